@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace stillwick {
+
+struct FileError {
+    QString message;
+};
+
+// Writes `bytes` to `path` so that a reader sees either the old or the new content, never a
+// mix: a temporary file in the same folder is written, flushed and synced, renamed over the
+// target, and the folder is synced so the rename survives a power cut. The folder must exist.
+// `tempFileName` names the temporary file (inside the same folder); by default it is the
+// target's name with a random suffix. Returns the error, or nothing on success.
+[[nodiscard]] std::optional<FileError> writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                                           const QString &tempFileName = {});
+
+} // namespace stillwick

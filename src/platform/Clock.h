@@ -1,0 +1,59 @@
+#pragma once
+
+#include "CancelToken.h"
+
+#include <QDateTime>
+#include <coroutine>
+#include <functional>
+#include <memory>
+
+namespace stillwick {
+
+// A scheduled call; destroying the handle cancels it. Safe to destroy from inside its own call.
+class ClockTimer {
+public:
+    virtual ~ClockTimer() = default;
+};
+
+class Clock;
+
+// `co_await clock.sleep(seconds, token)` inside a coroutine: true once the time has passed,
+// false as soon as the token is cancelled (at once when it already is).
+class SleepAwaiter {
+public:
+    SleepAwaiter(Clock &clock, double seconds, CancelToken token);
+    SleepAwaiter(SleepAwaiter &&) noexcept;
+    ~SleepAwaiter();
+
+    bool await_ready() const noexcept;
+    void await_suspend(std::coroutine_handle<> handle);
+    bool await_resume();
+
+private:
+    struct Shared;
+    Clock *m_clock;
+    double m_seconds;
+    CancelToken m_token;
+    std::shared_ptr<Shared> m_shared;
+    std::unique_ptr<ClockTimer> m_timer;
+    int m_cancelId = 0;
+};
+
+// The time source of every service that reads the time or waits. The system clock counts
+// time the machine spent suspended; tests use FakeClock and move time by hand.
+class Clock {
+public:
+    virtual ~Clock() = default;
+
+    // The current instant, in UTC.
+    virtual QDateTime now() const = 0;
+
+    // Calls `fire` once, `seconds` from now.
+    [[nodiscard]] virtual std::unique_ptr<ClockTimer> callAfter(double seconds, std::function<void()> fire) = 0;
+    // Calls `fire` every `interval` seconds until the handle is destroyed.
+    [[nodiscard]] virtual std::unique_ptr<ClockTimer> callEvery(double interval, std::function<void()> fire) = 0;
+
+    SleepAwaiter sleep(double seconds, CancelToken token = {}) { return SleepAwaiter(*this, seconds, token); }
+};
+
+} // namespace stillwick

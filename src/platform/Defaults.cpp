@@ -1,0 +1,170 @@
+#include "Defaults.h"
+
+#include "AtomicFile.h"
+#include "Logging.h"
+#include "Paths.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace stillwick {
+namespace {
+
+const QString dataKey = QStringLiteral("$data");
+
+bool isData(const QJsonValue &value)
+{
+    if (!value.isObject())
+        return false;
+    const QJsonObject object = value.toObject();
+    return object.size() == 1 && object.value(dataKey).isString();
+}
+
+} // namespace
+
+Defaults::Defaults(const QString &folder, const QString &suiteName)
+    : m_folder(folder), m_suiteName(suiteName), m_path(folder + QLatin1Char('/') + suiteName + QStringLiteral(".json"))
+{
+    load();
+}
+
+std::shared_ptr<Defaults> Defaults::standard()
+{
+    return std::make_shared<Defaults>(Paths::configFolder(), QString::fromLatin1(standardSuiteName));
+}
+
+void Defaults::load()
+{
+    QFile file(m_path);
+    if (!file.exists())
+        return;
+    if (!file.open(QIODevice::ReadOnly)) {
+        qCWarning(lcApp) << "cannot read defaults" << m_path << file.errorString();
+        return;
+    }
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    file.close();
+    if (!document.isObject()) {
+        // Keep the damaged file for the user instead of overwriting it at the next change.
+        const QString aside = m_path + QStringLiteral(".corrupt-")
+                              + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        if (QFile::rename(m_path, aside)) {
+            qCWarning(lcApp) << "defaults file is not a JSON object, moved aside to" << aside << error.errorString();
+        } else {
+            m_readOnly = true;
+            qCWarning(lcApp) << "defaults file is not a JSON object and cannot be moved aside; changes stay in memory:"
+                             << m_path << error.errorString();
+        }
+        return;
+    }
+    const QJsonObject object = document.object();
+    for (auto it = object.begin(); it != object.end(); ++it)
+        m_values.insert(it.key(), it.value());
+}
+
+bool Defaults::save()
+{
+    if (m_readOnly) {
+        m_lastError = QStringLiteral("%1 is damaged and could not be moved aside").arg(m_path);
+        return false;
+    }
+    if (!QDir().mkpath(m_folder)) {
+        m_lastError = QStringLiteral("cannot create %1").arg(m_folder);
+        qCWarning(lcApp) << "cannot save defaults:" << m_lastError;
+        return false;
+    }
+    QJsonObject object;
+    for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
+        object.insert(it.key(), it.value());
+    if (const auto error = writeFileAtomically(m_path, QJsonDocument(object).toJson(QJsonDocument::Indented))) {
+        m_lastError = error->message;
+        qCWarning(lcApp) << "cannot save defaults:" << m_lastError;
+        return false;
+    }
+    m_lastError.clear();
+    return true;
+}
+
+bool Defaults::contains(const QString &key) const
+{
+    return m_values.contains(key);
+}
+
+QJsonValue Defaults::value(const QString &key) const
+{
+    return m_values.value(key, QJsonValue(QJsonValue::Undefined));
+}
+
+std::optional<bool> Defaults::boolValue(const QString &key) const
+{
+    const QJsonValue v = value(key);
+    if (v.isBool())
+        return v.toBool();
+    return std::nullopt;
+}
+
+std::optional<qint64> Defaults::intValue(const QString &key) const
+{
+    const QJsonValue v = value(key);
+    if (!v.isDouble())
+        return std::nullopt;
+    const double d = v.toDouble();
+    if (d != double(qint64(d)))
+        return std::nullopt;
+    return qint64(d);
+}
+
+std::optional<double> Defaults::doubleValue(const QString &key) const
+{
+    const QJsonValue v = value(key);
+    if (v.isDouble())
+        return v.toDouble();
+    return std::nullopt;
+}
+
+std::optional<QString> Defaults::stringValue(const QString &key) const
+{
+    const QJsonValue v = value(key);
+    if (v.isString())
+        return v.toString();
+    return std::nullopt;
+}
+
+std::optional<QByteArray> Defaults::dataValue(const QString &key) const
+{
+    const QJsonValue v = value(key);
+    if (!isData(v))
+        return std::nullopt;
+    return QByteArray::fromBase64(v.toObject().value(dataKey).toString().toLatin1());
+}
+
+bool Defaults::set(const QString &key, const QJsonValue &value)
+{
+    if (value.isUndefined())
+        return remove(key);
+    m_values.insert(key, value);
+    return save();
+}
+
+bool Defaults::setData(const QString &key, const QByteArray &data)
+{
+    return set(key, QJsonObject{{dataKey, QString::fromLatin1(data.toBase64())}});
+}
+
+bool Defaults::remove(const QString &key)
+{
+    if (m_values.remove(key) == 0)
+        return true;
+    return save();
+}
+
+void Defaults::removeSuiteFile()
+{
+    QFile::remove(m_path);
+}
+
+} // namespace stillwick

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonValue>
+#include <QMap>
+#include <QString>
+#include <memory>
+#include <optional>
+
+namespace stillwick {
+
+// A typed key-value store for user preferences, one JSON file per named suite.
+//
+// Values keep their type: booleans, numbers, texts, lists and dictionaries are stored as the
+// matching JSON value, and opaque data (for example a compact JSON document) is stored as an
+// object {"$data": "<base64>"} so it never reads back as text. Every change is written to disk
+// at once, atomically. A file that does not parse is moved aside ("<file>.corrupt-<instant>")
+// and the suite starts empty; when it cannot be moved, changes stay in memory only, so a
+// damaged file is never overwritten.
+class Defaults {
+public:
+    static constexpr const char *standardSuiteName = "app.stillwick.Stillwick";
+
+    // The suite file `<folder>/<suiteName>.json`; the folder is created on first write.
+    Defaults(const QString &folder, const QString &suiteName);
+
+    // The standard suite in $XDG_CONFIG_HOME/Stillwick.
+    static std::shared_ptr<Defaults> standard();
+
+    QString suiteName() const { return m_suiteName; }
+    QString filePath() const { return m_path; }
+
+    bool contains(const QString &key) const;
+    // The stored JSON value as is (data values keep their {"$data": ...} form); Undefined when absent.
+    QJsonValue value(const QString &key) const;
+
+    // Typed reads: absent when the key is missing or holds another type.
+    std::optional<bool> boolValue(const QString &key) const;
+    std::optional<qint64> intValue(const QString &key) const;   // integral numbers only
+    std::optional<double> doubleValue(const QString &key) const; // any number
+    std::optional<QString> stringValue(const QString &key) const;
+    std::optional<QByteArray> dataValue(const QString &key) const;
+
+    // Writes return false when the file could not be saved (the value is kept in memory).
+    bool set(const QString &key, const QJsonValue &value);
+    bool setData(const QString &key, const QByteArray &data);
+    bool remove(const QString &key);
+
+    // The last write error, empty after a good write.
+    QString lastError() const { return m_lastError; }
+
+    // Removes the suite's file (scratch suites of the self-check).
+    void removeSuiteFile();
+
+private:
+    void load();
+    bool save();
+
+    QString m_folder;
+    QString m_suiteName;
+    QString m_path;
+    QMap<QString, QJsonValue> m_values;
+    QString m_lastError;
+    bool m_readOnly = false;
+};
+
+} // namespace stillwick

@@ -1,0 +1,18 @@
+#include "Logging.h"
+
+Q_LOGGING_CATEGORY(lcApp, "stillwick.app")
+Q_LOGGING_CATEGORY(lcSession, "stillwick.session")
+Q_LOGGING_CATEGORY(lcStore, "stillwick.store")
+Q_LOGGING_CATEGORY(lcCycle, "stillwick.cycle")
+Q_LOGGING_CATEGORY(lcModes, "stillwick.modes")
+Q_LOGGING_CATEGORY(lcBlocker, "stillwick.blocker")
+Q_LOGGING_CATEGORY(lcDistraction, "stillwick.distraction")
+Q_LOGGING_CATEGORY(lcSites, "stillwick.sites")
+Q_LOGGING_CATEGORY(lcNotifications, "stillwick.notifications")
+Q_LOGGING_CATEGORY(lcSounds, "stillwick.sounds")
+Q_LOGGING_CATEGORY(lcLoopback, "stillwick.loopback")
+Q_LOGGING_CATEGORY(lcVerdaleAuth, "stillwick.verdale-auth")
+Q_LOGGING_CATEGORY(lcVerdaleApi, "stillwick.verdale-api")
+Q_LOGGING_CATEGORY(lcVerdaleSync, "stillwick.verdale-sync")
+Q_LOGGING_CATEGORY(lcVerdalePresence, "stillwick.verdale-presence")
+Q_LOGGING_CATEGORY(lcPlatform, "stillwick.platform")

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+namespace stillwick::Paths {
+
+inline constexpr const char *applicationId = "app.stillwick.Stillwick";
+
+// $XDG_DATA_HOME/Stillwick: the history file and other application data.
+QString applicationSupport();
+// $XDG_CONFIG_HOME/Stillwick: one JSON file per defaults suite.
+QString configFolder();
+// $XDG_RUNTIME_DIR (or a private folder in the temp dir when unset): sockets and locks.
+QString runtimeFolder();
+// Where the installed app's own data lives (sounds, ...): next to the binary when run from a
+// build tree, else the install prefix's share folder.
+QString installedDataFolder();
+
+} // namespace stillwick::Paths

@@ -1,0 +1,67 @@
+#include "platform/Defaults.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+
+TEST(Defaults, KeepsTypesAcrossReopening)
+{
+    QTemporaryDir dir;
+    {
+        Defaults defaults(dir.path() + QStringLiteral("/nested"), QStringLiteral("suite"));
+        EXPECT_TRUE(defaults.set(QStringLiteral("flag"), true));
+        EXPECT_TRUE(defaults.set(QStringLiteral("count"), 42));
+        EXPECT_TRUE(defaults.set(QStringLiteral("ratio"), 0.5));
+        EXPECT_TRUE(defaults.set(QStringLiteral("name"), QStringLiteral("Europe/Berlin")));
+        EXPECT_TRUE(defaults.set(QStringLiteral("list"), QJsonArray{15, 25}));
+        EXPECT_TRUE(defaults.setData(QStringLiteral("blob"), QByteArray("{\"a\":1}")));
+    }
+    Defaults reopened(dir.path() + QStringLiteral("/nested"), QStringLiteral("suite"));
+    EXPECT_EQ(reopened.boolValue(QStringLiteral("flag")), true);
+    EXPECT_EQ(reopened.intValue(QStringLiteral("count")), 42);
+    EXPECT_EQ(reopened.intValue(QStringLiteral("ratio")), std::nullopt);
+    EXPECT_EQ(reopened.doubleValue(QStringLiteral("ratio")), 0.5);
+    EXPECT_EQ(reopened.stringValue(QStringLiteral("name")), QStringLiteral("Europe/Berlin"));
+    EXPECT_EQ(reopened.value(QStringLiteral("list")), QJsonValue(QJsonArray{15, 25}));
+    EXPECT_EQ(reopened.dataValue(QStringLiteral("blob")), QByteArray("{\"a\":1}"));
+    // A data value never reads as text, and text never as data.
+    EXPECT_EQ(reopened.stringValue(QStringLiteral("blob")), std::nullopt);
+    EXPECT_EQ(reopened.dataValue(QStringLiteral("name")), std::nullopt);
+    EXPECT_FALSE(reopened.contains(QStringLiteral("missing")));
+    EXPECT_TRUE(reopened.value(QStringLiteral("missing")).isUndefined());
+
+    EXPECT_TRUE(reopened.remove(QStringLiteral("flag")));
+    EXPECT_FALSE(Defaults(dir.path() + QStringLiteral("/nested"), QStringLiteral("suite")).contains(QStringLiteral("flag")));
+}
+
+TEST(Defaults, DamagedFileIsMovedAsideNotOverwritten)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("suite.json"));
+    ASSERT_TRUE(test::writeFile(path, "{ not json"));
+
+    Defaults defaults(dir.path(), QStringLiteral("suite"));
+    EXPECT_FALSE(defaults.contains(QStringLiteral("anything")));
+    EXPECT_TRUE(defaults.set(QStringLiteral("key"), 1));
+
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("suite.json.corrupt-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(test::readFile(dir.filePath(aside.first())), QByteArray("{ not json"));
+    EXPECT_EQ(Defaults(dir.path(), QStringLiteral("suite")).intValue(QStringLiteral("key")), 1);
+}
+
+TEST(Defaults, SeparateSuitesDoNotShareValues)
+{
+    QTemporaryDir dir;
+    Defaults a(dir.path(), QStringLiteral("a"));
+    Defaults b(dir.path(), QStringLiteral("b"));
+    a.set(QStringLiteral("key"), 1);
+    EXPECT_FALSE(b.contains(QStringLiteral("key")));
+    EXPECT_FALSE(Defaults(dir.path(), QStringLiteral("b")).contains(QStringLiteral("key")));
+}
