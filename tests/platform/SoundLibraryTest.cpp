@@ -1,0 +1,57 @@
+#include "platform/SoundLibrary.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+
+namespace {
+
+void touch(const QString &path)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    ASSERT_TRUE(test::writeFile(path, "RIFF"));
+}
+
+} // namespace
+
+TEST(SoundLibrary, ListsEachNameOnceSortedByCodePoint)
+{
+    QTemporaryDir dir;
+    const QString ours = dir.filePath(QStringLiteral("ours"));
+    const QString user = dir.filePath(QStringLiteral("user"));
+    const QString system = dir.filePath(QStringLiteral("system"));
+    touch(ours + QStringLiteral("/Glass.wav"));
+    touch(ours + QStringLiteral("/Hero.wav"));
+    touch(user + QStringLiteral("/Glass.oga")); // the same name in another folder and format
+    touch(user + QStringLiteral("/alarm.ogg"));
+    touch(user + QStringLiteral("/.hidden.wav"));
+    touch(system + QStringLiteral("/freedesktop/index.theme"));
+    touch(system + QStringLiteral("/freedesktop/stereo/bell.oga"));
+    touch(system + QStringLiteral("/freedesktop/stereo/Zap.v2.oga"));
+    touch(system + QStringLiteral("/freedesktop/stereo/\u00c9cho.oga"));
+
+    const SoundLibrary library({ours, dir.filePath(QStringLiteral("missing")), user, system});
+    EXPECT_EQ(library.names(),
+              (QStringList{QStringLiteral("Glass"), QStringLiteral("Hero"), QStringLiteral("Zap.v2"),
+                           QStringLiteral("alarm"), QStringLiteral("bell"), QStringLiteral("\u00c9cho")}));
+
+    // The first folder that has the name wins.
+    EXPECT_EQ(library.filePath(QStringLiteral("Glass")), ours + QStringLiteral("/Glass.wav"));
+    EXPECT_EQ(library.filePath(QStringLiteral("bell")),
+              system + QStringLiteral("/freedesktop/stereo/bell.oga"));
+    EXPECT_EQ(library.filePath(QStringLiteral("glass")), std::nullopt);
+    EXPECT_EQ(library.filePath(QStringLiteral("index")), std::nullopt);
+    EXPECT_EQ(library.filePath(QString()), std::nullopt);
+}
+
+TEST(SoundLibrary, StandardFoldersStartWithOurOwnThenTheXdgFolders)
+{
+    const QStringList folders = SoundLibrary::standardFolders();
+    ASSERT_GE(folders.size(), 2);
+    EXPECT_TRUE(folders[0].endsWith(QStringLiteral("/sounds")));
+    EXPECT_EQ(folders[1], qEnvironmentVariable("XDG_DATA_HOME") + QStringLiteral("/sounds"));
+}
