@@ -6,6 +6,13 @@
 #include <QFile>
 #include <QString>
 #include <functional>
+#include <ostream>
+
+// Lets GoogleTest print texts in its failure messages.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
 
 namespace stillwick::test {
 

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+namespace stillwick {
+
+// A running application as the desktop shows it: one process with windows.
+struct RunningApplication {
+    // The desktop-entry id ("org.mozilla.firefox", "code"); empty when the window tells nothing.
+    QString id;
+    // The display name; empty when unknown.
+    QString name;
+    qint64 pid = 0;
+
+    bool operator==(const RunningApplication &) const = default;
+};
+
+// The desktop's applications: which one is in front, which are running, and hiding them the
+// way a desktop's "minimise all windows of this application" does.
+class Workspace : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+
+    // False where this desktop gives no way to watch and hide applications (a Wayland session
+    // without X11); every other call then does nothing and answers empty.
+    virtual bool isSupported() const = 0;
+    // Why it is not supported, for diagnostics; empty when supported.
+    virtual QString unsupportedReason() const = 0;
+
+    // The application in front now, or the last one that came to the front.
+    virtual std::optional<RunningApplication> frontmostApplication() const = 0;
+    // Every running process with that application id; empty when none.
+    virtual QList<RunningApplication> runningApplications(const QString &id) const = 0;
+
+    // Hides every window of the application. Returns at once; whether it worked shows in
+    // isHidden() a moment later.
+    virtual void hide(const QString &id) = 0;
+    // Shows again the windows of the application that are hidden.
+    virtual void unhide(const QString &id) = 0;
+    // True when the application has windows and all of them are hidden.
+    virtual bool isHidden(const QString &id) const = 0;
+
+Q_SIGNALS:
+    // Another application came to the front.
+    void applicationActivated(const stillwick::RunningApplication &application);
+};
+
+} // namespace stillwick

@@ -1,0 +1,217 @@
+// The workspace and the blocker against a real X server with a window manager and real
+// windows. Run through tests/support/run-with-x11, which provides both.
+#include "platform/linux/X11Workspace.h"
+
+#include "TestSupport.h"
+#include "blocking/AppBlocker.h"
+#include "platform/linux/SystemClock.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+#include <memory>
+#include <qcoro/qcorotask.h>
+
+using namespace stillwick;
+using Case = AppBlocker::HideOutcome::Case;
+
+namespace {
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess process;
+    process.start(program, args);
+    if (!process.waitForFinished(20000))
+        return {};
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+void writeEntry(const QString &fileName, const QByteArray &body)
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/applications");
+    QDir().mkpath(folder);
+    ASSERT_TRUE(
+        test::writeFile(folder + QLatin1Char('/') + fileName, "[Desktop Entry]\nType=Application\n" + body));
+}
+
+class X11Fixture : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        // Four ways a window is tied to its application: StartupWMClass, the entry id against
+        // WM_CLASS, the executable against Exec, and no entry at all (the WM_CLASS class).
+        writeEntry("test.alpha.desktop", "Name=Alpha Test\nExec=alpha\nStartupWMClass=alpha\n");
+        writeEntry("beta.desktop", "Name=Beta Test\nExec=beta\n");
+        const QString copy = QDir::homePath() + QStringLiteral("/delta-window");
+        QFile::remove(copy);
+        ASSERT_TRUE(QFile::copy(QStringLiteral(STILLWICK_TEST_WINDOW), copy));
+        writeEntry("test.delta.desktop", "Name=Delta Test\nExec=" + copy.toLocal8Bit() + " %u\n");
+    }
+
+    void TearDown() override
+    {
+        for (auto &process : m_windows) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+
+    // Starts a window with WM_CLASS (instance, instance) and waits until it is managed.
+    QString startWindow(const QString &instance,
+                        const QString &program = QStringLiteral(STILLWICK_TEST_WINDOW))
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process->setProcessEnvironment(env);
+        process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process->start(program, {QStringLiteral("-name"), instance, QStringLiteral("--class"), instance});
+        EXPECT_TRUE(process->waitForStarted(5000));
+        m_windows.push_back(std::move(process));
+        const QString id =
+            run(QStringLiteral("xdotool"),
+                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                 QStringLiteral("--classname"), QLatin1Char('^') + instance + QLatin1Char('$')});
+        return id.section(QLatin1Char('\n'), 0, 0);
+    }
+
+    static void activate(const QString &window)
+    {
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    }
+
+    static QString wmState(const QString &window)
+    {
+        return run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_STATE")});
+    }
+
+    bool waitForState(const QString &window, const char *state)
+    {
+        return test::waitUntil([&] { return wmState(window).contains(QLatin1String(state)); }, 5000);
+    }
+
+    std::vector<std::unique_ptr<QProcess>> m_windows;
+};
+
+} // namespace
+
+TEST_F(X11Fixture, IsSupportedUnderAWindowManager)
+{
+    X11Workspace workspace;
+    EXPECT_TRUE(workspace.isSupported()) << workspace.unsupportedReason().toStdString();
+    EXPECT_TRUE(workspace.unsupportedReason().isEmpty());
+}
+
+TEST_F(X11Fixture, FrontApplicationSwitchesAreReportedInOrder)
+{
+    X11Workspace workspace;
+    const QString alpha = startWindow("alpha");
+    const QString beta = startWindow("beta");
+    const QString gamma = startWindow("gamma");
+    const QString delta = startWindow("delta", QDir::homePath() + QStringLiteral("/delta-window"));
+    ASSERT_FALSE(alpha.isEmpty());
+    ASSERT_FALSE(delta.isEmpty());
+
+    QList<RunningApplication> reported;
+    QObject::connect(&workspace, &Workspace::applicationActivated,
+                     [&](const RunningApplication &application) { reported.append(application); });
+    activate(alpha);
+    ASSERT_TRUE(test::waitUntil([&] { return !reported.isEmpty() && reported.last().id == "test.alpha"; }));
+    reported.clear();
+
+    // Each switch is let through before the next: switches faster than the desktop reports
+    // them are folded into the last one.
+    for (const QString &window : {beta, gamma, delta, alpha, beta}) {
+        const qsizetype before = reported.size();
+        activate(window);
+        EXPECT_TRUE(test::waitUntil([&] { return reported.size() > before; }));
+    }
+    QStringList ids;
+    for (const RunningApplication &application : reported)
+        ids << application.id;
+    EXPECT_EQ(ids, (QStringList{"beta", "gamma", "test.delta", "test.alpha", "beta"}));
+    EXPECT_EQ(reported.first().name, "Beta Test");
+    EXPECT_EQ(reported.at(1).name, "gamma");
+    EXPECT_GT(reported.first().pid, 0);
+
+    ASSERT_TRUE(workspace.frontmostApplication().has_value());
+    EXPECT_EQ(workspace.frontmostApplication()->id, "beta");
+    EXPECT_EQ(workspace.runningApplications("test.alpha").size(), 1);
+    EXPECT_TRUE(workspace.runningApplications("nothing.here").isEmpty());
+}
+
+TEST_F(X11Fixture, HidesAForbiddenAppAndRestoresIt)
+{
+    X11Workspace workspace;
+    SystemClock clock;
+    AppBlocker blocker(workspace, clock);
+    const QString alpha = startWindow("alpha");
+    const QString beta = startWindow("beta");
+    activate(alpha);
+
+    const auto result = QCoro::waitFor(blocker.hide("test.alpha", "Alpha Test", clock.now()));
+    EXPECT_EQ(result.outcome, AppBlocker::HideOutcome::hidden(1));
+    EXPECT_TRUE(workspace.isHidden("test.alpha"));
+    EXPECT_TRUE(wmState(alpha).contains("Iconic")) << wmState(alpha).toStdString();
+    EXPECT_TRUE(wmState(beta).contains("Normal")); // another app is untouched
+    EXPECT_FALSE(workspace.isHidden("beta"));
+
+    blocker.restoreAll();
+    EXPECT_TRUE(waitForState(alpha, "Normal"));
+    EXPECT_TRUE(test::waitUntil([&] { return !workspace.isHidden("test.alpha"); }));
+    EXPECT_TRUE(wmState(beta).contains("Normal"));
+}
+
+TEST_F(X11Fixture, SevenRapidHidesGiveUpOnTheApp)
+{
+    X11Workspace workspace;
+    SystemClock clock;
+    AppBlocker blocker(workspace, clock);
+    const QString alpha = startWindow("alpha");
+    const QString beta = startWindow("beta");
+
+    QList<AppBlocker::HideOutcome> outcomes;
+    for (int i = 0; i < 7; ++i) {
+        activate(alpha); // it keeps coming back
+        ASSERT_TRUE(waitForState(alpha, "Normal"));
+        outcomes << QCoro::waitFor(blocker.hide("test.alpha", "Alpha Test", clock.now())).outcome;
+    }
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(outcomes.at(i), AppBlocker::HideOutcome::hidden(i + 1)) << i;
+    EXPECT_EQ(outcomes.at(6).kind, Case::surrendered);
+    EXPECT_TRUE(wmState(alpha).contains("Normal")); // given up: left in sight
+    EXPECT_TRUE(wmState(beta).contains("Normal"));
+
+    // Another application is still hidden as usual.
+    const auto other = QCoro::waitFor(blocker.hide("beta", "Beta Test", clock.now()));
+    EXPECT_EQ(other.outcome, AppBlocker::HideOutcome::hidden(1));
+
+    blocker.restoreAll();
+    EXPECT_TRUE(waitForState(beta, "Normal"));
+    EXPECT_TRUE(blocker.stormGuard().surrendered.isEmpty());
+}
+
+TEST(X11WorkspaceWithoutDisplay, IsUnsupportedWithAReason)
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    const QByteArray wayland = qgetenv("WAYLAND_DISPLAY");
+    qunsetenv("DISPLAY");
+    qputenv("WAYLAND_DISPLAY", "wayland-0");
+    {
+        X11Workspace workspace;
+        EXPECT_FALSE(workspace.isSupported());
+        EXPECT_TRUE(workspace.unsupportedReason().contains("Wayland"));
+        EXPECT_FALSE(workspace.frontmostApplication().has_value());
+        EXPECT_TRUE(workspace.runningApplications("beta").isEmpty());
+        workspace.hide("beta"); // does nothing, and does not crash
+        EXPECT_FALSE(workspace.isHidden("beta"));
+    }
+    qputenv("DISPLAY", display);
+    if (wayland.isEmpty())
+        qunsetenv("WAYLAND_DISPLAY");
+    else
+        qputenv("WAYLAND_DISPLAY", wayland);
+}
