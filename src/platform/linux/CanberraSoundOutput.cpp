@@ -1,0 +1,132 @@
+#include "CanberraSoundOutput.h"
+
+#include "platform/Logging.h"
+#include "platform/Paths.h"
+
+#include <QMutex>
+#include <QPointer>
+#include <canberra.h>
+
+namespace stillwick {
+
+// What libcanberra's threads may reach: a receiver on the owner's thread, cleared when the owner
+// goes, so a late callback never touches a destroyed object.
+struct CanberraSoundOutput::Shared {
+    QMutex mutex;
+    QObject receiver;
+    CanberraSoundOutput *owner = nullptr;
+};
+
+// One started sound, handed to libcanberra's finish callback.
+struct CanberraSoundOutput::Playback {
+    std::weak_ptr<Shared> shared;
+    QString name;
+};
+
+namespace {
+
+constexpr quint32 beepId = 1;
+
+} // namespace
+
+CanberraSoundOutput::CanberraSoundOutput() : m_shared(std::make_shared<Shared>())
+{
+    m_shared->owner = this;
+    const int result = ca_context_create(&m_context);
+    if (result != CA_SUCCESS) {
+        m_context = nullptr;
+        report(result, "cannot create a sound context");
+        return;
+    }
+    ca_context_change_props(m_context, CA_PROP_APPLICATION_NAME, "Stillwick", CA_PROP_APPLICATION_ID,
+                            Paths::applicationId, nullptr);
+}
+
+CanberraSoundOutput::~CanberraSoundOutput()
+{
+    {
+        QMutexLocker lock(&m_shared->mutex);
+        m_shared->owner = nullptr;
+    }
+    if (m_context)
+        ca_context_destroy(m_context); // ends every sound; their callbacks find no owner
+}
+
+quint32 CanberraSoundOutput::idFor(const QString &name)
+{
+    auto it = m_ids.find(name);
+    if (it == m_ids.end())
+        it = m_ids.insert(name, beepId + 1 + quint32(m_ids.size()));
+    return *it;
+}
+
+void CanberraSoundOutput::report(int error, const char *what)
+{
+    if (m_reportedErrors.contains(error))
+        return;
+    m_reportedErrors.insert(error);
+    qCInfo(lcSounds).noquote() << QString::fromUtf8(what) + QStringLiteral(": ") +
+                                      QString::fromUtf8(ca_strerror(error));
+}
+
+void CanberraSoundOutput::play(const QString &name, const QString &filePath)
+{
+    if (!m_context)
+        return;
+    ca_proplist *props = nullptr;
+    if (ca_proplist_create(&props) != CA_SUCCESS)
+        return;
+    const QByteArray path = filePath.toUtf8();
+    ca_proplist_sets(props, CA_PROP_MEDIA_FILENAME, path.constData());
+    ca_proplist_sets(props, CA_PROP_MEDIA_ROLE, "event");
+    ca_proplist_sets(props, CA_PROP_CANBERRA_CACHE_CONTROL, "volatile");
+
+    const quint32 id = idFor(name);
+    ca_context_cancel(m_context, id);
+    auto *playback = new Playback{m_shared, name};
+    const auto finished = [](ca_context *, uint32_t, int error, void *userdata) {
+        std::unique_ptr<Playback> playback(static_cast<Playback *>(userdata));
+        const std::shared_ptr<Shared> shared = playback->shared.lock();
+        if (!shared)
+            return;
+        QMutexLocker lock(&shared->mutex);
+        if (!shared->owner)
+            return;
+        const QString name = playback->name;
+        QMetaObject::invokeMethod(
+            &shared->receiver,
+            [weak = std::weak_ptr<Shared>(shared), name, error] {
+                const std::shared_ptr<Shared> alive = weak.lock();
+                if (alive && alive->owner && alive->owner->onFinished)
+                    alive->owner->onFinished(name, error);
+            },
+            Qt::QueuedConnection);
+    };
+    const int result = ca_context_play_full(m_context, id, props, finished, playback);
+    ca_proplist_destroy(props);
+    if (result != CA_SUCCESS) {
+        // The callback is not called for a play that failed to start.
+        delete playback;
+        report(result, "cannot play a sound");
+        if (onFinished)
+            onFinished(name, result);
+    }
+}
+
+void CanberraSoundOutput::stop(const QString &name)
+{
+    if (m_context && m_ids.contains(name))
+        ca_context_cancel(m_context, m_ids.value(name));
+}
+
+void CanberraSoundOutput::beep()
+{
+    if (!m_context)
+        return;
+    const int result =
+        ca_context_play(m_context, beepId, CA_PROP_EVENT_ID, "bell", CA_PROP_MEDIA_ROLE, "event", nullptr);
+    if (result != CA_SUCCESS)
+        report(result, "cannot sound the alert");
+}
+
+} // namespace stillwick

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/SoundOutput.h"
+
+#include <QHash>
+#include <QObject>
+#include <QSet>
+#include <functional>
+#include <memory>
+
+struct ca_context;
+
+namespace stillwick {
+
+// Sound through libcanberra. Playback runs on libcanberra's own threads; without an audio
+// device a play fails at once and is only logged (once per kind of failure).
+class CanberraSoundOutput final : public SoundOutput {
+public:
+    CanberraSoundOutput();
+    ~CanberraSoundOutput() override;
+
+    void play(const QString &name, const QString &filePath) override;
+    void stop(const QString &name) override;
+    void beep() override;
+
+    // Called on the owner's thread when a sound has ended: 0 when it played through, else
+    // libcanberra's error code (stopped, no device, unreadable file...).
+    std::function<void(const QString &name, int error)> onFinished;
+
+private:
+    struct Shared;
+    struct Playback;
+    quint32 idFor(const QString &name);
+    void report(int error, const char *what);
+
+    ca_context *m_context = nullptr;
+    std::shared_ptr<Shared> m_shared;
+    QHash<QString, quint32> m_ids;
+    QSet<int> m_reportedErrors;
+};
+
+} // namespace stillwick

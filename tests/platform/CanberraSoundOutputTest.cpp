@@ -1,0 +1,154 @@
+#include "platform/linux/CanberraSoundOutput.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <canberra.h>
+#include <cmath>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+
+namespace {
+
+QString ourSound(const char *name)
+{
+    return QDir::cleanPath(test::dataFile(QStringLiteral("../../resources/sounds/")) + QLatin1Char('/') +
+                           QLatin1String(name) + QStringLiteral(".wav"));
+}
+
+// Points ALSA's default device somewhere for this test process (HOME is private to it).
+void writeAsoundrc(const QByteArray &config)
+{
+    ASSERT_TRUE(test::writeFile(QDir::homePath() + QStringLiteral("/.asoundrc"), config));
+}
+
+// The largest absolute sample of a 16-bit PCM WAV file's data chunk; -1 when it has none.
+int peakOf(const QByteArray &wav)
+{
+    if (wav.size() < 12 || !wav.startsWith("RIFF") || wav.mid(8, 4) != "WAVE")
+        return -1;
+    qsizetype at = 12;
+    int bits = 0;
+    while (at + 8 <= wav.size()) {
+        const QByteArray id = wav.mid(at, 4);
+        const quint32 size = qFromLittleEndian<quint32>(wav.constData() + at + 4);
+        const qsizetype body = at + 8;
+        if (id == "fmt ")
+            bits = qFromLittleEndian<quint16>(wav.constData() + body + 14);
+        if (id == "data" && bits == 16) {
+            // A sink that is still writing leaves the size open; read what is there.
+            const qsizetype end = std::min<qsizetype>(wav.size(), size ? body + size : wav.size());
+            int peak = 0;
+            for (qsizetype i = body; i + 1 < end; i += 2)
+                peak = std::max(peak, std::abs(int(qFromLittleEndian<qint16>(wav.constData() + i))));
+            return peak;
+        }
+        at = body + size + (size & 1);
+    }
+    return -1;
+}
+
+// A 16-bit mono tone, longer than a pipe's buffer holds, so a sink that is not read stays busy.
+void writeTone(const QString &path, int seconds)
+{
+    const quint32 rate = 22050;
+    QByteArray samples;
+    for (quint32 i = 0; i < rate * quint32(seconds); ++i) {
+        const qint16 v = qint16(8000 * std::sin(2 * M_PI * 440 * i / rate));
+        samples.append(reinterpret_cast<const char *>(&v), 2);
+    }
+    QByteArray wav("RIFF");
+    const auto u32 = [&](quint32 v) { wav.append(reinterpret_cast<const char *>(&v), 4); };
+    const auto u16 = [&](quint16 v) { wav.append(reinterpret_cast<const char *>(&v), 2); };
+    u32(36 + quint32(samples.size()));
+    wav.append("WAVEfmt ");
+    u32(16);
+    u16(1); // PCM
+    u16(1); // mono
+    u32(rate);
+    u32(rate * 2);
+    u16(2);
+    u16(16);
+    wav.append("data");
+    u32(quint32(samples.size()));
+    ASSERT_TRUE(test::writeFile(path, wav + samples));
+}
+
+struct Finish {
+    QString name;
+    int error;
+};
+
+} // namespace
+
+TEST(CanberraSoundOutput, PlaysOurSoundIntoAnAlsaFileSink)
+{
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("out.wav"));
+    writeAsoundrc("pcm.!default { type file; slave.pcm \"null\"; file \"" + wav.toUtf8() +
+                  "\"; format \"wav\" }\n");
+
+    CanberraSoundOutput output;
+    QList<Finish> finished;
+    output.onFinished = [&](const QString &name, int error) { finished.append({name, error}); };
+    output.play(QStringLiteral("Glass"), ourSound("Glass"));
+    ASSERT_TRUE(test::waitUntil([&] { return !finished.isEmpty(); }, 10000));
+    EXPECT_EQ(finished[0].name, QStringLiteral("Glass"));
+    EXPECT_EQ(finished[0].error, CA_SUCCESS) << ca_strerror(finished[0].error);
+
+    const int peak = peakOf(test::readFile(wav));
+    EXPECT_GT(peak, 8000) << "the recorded sound is silent or missing (peak " << peak << ")";
+}
+
+TEST(CanberraSoundOutput, PlayingANameAgainRestartsIt)
+{
+    // The sink's reader waits half a second before draining, so the first play is still sounding
+    // when the second one starts.
+    QTemporaryDir dir;
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    writeTone(tone, 3);
+    writeAsoundrc("pcm.!default { type file; slave.pcm \"null\"; file \"| sleep 0.5; cat > /dev/null\"; "
+                  "format \"raw\" }\n");
+
+    CanberraSoundOutput output;
+    QList<Finish> finished;
+    output.onFinished = [&](const QString &name, int error) { finished.append({name, error}); };
+    output.play(QStringLiteral("Hero"), tone);
+    output.play(QStringLiteral("Hero"), tone);
+    ASSERT_TRUE(test::waitUntil([&] { return finished.size() == 2; }, 10000));
+    EXPECT_EQ(finished[0].error, CA_ERROR_CANCELED) << "the first play is cut off";
+    EXPECT_EQ(finished[1].error, CA_SUCCESS) << ca_strerror(finished[1].error);
+}
+
+TEST(CanberraSoundOutput, NoAudioDeviceFailsAtOnceAndQuietly)
+{
+    writeAsoundrc("pcm.!default { type hw; card 97 }\n");
+    CanberraSoundOutput output;
+    QList<Finish> finished;
+    output.onFinished = [&](const QString &name, int error) { finished.append({name, error}); };
+    output.play(QStringLiteral("Tink"), ourSound("Tink"));
+    // Reported before play() returned: nothing was left waiting on a device.
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_NE(finished[0].error, CA_SUCCESS);
+    output.play(QStringLiteral("Tink"), QStringLiteral("/nonexistent/Tink.wav"));
+    output.beep();
+    EXPECT_EQ(finished.size(), 2);
+}
+
+TEST(CanberraSoundOutput, GoingAwayWhileASoundPlaysIsSafe)
+{
+    QTemporaryDir dir;
+    writeAsoundrc("pcm.!default { type file; slave.pcm \"null\"; file \"" +
+                  dir.filePath(QStringLiteral("out.wav")).toUtf8() + "\"; format \"raw\" }\n");
+    int calls = 0;
+    {
+        CanberraSoundOutput output;
+        output.onFinished = [&](const QString &, int) { ++calls; };
+        output.play(QStringLiteral("Glass"), ourSound("Glass"));
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(calls, 0) << "no report reaches an owner that is gone";
+}
