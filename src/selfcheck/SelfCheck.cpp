@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QUuid>
-
 #include <cstdio>
 #include <functional>
 
@@ -20,6 +19,9 @@ struct Group {
 QList<Group> groups()
 {
     return {
+        {"Sounds", {&SelfCheck::soundSettings}},
+        {"Modes", {&SelfCheck::modeRules, &SelfCheck::modeStoreRules}},
+        {"Verdale routing", {&SelfCheck::verdaleRoutingStorage}},
     };
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sessions/FocusMode.h"
+
 #include <QList>
 #include <QString>
 #include <memory>
@@ -17,6 +19,14 @@ struct CheckResult {
     bool operator==(const CheckResult &) const = default;
 };
 
+// Three modes carrying the built-in identities, shared by the routing checks.
+struct RoutingModes {
+    FocusMode study;
+    FocusMode work;
+    FocusMode rest;
+    QList<FocusMode> all;
+};
+
 // The built-in behavioural checks, run by "--self-check" and by the diagnostics screen.
 // Confined to the main thread; a run replaces the previous run's results.
 class SelfCheck {
@@ -30,6 +40,8 @@ public:
 
     // A fresh, empty defaults suite in a scratch folder, removed when the run ends.
     static std::shared_ptr<Defaults> scratchDefaults();
+    // Study (25 min), Work (50) and Break (5, rest) with the built-in ids, not marked built in.
+    static RoutingModes routingModes();
 
     static const QList<CheckResult> &results() { return s_results; }
     static bool isRunning() { return s_isRunning; }

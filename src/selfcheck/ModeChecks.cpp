@@ -1,0 +1,117 @@
+// The "Modes" group: a mode's clean-up and app-watching rule, and the mode store.
+#include "SelfCheck.h"
+#include "platform/Defaults.h"
+#include "sessions/ModeStore.h"
+#include "sessions/PreferencesStore.h"
+
+namespace stillwick {
+namespace {
+
+FocusMode fixtureMode(const QString &name)
+{
+    FocusMode mode;
+    mode.id = QUuid::createUuid();
+    mode.name = name;
+    return mode;
+}
+
+FocusMode routingMode(const QUuid &id, const QString &name, ModeKind kind, qint64 minutes)
+{
+    FocusMode mode = fixtureMode(name);
+    mode.id = id;
+    mode.kind = kind;
+    mode.defaultMinutes = minutes;
+    return mode;
+}
+
+// The front-application monitor lets every app through under a mode that watches no app.
+bool everyAppIsFree(const FocusMode &mode)
+{
+    return !mode.watchesApps();
+}
+
+} // namespace
+
+RoutingModes SelfCheck::routingModes()
+{
+    RoutingModes modes{
+        routingMode(FocusMode::BuiltIn::study, QStringLiteral("Study"), ModeKind::focus, 25),
+        routingMode(FocusMode::BuiltIn::work, QStringLiteral("Work"), ModeKind::focus, 50),
+        routingMode(FocusMode::BuiltIn::rest, QStringLiteral("Break"), ModeKind::rest, 5),
+        {},
+    };
+    modes.all = {modes.study, modes.work, modes.rest};
+    return modes;
+}
+
+void SelfCheck::modeRules()
+{
+    FocusMode m1 = fixtureMode(QStringLiteral("  "));
+    m1.symbolName = QString();
+    m1.kind = ModeKind::rest;
+    m1.defaultMinutes = 0;
+    m1.apps = {QStringLiteral("com.a"), QStringLiteral("com.a"), QStringLiteral(" "),
+               QStringLiteral("com.b")};
+    FocusMode m2 = fixtureMode(QStringLiteral("Empty"));
+    m2.rule = AppRule::blockList;
+    FocusMode m3 = fixtureMode(QStringLiteral("Break"));
+    m3.kind = ModeKind::rest;
+    m3.rule = AppRule::blockList;
+    m3.apps = {QStringLiteral("com.x")};
+
+    const FocusMode z = m1.sanitized();
+    expect(z.name == QLatin1String("Break"), QStringLiteral("a blank name falls back to the kind"));
+    expect(z.defaultMinutes == 1, QStringLiteral("0 minutes is clamped to 1"));
+    expect(z.symbolName == QLatin1String("target"), QStringLiteral("a missing symbol falls back"));
+    expect(z.apps == QStringList({QStringLiteral("com.a"), QStringLiteral("com.b")}),
+           QStringLiteral("duplicate and empty bundle ids are dropped"));
+    expect(everyAppIsFree(m2), QStringLiteral("a block-list with no apps behaves as off"));
+    expect(!m2.watchesApps(), QStringLiteral("and it watches nothing"));
+    expect(!m3.watchesApps(), QStringLiteral("rest modes never watch apps"));
+    expect(everyAppIsFree(m3), QStringLiteral("rest does not track apps"));
+}
+
+void SelfCheck::modeStoreRules()
+{
+    const std::shared_ptr<Defaults> d = scratchDefaults();
+    PreferencesStore p(d);
+    p.setPlannedDurations(
+        {{SessionType::study, 1800}, {SessionType::work, 3000}, {SessionType::breakTime, 420}});
+    p.setAllowLists({{SessionType::study, {QStringLiteral("org.gnome.Notes")}},
+                     {SessionType::work, {}},
+                     {SessionType::breakTime, {}}});
+
+    ModeStore s(d, p);
+    const std::optional<FocusMode> study = s.mode(FocusMode::BuiltIn::study);
+    const std::optional<FocusMode> work = s.mode(FocusMode::BuiltIn::work);
+    const std::optional<FocusMode> rest = s.mode(FocusMode::BuiltIn::rest);
+
+    expect(s.modes().size() == 3, QStringLiteral("three modes are seeded"));
+    expect(study && study->name == QLatin1String("Study"),
+           QStringLiteral("the seeded study mode keeps its name"));
+    expect(study && study->defaultMinutes == 30, QStringLiteral("the old duration carries over (30m)"));
+    expect(study && study->rule == AppRule::allowList &&
+               study->apps == QStringList{QStringLiteral("org.gnome.Notes")},
+           QStringLiteral("the old allow-list carries over"));
+    expect(work && work->rule == AppRule::off,
+           QStringLiteral("an empty old allow-list means no rule, not an empty one"));
+    expect(rest && rest->kind == ModeKind::rest,
+           QStringLiteral("the legacy break type maps onto the rest mode"));
+    expect(!s.mode(QUuid::createUuid()), QStringLiteral("an unknown id has no mode"));
+    expect(s.mode(QUuid::createUuid(), ModeKind::rest).kind == ModeKind::rest,
+           QStringLiteral("an unknown id falls back to a mode of the right kind"));
+
+    const FocusMode reading = fixtureMode(QStringLiteral("Reading"));
+    s.add(reading);
+    expect(study && s.remove(*study), QStringLiteral("a focus mode can go while another remains"));
+    expect(rest && !s.remove(*rest), QStringLiteral("the last rest mode cannot be deleted"));
+    expect(rest && s.refusalReason(*rest).has_value(), QStringLiteral("and the refusal comes with a reason"));
+    if (work)
+        s.remove(*work);
+    expect(!s.remove(reading), QStringLiteral("the last focus mode cannot be deleted either"));
+
+    const ModeStore s2(d, p);
+    expect(s2.modes().size() == s.modes().size(), QStringLiteral("modes persist"));
+}
+
+} // namespace stillwick
