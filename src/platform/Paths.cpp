@@ -4,6 +4,10 @@
 #include <QDir>
 #include <QStandardPaths>
 
+#ifndef STILLWICK_APPLICATIONS_DIR
+#define STILLWICK_APPLICATIONS_DIR "/usr/local/share/applications"
+#endif
+
 #ifndef STILLWICK_DATA_DIR
 #define STILLWICK_DATA_DIR "/usr/local/share/stillwick"
 #endif
@@ -39,6 +43,21 @@ QString installedDataFolder()
             return beside;
     }
     return QStringLiteral(STILLWICK_DATA_DIR);
+}
+
+QString desktopEntryFolder()
+{
+    if (QCoreApplication::instance()) {
+        const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/share/applications");
+        if (QDir(beside).exists())
+            return beside;
+    }
+    return QStringLiteral(STILLWICK_APPLICATIONS_DIR);
+}
+
+QString desktopEntryPath()
+{
+    return desktopEntryFolder() + QLatin1Char('/') + QLatin1String(applicationId) + QStringLiteral(".desktop");
 }
 
 } // namespace stillwick::Paths

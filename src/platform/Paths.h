@@ -15,5 +15,10 @@ QString runtimeFolder();
 // Where the installed app's own data lives (sounds, ...): next to the binary when run from a
 // build tree, else the install prefix's share folder.
 QString installedDataFolder();
+// The folder holding the app's own desktop entry: share/applications beside the binary when run
+// from a build tree, else the install prefix's applications folder.
+QString desktopEntryFolder();
+// The app's own desktop entry file.
+QString desktopEntryPath();
 
 } // namespace stillwick::Paths

@@ -19,8 +19,10 @@ struct Group {
 QList<Group> groups()
 {
     return {
+        {"Hiding apps", {&SelfCheck::hideEnforcement}},
         {"Sounds", {&SelfCheck::soundSettings}},
         {"Modes", {&SelfCheck::modeRules, &SelfCheck::modeStoreRules}},
+        {"Installed apps", {&SelfCheck::installedAppsIndex}},
         {"Verdale routing", {&SelfCheck::verdaleRoutingStorage}},
     };
 }

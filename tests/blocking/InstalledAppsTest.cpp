@@ -1,0 +1,83 @@
+#include "blocking/InstalledApps.h"
+
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+
+namespace {
+
+QString fixture(const QString &folder)
+{
+    return test::dataFile(QStringLiteral("applications/") + folder);
+}
+
+QStringList ids(const QList<InstalledApp> &apps)
+{
+    QStringList list;
+    for (const InstalledApp &app : apps)
+        list << app.bundleIdentifier;
+    return list;
+}
+
+} // namespace
+
+TEST(InstalledApps, ScanListsVisibleApplicationsOncePerIdSortedByName)
+{
+    const QList<InstalledApp> apps =
+        InstalledApps::scan({fixture("user"), "/nope/not/here", fixture("system")});
+    // Hidden, NoDisplay, non-application and unreadable entries are left out; a user's Hidden
+    // copy removes the system's entry; sub-folders count one level deep.
+    EXPECT_EQ(ids(apps), (QStringList{"alpha", "browser", "noname", "vendor-suite", "editor"}));
+    QStringList names;
+    for (const InstalledApp &app : apps)
+        names << app.name;
+    EXPECT_EQ(names, (QStringList{"alpha tool", "Browser", "noname", "Office Suite", "Zed editor"}));
+    EXPECT_EQ(apps.last().path,
+              QDir(fixture("user")).absoluteFilePath("editor.desktop")); // first folder wins
+    EXPECT_TRUE(InstalledApps::scan({"/nope/not/here"}).isEmpty());
+}
+
+TEST(InstalledApps, EntryPickedByHandMustBeAnApplication)
+{
+    const auto suite = InstalledApps::app(fixture("system/vendor/suite.desktop"));
+    ASSERT_TRUE(suite.has_value());
+    EXPECT_EQ(suite->bundleIdentifier, "suite");
+    EXPECT_EQ(suite->name, "Office Suite");
+    EXPECT_FALSE(InstalledApps::app("/etc/hosts").has_value());
+    EXPECT_FALSE(InstalledApps::app(fixture("system/link.desktop")).has_value());
+    EXPECT_FALSE(InstalledApps::app(fixture("system/broken.desktop")).has_value());
+    EXPECT_FALSE(InstalledApps::app(fixture("system/missing.desktop")).has_value());
+}
+
+TEST(InstalledApps, LoadsOffTheMainThreadAndFilters)
+{
+    // The test's own data folder is the first one searched.
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+                           QStringLiteral("/applications");
+    QDir().mkpath(folder);
+    test::writeFile(folder + "/org.example.Notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\n");
+    test::writeFile(folder + "/calc.desktop", "[Desktop Entry]\nType=Application\nName=Calculator\n");
+    ASSERT_EQ(InstalledApps::searchPaths().first(), QDir::cleanPath(folder));
+
+    InstalledApps catalogue;
+    EXPECT_FALSE(catalogue.isLoading());
+    int loadingChanges = 0;
+    QObject::connect(&catalogue, &InstalledApps::isLoadingChanged, [&] { ++loadingChanges; });
+    QCoro::waitFor(catalogue.loadAndWait());
+    EXPECT_FALSE(catalogue.isLoading());
+    EXPECT_EQ(loadingChanges, 2); // on, then off
+    EXPECT_TRUE(ids(catalogue.apps()).contains("org.example.Notes"));
+
+    // Loaded and idle: returns at once, no new scan.
+    QCoro::waitFor(catalogue.loadAndWait());
+    EXPECT_EQ(loadingChanges, 2);
+
+    EXPECT_EQ(catalogue.filtered(" \t ").size(), catalogue.apps().size());
+    EXPECT_EQ(ids(catalogue.filtered(" NOTES\t")), QStringList{"org.example.Notes"});
+    EXPECT_EQ(ids(catalogue.filtered("example")), QStringList{"org.example.Notes"}); // by id
+    EXPECT_TRUE(catalogue.filtered("no such app").isEmpty());
+}
