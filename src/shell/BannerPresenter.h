@@ -1,0 +1,54 @@
+#pragma once
+
+#include "blocking/Banner.h"
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+#include <QRect>
+#include <QSize>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace stillwick {
+
+class BannerView;
+class Clock;
+class ClockTimer;
+
+// The in-app banner: a small floating window in the top-right corner of the screen under the
+// mouse, shown without taking focus, hidden again after its time. One window, reused.
+class BannerPresenter : public QObject, public Banner {
+    Q_OBJECT
+public:
+    using Content = BannerContent;
+    static constexpr int width = 320;
+    static constexpr int margin = 16;
+
+    // `compositing` tells whether a compositor runs, so the banner may be translucent with
+    // rounded corners; without one it is drawn opaque and square.
+    explicit BannerPresenter(Clock &clock, std::function<bool()> compositing = {}, QObject *parent = nullptr);
+    ~BannerPresenter() override;
+
+    void show(const Content &content, double duration) override;
+    void dismiss() override;
+
+    // The banner window, once the first banner was shown.
+    QWidget *panel() const;
+    bool isShown() const;
+
+    // Where a banner of `size` goes on a screen whose usable area is `available`.
+    static QPoint placement(const QRect &available, const QSize &size);
+
+private:
+    void position();
+
+    Clock &m_clock;
+    std::function<bool()> m_compositing;
+    QPointer<BannerView> m_panel;
+    std::unique_ptr<ClockTimer> m_dismissTask;
+};
+
+} // namespace stillwick

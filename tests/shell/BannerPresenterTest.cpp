@@ -1,0 +1,144 @@
+#include "shell/BannerPresenter.h"
+
+#include "TestSupport.h"
+#include "platform/fake/FakeClock.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+
+namespace {
+
+BannerContent offFocus()
+{
+    return {QStringLiteral("Off focus"),
+            QStringLiteral("Chat isn't on your Deep work list."),
+            QStringLiteral("exclamationmark.triangle"),
+            std::nullopt,
+            {}};
+}
+
+QString labelText(QWidget *panel, const char *name)
+{
+    auto *label = panel->findChild<QLabel *>(QString::fromLatin1(name));
+    return label ? label->text() : QString();
+}
+
+void savePicture(QWidget *panel, const QString &name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/pictures");
+    QDir().mkpath(folder);
+    panel->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+} // namespace
+
+TEST(BannerPresenter, ShowsWithoutFocusInTheTopRightCornerAndLetsClicksThrough)
+{
+    FakeClock clock;
+    BannerPresenter presenter(clock);
+    presenter.dismiss(); // nothing shown yet: nothing happens
+    EXPECT_EQ(presenter.panel(), nullptr);
+
+    presenter.show(offFocus(), 4);
+    QWidget *panel = presenter.panel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_TRUE(presenter.isShown());
+    const Qt::WindowFlags flags = panel->windowFlags();
+    EXPECT_TRUE(flags.testFlag(Qt::Tool));
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowDoesNotAcceptFocus));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
+    EXPECT_EQ(QApplication::activeWindow(), nullptr);
+    EXPECT_EQ(labelText(panel, "bannerTitle"), "Off focus");
+    EXPECT_FALSE(panel->findChild<QPushButton *>("bannerAction")->isVisible());
+
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_EQ(panel->width(), 320);
+    EXPECT_EQ(panel->geometry().right(), available.right() - 16);
+    EXPECT_EQ(panel->y(), available.y() + 16);
+    savePicture(panel, "banner");
+}
+
+TEST(BannerPresenter, PlacementFollowsTheScreenItIsOn)
+{
+    // A second display to the right of the first.
+    const QRect second(1280, 0, 1920, 1050);
+    EXPECT_EQ(BannerPresenter::placement(second, QSize(320, 74)), QPoint(1280 + 1920 - 320 - 16, 16));
+    const QRect belowPanel(0, 32, 1280, 768);
+    EXPECT_EQ(BannerPresenter::placement(belowPanel, QSize(320, 90)), QPoint(1280 - 320 - 16, 48));
+}
+
+TEST(BannerPresenter, ANewBannerRestartsTheTimer)
+{
+    FakeClock clock;
+    BannerPresenter presenter(clock);
+    presenter.show(offFocus(), 4);
+    clock.advance(1);
+    BannerContent second = offFocus();
+    second.title = QStringLiteral("Chat hidden");
+    presenter.show(second, 4);
+    clock.advance(3.5); // past the first banner's 4 s
+    EXPECT_TRUE(presenter.isShown());
+    EXPECT_EQ(labelText(presenter.panel(), "bannerTitle"), "Chat hidden");
+    clock.advance(0.5);
+    EXPECT_FALSE(presenter.isShown());
+    EXPECT_EQ(clock.pendingCount(), 0);
+}
+
+TEST(BannerPresenter, ActionTakesClicksRunsOnceAndDismisses)
+{
+    FakeClock clock;
+    BannerPresenter presenter(clock);
+    int runs = 0;
+    BannerContent content{
+        QStringLiteral("Chat hidden"),
+        QStringLiteral("Blocked during Deep work. It's still running — nothing was closed."),
+        QStringLiteral("eye.slash"), QStringLiteral("Pause blocking 5m"), [&] { ++runs; }};
+    presenter.show(content, 6);
+    QWidget *panel = presenter.panel();
+    EXPECT_FALSE(panel->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    auto *button = panel->findChild<QPushButton *>("bannerAction");
+    ASSERT_TRUE(button && button->isVisible());
+    EXPECT_EQ(button->text(), "Pause blocking 5m");
+    savePicture(panel, "banner-action");
+    button->click();
+    EXPECT_EQ(runs, 1);
+    EXPECT_FALSE(presenter.isShown());
+    EXPECT_EQ(clock.pendingCount(), 0);
+
+    // The same window without an action lets clicks through again.
+    presenter.show(offFocus(), 4);
+    EXPECT_TRUE(presenter.panel()->windowFlags().testFlag(Qt::WindowTransparentForInput));
+    EXPECT_TRUE(presenter.isShown());
+}
+
+TEST(BannerPresenter, LongMessagesStopAtThreeLinesAndTheHeightFollows)
+{
+    FakeClock clock;
+    BannerPresenter presenter(clock);
+    presenter.show(offFocus(), 4);
+    const int shortHeight = presenter.panel()->height();
+
+    BannerContent longer = offFocus();
+    longer.message =
+        QStringLiteral("It keeps reopening, so Stillwick stopped hiding it for this session. ").repeated(6);
+    presenter.show(longer, 4);
+    QWidget *panel = presenter.panel();
+    const QString shown = labelText(panel, "bannerMessage");
+    EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
+    EXPECT_LT(shown.size(), longer.message.size());
+    auto *message = panel->findChild<QLabel *>("bannerMessage");
+    EXPECT_LE(message->height(), 3 * message->fontMetrics().lineSpacing() + 4);
+    EXPECT_GT(panel->height(), shortHeight);
+    EXPECT_EQ(panel->width(), 320);
+    savePicture(panel, "banner-long");
+}
