@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/BrowserBridge.h"
+
+#include <QList>
+#include <QMap>
+#include <QStringList>
+
+namespace stillwick {
+
+// Browsers in memory, for unit tests and the self-check: windows of tabs, the first window in
+// front and its last tab active, answering as the companion extension does.
+class FakeBrowserBridge final : public BrowserBridge {
+public:
+    QCoro::Task<BrowserReply> send(BrowserRequest request) override;
+
+    // Opens a tab in the front window (or in a new front window) and makes it active.
+    void openTab(const QString &browserId, const QString &url, bool newWindow = false);
+    // Windows, front first; each the list of its tabs' addresses.
+    QList<QStringList> windows(const QString &browserId) const;
+    void setConnected(const QString &browserId, bool connected);
+    void setRunning(const QString &browserId, bool running);
+    // The next request to that browser (or the next one of that action) fails this way.
+    void failNext(const QString &browserId, BrowserReply::Error error, int code = 0,
+                  std::optional<BrowserRequest::Action> action = std::nullopt);
+
+    const QList<BrowserRequest> &requests() const { return m_requests; }
+    void clearRequests() { m_requests.clear(); }
+
+private:
+    struct Browser {
+        bool running = true;
+        bool connected = true;
+        QList<QStringList> windows; // the active tab is the last of the front window
+        std::optional<BrowserReply> nextFailure;
+        std::optional<BrowserRequest::Action> failureAction;
+    };
+    BrowserReply answer(const BrowserRequest &request);
+
+    QMap<QString, Browser> m_browsers;
+    QList<BrowserRequest> m_requests;
+};
+
+} // namespace stillwick
