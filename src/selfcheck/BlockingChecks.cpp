@@ -1,14 +1,18 @@
-// Checks of hiding applications and of the installed-applications index.
+// Checks of hiding applications, the installed-applications index and the blocking rules.
 #include "SelfCheck.h"
 #include "blocking/AppBlocker.h"
+#include "blocking/BlockPolicy.h"
+#include "blocking/BlockRules.h"
 #include "blocking/InstalledApps.h"
 #include "blocking/StormGuard.h"
 #include "platform/Paths.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "platform/linux/SystemClock.h"
+#include "sessions/FocusMode.h"
 
 #include <QCollator>
 #include <QSet>
+#include <QUuid>
 #include <qcoro/qcorotask.h>
 
 namespace stillwick {
@@ -17,6 +21,22 @@ namespace {
 // Made-up ids that name no installed application.
 const QString placeholderP = QStringLiteral("org.example.selfcheck.P");
 const QString placeholderQ = QStringLiteral("org.example.selfcheck.Q");
+
+// Everyday applications of a Linux desktop, by desktop-entry id.
+const QString chatApp = QStringLiteral("slack");
+const QString fileManager = QStringLiteral("org.gnome.Nautilus");
+const QString codeEditor = QStringLiteral("code");
+const QString textEditor = QStringLiteral("org.gnome.TextEditor");
+
+FocusMode testFocus(AppRule rule, QStringList apps)
+{
+    FocusMode mode;
+    mode.id = QUuid::createUuid();
+    mode.name = QStringLiteral("Test focus");
+    mode.rule = rule;
+    mode.apps = std::move(apps);
+    return mode;
+}
 
 } // namespace
 
@@ -96,6 +116,61 @@ void SelfCheck::installedAppsIndex()
            QStringLiteral("a browsed desktop entry reports its identifier"));
     expect(!InstalledApps::app(QStringLiteral("/etc/hosts")).has_value(),
            QStringLiteral("something that is not a desktop entry is rejected"));
+}
+
+void SelfCheck::blockingRules()
+{
+    const QDateTime now = SystemClock().now();
+    const QString ownId = QString::fromLatin1(Paths::applicationId);
+    auto decide = [&](const QString &id, const FocusMode &mode, bool own = false,
+                      std::optional<QDateTime> pausedUntil = std::nullopt) {
+        return BlockRules::decide(id, mode, own, pausedUntil, now);
+    };
+
+    const FocusMode blocking = testFocus(AppRule::blockList, {chatApp, fileManager});
+    const FocusMode allowing = testFocus(AppRule::allowList, {codeEditor});
+    const FocusMode unruled = testFocus(AppRule::off, {});
+    FocusMode hidingAllowList = testFocus(AppRule::allowList, {codeEditor});
+    hidingAllowList.hidesAnythingOffList = true;
+    FocusMode quietBlockList = testFocus(AppRule::blockList, {chatApp, fileManager});
+    quietBlockList.hidesBlockedApps = false;
+
+    expect(decide(chatApp, blocking) == BlockDecision::hide, QStringLiteral("a blocked app is hidden"));
+    expect(decide(textEditor, blocking) == BlockDecision::allow,
+           QStringLiteral("anything off a block-list is free"));
+    expect(decide(textEditor, allowing) == BlockDecision::log,
+           QStringLiteral("anything off an allow-list is logged"));
+    expect(decide(codeEditor, allowing) == BlockDecision::allow, QStringLiteral("an allowed app is free"));
+    expect(decide(chatApp, unruled) == BlockDecision::allow,
+           QStringLiteral("a mode with no rule watches nothing"));
+    expect(decide(fileManager, blocking) == BlockDecision::hide,
+           QStringLiteral("the file manager can be hidden like any other app"));
+    expect(!BlockPolicy::protectedBundleIDs.contains(fileManager),
+           QStringLiteral("the file manager is not protected"));
+    for (const QString &component : BlockPolicy::protectedBundleIDs) {
+        FocusMode listing = blocking;
+        listing.apps.append(component);
+        expect(decide(component, listing) == BlockDecision::log,
+               component + QStringLiteral(" is never hidden"));
+    }
+    bool ownAllowed = true;
+    for (const FocusMode &mode : {blocking, allowing, unruled, hidingAllowList, quietBlockList})
+        ownAllowed = ownAllowed && decide(ownId, mode, true) == BlockDecision::allow;
+    expect(ownAllowed, QStringLiteral("Stillwick itself is never touched"));
+    expect(decide(textEditor, hidingAllowList) == BlockDecision::hide,
+           QStringLiteral("an allow-list set to hide removes an unlisted app"));
+    expect(decide(codeEditor, hidingAllowList) == BlockDecision::allow,
+           QStringLiteral("a listed app is still free"));
+    expect(decide(BlockPolicy::protectedBundleIDs.first(), hidingAllowList) == BlockDecision::log,
+           QStringLiteral("even then the system interface is only logged"));
+    expect(decide(textEditor, hidingAllowList, false, now.addSecs(60)) == BlockDecision::log,
+           QStringLiteral("and a pause still stands it down"));
+    expect(decide(chatApp, quietBlockList) == BlockDecision::log,
+           QStringLiteral("hiding off means log only"));
+    expect(decide(chatApp, blocking, false, now.addSecs(60)) == BlockDecision::log,
+           QStringLiteral("a paused block is logged, not hidden"));
+    expect(decide(chatApp, blocking, false, now.addSecs(-1)) == BlockDecision::hide,
+           QStringLiteral("an expired pause blocks again"));
 }
 
 } // namespace stillwick

@@ -23,6 +23,7 @@ QList<Group> groups()
         {"Sounds", {&SelfCheck::soundSettings}},
         {"Modes", {&SelfCheck::modeRules, &SelfCheck::modeStoreRules}},
         {"Installed apps", {&SelfCheck::installedAppsIndex}},
+        {"Blocking rules", {&SelfCheck::blockingRules}},
         {"Verdale routing", {&SelfCheck::verdaleRoutingStorage}},
     };
 }
