@@ -27,4 +27,11 @@ BlockDecision BlockRules::decide(const QString &bundleIdentifier, const FocusMod
     return BlockDecision::hide;
 }
 
+QStringList BlockRules::watchedSites(const FocusMode &mode)
+{
+    if (mode.kind != ModeKind::focus)
+        return {};
+    return mode.blockedSites;
+}
+
 } // namespace stillwick

@@ -2,6 +2,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 namespace stillwick {
@@ -24,6 +25,10 @@ struct BlockRules {
     // and otherwise logged. Blocking is paused while `now` is earlier than `pausedUntil`.
     static BlockDecision decide(const QString &bundleIdentifier, const FocusMode &mode, bool own,
                                 const std::optional<QDateTime> &pausedUntil, const QDateTime &now);
+
+    // The websites watched while a session of the mode runs: a focus mode's blocked sites;
+    // none for a rest mode.
+    static QStringList watchedSites(const FocusMode &mode);
 };
 
 } // namespace stillwick

@@ -5,12 +5,15 @@
 #include "blocking/BlockRules.h"
 #include "blocking/InstalledApps.h"
 #include "blocking/StormGuard.h"
+#include "blocking/SupportedBrowser.h"
 #include "platform/Paths.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "platform/linux/SystemClock.h"
 #include "sessions/FocusMode.h"
+#include "sessions/SiteMatcher.h"
 
 #include <QCollator>
+#include <QJsonDocument>
 #include <QSet>
 #include <QUuid>
 #include <qcoro/qcorotask.h>
@@ -27,6 +30,15 @@ const QString chatApp = QStringLiteral("slack");
 const QString fileManager = QStringLiteral("org.gnome.Nautilus");
 const QString codeEditor = QStringLiteral("code");
 const QString textEditor = QStringLiteral("org.gnome.TextEditor");
+
+// Websites of the checks: a video site, a forum, an example domain, an unrelated site, a
+// foreign tail and a look-alike of the video site.
+const QString videoSite = QStringLiteral("clipstream.tv");
+const QString forumSite = QStringLiteral("threadboard.net");
+const QString exampleSite = QStringLiteral("example.com");
+const QString unrelatedSite = QStringLiteral("weatherdesk.org");
+const QString foreignTail = QStringLiteral("lookalike.io");
+const QString lookAlike = QStringLiteral("not") + videoSite;
 
 FocusMode testFocus(AppRule rule, QStringList apps)
 {
@@ -116,6 +128,86 @@ void SelfCheck::installedAppsIndex()
            QStringLiteral("a browsed desktop entry reports its identifier"));
     expect(!InstalledApps::app(QStringLiteral("/etc/hosts")).has_value(),
            QStringLiteral("something that is not a desktop entry is rejected"));
+}
+
+void SelfCheck::siteMatching()
+{
+    auto normalize = [](const QString &text) { return SiteMatcher::normalize(text); };
+    auto match = [](const QString &url, const QStringList &list) { return SiteMatcher::match(url, list); };
+    const QStringList l1 = {videoSite, QStringLiteral("https://www.Threadboard.net/")};
+
+    expect(normalize(QStringLiteral("https://www.ClipStream.tv/watch?v=abc")) == videoSite,
+           QStringLiteral("scheme, www and path are stripped"));
+    expect(normalize(QStringLiteral("  m.") + videoSite + QStringLiteral("  ")) ==
+               QStringLiteral("m.") + videoSite,
+           QStringLiteral("whitespace goes, subdomains stay"));
+    expect(normalize(QStringLiteral("http://user:s3cret@example.com:8443/path")) == exampleSite,
+           QStringLiteral("credentials and port are stripped"));
+    expect(normalize(exampleSite.toUpper() + QLatin1Char('.')) == exampleSite,
+           QStringLiteral("case and a trailing dot are normalised"));
+    expect(normalize(forumSite + QStringLiteral("/r/focus")) == forumSite,
+           QStringLiteral("a path is dropped — matching is host-based"));
+    expect(!normalize(QStringLiteral("not a domain")), QStringLiteral("prose is not a domain"));
+    expect(!normalize(QStringLiteral("localhost")),
+           QStringLiteral("a bare word with no dot is not a domain"));
+    expect(!normalize(QString()), QStringLiteral("empty input is not a domain"));
+
+    expect(match(QStringLiteral("https://") + videoSite + QStringLiteral("/feed"), l1) == videoSite,
+           QStringLiteral("the domain itself matches"));
+    expect(match(QStringLiteral("https://www.") + videoSite + QStringLiteral("/watch?v=1"), l1) == videoSite,
+           QStringLiteral("www matches"));
+    expect(match(QStringLiteral("https://music.") + videoSite + QLatin1Char('/'), l1) == videoSite,
+           QStringLiteral("a subdomain matches"));
+    expect(match(QStringLiteral("https://old.") + forumSite + QStringLiteral("/r/x"), l1) == forumSite,
+           QStringLiteral("a blocked entry written as a full URL still matches"));
+    expect(!match(QStringLiteral("https://") + lookAlike + QLatin1Char('/'), l1),
+           lookAlike + QStringLiteral(" is NOT ") + videoSite);
+    expect(!match(QStringLiteral("https://") + videoSite + QLatin1Char('.') + foreignTail + QLatin1Char('/'),
+                  l1),
+           QStringLiteral("a domain used as a prefix of another does not match"));
+    expect(!match(QStringLiteral("https://") + unrelatedSite, l1),
+           QStringLiteral("an unrelated site does not match"));
+    expect(!match(QStringLiteral("https://") + videoSite, {}),
+           QStringLiteral("an empty block list matches nothing"));
+    expect(!match(QStringLiteral("about:blank"), l1), QStringLiteral("a URL with no host matches nothing"));
+
+    FocusMode reading = testFocus(AppRule::off, {});
+    reading.name = QStringLiteral("Reading");
+    reading.blockedSites = {videoSite};
+    expect(BlockRules::watchedSites(reading) == QStringList{videoSite},
+           QStringLiteral("a mode with blocked sites watches tabs"));
+    expect(!reading.watchesApps(), QStringLiteral("even though it watches no apps"));
+    FocusMode messy = testFocus(AppRule::off, {});
+    messy.name = QStringLiteral("Messy");
+    messy.blockedSites = {QStringLiteral("https://www.ClipStream.tv/feed"), videoSite,
+                          QStringLiteral("not a domain")};
+    expect(messy.sanitized().blockedSites == QStringList{videoSite},
+           QStringLiteral("sites are normalised and de-duplicated on save"));
+    FocusMode rest = testFocus(AppRule::off, {});
+    rest.name = QStringLiteral("Break");
+    rest.kind = ModeKind::rest;
+    rest.blockedSites = {videoSite};
+    expect(BlockRules::watchedSites(rest).isEmpty(), QStringLiteral("rest modes never watch tabs"));
+
+    const auto firefox = SupportedBrowser::browser(QStringLiteral("firefox-esr"));
+    expect(firefox && firefox->extension == SupportedBrowser::Extension::firefox,
+           QStringLiteral("Firefox is reached through its own extension"));
+    const auto chrome = SupportedBrowser::browser(QStringLiteral("google-chrome"));
+    expect(chrome && chrome->extension == SupportedBrowser::Extension::chromium,
+           QStringLiteral("Chrome is reached through the Chromium extension"));
+    expect(!SupportedBrowser::browser(QStringLiteral("org.gnome.Epiphany")),
+           QStringLiteral("a browser without our extension is not claimed as supported"));
+    bool addressed = true;
+    for (const SupportedBrowser &browser : SupportedBrowser::all()) {
+        const QByteArray request =
+            QJsonDocument(browser.readRequest().toJson()).toJson(QJsonDocument::Compact);
+        addressed =
+            request.contains(QByteArray("\"browser\":\"" + browser.bundleIdentifier.toUtf8() + '"')) &&
+            request.contains("\"type\":\"readFrontTab\"");
+        if (!addressed)
+            break;
+    }
+    expect(addressed, QStringLiteral("each browser's request addresses that browser"));
 }
 
 void SelfCheck::blockingRules()
