@@ -2,6 +2,7 @@
 // windows. Run through tests/support/run-with-x11, which provides both.
 #include "platform/linux/X11Workspace.h"
 
+#include "QtPrinters.h"
 #include "TestSupport.h"
 #include "blocking/AppBlocker.h"
 #include "platform/linux/SystemClock.h"

@@ -6,13 +6,6 @@
 #include <QFile>
 #include <QString>
 #include <functional>
-#include <ostream>
-
-// Lets GoogleTest print texts in its failure messages.
-inline void PrintTo(const QString &text, std::ostream *out)
-{
-    *out << '"' << text.toStdString() << '"';
-}
 
 namespace stillwick::test {
 
