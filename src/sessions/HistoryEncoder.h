@@ -1,0 +1,26 @@
+#pragma once
+
+#include "sessions/SessionArchive.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+
+namespace stillwick {
+
+// The one writer of the history format, shared by the history file and the JSON export so the
+// two are byte for byte the same.
+//
+// Layout: pretty-printed with two spaces per level, one member per line, the keys of every
+// object in ascending order, `"key": value`, empty lists as `[]`, no final line feed. Dates are
+// ISO 8601 in UTC with whole seconds ("2026-08-01T10:05:00Z"; a fraction is dropped), UUIDs
+// upper case, whole numbers without a fraction and other numbers in the shortest form that
+// reads back exactly, "/" written as "\/". Optional fields are left out when absent.
+class HistoryEncoder {
+public:
+    // The archive's text, or nothing (with the reason in `error`) when it holds a number that
+    // is not finite or a date that cannot be written; nothing is half written then.
+    std::optional<QByteArray> encode(const SessionArchive &archive, QString *error = nullptr) const;
+};
+
+} // namespace stillwick

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "sessions/SessionStore.h"
+
+#include <QMutex>
+
+namespace stillwick {
+
+// Keeps the archive in memory only: when the history folder cannot be made, and for the
+// self-check. Usable from any thread; never fails.
+class InMemorySessionStore final : public SessionStore {
+public:
+    explicit InMemorySessionStore(SessionArchive archive = SessionArchive::empty());
+
+    std::optional<StoreError> load(SessionArchive &archive) override;
+    std::optional<StoreError> save(const SessionArchive &archive) override;
+
+private:
+    QMutex m_lock;
+    SessionArchive m_archive;
+};
+
+} // namespace stillwick

@@ -1,0 +1,133 @@
+#include "JSONSessionStore.h"
+
+#include "platform/AtomicFile.h"
+#include "platform/Clock.h"
+#include "platform/Logging.h"
+#include "platform/Paths.h"
+#include "sessions/HistoryDecoder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutexLocker>
+#include <QUuid>
+
+namespace stillwick {
+namespace {
+
+QString uuidText()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
+bool moveWithoutReplacing(const QString &from, const QString &to, QString *error)
+{
+    // QFile::rename refuses to replace an existing file.
+    QFile file(from);
+    if (file.rename(to))
+        return true;
+    *error = file.errorString();
+    return false;
+}
+
+} // namespace
+
+JSONSessionStore::JSONSessionStore(QString filePath, Clock &clock)
+    : m_filePath(std::move(filePath)), m_clock(clock)
+{
+}
+
+std::optional<QString> JSONSessionStore::defaultFileURL(StoreError *error)
+{
+    const QString folder = Paths::applicationSupport();
+    if (folder.isEmpty() || !QDir().mkpath(folder)) {
+        if (error)
+            *error = StoreError{QStringLiteral("cannot create the folder %1").arg(folder)};
+        return std::nullopt;
+    }
+    return folder + QStringLiteral("/history.json");
+}
+
+std::optional<StoreError> JSONSessionStore::protectedFileError() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_protected;
+}
+
+std::optional<QString> JSONSessionStore::moveAside(QString *error)
+{
+    const QString folder = QFileInfo(m_filePath).absolutePath() + QLatin1Char('/');
+    const QString stamp =
+        m_clock.now().toUTC().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('-'));
+    // Two bad files within one second would want the same name: the second gets a unique one.
+    const QStringList candidates = {
+        QStringLiteral("history.corrupt-") + stamp + QStringLiteral(".json"),
+        QStringLiteral("history.corrupt-") + stamp + QLatin1Char('-') + uuidText() + QStringLiteral(".json"),
+    };
+    for (const QString &name : candidates) {
+        if (moveWithoutReplacing(m_filePath, folder + name, error))
+            return name;
+    }
+    return std::nullopt;
+}
+
+std::optional<StoreError> JSONSessionStore::load(SessionArchive &archive)
+{
+    QMutexLocker locker(&m_lock);
+    QFile file(m_filePath);
+    if (!file.exists()) {
+        archive = SessionArchive::empty();
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        m_protected =
+            StoreError{QStringLiteral("history.json could not be read: %1").arg(file.errorString())};
+        return m_protected;
+    }
+    file.close();
+
+    QString decodeError;
+    if (auto decoded = HistoryDecoder().decode(std::move(bytes), &decodeError)) {
+        archive = std::move(*decoded);
+        return std::nullopt;
+    }
+
+    QString moveError;
+    if (const auto movedTo = moveAside(&moveError)) {
+        qCCritical(lcStore, "history.json could not be decoded (%s); moved to %s",
+                   qUtf8Printable(decodeError), qUtf8Printable(*movedTo));
+        archive = SessionArchive::empty();
+        return std::nullopt;
+    }
+    m_protected =
+        StoreError{QStringLiteral("history.json could not be decoded (%1) and could not be moved aside (%2)")
+                       .arg(decodeError, moveError)};
+    qCCritical(lcStore, "%s; it is left in place and will not be saved over",
+               qUtf8Printable(m_protected->message));
+    return m_protected;
+}
+
+std::optional<StoreError> JSONSessionStore::save(const SessionArchive &archive)
+{
+    QString encodeError;
+    const std::optional<QByteArray> bytes = makeEncoder().encode(archive, &encodeError);
+    if (!bytes)
+        return StoreError{QStringLiteral("the history could not be encoded: %1").arg(encodeError)};
+
+    QMutexLocker locker(&m_lock);
+    if (m_protected)
+        return StoreError{QStringLiteral("not saving over the history file: %1").arg(m_protected->message)};
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    // The folder may have been deleted while the app runs.
+    if (!QDir().mkpath(folder))
+        return StoreError{QStringLiteral("cannot create the folder %1").arg(folder)};
+    const QString tempName = QStringLiteral("history.") + uuidText() + QStringLiteral(".tmp");
+    if (const auto error = writeFileAtomically(m_filePath, *bytes, tempName))
+        return StoreError{error->message};
+    return std::nullopt;
+}
+
+} // namespace stillwick

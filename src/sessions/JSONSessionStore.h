@@ -1,0 +1,49 @@
+#pragma once
+
+#include "sessions/HistoryEncoder.h"
+#include "sessions/SessionStore.h"
+
+#include <QMutex>
+#include <QString>
+
+namespace stillwick {
+
+class Clock;
+
+// The history file "history.json" (format: HistoryEncoder). Saves replace the file atomically
+// through a temporary "history.<UUID>.tmp", so a crash leaves the old or the new file, never a
+// torn one. A file that does not decode is moved aside to "history.corrupt-<instant>.json" and
+// an empty history is used.
+//
+// A history file is never saved over when it could not be read (a read error) or could not be
+// moved aside after failing to decode: load() reports the error, and every later save() of
+// this store is refused, so the user's file stays as it is until someone looks at it.
+class JSONSessionStore final : public SessionStore {
+public:
+    // `clock` dates the name of a file that is moved aside.
+    JSONSessionStore(QString filePath, Clock &clock);
+
+    // $XDG_DATA_HOME/Stillwick/history.json, creating the folder; nothing when that fails.
+    static std::optional<QString> defaultFileURL(StoreError *error = nullptr);
+    // The one encoder of the history format, also used by the JSON export.
+    static HistoryEncoder makeEncoder() { return {}; }
+
+    QString fileURL() const { return m_filePath; }
+
+    std::optional<StoreError> load(SessionArchive &archive) override;
+    std::optional<StoreError> save(const SessionArchive &archive) override;
+
+    // Why saves are refused (see above); nothing while saving is allowed.
+    std::optional<StoreError> protectedFileError() const;
+
+private:
+    // Moves the undecodable file aside; the name it now has, or nothing (with `error`).
+    std::optional<QString> moveAside(QString *error);
+
+    const QString m_filePath;
+    Clock &m_clock;
+    mutable QMutex m_lock; // file work of one store never overlaps
+    std::optional<StoreError> m_protected;
+};
+
+} // namespace stillwick

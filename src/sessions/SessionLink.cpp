@@ -1,0 +1,32 @@
+#include "SessionLink.h"
+
+#include "planner/VerdaleHabit.h"
+#include "planner/VerdaleTask.h"
+
+namespace stillwick {
+
+SessionLink SessionLink::task(const VerdaleTask &task, const QDateTime &at)
+{
+    SessionLink link;
+    link.id = QUuid::createUuid();
+    link.kind = LinkKind::task;
+    link.taskID = task.id;
+    link.masterID = task.masterID;
+    link.categoryID = task.categoryID;
+    link.title = task.title;
+    link.startedAt = at;
+    return link;
+}
+
+SessionLink SessionLink::habit(const VerdaleHabit &habit, const QDateTime &at)
+{
+    SessionLink link;
+    link.id = QUuid::createUuid();
+    link.kind = LinkKind::habit;
+    link.habitID = habit.id;
+    link.title = habit.name;
+    link.startedAt = at;
+    return link;
+}
+
+} // namespace stillwick

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QUuid>
+#include <optional>
+
+namespace stillwick {
+
+struct VerdaleHabit;
+struct VerdaleTask;
+
+enum class LinkKind { task, habit };
+
+inline QString toString(LinkKind kind)
+{
+    return kind == LinkKind::habit ? QStringLiteral("habit") : QStringLiteral("task");
+}
+
+inline std::optional<LinkKind> linkKindFromString(const QString &raw)
+{
+    if (raw == QLatin1String("task"))
+        return LinkKind::task;
+    if (raw == QLatin1String("habit"))
+        return LinkKind::habit;
+    return std::nullopt;
+}
+
+// A stretch of a session attributed to one planner task or habit; its id is the id of the
+// planner row sent for it.
+struct SessionLink {
+    QUuid id;
+    LinkKind kind = LinkKind::task;
+    std::optional<QString> taskID;
+    std::optional<QString> masterID;
+    std::optional<QString> habitID;
+    std::optional<QString> categoryID;
+    QString title;
+    QDateTime startedAt;
+    std::optional<QDateTime> endedAt;
+    std::optional<QDateTime> syncedAt;
+
+    static SessionLink task(const VerdaleTask &task, const QDateTime &at);
+    static SessionLink habit(const VerdaleHabit &habit, const QDateTime &at);
+
+    bool operator==(const SessionLink &) const = default;
+};
+
+} // namespace stillwick

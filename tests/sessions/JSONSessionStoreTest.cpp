@@ -1,0 +1,228 @@
+#include "sessions/JSONSessionStore.h"
+
+#include "LogCapture.h"
+#include "SessionsTestSupport.h"
+#include "TestSupport.h"
+#include "platform/fake/FakeClock.h"
+#include "sessions/InMemorySessionStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+using namespace stillwick;
+
+namespace {
+
+QDateTime at(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate).toUTC();
+}
+
+SessionArchive sampleArchive()
+{
+    Session s;
+    s.id = QUuid::createUuid();
+    s.type = SessionType::study;
+    s.status = SessionStatus::running;
+    s.startedAt = s.lastSeenAt = at("2026-08-01T10:00:00Z");
+    s.plannedDuration = 900;
+    s.distractions.append({QUuid::createUuid(), s.id, at("2026-08-01T10:01:00Z"),
+                           QStringLiteral("org.example.app"), QStringLiteral("Example"), std::nullopt});
+    SessionArchive archive;
+    archive.sessions.append(s);
+    archive.skips.append({QUuid::createUuid(), at("2026-08-01T10:02:00Z")});
+    return archive;
+}
+
+QStringList filesIn(const QString &folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Makes a folder refuse renames, also for root (who ignores permission bits): the immutable
+// attribute when running as root, read-only permissions otherwise.
+class FrozenFolder {
+public:
+    explicit FrozenFolder(const QString &folder) : m_folder(folder)
+    {
+        if (::geteuid() != 0) {
+            m_frozen = QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+            m_viaPermissions = true;
+            return;
+        }
+        m_frozen = setImmutable(true);
+    }
+    ~FrozenFolder()
+    {
+        if (!m_frozen)
+            return;
+        if (m_viaPermissions)
+            QFile::setPermissions(m_folder,
+                                  QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        else
+            setImmutable(false);
+    }
+    bool frozen() const { return m_frozen; }
+
+private:
+    bool setImmutable(bool on)
+    {
+        const int fd = ::open(m_folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        if (ok) {
+            flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+            ok = ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(fd);
+        return ok;
+    }
+
+    QString m_folder;
+    bool m_frozen = false;
+    bool m_viaPermissions = false;
+};
+
+class JSONSessionStoreTest : public ::testing::Test {
+protected:
+    QString path() const { return m_dir.filePath(QStringLiteral("history.json")); }
+    QString folder() const { return m_dir.path(); }
+
+    QTemporaryDir m_dir;
+    FakeClock m_clock{at("2026-12-13T23:30:00Z")};
+};
+
+} // namespace
+
+TEST_F(JSONSessionStoreTest, MissingFileLoadsEmptyAndCreatesNothing)
+{
+    JSONSessionStore store(path(), m_clock);
+    SessionArchive archive = sampleArchive();
+    EXPECT_FALSE(store.load(archive));
+    EXPECT_EQ(archive, SessionArchive::empty());
+    EXPECT_TRUE(filesIn(folder()).isEmpty());
+}
+
+TEST_F(JSONSessionStoreTest, SavesAtomicallyAndReadsBack)
+{
+    const SessionArchive archive = sampleArchive();
+    {
+        JSONSessionStore store(path(), m_clock);
+        ASSERT_FALSE(store.save(archive));
+        SessionArchive twice = archive;
+        twice.sessions.append(archive.sessions);
+        twice.skips.clear();
+        ASSERT_FALSE(store.save(twice)); // replaces, does not add
+        ASSERT_FALSE(store.save(archive));
+    }
+    EXPECT_EQ(filesIn(folder()), QStringList{QStringLiteral("history.json")}); // no .tmp left
+    EXPECT_EQ(test::readFile(path()), *JSONSessionStore::makeEncoder().encode(archive));
+
+    JSONSessionStore fresh(path(), m_clock);
+    SessionArchive loaded;
+    ASSERT_FALSE(fresh.load(loaded));
+    EXPECT_EQ(loaded, archive);
+    EXPECT_EQ(loaded.sessions[0].distractions[0].sessionID, archive.sessions[0].id);
+}
+
+TEST_F(JSONSessionStoreTest, RecreatesADeletedFolder)
+{
+    const QString nested = folder() + QStringLiteral("/Stillwick/history.json");
+    JSONSessionStore store(nested, m_clock);
+    ASSERT_FALSE(store.save(sampleArchive()));
+    ASSERT_TRUE(QDir(folder() + QStringLiteral("/Stillwick")).removeRecursively());
+    EXPECT_FALSE(store.save(sampleArchive()));
+    EXPECT_TRUE(QFile::exists(nested));
+}
+
+TEST_F(JSONSessionStoreTest, UndecodableFileIsMovedAsideUnderUniqueNames)
+{
+    test::LogCapture log;
+    const QString firstAside = QStringLiteral("history.corrupt-2026-12-13T23-30-00Z.json");
+    for (const QByteArray &bad : {QByteArray("{ not json"), QByteArray("{\"schemaVersion\": 1}")}) {
+        ASSERT_TRUE(test::writeFile(path(), bad));
+        JSONSessionStore store(path(), m_clock);
+        SessionArchive archive = sampleArchive();
+        EXPECT_FALSE(store.load(archive));
+        EXPECT_EQ(archive, SessionArchive::empty());
+        EXPECT_FALSE(store.protectedFileError());
+        EXPECT_FALSE(QFile::exists(path()));
+    }
+    // Both within the same second: the second must not replace the first.
+    QStringList files = filesIn(folder());
+    ASSERT_EQ(files.size(), 2);
+    ASSERT_TRUE(files.removeOne(firstAside));
+    EXPECT_TRUE(files[0].startsWith(QStringLiteral("history.corrupt-2026-12-13T23-30-00Z-")))
+        << qPrintable(files[0]);
+    EXPECT_EQ(test::readFile(folder() + QLatin1Char('/') + firstAside), QByteArray("{ not json"));
+    EXPECT_EQ(test::readFile(folder() + QLatin1Char('/') + files[0]), QByteArray("{\"schemaVersion\": 1}"));
+    ASSERT_FALSE(log.lines().isEmpty());
+    EXPECT_TRUE(log.lines()[0].startsWith(
+        QStringLiteral("stillwick.store critical: history.json could not be decoded (")));
+    EXPECT_TRUE(log.lines()[0].endsWith(QStringLiteral("); moved to ") + firstAside));
+
+    // The next save starts a new history beside the kept files.
+    JSONSessionStore store(path(), m_clock);
+    EXPECT_FALSE(store.save(sampleArchive()));
+    EXPECT_EQ(filesIn(folder()).size(), 3);
+}
+
+TEST_F(JSONSessionStoreTest, UndecodableFileThatCannotBeMovedIsNeverSavedOver)
+{
+    ASSERT_TRUE(test::writeFile(path(), "{ not json"));
+    JSONSessionStore store(path(), m_clock);
+    {
+        FrozenFolder frozen(folder());
+        if (!frozen.frozen())
+            GTEST_SKIP() << "this file system cannot make a folder refuse renames";
+        const SessionArchive before = sampleArchive();
+        SessionArchive archive = before;
+        const auto error = store.load(archive);
+        ASSERT_TRUE(error);
+        EXPECT_TRUE(error->message.contains(QStringLiteral("could not be moved aside")));
+        EXPECT_EQ(archive, before) << "a failed load leaves the caller's archive alone";
+    }
+    // Even once the folder accepts changes again, this store leaves the file alone.
+    EXPECT_TRUE(store.protectedFileError());
+    EXPECT_TRUE(store.save(sampleArchive()));
+    EXPECT_EQ(test::readFile(path()), QByteArray("{ not json"));
+    EXPECT_EQ(filesIn(folder()), QStringList{QStringLiteral("history.json")});
+}
+
+TEST_F(JSONSessionStoreTest, UnreadableFileIsReportedAndNeverSavedOver)
+{
+    // A history.json that exists but cannot be read (here: a link to a folder, which reads
+    // with an error while the link itself could be replaced by a save).
+    const QString elsewhere = folder() + QStringLiteral("/elsewhere");
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QFile::link(elsewhere, path()));
+    JSONSessionStore store(path(), m_clock);
+    SessionArchive archive;
+    const auto error = store.load(archive);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->message.startsWith(QStringLiteral("history.json could not be read")));
+    EXPECT_TRUE(store.save(sampleArchive()));
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(filesIn(folder()), (QStringList{QStringLiteral("elsewhere"), QStringLiteral("history.json")}));
+}
+
+TEST(InMemorySessionStore, ReturnsTheLastSavedArchive)
+{
+    InMemorySessionStore store;
+    SessionArchive archive = sampleArchive();
+    ASSERT_FALSE(store.load(archive));
+    EXPECT_EQ(archive, SessionArchive::empty());
+    ASSERT_FALSE(store.save(sampleArchive()));
+    const SessionArchive saved = sampleArchive();
+    ASSERT_FALSE(store.save(saved));
+    ASSERT_FALSE(store.load(archive));
+    EXPECT_EQ(archive, saved);
+}

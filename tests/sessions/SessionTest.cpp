@@ -1,0 +1,229 @@
+#include "SessionsTestSupport.h"
+#include "planner/VerdaleHabit.h"
+#include "planner/VerdaleTask.h"
+#include "sessions/SessionArchive.h"
+
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+
+namespace {
+
+const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
+
+QDateTime t(double seconds)
+{
+    return t0.addMSecs(qint64(seconds * 1000));
+}
+
+Session runningSession(double planned = 3600)
+{
+    Session s;
+    s.id = QUuid::createUuid();
+    s.type = SessionType::work;
+    s.status = SessionStatus::running;
+    s.startedAt = s.lastSeenAt = t0;
+    s.plannedDuration = planned;
+    return s;
+}
+
+SessionLink link(const QString &title)
+{
+    SessionLink l;
+    l.id = QUuid::createUuid();
+    l.title = title;
+    return l;
+}
+
+} // namespace
+
+TEST(SessionStatus, TransitionTable)
+{
+    using S = SessionStatus;
+    const QMap<S, QList<S>> allowed = {{S::idle, {S::running}},
+                                       {S::running, {S::paused, S::completed, S::cancelled}},
+                                       {S::paused, {S::running, S::completed, S::cancelled}}};
+    for (S from : allSessionStatuses) {
+        for (S to : allSessionStatuses)
+            EXPECT_EQ(canTransition(from, to), allowed.value(from).contains(to))
+                << qPrintable(toString(from) + " -> " + toString(to));
+    }
+    EXPECT_TRUE(isActive(S::running) && isActive(S::paused));
+    EXPECT_FALSE(isActive(S::idle) || isActive(S::completed) || isActive(S::cancelled));
+}
+
+TEST(SessionStatus, RawTexts)
+{
+    EXPECT_EQ(sessionTypeFromString(QStringLiteral("break")), SessionType::breakTime);
+    EXPECT_EQ(sessionTypeFromString(QStringLiteral("study")), SessionType::study);
+    EXPECT_EQ(sessionTypeFromString(QStringLiteral("Break")), std::nullopt);
+    EXPECT_EQ(sessionTypeFromString(QStringLiteral("breakTime")), std::nullopt);
+    EXPECT_EQ(sessionStatusFromString(QStringLiteral("cancelled")), SessionStatus::cancelled);
+    EXPECT_EQ(sessionStatusFromString(QStringLiteral("canceled")), std::nullopt);
+    EXPECT_EQ(toString(PauseReason::systemSleep), QStringLiteral("systemSleep"));
+}
+
+TEST(Session, EffectiveKind)
+{
+    Session s = runningSession();
+    const struct {
+        SessionType type;
+        std::optional<ModeKind> modeKind;
+        ModeKind expected;
+    } cases[] = {
+        {SessionType::breakTime, std::nullopt, ModeKind::rest},
+        {SessionType::study, std::nullopt, ModeKind::focus},
+        {SessionType::work, std::nullopt, ModeKind::focus},
+        {SessionType::work, ModeKind::rest, ModeKind::rest},
+        {SessionType::breakTime, ModeKind::focus, ModeKind::focus},
+    };
+    for (const auto &c : cases) {
+        s.type = c.type;
+        s.modeKind = c.modeKind;
+        EXPECT_EQ(s.effectiveKind(), c.expected);
+    }
+}
+
+TEST(Session, PausesStopTheFocusedTime)
+{
+    Session s = runningSession();
+    s.pauseIntervals.append({t(100), t(160)});
+    EXPECT_EQ(s.pausedDuration(t(300)), 60);
+    EXPECT_EQ(s.liveFocusedDuration(t(300)), 240);
+
+    s.openPause(t(400));
+    s.openPause(t(450)); // already paused: ignored
+    EXPECT_EQ(s.pauseIntervals.size(), 2);
+    EXPECT_EQ(s.liveFocusedDuration(t(500)), 340);
+    EXPECT_EQ(s.liveFocusedDuration(t(900)), 340) << "focus stands still while paused";
+    EXPECT_EQ(s.pausedDuration(t(900)), 560);
+
+    s.closePause(t(1000));
+    s.closePause(t(1100)); // nothing open: ignored
+    EXPECT_EQ(s.pauseIntervals.last().end, t(1000));
+    EXPECT_EQ(s.liveFocusedDuration(t(1100)), 440);
+
+    // Malformed pauses add nothing.
+    Session odd = runningSession();
+    odd.pauseIntervals = {{t(50), t(40)}, {t(500), std::nullopt}};
+    EXPECT_EQ(odd.pausedDuration(t(100)), 0);
+}
+
+TEST(Session, RefreshDerivedOfAnEndedSessionIgnoresTheInstant)
+{
+    Session s = runningSession();
+    s.pauseIntervals.append({t(10), t(70)});
+    s.endedAt = t(600);
+    s.refreshDerived(t(5000));
+    EXPECT_EQ(s.focusedDuration, 540);
+    EXPECT_EQ(s.lastSeenAt, t(600));
+    s.refreshDerived(t(9000));
+    EXPECT_EQ(s.focusedDuration, 540);
+
+    Session live = runningSession();
+    live.refreshDerived(t(30));
+    EXPECT_EQ(live.focusedDuration, 30);
+    EXPECT_EQ(live.lastSeenAt, t(30));
+}
+
+TEST(Session, LinksShareTheFocusedTimeAndPauses)
+{
+    Session s = runningSession();
+    s.switchLink(link(QStringLiteral("A")), t(0));
+    s.switchLink(link(QStringLiteral("B")), t(600));
+    s.switchLink(link(QStringLiteral("C")), t(1200));
+    s.pauseIntervals.append({t(800), t(1100)});  // 5 minutes inside B
+    s.pauseIntervals.append({t(1700), t(1900)}); // 200 s centred on C's end at 1800
+    s.switchLink(link(QStringLiteral("D")), t(1800));
+    ASSERT_EQ(s.links.size(), 4);
+    EXPECT_EQ(s.focusedDurationOf(s.links[0], t(2400)), 600);
+    EXPECT_EQ(s.focusedDurationOf(s.links[1], t(2400)), 300);
+    EXPECT_EQ(s.focusedDurationOf(s.links[2], t(2400)), 500);
+    EXPECT_EQ(s.focusedDurationOf(s.links[3], t(2400)), 500); // open: counts up to the instant
+    double total = 0;
+    for (const SessionLink &l : s.links)
+        total += s.focusedDurationOf(l, t(2400));
+    EXPECT_EQ(total, s.liveFocusedDuration(t(2400)));
+    EXPECT_EQ(s.currentLink()->title, QStringLiteral("D"));
+}
+
+TEST(Session, SwitchingDropsEmptyUnsentStretches)
+{
+    Session s = runningSession();
+    s.switchLink(link(QStringLiteral("A")), t(0));
+    s.switchLink(link(QStringLiteral("B")), t(0)); // A began this very instant: dropped
+    ASSERT_EQ(s.links.size(), 1);
+    EXPECT_EQ(s.links[0].title, QStringLiteral("B"));
+
+    s.openPause(t(100));
+    s.switchLink(link(QStringLiteral("C")), t(150)); // B keeps its 100 s
+    s.switchLink(link(QStringLiteral("D")), t(200)); // C lay wholly in the pause: dropped
+    ASSERT_EQ(s.links.size(), 2);
+    EXPECT_EQ(s.links[1].title, QStringLiteral("D"));
+    EXPECT_EQ(s.links[1].startedAt, t(200));
+
+    s.links[1].syncedAt = t(201); // the planner accepted it: it stays though it holds nothing
+    s.switchLink(std::nullopt, t(250));
+    EXPECT_EQ(s.links.size(), 2);
+    EXPECT_FALSE(s.currentLink());
+    EXPECT_EQ(s.links[1].endedAt, t(250));
+}
+
+TEST(SessionLink, FromPlannerRecords)
+{
+    VerdaleTask task;
+    task.id = QStringLiteral("t1");
+    task.masterID = QStringLiteral("m1");
+    task.categoryID = QStringLiteral("c1");
+    task.title = QStringLiteral("Essay");
+    const SessionLink a = SessionLink::task(task, t(5));
+    EXPECT_EQ(a.kind, LinkKind::task);
+    EXPECT_EQ(a.taskID, QStringLiteral("t1"));
+    EXPECT_EQ(a.masterID, QStringLiteral("m1"));
+    EXPECT_EQ(a.categoryID, QStringLiteral("c1"));
+    EXPECT_EQ(a.habitID, std::nullopt);
+    EXPECT_EQ(a.title, QStringLiteral("Essay"));
+    EXPECT_EQ(a.startedAt, t(5));
+    EXPECT_FALSE(a.endedAt || a.syncedAt);
+
+    VerdaleHabit habit;
+    habit.id = QStringLiteral("h1");
+    habit.name = QStringLiteral("Read");
+    const SessionLink b = SessionLink::habit(habit, t(6));
+    EXPECT_EQ(b.kind, LinkKind::habit);
+    EXPECT_EQ(b.habitID, QStringLiteral("h1"));
+    EXPECT_EQ(b.title, QStringLiteral("Read"));
+    EXPECT_FALSE(b.taskID || b.masterID || b.categoryID);
+    EXPECT_NE(a.id, b.id);
+}
+
+TEST(SessionArchive, UpsertAndQueries)
+{
+    SessionArchive archive;
+    Session a = runningSession(), b = runningSession(), c = runningSession(), d = runningSession();
+    a.status = b.status = d.status = SessionStatus::completed;
+    c.status = SessionStatus::cancelled;
+    b.startedAt = a.startedAt; // same start: archive order decides
+    d.startedAt = t(3600);
+    a.distractions.append(
+        {QUuid::createUuid(), a.id, t(1), QStringLiteral("x"), QStringLiteral("X"), std::nullopt});
+    c.distractions.append(
+        {QUuid::createUuid(), c.id, t(2), QStringLiteral("y"), QStringLiteral("Y"), std::nullopt});
+    for (const Session &s : {a, b, c, d})
+        archive.upsert(s);
+    a.plannedDuration = 1;
+    archive.upsert(a);
+    ASSERT_EQ(archive.sessions.size(), 4);
+    EXPECT_EQ(archive.sessions[0].plannedDuration, 1) << "an upsert keeps the session's place";
+
+    const QList<Session> completed = archive.completedSessions();
+    ASSERT_EQ(completed.size(), 3);
+    EXPECT_EQ(completed[0].id, d.id);
+    EXPECT_EQ(completed[1].id, a.id);
+    EXPECT_EQ(completed[2].id, b.id);
+
+    const QList<DistractionEvent> all = archive.allDistractions();
+    ASSERT_EQ(all.size(), 2);
+    EXPECT_EQ(all[0].sessionID, a.id);
+    EXPECT_EQ(all[1].sessionID, c.id);
+}
