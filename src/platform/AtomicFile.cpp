@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 #include <QUuid>
-
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -13,36 +13,56 @@ namespace {
 
 QString describe(const char *step, const QString &path, int error)
 {
-    return QStringLiteral("%1 %2: %3").arg(QLatin1String(step), path, QString::fromLocal8Bit(std::strerror(error)));
+    return QStringLiteral("%1 %2: %3")
+        .arg(QLatin1String(step), path, QString::fromLocal8Bit(std::strerror(error)));
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
+// Large files go out in slices, each handed to the disk at once, so most of the data is
+// already written when the final sync waits for it.
+constexpr qsizetype sliceSize = qsizetype(4) << 20;
+
+bool writeAll(int fd, const char *data, qsizetype size, off_t &offset)
 {
-    const char *data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
+    while (size > 0) {
+        const qsizetype slice = std::min(size, sliceSize);
+        qsizetype left = slice;
+        const char *p = data;
+        while (left > 0) {
+            const ssize_t written = ::write(fd, p, size_t(left));
+            if (written < 0) {
+                if (errno == EINTR)
+                    continue;
+                return false;
+            }
+            p += written;
+            left -= written;
         }
-        data += written;
-        left -= written;
+        // Only a hint: where it is not supported the final fsync does all the work.
+        ::sync_file_range(fd, offset, slice, SYNC_FILE_RANGE_WRITE);
+        offset += slice;
+        data += slice;
+        size -= slice;
     }
     return true;
 }
 
 } // namespace
 
-std::optional<FileError> writeFileAtomically(const QString &path, const QByteArray &bytes, const QString &tempFileName)
+std::optional<FileError> writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                             const QString &tempFileName)
+{
+    return writeFileAtomically(path, QList<QByteArray>{bytes}, tempFileName);
+}
+
+std::optional<FileError> writeFileAtomically(const QString &path, const QList<QByteArray> &pieces,
+                                             const QString &tempFileName)
 {
     const QFileInfo target(path);
     const QString folder = target.absolutePath();
-    const QString tempName = tempFileName.isEmpty()
-                                 ? target.fileName() + QLatin1Char('.')
-                                       + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp")
-                                 : tempFileName;
+    const QString tempName = tempFileName.isEmpty() ? target.fileName() + QLatin1Char('.') +
+                                                          QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                                          QStringLiteral(".tmp")
+                                                    : tempFileName;
     const QString tempPath = folder + QLatin1Char('/') + tempName;
     const QByteArray tempNative = tempPath.toLocal8Bit();
 
@@ -56,8 +76,11 @@ std::optional<FileError> writeFileAtomically(const QString &path, const QByteArr
         ::unlink(tempNative.constData());
         return FileError{describe(step, tempPath, error)};
     };
-    if (!writeAll(fd, bytes))
-        return fail("cannot write");
+    off_t offset = 0;
+    for (const QByteArray &piece : pieces) {
+        if (!writeAll(fd, piece.constData(), piece.size(), offset))
+            return fail("cannot write");
+    }
     if (::fsync(fd) != 0)
         return fail("cannot sync");
     if (::close(fd) != 0) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -17,5 +18,9 @@ struct FileError {
 // target's name with a random suffix. Returns the error, or nothing on success.
 [[nodiscard]] std::optional<FileError> writeFileAtomically(const QString &path, const QByteArray &bytes,
                                                            const QString &tempFileName = {});
+// The same for content made in pieces (a large file encoded by several threads): the pieces
+// are written one after another, as if joined.
+[[nodiscard]] std::optional<FileError>
+writeFileAtomically(const QString &path, const QList<QByteArray> &pieces, const QString &tempFileName = {});
 
 } // namespace stillwick

@@ -6,11 +6,16 @@
 #if defined(__ARM_NEON) && !defined(RAPIDJSON_NEON)
 #define RAPIDJSON_NEON
 #endif
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <rapidjson/error/en.h>
 #include <rapidjson/reader.h>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
 #include <vector>
 
 namespace stillwick {
@@ -19,6 +24,16 @@ namespace {
 // Nesting deeper than any record needs is refused before the recursive parser could run out
 // of stack on a hostile file.
 constexpr int maxIgnoredDepth = 64;
+
+// Short texts (keys, enumeration values) compared inline, not through a library call.
+inline bool sameBytes(const char *a, const char *b, size_t length)
+{
+    for (size_t i = 0; i < length; ++i) {
+        if (a[i] != b[i])
+            return false;
+    }
+    return true;
+}
 
 int digits(const char *p, int count)
 {
@@ -42,69 +57,109 @@ qint64 daysFromCivil(qint64 y, qint64 m, qint64 d)
 }
 
 // "YYYY-MM-DDTHH:MM:SSZ", or with a "+HH:MM"/"-HH:MM" offset. No fraction of a second.
-std::optional<QDateTime> parseDate(const char *s, size_t length)
-{
-    if (length != 20 && length != 25)
-        return std::nullopt;
-    if (s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':')
-        return std::nullopt;
-    const int year = digits(s, 4), month = digits(s + 5, 2), day = digits(s + 8, 2);
-    const int hour = digits(s + 11, 2), minute = digits(s + 14, 2), second = digits(s + 17, 2);
-    if (year < 0 || month < 1 || month > 12 || day < 1 || hour < 0 || hour > 23 || minute < 0 ||
-        minute > 59 || second < 0 || second > 59)
-        return std::nullopt;
-    static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    if (day > monthDays[month - 1] + (month == 2 && leap ? 1 : 0))
-        return std::nullopt;
-    qint64 offset = 0;
-    if (length == 20) {
-        if (s[19] != 'Z')
+class DateParser {
+public:
+    std::optional<QDateTime> parse(const char *s, size_t length)
+    {
+        if (length != 20 && length != 25)
             return std::nullopt;
-    } else {
-        const int oh = digits(s + 20, 2), om = digits(s + 23, 2);
-        if ((s[19] != '+' && s[19] != '-') || s[22] != ':' || oh < 0 || oh > 23 || om < 0 || om > 59)
+        if (s[13] != ':' || s[16] != ':')
             return std::nullopt;
-        offset = (oh * 3600 + om * 60) * (s[19] == '-' ? -1 : 1);
+        // Dates of one history cluster on few days: the day part is worked out once per day.
+        if (!m_hasDay || !sameBytes(s, m_dayText, dayTextLength)) {
+            const auto day = parseDay(s);
+            if (!day)
+                return std::nullopt;
+            std::memcpy(m_dayText, s, dayTextLength);
+            m_daySeconds = *day * 86400;
+            m_hasDay = true;
+        }
+        const int hour = digits(s + 11, 2), minute = digits(s + 14, 2), second = digits(s + 17, 2);
+        if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59)
+            return std::nullopt;
+        qint64 offset = 0;
+        if (length == 20) {
+            if (s[19] != 'Z')
+                return std::nullopt;
+        } else {
+            const int oh = digits(s + 20, 2), om = digits(s + 23, 2);
+            if ((s[19] != '+' && s[19] != '-') || s[22] != ':' || oh < 0 || oh > 23 || om < 0 || om > 59)
+                return std::nullopt;
+            offset = (oh * 3600 + om * 60) * (s[19] == '-' ? -1 : 1);
+        }
+        const qint64 seconds = m_daySeconds + hour * 3600 + minute * 60 + second - offset;
+        return QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::UTC);
     }
-    const qint64 seconds =
-        daysFromCivil(year, month, day) * 86400 + hour * 3600 + minute * 60 + second - offset;
-    return QDateTime::fromMSecsSinceEpoch(seconds * 1000, Qt::UTC);
-}
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
+private:
+    static constexpr size_t dayTextLength = 11; // "YYYY-MM-DDT"
+
+    // Days since 1970-01-01 of "YYYY-MM-DDT".
+    static std::optional<qint64> parseDay(const char *s)
+    {
+        if (s[4] != '-' || s[7] != '-' || s[10] != 'T')
+            return std::nullopt;
+        const int year = digits(s, 4), month = digits(s + 5, 2), day = digits(s + 8, 2);
+        if (year < 0 || month < 1 || month > 12 || day < 1)
+            return std::nullopt;
+        static constexpr int monthDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+        const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+        if (day > monthDays[month - 1] + (month == 2 && leap ? 1 : 0))
+            return std::nullopt;
+        return daysFromCivil(year, month, day);
+    }
+
+    char m_dayText[dayTextLength] = {};
+    bool m_hasDay = false;
+    qint64 m_daySeconds = 0;
+};
+
+// Hex digit values, -1 for anything else.
+constexpr std::array<qint8, 256> hexDigits = [] {
+    std::array<qint8, 256> table{};
+    for (auto &entry : table)
+        entry = -1;
+    for (int i = 0; i < 10; ++i)
+        table['0' + i] = qint8(i);
+    for (int i = 0; i < 6; ++i) {
+        table['a' + i] = qint8(10 + i);
+        table['A' + i] = qint8(10 + i);
+    }
+    return table;
+}();
 
 // Exactly the 36-character hyphenated form, either case.
 std::optional<QUuid> parseUuid(const char *s, size_t length)
 {
     if (length != 36 || s[8] != '-' || s[13] != '-' || s[18] != '-' || s[23] != '-')
         return std::nullopt;
+    static constexpr int offsets[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
     uchar bytes[16];
-    int n = 0;
-    for (size_t i = 0; i < 36;) {
-        if (s[i] == '-') {
-            ++i;
-            continue;
-        }
-        const int hi = hexValue(s[i]), lo = hexValue(s[i + 1]);
-        if (hi < 0 || lo < 0)
-            return std::nullopt;
-        bytes[n++] = uchar(hi << 4 | lo);
-        i += 2;
+    int invalid = 0;
+    for (int i = 0; i < 16; ++i) {
+        const int hi = hexDigits[uchar(s[offsets[i]])], lo = hexDigits[uchar(s[offsets[i] + 1])];
+        invalid |= hi | lo; // negative when either is not a digit
+        bytes[i] = uchar(hi << 4 | lo);
     }
+    if (invalid < 0)
+        return std::nullopt;
     return QUuid(uint(bytes[0]) << 24 | uint(bytes[1]) << 16 | uint(bytes[2]) << 8 | bytes[3],
                  ushort(bytes[4] << 8 | bytes[5]), ushort(bytes[6] << 8 | bytes[7]), bytes[8], bytes[9],
                  bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15]);
 }
+
+constexpr std::pair<std::string_view, SessionType> sessionTypeNames[] = {
+    {"work", SessionType::work}, {"break", SessionType::breakTime}, {"study", SessionType::study}};
+constexpr std::pair<std::string_view, SessionStatus> sessionStatusNames[] = {
+    {"completed", SessionStatus::completed},
+    {"cancelled", SessionStatus::cancelled},
+    {"running", SessionStatus::running},
+    {"paused", SessionStatus::paused},
+    {"idle", SessionStatus::idle}};
+constexpr std::pair<std::string_view, ModeKind> modeKindNames[] = {{"focus", ModeKind::focus},
+                                                                   {"rest", ModeKind::rest}};
+constexpr std::pair<std::string_view, LinkKind> linkKindNames[] = {{"task", LinkKind::task},
+                                                                   {"habit", LinkKind::habit}};
 
 enum class Kind : quint8 {
     root,
@@ -157,7 +212,7 @@ enum LinkKey {
 enum SkipKey { kId, kTimestamp };
 
 struct KeyName {
-    const char *name;
+    std::string_view name;
     int key;
 };
 
@@ -213,7 +268,7 @@ constexpr quint32 requiredSkip = bit(kId) | bit(kTimestamp);
 template <size_t N> int findKey(const KeyName (&table)[N], const char *name, size_t length)
 {
     for (const KeyName &entry : table) {
-        if (std::strlen(entry.name) == length && std::memcmp(entry.name, name, length) == 0)
+        if (entry.name.size() == length && sameBytes(entry.name.data(), name, length))
             return entry.key;
     }
     return -1;
@@ -223,7 +278,7 @@ template <size_t N> const char *keyName(const KeyName (&table)[N], int key)
 {
     for (const KeyName &entry : table) {
         if (entry.key == key)
-            return entry.name;
+            return entry.name.data(); // the table holds literals, so this is terminated
     }
     return "?";
 }
@@ -233,6 +288,26 @@ struct Frame {
     int key = -1;     // the member being read (object frames)
     quint32 seen = 0; // members given a non-null value (object frames)
     int count = 0;    // elements begun (list frames)
+};
+
+// The records nest at most five deep (root, sessions, session, pauses, pause); anything
+// deeper belongs to members that are not read and is only counted.
+class FrameStack {
+public:
+    bool empty() const { return m_size == 0; }
+    size_t size() const { return m_size; }
+    Frame &back() { return m_frames[m_size - 1]; }
+    const Frame &operator[](size_t i) const { return m_frames[i]; }
+    void push_back(const Frame &frame)
+    {
+        Q_ASSERT(m_size < m_frames.size());
+        m_frames[m_size++] = frame;
+    }
+    void pop_back() { --m_size; }
+
+private:
+    std::array<Frame, 6> m_frames{};
+    size_t m_size = 0;
 };
 
 // A scalar as the parser hands it over.
@@ -250,6 +325,19 @@ class Handler : public rapidjson::BaseReaderHandler<rapidjson::UTF8<>, Handler> 
 public:
     SessionArchive archive;
     QString error;
+
+    // Reads a bare list of sessions ("[{...}, {...}]", a run of the sessions list cut out of a
+    // larger file) instead of a whole history.
+    void readSessionRun() { m_sessionRun = true; }
+
+    // Notes how many sessions came before the one whose "{" sits at byte `offset` of `stream`.
+    void markSessionAt(rapidjson::InsituStringStream *stream, size_t offset)
+    {
+        m_stream = stream;
+        m_markOffset = offset;
+    }
+    std::optional<qsizetype> sessionsBeforeMark() const { return m_sessionsBeforeMark; }
+    int sessionListsBegun() const { return m_sessionListsBegun; }
 
     bool Null() { return scalar({Scalar::isNull}); }
     bool Bool(bool b)
@@ -323,15 +411,18 @@ public:
         Frame &top = m_stack.back();
         switch (top.kind) {
         case Kind::sessionList:
-            return beginElement(Kind::session, [&] { m_session = Session{}; });
+            if (m_stream && m_stream->Tell() == m_markOffset + 1)
+                m_sessionsBeforeMark = archive.sessions.size();
+            return beginElement(Kind::session, [&] { m_session = &archive.sessions.emplaceBack(); });
         case Kind::pauseList:
-            return beginElement(Kind::pause, [&] { m_pause = PauseInterval{}; });
+            return beginElement(Kind::pause, [&] { m_pause = &m_session->pauseIntervals.emplaceBack(); });
         case Kind::distractionList:
-            return beginElement(Kind::distraction, [&] { m_distraction = DistractionEvent{}; });
+            return beginElement(Kind::distraction,
+                                [&] { m_distraction = &m_session->distractions.emplaceBack(); });
         case Kind::linkList:
-            return beginElement(Kind::link, [&] { m_link = SessionLink{}; });
+            return beginElement(Kind::link, [&] { m_link = &m_session->links.emplaceBack(); });
         case Kind::skipList:
-            return beginElement(Kind::skip, [&] { m_skip = SkipEvent{}; });
+            return beginElement(Kind::skip, [&] { m_skip = &archive.skips.emplaceBack(); });
         default:
             if (top.key < 0)
                 return ignoreDeeper();
@@ -355,28 +446,23 @@ public:
             if (!requireAll(frame.seen, requiredSession, sessionKeys))
                 return false;
             if (!(frame.seen & bit(sLastSeenAt)))
-                m_session.lastSeenAt = m_session.startedAt;
-            archive.sessions.append(std::move(m_session));
+                m_session->lastSeenAt = m_session->startedAt;
             break;
         case Kind::pause:
             if (!requireAll(frame.seen, requiredPause, pauseKeys))
                 return false;
-            m_session.pauseIntervals.append(m_pause);
             break;
         case Kind::distraction:
             if (!requireAll(frame.seen, requiredDistraction, distractionKeys))
                 return false;
-            m_session.distractions.append(std::move(m_distraction));
             break;
         case Kind::link:
             if (!requireAll(frame.seen, requiredLink, linkKeys))
                 return false;
-            m_session.links.append(std::move(m_link));
             break;
         case Kind::skip:
             if (!requireAll(frame.seen, requiredSkip, skipKeys))
                 return false;
-            archive.skips.append(m_skip);
             break;
         default:
             break;
@@ -389,14 +475,19 @@ public:
     {
         if (m_ignored > 0)
             return ignoreDeeper();
-        if (m_stack.empty())
-            return fail(QStringLiteral("the file does not hold an object"));
+        if (m_stack.empty()) {
+            if (!m_sessionRun)
+                return fail(QStringLiteral("the file does not hold an object"));
+            m_stack.push_back({Kind::sessionList});
+            return true;
+        }
         Frame &top = m_stack.back();
         Kind list;
         switch (top.kind) {
         case Kind::root:
             if (top.key == rSessions) {
                 archive.sessions.clear();
+                ++m_sessionListsBegun;
                 list = Kind::sessionList;
             } else if (top.key == rSkips) {
                 archive.skips.clear();
@@ -409,13 +500,13 @@ public:
             break;
         case Kind::session:
             if (top.key == sPauseIntervals) {
-                m_session.pauseIntervals.clear();
+                m_session->pauseIntervals.clear();
                 list = Kind::pauseList;
             } else if (top.key == sDistractions) {
-                m_session.distractions.clear();
+                m_session->distractions.clear();
                 list = Kind::distractionList;
             } else if (top.key == sLinks) {
-                m_session.links.clear();
+                m_session->links.clear();
                 list = Kind::linkList;
             } else if (top.key < 0) {
                 return ignoreDeeper();
@@ -536,7 +627,19 @@ private:
     {
         if (v.type != Scalar::isString)
             return wrongType("a string", v);
-        out = QString::fromUtf8(v.text, qsizetype(v.length));
+        const std::string_view bytes(v.text, v.length);
+        // The same few names (applications, modes, tasks) recur thousands of times: share one copy.
+        if (bytes.size() <= maxInternedLength) {
+            if (const auto it = m_interned.find(bytes); it != m_interned.end()) {
+                out = it->second;
+                return true;
+            }
+        }
+        if (!QByteArrayView(bytes.data(), qsizetype(bytes.size())).isValidUtf8())
+            return fail(QStringLiteral("text that is not UTF-8"));
+        out = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
+        if (bytes.size() <= maxInternedLength && m_interned.size() < maxInterned)
+            m_interned.emplace(bytes, out);
         return true;
     }
     bool optionalText(const Scalar &v, std::optional<QString> &out)
@@ -555,7 +658,7 @@ private:
     {
         if (v.type != Scalar::isString)
             return wrongType("a date", v);
-        const auto parsed = parseDate(v.text, v.length);
+        const auto parsed = m_dates.parse(v.text, v.length);
         if (!parsed)
             return fail(QStringLiteral("\"%1\" is not a date in the expected form")
                             .arg(QString::fromUtf8(v.text, qsizetype(v.length))));
@@ -598,16 +701,19 @@ private:
             return fail(QStringLiteral("is null"));
         return true;
     }
-    template <typename Enum, typename Parse> bool enumeration(const Scalar &v, Enum &out, Parse parse)
+    template <typename Enum, size_t N>
+    bool enumeration(const Scalar &v, Enum &out, const std::pair<std::string_view, Enum> (&names)[N])
     {
         if (v.type != Scalar::isString)
             return wrongType("a string", v);
-        const QString raw = QString::fromUtf8(v.text, qsizetype(v.length));
-        const std::optional<Enum> parsed = parse(raw);
-        if (!parsed)
-            return fail(QStringLiteral("unknown value \"%1\"").arg(raw));
-        out = *parsed;
-        return true;
+        for (const auto &[name, value] : names) {
+            if (name.size() == v.length && sameBytes(name.data(), v.text, v.length)) {
+                out = value;
+                return true;
+            }
+        }
+        return fail(
+            QStringLiteral("unknown value \"%1\"").arg(QString::fromUtf8(v.text, qsizetype(v.length))));
     }
 
     bool rootValue(int key, const Scalar &v)
@@ -630,14 +736,14 @@ private:
 
     bool sessionValue(int key, const Scalar &v)
     {
-        Session &s = m_session;
+        Session &s = *m_session;
         switch (key) {
         case sId:
             return required(v) && uuid(v, s.id);
         case sType:
-            return required(v) && enumeration(v, s.type, sessionTypeFromString);
+            return required(v) && enumeration(v, s.type, sessionTypeNames);
         case sStatus:
-            return required(v) && enumeration(v, s.status, sessionStatusFromString);
+            return required(v) && enumeration(v, s.status, sessionStatusNames);
         case sStartedAt:
             return required(v) && date(v, s.startedAt);
         case sPlannedDuration:
@@ -665,7 +771,7 @@ private:
                 return true;
             } else {
                 ModeKind kind = ModeKind::focus;
-                if (!enumeration(v, kind, modeKindFromString))
+                if (!enumeration(v, kind, modeKindNames))
                     return false;
                 s.modeKind = kind;
                 return true;
@@ -709,13 +815,13 @@ private:
     bool pauseValue(int key, const Scalar &v)
     {
         if (key == pStart)
-            return required(v) && date(v, m_pause.start);
-        return optionalDate(v, m_pause.end);
+            return required(v) && date(v, m_pause->start);
+        return optionalDate(v, m_pause->end);
     }
 
     bool distractionValue(int key, const Scalar &v)
     {
-        DistractionEvent &d = m_distraction;
+        DistractionEvent &d = *m_distraction;
         switch (key) {
         case dId:
             return required(v) && uuid(v, d.id);
@@ -735,12 +841,12 @@ private:
 
     bool linkValue(int key, const Scalar &v)
     {
-        SessionLink &l = m_link;
+        SessionLink &l = *m_link;
         switch (key) {
         case lId:
             return required(v) && uuid(v, l.id);
         case lKind:
-            return required(v) && enumeration(v, l.kind, linkKindFromString);
+            return required(v) && enumeration(v, l.kind, linkKindNames);
         case lTitle:
             return required(v) && text(v, l.title);
         case lStartedAt:
@@ -764,8 +870,8 @@ private:
     bool skipValue(int key, const Scalar &v)
     {
         if (key == kId)
-            return required(v) && uuid(v, m_skip.id);
-        return required(v) && date(v, m_skip.timestamp);
+            return required(v) && uuid(v, m_skip->id);
+        return required(v) && date(v, m_skip->timestamp);
     }
 
     bool wrongType(const char *expected, const Scalar &v)
@@ -833,43 +939,161 @@ private:
         }
     }
 
-    std::vector<Frame> m_stack;
+    static constexpr size_t maxInternedLength = 64;
+    static constexpr size_t maxInterned = 4096;
+
+    FrameStack m_stack;
     int m_ignored = 0;
-    Session m_session;
-    PauseInterval m_pause;
-    DistractionEvent m_distraction;
-    SessionLink m_link;
-    SkipEvent m_skip;
+    // Keys point into the parsed text, which outlives the handler.
+    std::unordered_map<std::string_view, QString> m_interned;
+    DateParser m_dates;
+    bool m_sessionRun = false;
+    int m_sessionListsBegun = 0;
+    rapidjson::InsituStringStream *m_stream = nullptr;
+    size_t m_markOffset = 0;
+    std::optional<qsizetype> m_sessionsBeforeMark;
+    // The records being read, filled in place where they will stay.
+    Session *m_session = nullptr;
+    PauseInterval *m_pause = nullptr;
+    DistractionEvent *m_distraction = nullptr;
+    SessionLink *m_link = nullptr;
+    SkipEvent *m_skip = nullptr;
 };
+
+// UTF-8 is checked on the texts that are kept (Handler::text), which lets the parser copy
+// strings with SIMD.
+constexpr unsigned parseFlags = rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
+
+// Parses `buffer` (NUL-terminated, changed in place) completely; false on any fault.
+bool parseAll(char *buffer, qsizetype size, Handler &handler, rapidjson::InsituStringStream &stream,
+              rapidjson::ParseResult *result = nullptr)
+{
+    rapidjson::Reader reader;
+    const rapidjson::ParseResult parsed = reader.Parse<parseFlags>(stream, handler);
+    if (result)
+        *result = parsed;
+    // The in-place parser stops at a NUL byte; whatever follows it would go unread.
+    return !parsed.IsError() && qsizetype(stream.Tell()) == size;
+}
+
+// Where our own writer starts a session that follows another: the "{" of this text. Raw line
+// feeds occur in JSON only between tokens, so this never matches inside a string.
+constexpr std::string_view sessionStart = "\n    },\n    {\n      \"distractions\": ";
+constexpr size_t braceInPattern = 12;
+constexpr size_t separatorLength = 6; // ",\n    " between a session's "}" and the next "{"
+
+// A large file from our own writer is read by several threads: the sessions list is cut at
+// session boundaries, the runs in the middle are read on their own, and the rest (the start
+// and the end of the file, joined) is read as one document that proves the cuts sat between
+// sessions of the root "sessions" list. Anything unexpected gives up, and the caller reads
+// the file in one piece, which alone decides what the file holds and which error to report.
+std::optional<SessionArchive> decodeInRuns(const QByteArray &bytes, qsizetype minRunBytes, int &runsUsed)
+{
+    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+    const qsizetype runs = std::min<qsizetype>(threads, bytes.size() / std::max<qsizetype>(minRunBytes, 1));
+    if (runs < 2)
+        return std::nullopt;
+    const std::string_view text(bytes.constData(), size_t(bytes.size()));
+    std::vector<size_t> cuts; // offsets of a session's "{"
+    for (qsizetype i = 1; i <= runs; ++i) {
+        const size_t target = size_t(bytes.size() * i / (runs + 1));
+        const size_t found = text.find(sessionStart, std::max(target, cuts.empty() ? 0 : cuts.back()));
+        if (found == std::string_view::npos)
+            break;
+        const size_t cut = found + braceInPattern;
+        if (cuts.empty() || cut > cuts.back())
+            cuts.push_back(cut);
+    }
+    if (cuts.size() < 2)
+        return std::nullopt;
+
+    // The middle runs, each as a bare list: "[" + sessions + "]".
+    const size_t middle = cuts.size() - 1;
+    std::vector<Handler> runHandlers(middle);
+    std::vector<char> runOk(middle, 0);
+    auto readRun = [&](size_t i) {
+        const size_t from = cuts[i], to = cuts[i + 1] - separatorLength;
+        QByteArray run;
+        run.reserve(qsizetype(to - from + 2));
+        run.append('[').append(text.data() + from, qsizetype(to - from)).append(']');
+        runHandlers[i].readSessionRun();
+        rapidjson::InsituStringStream stream(run.data());
+        runOk[i] = parseAll(run.data(), run.size(), runHandlers[i], stream) && runHandlers[i].error.isEmpty();
+    };
+
+    bool mainOk = false;
+    Handler main;
+    {
+        std::vector<std::jthread> workers;
+        for (size_t i = 0; i < middle; ++i)
+            workers.emplace_back(readRun, i);
+        // The start up to the session before the first cut, then the end from the separator
+        // before the last cut: one valid document without the middle runs.
+        const size_t head = cuts.front() - separatorLength;
+        QByteArray joined;
+        joined.reserve(qsizetype(head + (text.size() - (cuts.back() - separatorLength))));
+        joined.append(text.data(), qsizetype(head));
+        joined.append(text.data() + cuts.back() - separatorLength,
+                      qsizetype(text.size() - (cuts.back() - separatorLength)));
+        main.archive.sessions.reserve(qsizetype(head + text.size() - cuts.back()) / 1024);
+        rapidjson::InsituStringStream stream(joined.data());
+        main.markSessionAt(&stream, cuts.front());
+        mainOk = parseAll(joined.data(), joined.size(), main, stream) && main.error.isEmpty();
+    }
+    if (!mainOk || !main.sessionsBeforeMark() || main.sessionListsBegun() != 1 ||
+        *main.sessionsBeforeMark() > main.archive.sessions.size())
+        return std::nullopt;
+    qsizetype total = main.archive.sessions.size();
+    for (size_t i = 0; i < middle; ++i) {
+        if (!runOk[i])
+            return std::nullopt;
+        total += runHandlers[i].archive.sessions.size();
+    }
+
+    SessionArchive archive;
+    archive.schemaVersion = main.archive.schemaVersion;
+    archive.skips = std::move(main.archive.skips);
+    archive.sessions.reserve(total);
+    QList<Session> &head = main.archive.sessions;
+    const qsizetype before = *main.sessionsBeforeMark();
+    for (qsizetype i = 0; i < before; ++i)
+        archive.sessions.append(std::move(head[i]));
+    for (Handler &run : runHandlers) {
+        for (Session &session : run.archive.sessions)
+            archive.sessions.append(std::move(session));
+    }
+    for (qsizetype i = before; i < head.size(); ++i)
+        archive.sessions.append(std::move(head[i]));
+    runsUsed = int(middle) + 1;
+    return archive;
+}
 
 } // namespace
 
 std::optional<SessionArchive> HistoryDecoder::decode(QByteArray bytes, QString *error) const
 {
+    m_lastRunCount = 1;
+    if (bytes.size() >= 2 * m_minRunBytes) {
+        if (auto archive = decodeInRuns(bytes, m_minRunBytes, m_lastRunCount))
+            return archive;
+    }
     Handler handler;
-    rapidjson::Reader reader;
+    handler.archive.sessions.reserve(bytes.size() / 1024); // about a session per kilobyte
     rapidjson::InsituStringStream stream(bytes.data());
-    constexpr unsigned flags = rapidjson::kParseInsituFlag | rapidjson::kParseValidateEncodingFlag |
-                               rapidjson::kParseFullPrecisionFlag;
-    const rapidjson::ParseResult result = reader.Parse<flags>(stream, handler);
-    if (result.IsError()) {
-        if (error) {
-            if (!handler.error.isEmpty())
-                *error = handler.error;
-            else
-                *error = QStringLiteral("%1 (at byte %2)")
-                             .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code())))
-                             .arg(result.Offset());
-        }
-        return std::nullopt;
-    }
-    // The in-place parser stops at a NUL byte; whatever follows it would go unread.
-    if (qsizetype(stream.Tell()) != bytes.size()) {
-        if (error)
+    rapidjson::ParseResult result;
+    if (parseAll(bytes.data(), bytes.size(), handler, stream, &result))
+        return std::move(handler.archive);
+    if (error) {
+        if (!handler.error.isEmpty())
+            *error = handler.error;
+        else if (result.IsError())
+            *error = QStringLiteral("%1 (at byte %2)")
+                         .arg(QString::fromUtf8(rapidjson::GetParseError_En(result.Code())))
+                         .arg(result.Offset());
+        else
             *error = QStringLiteral("unexpected NUL byte (at byte %1)").arg(stream.Tell());
-        return std::nullopt;
     }
-    return std::move(handler.archive);
+    return std::nullopt;
 }
 
 } // namespace stillwick

@@ -15,8 +15,19 @@ namespace stillwick {
 // included), an unparsable UUID. Keys a record does not declare are ignored.
 class HistoryDecoder {
 public:
+    // Files of at least twice `minRunBytes` are read by several threads, in runs of at least
+    // that many bytes (the result is the same; only tests need another value).
+    explicit HistoryDecoder(qsizetype minRunBytes = qsizetype(2) << 20) : m_minRunBytes(minRunBytes) {}
+
     // `bytes` is consumed: the parser works on it in place.
     std::optional<SessionArchive> decode(QByteArray bytes, QString *error = nullptr) const;
+
+    // How many parts the last decode read in parallel (1: in one piece).
+    int lastRunCount() const { return m_lastRunCount; }
+
+private:
+    qsizetype m_minRunBytes;
+    mutable int m_lastRunCount = 0;
 };
 
 } // namespace stillwick

@@ -1,8 +1,12 @@
 #include "HistoryEncoder.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace stillwick {
 namespace {
@@ -78,25 +82,31 @@ public:
 
     void uuid(const QUuid &id)
     {
-        static constexpr char hex[] = "0123456789ABCDEF";
+        // Two upper-case hex digits per byte, looked up rather than computed.
+        static constexpr auto pairs = [] {
+            std::array<char, 512> table{};
+            constexpr char hex[] = "0123456789ABCDEF";
+            for (int i = 0; i < 256; ++i) {
+                table[size_t(2 * i)] = hex[i >> 4];
+                table[size_t(2 * i + 1)] = hex[i & 0xF];
+            }
+            return table;
+        }();
+        const uchar bytes[16] = {
+            uchar(id.data1 >> 24), uchar(id.data1 >> 16), uchar(id.data1 >> 8), uchar(id.data1),
+            uchar(id.data2 >> 8),  uchar(id.data2),       uchar(id.data3 >> 8), uchar(id.data3),
+            id.data4[0],           id.data4[1],           id.data4[2],          id.data4[3],
+            id.data4[4],           id.data4[5],           id.data4[6],          id.data4[7]};
         char *out = reserve(38);
-        out[0] = '"';
-        char *p = out + 1;
-        auto put = [&](quint64 value, int digits) {
-            for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4)
-                *p++ = hex[(value >> shift) & 0xF];
-        };
-        put(id.data1, 8);
-        *p++ = '-';
-        put(id.data2, 4);
-        *p++ = '-';
-        put(id.data3, 4);
-        *p++ = '-';
-        put(quint64(id.data4[0]) << 8 | id.data4[1], 4);
-        *p++ = '-';
-        for (int i = 2; i < 8; ++i)
-            put(id.data4[i], 2);
+        char *p = out;
         *p++ = '"';
+        for (int i = 0; i < 16; ++i) {
+            if (i == 4 || i == 6 || i == 8 || i == 10)
+                *p++ = '-';
+            std::memcpy(p, &pairs[size_t(2 * bytes[i])], 2);
+            p += 2;
+        }
+        *p = '"';
         m_length += 38;
     }
 
@@ -115,18 +125,13 @@ public:
             secondOfDay += 86400;
             --days;
         }
-        // Civil date from days since 1970-01-01 (proleptic Gregorian).
-        const qint64 z = days + 719468;
-        const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
-        const qint64 doe = z - era * 146097;
-        const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-        const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-        const qint64 mp = (5 * doy + 2) / 153;
-        const qint64 day = doy - (153 * mp + 2) / 5 + 1;
-        const qint64 month = mp < 10 ? mp + 3 : mp - 9;
-        const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-        if (year < 0 || year > 9999)
-            return fail(QStringLiteral("an instant lies outside the years 0000 to 9999"));
+        // The dates of a history cluster on few days: the calendar part is worked out once a day.
+        if (days != m_cachedDay || !m_hasCachedDay) {
+            if (!formatDay(days))
+                return fail(QStringLiteral("an instant lies outside the years 0000 to 9999"));
+            m_cachedDay = days;
+            m_hasCachedDay = true;
+        }
 
         char *out = reserve(22);
         auto two = [](char *p, qint64 v) {
@@ -134,13 +139,7 @@ public:
             p[1] = char('0' + v % 10);
         };
         out[0] = '"';
-        two(out + 1, year / 100);
-        two(out + 3, year % 100);
-        out[5] = '-';
-        two(out + 6, month);
-        out[8] = '-';
-        two(out + 9, day);
-        out[11] = 'T';
+        std::memcpy(out + 1, m_dayChars, 11);
         two(out + 12, secondOfDay / 3600);
         out[14] = ':';
         two(out + 15, secondOfDay / 60 % 60);
@@ -184,6 +183,34 @@ public:
     bool failed() const { return !m_error.isEmpty(); }
 
 private:
+    // "YYYY-MM-DDT" of a day counted from 1970-01-01 (proleptic Gregorian).
+    bool formatDay(qint64 days)
+    {
+        const qint64 z = days + 719468;
+        const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+        const qint64 doe = z - era * 146097;
+        const qint64 yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+        const qint64 doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+        const qint64 mp = (5 * doy + 2) / 153;
+        const qint64 day = doy - (153 * mp + 2) / 5 + 1;
+        const qint64 month = mp < 10 ? mp + 3 : mp - 9;
+        const qint64 year = yoe + era * 400 + (month <= 2 ? 1 : 0);
+        if (year < 0 || year > 9999)
+            return false;
+        auto two = [](char *p, qint64 v) {
+            p[0] = char('0' + v / 10);
+            p[1] = char('0' + v % 10);
+        };
+        two(m_dayChars, year / 100);
+        two(m_dayChars + 2, year % 100);
+        m_dayChars[4] = '-';
+        two(m_dayChars + 5, month);
+        m_dayChars[7] = '-';
+        two(m_dayChars + 8, day);
+        m_dayChars[10] = 'T';
+        return true;
+    }
+
     bool fail(const QString &why)
     {
         if (m_error.isEmpty())
@@ -266,6 +293,9 @@ private:
     QByteArray m_buffer;
     qsizetype m_length = 0;
     QString m_error;
+    char m_dayChars[11] = {};
+    qint64 m_cachedDay = 0;
+    bool m_hasCachedDay = false;
 };
 
 void writePause(Writer &w, const PauseInterval &pause)
@@ -458,34 +488,104 @@ void writeSkip(Writer &w, const SkipEvent &skip)
     w.byte('}');
 }
 
-qsizetype expectedSize(const SessionArchive &archive)
+qsizetype expectedSize(const QList<Session> &sessions, qsizetype from, qsizetype to)
 {
-    qsizetype size = 128 + archive.skips.size() * 128;
-    for (const Session &s : archive.sessions)
+    qsizetype size = 256;
+    for (qsizetype i = from; i < to; ++i) {
+        const Session &s = sessions[i];
         size += 640 + s.distractions.size() * 300 + s.pauseIntervals.size() * 110 + s.links.size() * 400;
+    }
     return size;
+}
+
+constexpr unsigned maxPieces = 8;
+
+struct Piece {
+    QByteArray bytes;
+    QString error;
+};
+
+// One run of sessions [from, to); the first piece opens the document, the last closes it.
+Piece encodePiece(const SessionArchive &archive, qsizetype from, qsizetype to)
+{
+    const bool first = from == 0;
+    const bool last = to == archive.sessions.size();
+    Writer w(expectedSize(archive.sessions, from, to) + (last ? archive.skips.size() * 128 : 0));
+    if (first) {
+        w.byte('{');
+        w.key(1, true, "schemaVersion");
+        w.integer(archive.schemaVersion);
+        w.key(1, false, "sessions");
+        if (archive.sessions.isEmpty())
+            w.literal("[]");
+        else
+            w.byte('[');
+    }
+    for (qsizetype i = from; i < to; ++i) {
+        if (i > 0)
+            w.byte(',');
+        w.newline(2);
+        writeSession(w, archive.sessions[i]);
+    }
+    if (last) {
+        if (!archive.sessions.isEmpty()) {
+            w.newline(1);
+            w.byte(']');
+        }
+        w.key(1, false, "skips");
+        writeList(w, 1, archive.skips, writeSkip);
+        w.newline(0);
+        w.byte('}');
+    }
+    return {w.failed() ? QByteArray() : w.take(), w.error()};
 }
 
 } // namespace
 
+std::optional<QList<QByteArray>> HistoryEncoder::encodePieces(const SessionArchive &archive,
+                                                              QString *error) const
+{
+    const qsizetype count = archive.sessions.size();
+    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 2u, maxPieces));
+    const int pieces =
+        int(std::clamp<qsizetype>(count / std::max<qsizetype>(m_sessionsPerPiece, 1), 1, threads));
+    std::vector<Piece> results(static_cast<size_t>(pieces));
+    auto bounds = [&](int piece) { return count * piece / pieces; };
+    {
+        std::vector<std::jthread> workers;
+        for (int piece = 1; piece < pieces; ++piece)
+            workers.emplace_back([&, piece] {
+                results[size_t(piece)] = encodePiece(archive, bounds(piece), bounds(piece + 1));
+            });
+        results[0] = encodePiece(archive, 0, bounds(1));
+    }
+    QList<QByteArray> out;
+    for (Piece &piece : results) {
+        if (!piece.error.isEmpty()) {
+            if (error)
+                *error = piece.error;
+            return std::nullopt;
+        }
+        out.append(std::move(piece.bytes));
+    }
+    return out;
+}
+
 std::optional<QByteArray> HistoryEncoder::encode(const SessionArchive &archive, QString *error) const
 {
-    Writer w(expectedSize(archive));
-    w.byte('{');
-    w.key(1, true, "schemaVersion");
-    w.integer(archive.schemaVersion);
-    w.key(1, false, "sessions");
-    writeList(w, 1, archive.sessions, writeSession);
-    w.key(1, false, "skips");
-    writeList(w, 1, archive.skips, writeSkip);
-    w.newline(0);
-    w.byte('}');
-    if (w.failed()) {
-        if (error)
-            *error = w.error();
+    auto pieces = encodePieces(archive, error);
+    if (!pieces)
         return std::nullopt;
-    }
-    return w.take();
+    if (pieces->size() == 1)
+        return std::move(pieces->first());
+    qsizetype size = 0;
+    for (const QByteArray &piece : std::as_const(*pieces))
+        size += piece.size();
+    QByteArray joined;
+    joined.reserve(size);
+    for (const QByteArray &piece : std::as_const(*pieces))
+        joined += piece;
+    return joined;
 }
 
 } // namespace stillwick

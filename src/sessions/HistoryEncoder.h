@@ -3,6 +3,7 @@
 #include "sessions/SessionArchive.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <optional>
 
@@ -18,9 +19,20 @@ namespace stillwick {
 // reads back exactly, "/" written as "\/". Optional fields are left out when absent.
 class HistoryEncoder {
 public:
+    // Histories of at least twice `sessionsPerPiece` sessions are encoded by several threads,
+    // each taking at least that many (the text is the same; only tests need another value).
+    explicit HistoryEncoder(qsizetype sessionsPerPiece = 2000) : m_sessionsPerPiece(sessionsPerPiece) {}
+
     // The archive's text, or nothing (with the reason in `error`) when it holds a number that
     // is not finite or a date that cannot be written; nothing is half written then.
     std::optional<QByteArray> encode(const SessionArchive &archive, QString *error = nullptr) const;
+    // The same text in consecutive pieces (large histories are encoded by several threads);
+    // writing them one after another gives exactly encode()'s bytes.
+    std::optional<QList<QByteArray>> encodePieces(const SessionArchive &archive,
+                                                  QString *error = nullptr) const;
+
+private:
+    qsizetype m_sessionsPerPiece;
 };
 
 } // namespace stillwick

@@ -113,8 +113,8 @@ std::optional<StoreError> JSONSessionStore::load(SessionArchive &archive)
 std::optional<StoreError> JSONSessionStore::save(const SessionArchive &archive)
 {
     QString encodeError;
-    const std::optional<QByteArray> bytes = makeEncoder().encode(archive, &encodeError);
-    if (!bytes)
+    const std::optional<QList<QByteArray>> pieces = makeEncoder().encodePieces(archive, &encodeError);
+    if (!pieces)
         return StoreError{QStringLiteral("the history could not be encoded: %1").arg(encodeError)};
 
     QMutexLocker locker(&m_lock);
@@ -125,7 +125,7 @@ std::optional<StoreError> JSONSessionStore::save(const SessionArchive &archive)
     if (!QDir().mkpath(folder))
         return StoreError{QStringLiteral("cannot create the folder %1").arg(folder)};
     const QString tempName = QStringLiteral("history.") + uuidText() + QStringLiteral(".tmp");
-    if (const auto error = writeFileAtomically(m_filePath, *bytes, tempName))
+    if (const auto error = writeFileAtomically(m_filePath, *pieces, tempName))
         return StoreError{error->message};
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #include "SessionsTestSupport.h"
 #include "TestSupport.h"
 #include "sessions/HistoryDecoder.h"
+#include "sessions/HistoryEncoder.h"
 #include "sessions/JSONSessionStore.h"
 
 #include <QJsonArray>
@@ -215,7 +216,7 @@ QByteArray encode(const SessionArchive &archive)
 } // namespace reference
 
 // Sessions with every optional field present or absent, awkward text and fractional times.
-SessionArchive variedArchive(quint32 seed)
+SessionArchive variedArchive(quint32 seed, int count = 40)
 {
     QRandomGenerator random(seed);
     const QStringList texts = {QStringLiteral("Work"),
@@ -230,7 +231,7 @@ SessionArchive variedArchive(quint32 seed)
     auto instant = [&] { return base.addMSecs(qint64(random.bounded(10'000'000)) - 5'000'000); };
     SessionArchive archive;
     archive.schemaVersion = 1;
-    for (int i = 0; i < 40; ++i) {
+    for (int i = 0; i < count; ++i) {
         Session s;
         s.id = QUuid::createUuid();
         s.type = std::array{SessionType::study, SessionType::work, SessionType::breakTime}[random.bounded(3)];
@@ -465,4 +466,52 @@ TEST(HistoryFormat, ReadingAcceptsOtherSpellings)
     ASSERT_TRUE(archive) << qPrintable(error);
     EXPECT_EQ(archive->skips.at(0).timestamp, at("2026-08-01T10:00:00Z"));
     EXPECT_TRUE(encode(*archive).contains("\"id\": \"3D4E5F6A-7B8C-4D9E-9F0A-2B3C4D5E6F7A\""));
+}
+
+TEST(HistoryFormat, LargeHistoriesAreWrittenAndReadInParallelParts)
+{
+    const SessionArchive archive = variedArchive(7, 400);
+    const QByteArray whole = *HistoryEncoder(1'000'000).encode(archive);
+    const auto pieces = HistoryEncoder(60).encodePieces(archive);
+    ASSERT_TRUE(pieces);
+    EXPECT_GT(pieces->size(), 1);
+    EXPECT_EQ(pieces->join(), whole);
+    EXPECT_EQ(*HistoryEncoder(60).encode(archive), whole);
+    EXPECT_EQ(whole, reference::encode(archive));
+
+    const HistoryDecoder inOnePiece(1'000'000'000);
+    const HistoryDecoder inParts(8 * 1024);
+    const auto expected = inOnePiece.decode(whole);
+    ASSERT_TRUE(expected);
+    const auto parallel = inParts.decode(whole);
+    EXPECT_GT(inParts.lastRunCount(), 1);
+    ASSERT_TRUE(parallel);
+    EXPECT_EQ(*parallel, *expected);
+    EXPECT_EQ(encode(*parallel), whole);
+
+    // Texts shaped like our sessions list in places the reader must not take for it; a broken
+    // session deep inside. Whatever the parts make of them, the answer is the one-piece answer.
+    QByteArray elsewhere = whole;
+    elsewhere.replace("\"sessions\": [", "\"olderSessions\": [");
+    elsewhere.replace("\"skips\": [", "\"sessions\": [],\n  \"skips\": [");
+    QByteArray twice = whole;
+    twice.replace("\"skips\": [", "\"sessions\": [],\n  \"skips\": [");
+    QByteArray broken = whole;
+    const qsizetype middle = broken.indexOf("\"status\": \"", broken.size() / 2);
+    broken.replace(middle, 12, "\"status\": 7");
+    for (const QByteArray &text : {elsewhere, twice, broken}) {
+        QString oneError, partsError;
+        const auto one = inOnePiece.decode(text, &oneError);
+        const auto parts = inParts.decode(text, &partsError);
+        EXPECT_EQ(one.has_value(), parts.has_value());
+        if (one && parts)
+            EXPECT_EQ(*one, *parts);
+        EXPECT_EQ(oneError, partsError);
+    }
+    EXPECT_TRUE(inOnePiece.decode(elsewhere)->sessions.isEmpty());
+    EXPECT_TRUE(inOnePiece.decode(twice)->sessions.isEmpty());
+    QString error;
+    EXPECT_FALSE(inParts.decode(broken, &error));
+    EXPECT_TRUE(error.endsWith(QStringLiteral("].status: expected a string, found a number")))
+        << qPrintable(error);
 }

@@ -1,0 +1,413 @@
+// Saving and loading the history file through the real store, beside a plain QJsonDocument
+// round trip of the same archive. Run: build/bench/history_bench
+#include "platform/AtomicFile.h"
+#include "platform/linux/SystemClock.h"
+#include "sessions/HistoryDecoder.h"
+#include "sessions/JSONSessionStore.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRandomGenerator>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <map>
+
+using namespace stillwick;
+
+namespace {
+
+// A history as years of use leave it: focus sessions and breaks in turn, some paused, most
+// focus sessions with a distraction or two (a quarter of them websites), a third linked to
+// planner tasks or habits.
+SessionArchive realisticArchive(int count)
+{
+    QRandomGenerator random(20260801);
+    const QUuid work = QUuid::fromString(QStringLiteral("F0C05000-0000-4000-A000-000000000002"));
+    const QUuid study = QUuid::fromString(QStringLiteral("F0C05000-0000-4000-A000-000000000001"));
+    const QUuid rest = QUuid::fromString(QStringLiteral("F0C05000-0000-4000-A000-000000000003"));
+    const QList<std::pair<QString, QString>> apps = {
+        {"com.slack.Slack", "Slack"},          {"org.mozilla.firefox", "Firefox"},
+        {"com.discordapp.Discord", "Discord"}, {"org.gnome.Nautilus", "Files"},
+        {"org.telegram.desktop", "Telegram"},  {"com.spotify.Client", "Spotify"},
+        {"org.gnome.Evolution", "Evolution"},  {"code", "Visual Studio Code"},
+        {"org.chromium.Chromium", "Chromium"}, {"com.valvesoftware.Steam", "Steam"},
+    };
+    const QStringList sites = {"video.example", "news.example", "forum.example", "social.example"};
+    const QStringList titles = {
+        "Write the report intro",    "Review pull requests", "Chapter 4 notes",
+        "Prepare slides for Monday", "Inbox zero",           "Read: distributed systems"};
+
+    SessionArchive archive;
+    QDateTime clock = QDateTime::fromSecsSinceEpoch(1'640'995'200, Qt::UTC); // 2022-01-01
+    auto chance = [&](int percent) { return int(random.bounded(100)) < percent; };
+    for (int i = 0; i < count; ++i) {
+        Session s;
+        s.id = QUuid::createUuid();
+        const bool isBreak = i % 5 >= 3; // focus, focus, focus, break, break...
+        s.type = isBreak ? SessionType::breakTime : SessionType::work;
+        s.modeID = isBreak ? rest : (chance(50) ? work : study);
+        s.modeName = isBreak ? QStringLiteral("Break")
+                             : (s.modeID == work ? QStringLiteral("Work") : QStringLiteral("Study"));
+        s.modeKind = isBreak ? ModeKind::rest : ModeKind::focus;
+        s.startedAt = clock;
+        s.plannedDuration = isBreak ? 300 : 1500;
+        const int pauses = isBreak ? (chance(10) ? 1 : 0) : (chance(65) ? 0 : chance(70) ? 1 : 2);
+        double paused = 0;
+        for (int p = 0; p < pauses; ++p) {
+            const qint64 start = 60 + random.bounded(int(s.plannedDuration) - 120);
+            const qint64 length = 20 + random.bounded(400);
+            s.pauseIntervals.append({clock.addSecs(start), clock.addSecs(start + length)});
+            paused += double(length);
+        }
+        s.status = chance(85) ? SessionStatus::completed : SessionStatus::cancelled;
+        const double focused = s.status == SessionStatus::completed
+                                   ? s.plannedDuration
+                                   : double(random.bounded(int(s.plannedDuration)));
+        s.endedAt = clock.addSecs(qint64(focused + paused));
+        s.focusedDuration = focused;
+        s.wasInterrupted = focused < s.plannedDuration;
+        s.lastSeenAt = *s.endedAt;
+        if (!isBreak) {
+            const int distractions = chance(45) ? 0 : chance(55) ? 1 : chance(60) ? 2 : 3 + random.bounded(3);
+            for (int d = 0; d < distractions; ++d) {
+                const auto &app = apps[random.bounded(int(apps.size()))];
+                DistractionEvent event{
+                    QUuid::createUuid(), s.id,       clock.addSecs(random.bounded(int(focused) + 1)),
+                    app.first,           app.second, std::nullopt};
+                if (chance(25)) {
+                    event.bundleIdentifier = QStringLiteral("org.mozilla.firefox");
+                    event.appName = QStringLiteral("Firefox");
+                    event.site = sites[random.bounded(int(sites.size()))];
+                }
+                s.distractions.append(event);
+            }
+            const int links = chance(60) ? 0 : chance(88) ? 1 : 2;
+            for (int l = 0; l < links; ++l) {
+                SessionLink link;
+                link.id = QUuid::createUuid();
+                if (chance(80)) {
+                    link.kind = LinkKind::task;
+                    link.taskID = QStringLiteral("task-%1").arg(random.bounded(5000));
+                    link.masterID = QStringLiteral("master-%1").arg(random.bounded(800));
+                    link.categoryID = QStringLiteral("category-%1").arg(random.bounded(12));
+                    link.title = titles[random.bounded(int(titles.size()))];
+                } else {
+                    link.kind = LinkKind::habit;
+                    link.habitID = QStringLiteral("habit-%1").arg(random.bounded(20));
+                    link.title = QStringLiteral("Read for 25 minutes");
+                }
+                link.startedAt = clock.addSecs(l * 600);
+                link.endedAt = l + 1 == links ? *s.endedAt : clock.addSecs((l + 1) * 600);
+                if (chance(90))
+                    link.syncedAt = link.endedAt->addSecs(2);
+                s.links.append(link);
+            }
+            if (links == 0 && chance(50))
+                s.verdaleSyncedAt = s.endedAt->addSecs(3);
+        }
+        archive.sessions.append(s);
+        clock = s.endedAt->addSecs(30 + random.bounded(isBreak ? 600 : 120));
+        if (i % 10 == 9)
+            clock = clock.addSecs(8 * 3600); // nights
+        if (chance(2))
+            archive.skips.append({QUuid::createUuid(), clock});
+    }
+    return archive;
+}
+
+const SessionArchive &archiveOf(int count)
+{
+    static std::map<int, SessionArchive> cache;
+    auto it = cache.find(count);
+    if (it == cache.end())
+        it = cache.emplace(count, realisticArchive(count)).first;
+    return it->second;
+}
+
+// The plain way: a QJsonDocument tree, written and read whole.
+namespace plain {
+
+QJsonValue date(const QDateTime &t)
+{
+    return t.toString(Qt::ISODate);
+}
+QJsonValue uuid(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+QDateTime date(const QJsonValue &v)
+{
+    return QDateTime::fromString(v.toString(), Qt::ISODate);
+}
+QUuid uuid(const QJsonValue &v)
+{
+    return QUuid::fromString(v.toString());
+}
+
+QByteArray encode(const SessionArchive &archive)
+{
+    QJsonArray sessions;
+    for (const Session &s : archive.sessions) {
+        QJsonArray pauses, distractions, links;
+        for (const PauseInterval &p : s.pauseIntervals) {
+            QJsonObject o{{"start", date(p.start)}};
+            if (p.end)
+                o.insert(QStringLiteral("end"), date(*p.end));
+            pauses.append(o);
+        }
+        for (const DistractionEvent &d : s.distractions) {
+            QJsonObject o{{"id", uuid(d.id)},
+                          {"sessionID", uuid(d.sessionID)},
+                          {"timestamp", date(d.timestamp)},
+                          {"bundleIdentifier", d.bundleIdentifier},
+                          {"appName", d.appName}};
+            if (d.site)
+                o.insert(QStringLiteral("site"), *d.site);
+            distractions.append(o);
+        }
+        for (const SessionLink &l : s.links) {
+            QJsonObject o{{"id", uuid(l.id)},
+                          {"kind", toString(l.kind)},
+                          {"title", l.title},
+                          {"startedAt", date(l.startedAt)}};
+            if (l.taskID)
+                o.insert(QStringLiteral("taskID"), *l.taskID);
+            if (l.masterID)
+                o.insert(QStringLiteral("masterID"), *l.masterID);
+            if (l.habitID)
+                o.insert(QStringLiteral("habitID"), *l.habitID);
+            if (l.categoryID)
+                o.insert(QStringLiteral("categoryID"), *l.categoryID);
+            if (l.endedAt)
+                o.insert(QStringLiteral("endedAt"), date(*l.endedAt));
+            if (l.syncedAt)
+                o.insert(QStringLiteral("syncedAt"), date(*l.syncedAt));
+            links.append(o);
+        }
+        QJsonObject o{{"id", uuid(s.id)},
+                      {"type", toString(s.type)},
+                      {"status", toString(s.status)},
+                      {"startedAt", date(s.startedAt)},
+                      {"plannedDuration", s.plannedDuration},
+                      {"focusedDuration", s.focusedDuration},
+                      {"pauseIntervals", pauses},
+                      {"distractions", distractions},
+                      {"wasInterrupted", s.wasInterrupted},
+                      {"lastSeenAt", date(s.lastSeenAt)},
+                      {"links", links}};
+        if (s.modeID)
+            o.insert(QStringLiteral("modeID"), uuid(*s.modeID));
+        if (s.modeName)
+            o.insert(QStringLiteral("modeName"), *s.modeName);
+        if (s.modeKind)
+            o.insert(QStringLiteral("modeKind"), toString(*s.modeKind));
+        if (s.endedAt)
+            o.insert(QStringLiteral("endedAt"), date(*s.endedAt));
+        if (s.verdaleSyncedAt)
+            o.insert(QStringLiteral("verdaleSyncedAt"), date(*s.verdaleSyncedAt));
+        sessions.append(o);
+    }
+    QJsonArray skips;
+    for (const SkipEvent &k : archive.skips)
+        skips.append(QJsonObject{{"id", uuid(k.id)}, {"timestamp", date(k.timestamp)}});
+    const QJsonObject root{
+        {"schemaVersion", archive.schemaVersion}, {"sessions", sessions}, {"skips", skips}};
+    return QJsonDocument(root).toJson(QJsonDocument::Indented);
+}
+
+SessionArchive decode(const QByteArray &bytes)
+{
+    const QJsonObject root = QJsonDocument::fromJson(bytes).object();
+    SessionArchive archive;
+    archive.schemaVersion = root.value(QLatin1String("schemaVersion")).toInteger();
+    const QJsonArray sessions = root.value(QLatin1String("sessions")).toArray();
+    archive.sessions.reserve(sessions.size());
+    for (const QJsonValue &value : sessions) {
+        const QJsonObject o = value.toObject();
+        Session s;
+        s.id = uuid(o.value(QLatin1String("id")));
+        s.type = sessionTypeFromString(o.value(QLatin1String("type")).toString()).value_or(SessionType::work);
+        s.status = sessionStatusFromString(o.value(QLatin1String("status")).toString())
+                       .value_or(SessionStatus::idle);
+        s.startedAt = date(o.value(QLatin1String("startedAt")));
+        if (o.contains(QLatin1String("endedAt")))
+            s.endedAt = date(o.value(QLatin1String("endedAt")));
+        if (o.contains(QLatin1String("modeID")))
+            s.modeID = uuid(o.value(QLatin1String("modeID")));
+        if (o.contains(QLatin1String("modeName")))
+            s.modeName = o.value(QLatin1String("modeName")).toString();
+        if (o.contains(QLatin1String("modeKind")))
+            s.modeKind = modeKindFromString(o.value(QLatin1String("modeKind")).toString());
+        if (o.contains(QLatin1String("verdaleSyncedAt")))
+            s.verdaleSyncedAt = date(o.value(QLatin1String("verdaleSyncedAt")));
+        s.plannedDuration = o.value(QLatin1String("plannedDuration")).toDouble();
+        s.focusedDuration = o.value(QLatin1String("focusedDuration")).toDouble();
+        s.wasInterrupted = o.value(QLatin1String("wasInterrupted")).toBool();
+        s.lastSeenAt = date(o.value(QLatin1String("lastSeenAt")));
+        for (const QJsonValue &p : o.value(QLatin1String("pauseIntervals")).toArray()) {
+            const QJsonObject po = p.toObject();
+            PauseInterval pause{date(po.value(QLatin1String("start"))), std::nullopt};
+            if (po.contains(QLatin1String("end")))
+                pause.end = date(po.value(QLatin1String("end")));
+            s.pauseIntervals.append(pause);
+        }
+        for (const QJsonValue &d : o.value(QLatin1String("distractions")).toArray()) {
+            const QJsonObject dobj = d.toObject();
+            DistractionEvent event{uuid(dobj.value(QLatin1String("id"))),
+                                   uuid(dobj.value(QLatin1String("sessionID"))),
+                                   date(dobj.value(QLatin1String("timestamp"))),
+                                   dobj.value(QLatin1String("bundleIdentifier")).toString(),
+                                   dobj.value(QLatin1String("appName")).toString(),
+                                   std::nullopt};
+            if (dobj.contains(QLatin1String("site")))
+                event.site = dobj.value(QLatin1String("site")).toString();
+            s.distractions.append(event);
+        }
+        for (const QJsonValue &l : o.value(QLatin1String("links")).toArray()) {
+            const QJsonObject lo = l.toObject();
+            SessionLink link;
+            link.id = uuid(lo.value(QLatin1String("id")));
+            link.kind =
+                linkKindFromString(lo.value(QLatin1String("kind")).toString()).value_or(LinkKind::task);
+            link.title = lo.value(QLatin1String("title")).toString();
+            link.startedAt = date(lo.value(QLatin1String("startedAt")));
+            auto text = [&](const char *key, std::optional<QString> &out) {
+                if (lo.contains(QLatin1String(key)))
+                    out = lo.value(QLatin1String(key)).toString();
+            };
+            text("taskID", link.taskID);
+            text("masterID", link.masterID);
+            text("habitID", link.habitID);
+            text("categoryID", link.categoryID);
+            if (lo.contains(QLatin1String("endedAt")))
+                link.endedAt = date(lo.value(QLatin1String("endedAt")));
+            if (lo.contains(QLatin1String("syncedAt")))
+                link.syncedAt = date(lo.value(QLatin1String("syncedAt")));
+            s.links.append(link);
+        }
+        archive.sessions.append(std::move(s));
+    }
+    for (const QJsonValue &k : root.value(QLatin1String("skips")).toArray()) {
+        const QJsonObject ko = k.toObject();
+        archive.skips.append(
+            {uuid(ko.value(QLatin1String("id"))), date(ko.value(QLatin1String("timestamp")))});
+    }
+    return archive;
+}
+
+} // namespace plain
+
+struct Scratch {
+    QTemporaryDir dir{QStringLiteral("bench-history-XXXXXX")};
+    QString path() const { return dir.filePath(QStringLiteral("history.json")); }
+};
+
+void reportSize(benchmark::State &state, const QString &path)
+{
+    state.counters["MB"] = double(QFile(path).size()) / 1e6;
+    state.counters["sessions"] = double(state.range(0));
+}
+
+void StoreSave(benchmark::State &state)
+{
+    const SessionArchive &archive = archiveOf(int(state.range(0)));
+    Scratch scratch;
+    SystemClock clock;
+    JSONSessionStore store(scratch.path(), clock);
+    for (auto _ : state) {
+        if (const auto error = store.save(archive))
+            state.SkipWithError(qPrintable(error->message));
+    }
+    reportSize(state, scratch.path());
+}
+
+void StoreLoad(benchmark::State &state)
+{
+    const SessionArchive &archive = archiveOf(int(state.range(0)));
+    Scratch scratch;
+    SystemClock clock;
+    JSONSessionStore store(scratch.path(), clock);
+    if (store.save(archive))
+        state.SkipWithError("save failed");
+    for (auto _ : state) {
+        JSONSessionStore fresh(scratch.path(), clock);
+        SessionArchive loaded;
+        if (fresh.load(loaded) || loaded.sessions.size() != archive.sessions.size())
+            state.SkipWithError("load failed");
+        benchmark::DoNotOptimize(loaded);
+        state.PauseTiming(); // dropping the loaded archive is not part of a load
+        loaded = {};
+        state.ResumeTiming();
+    }
+    reportSize(state, scratch.path());
+}
+
+void QJsonDocumentSave(benchmark::State &state)
+{
+    const SessionArchive &archive = archiveOf(int(state.range(0)));
+    Scratch scratch;
+    for (auto _ : state) {
+        if (writeFileAtomically(scratch.path(), plain::encode(archive)))
+            state.SkipWithError("write failed");
+    }
+    reportSize(state, scratch.path());
+}
+
+void QJsonDocumentLoad(benchmark::State &state)
+{
+    const SessionArchive &archive = archiveOf(int(state.range(0)));
+    Scratch scratch;
+    if (writeFileAtomically(scratch.path(), plain::encode(archive)))
+        state.SkipWithError("write failed");
+    for (auto _ : state) {
+        QFile file(scratch.path());
+        if (!file.open(QIODevice::ReadOnly))
+            state.SkipWithError("read failed");
+        SessionArchive loaded = plain::decode(file.readAll());
+        if (loaded.sessions.size() != archive.sessions.size())
+            state.SkipWithError("decode failed");
+        benchmark::DoNotOptimize(loaded);
+        state.PauseTiming();
+        loaded = {};
+        state.ResumeTiming();
+    }
+    reportSize(state, scratch.path());
+}
+
+// The codec alone, without the file: how much of a save or load is encoding or decoding.
+void Encode(benchmark::State &state)
+{
+    const SessionArchive &archive = archiveOf(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(JSONSessionStore::makeEncoder().encode(archive));
+}
+
+void Decode(benchmark::State &state)
+{
+    const QByteArray bytes = *JSONSessionStore::makeEncoder().encode(archiveOf(int(state.range(0))));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(HistoryDecoder().decode(bytes));
+}
+
+} // namespace
+
+BENCHMARK(Encode)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Decode)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StoreSave)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(QJsonDocumentSave)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(StoreLoad)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(QJsonDocumentLoad)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
