@@ -964,7 +964,11 @@ private:
 // strings with SIMD.
 constexpr unsigned parseFlags = rapidjson::kParseInsituFlag | rapidjson::kParseFullPrecisionFlag;
 
-// Parses `buffer` (NUL-terminated, changed in place) completely; false on any fault.
+// The parser's SIMD reads whole 16-byte blocks, which may reach past the terminating NUL:
+// every buffer it reads keeps that much room allocated behind its text.
+constexpr qsizetype simdPadding = 32;
+
+// Parses `buffer` (NUL-terminated, padded, changed in place) completely; false on any fault.
 bool parseAll(char *buffer, qsizetype size, Handler &handler, rapidjson::InsituStringStream &stream,
               rapidjson::ParseResult *result = nullptr)
 {
@@ -1014,7 +1018,7 @@ std::optional<SessionArchive> decodeInRuns(const QByteArray &bytes, qsizetype mi
     auto readRun = [&](size_t i) {
         const size_t from = cuts[i], to = cuts[i + 1] - separatorLength;
         QByteArray run;
-        run.reserve(qsizetype(to - from + 2));
+        run.reserve(qsizetype(to - from + 2) + simdPadding);
         run.append('[').append(text.data() + from, qsizetype(to - from)).append(']');
         runHandlers[i].readSessionRun();
         rapidjson::InsituStringStream stream(run.data());
@@ -1031,7 +1035,7 @@ std::optional<SessionArchive> decodeInRuns(const QByteArray &bytes, qsizetype mi
         // before the last cut: one valid document without the middle runs.
         const size_t head = cuts.front() - separatorLength;
         QByteArray joined;
-        joined.reserve(qsizetype(head + (text.size() - (cuts.back() - separatorLength))));
+        joined.reserve(qsizetype(head + (text.size() - (cuts.back() - separatorLength))) + simdPadding);
         joined.append(text.data(), qsizetype(head));
         joined.append(text.data() + cuts.back() - separatorLength,
                       qsizetype(text.size() - (cuts.back() - separatorLength)));
@@ -1077,6 +1081,7 @@ std::optional<SessionArchive> HistoryDecoder::decode(QByteArray bytes, QString *
         if (auto archive = decodeInRuns(bytes, m_minRunBytes, m_lastRunCount))
             return archive;
     }
+    bytes.reserve(bytes.size() + simdPadding);
     Handler handler;
     handler.archive.sessions.reserve(bytes.size() / 1024); // about a session per kilobyte
     rapidjson::InsituStringStream stream(bytes.data());

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QMutexLocker>
 #include <QUuid>
+#include <algorithm>
 
 namespace stillwick {
 namespace {
@@ -80,8 +81,16 @@ std::optional<StoreError> JSONSessionStore::load(SessionArchive &archive)
         return std::nullopt;
     }
     QByteArray bytes;
-    if (file.open(QIODevice::ReadOnly))
-        bytes = file.readAll();
+    if (file.open(QIODevice::ReadOnly)) {
+        // Room behind the text for the reader, so the buffer is not copied to make it.
+        const qint64 size = file.size();
+        bytes.reserve(qsizetype(size) + 64);
+        bytes.resize(qsizetype(size));
+        const qint64 read = file.read(bytes.data(), size);
+        bytes.resize(qsizetype(std::max<qint64>(read, 0)));
+        if (read == size)
+            bytes += file.readAll(); // the file grew meanwhile
+    }
     if (file.error() != QFileDevice::NoError) {
         m_protected =
             StoreError{QStringLiteral("history.json could not be read: %1").arg(file.errorString())};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "TestSupport.h"
 #include "sessions/JSONSessionStore.h"
 
 #include <QDateTime>
@@ -8,11 +9,7 @@
 #include <QUuid>
 #include <ostream>
 
-// Readable failure messages for Qt values and history records.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
+// Readable failure messages for Qt values and history records (texts: TestSupport.h).
 inline void PrintTo(const QStringList &list, std::ostream *os)
 {
     *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';

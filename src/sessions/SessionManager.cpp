@@ -1,0 +1,323 @@
+#include "SessionManager.h"
+
+#include "platform/Clock.h"
+#include "platform/Logging.h"
+#include "sessions/PreferencesStore.h"
+
+#include <QTimeZone>
+#include <algorithm>
+
+namespace stillwick {
+namespace {
+
+// How the log shows an instant: "2026-08-01 10:05:00 +0000".
+QByteArray logText(const QDateTime &instant)
+{
+    return instant.toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")).toUtf8() + " +0000";
+}
+
+} // namespace
+
+SessionManager::SessionManager(std::shared_ptr<SessionStore> store, PreferencesStore &preferences,
+                               Clock &clock, QObject *parent)
+    : QObject(parent), m_store(std::move(store)), m_preferences(preferences), m_clock(clock),
+      m_now(clock.now())
+{
+    if (auto error = m_store->load(m_archive)) {
+        m_archive = SessionArchive::empty();
+        m_loadError = error;
+        qCCritical(
+            lcSession,
+            "could not load the history (%s); it is left as it is and this run's changes are not saved",
+            qUtf8Printable(error->message));
+    }
+    recoverInterruptedSession();
+    m_now = m_clock.now();
+    updateTicking();
+}
+
+SessionManager::~SessionManager() = default;
+
+bool SessionManager::start(const FocusMode &mode, std::optional<double> duration)
+{
+    if (m_currentSession)
+        end(true);
+    const double planned = duration ? *duration : double(mode.defaultMinutes) * 60.0;
+    const QDateTime t0 = m_clock.now();
+    Session session;
+    session.id = QUuid::createUuid();
+    session.type = mode.kind == ModeKind::rest ? SessionType::breakTime : SessionType::work;
+    session.modeID = mode.id;
+    session.modeName = mode.name;
+    session.modeKind = mode.kind;
+    session.status = SessionStatus::running;
+    session.startedAt = t0;
+    session.lastSeenAt = t0;
+    session.plannedDuration = planned;
+    setCurrentSession(session);
+    setActiveMode(mode);
+    setPausedBySleep(false);
+    qCInfo(lcSession, "started %s session for %llds", qUtf8Printable(mode.name), qint64(planned));
+    setNow(m_clock.now());
+    updateTicking();
+    persist();
+    const Session started = *m_currentSession;
+    if (onSessionStarted)
+        onSessionStarted(started);
+    return true;
+}
+
+bool SessionManager::pause(PauseReason reason)
+{
+    if (!transition(SessionStatus::paused))
+        return false;
+    Session session = *m_currentSession;
+    session.openPause(m_clock.now());
+    setCurrentSession(session);
+    setPausedBySleep(reason == PauseReason::systemSleep);
+    qCInfo(lcSession, "paused (%s)", qUtf8Printable(toString(reason)));
+    persist();
+    return true;
+}
+
+bool SessionManager::resume()
+{
+    if (!transition(SessionStatus::running))
+        return false;
+    Session session = *m_currentSession;
+    session.closePause(m_clock.now());
+    setCurrentSession(session);
+    setPausedBySleep(false);
+    qCInfo(lcSession, "resumed");
+    persist();
+    return true;
+}
+
+bool SessionManager::end(bool cancelled)
+{
+    if (!m_currentSession)
+        return false;
+    if (!transition(cancelled ? SessionStatus::cancelled : SessionStatus::completed))
+        return false;
+    const QDateTime t = m_clock.now();
+    Session session = *m_currentSession;
+    session.closePause(t);
+    session.closeCurrentLink(t);
+    session.endedAt = t;
+    // Reaching the plan exactly is not an interruption.
+    session.wasInterrupted = session.plannedDuration > session.liveFocusedDuration(t);
+    session.refreshDerived(t);
+    setCurrentSession(session);
+    qCInfo(lcSession, "ended %s session as %s", qUtf8Printable(toString(session.type)),
+           cancelled ? "cancelled" : "completed");
+    // The save and onStateChanged still see the ended session as current.
+    persist();
+    const Session ended = *m_currentSession;
+    setCurrentSession(std::nullopt);
+    setActiveMode(std::nullopt);
+    setPausedBySleep(false);
+    updateTicking();
+    if (cancelled) {
+        if (onSessionCancelled)
+            onSessionCancelled(ended);
+    } else if (onSessionCompleted) {
+        onSessionCompleted(ended);
+    }
+    return true;
+}
+
+void SessionManager::tick(const QDateTime &at)
+{
+    setNow(at);
+    if (m_currentSession && m_currentSession->status == SessionStatus::running &&
+        m_currentSession->liveFocusedDuration(at) >= m_currentSession->plannedDuration)
+        end(false);
+}
+
+std::optional<SessionLink> SessionManager::switchLink(const std::optional<SessionLink> &link)
+{
+    if (!m_currentSession || !isActive(m_currentSession->status))
+        return std::nullopt;
+    const std::optional<SessionLink> previous = m_currentSession->currentLink();
+    Session session = *m_currentSession;
+    session.switchLink(link, m_clock.now());
+    setCurrentSession(session);
+    qCInfo(lcSession, "session link -> %s", link ? qUtf8Printable(link->title) : "nothing");
+    persist();
+    return previous;
+}
+
+void SessionManager::recordDistraction(const QString &bundleIdentifier, const QString &appName,
+                                       const std::optional<QString> &site)
+{
+    if (!m_currentSession || m_currentSession->status != SessionStatus::running)
+        return;
+    Session session = *m_currentSession;
+    session.distractions.append(
+        DistractionEvent{QUuid::createUuid(), session.id, m_clock.now(), bundleIdentifier, appName, site});
+    setCurrentSession(session);
+    qCInfo(lcSession, "distraction: %s", qUtf8Printable(site.value_or(appName)));
+    persist();
+}
+
+void SessionManager::recordSkip()
+{
+    m_archive.skips.append(SkipEvent{QUuid::createUuid(), m_clock.now()});
+    qCInfo(lcSession, "wake prompt skipped");
+    persist();
+}
+
+void SessionManager::markLinkSynced(const QUuid &sessionID, const QUuid &linkID, const QDateTime &at)
+{
+    auto mark = [&](Session &session) {
+        for (SessionLink &link : session.links) {
+            if (link.id == linkID) {
+                link.syncedAt = at;
+                return;
+            }
+        }
+        if (linkID == sessionID)
+            session.verdaleSyncedAt = at;
+    };
+    auto stored = std::find_if(m_archive.sessions.begin(), m_archive.sessions.end(),
+                               [&](const Session &session) { return session.id == sessionID; });
+    if (stored == m_archive.sessions.end())
+        return;
+    mark(*stored);
+    // The save writes the current session over its stored copy: it must carry the mark too.
+    if (m_currentSession && m_currentSession->id == sessionID) {
+        Session session = *m_currentSession;
+        mark(session);
+        setCurrentSession(session);
+    }
+    persist();
+}
+
+double SessionManager::unsyncedFocusedDuration(const QString &taskID, const QDateTime &asOf) const
+{
+    double total = 0;
+    auto add = [&](const Session &session) {
+        for (const SessionLink &link : session.links) {
+            if (link.taskID == taskID && !link.syncedAt)
+                total += session.focusedDurationOf(link, asOf);
+        }
+    };
+    for (const Session &session : m_archive.sessions) {
+        if (!m_currentSession || session.id != m_currentSession->id)
+            add(session);
+    }
+    if (m_currentSession)
+        add(*m_currentSession);
+    return total;
+}
+
+QList<Session> SessionManager::sessionsCompletedToday() const
+{
+    const QTimeZone zone = m_preferences.timeZone();
+    const QDate today = m_now.toTimeZone(zone).date();
+    QList<Session> result;
+    for (const Session &session : m_archive.completedSessions()) {
+        if (session.startedAt.toTimeZone(zone).date() == today)
+            result.append(session);
+    }
+    return result;
+}
+
+bool SessionManager::transition(SessionStatus next)
+{
+    if (!m_currentSession) {
+        qCCritical(lcSession, "rejected transition to %s: no active session", qUtf8Printable(toString(next)));
+        return false;
+    }
+    if (!canTransition(m_currentSession->status, next)) {
+        qCCritical(lcSession, "rejected transition %s -> %s",
+                   qUtf8Printable(toString(m_currentSession->status)), qUtf8Printable(toString(next)));
+        return false;
+    }
+    Session session = *m_currentSession;
+    session.status = next;
+    setCurrentSession(session);
+    return true;
+}
+
+void SessionManager::persist()
+{
+    if (m_currentSession) {
+        Session session = *m_currentSession;
+        session.refreshDerived(m_clock.now());
+        setCurrentSession(session);
+        m_archive.upsert(session);
+    }
+    Q_EMIT archiveChanged();
+    if (!m_loadError) {
+        if (const auto error = m_store->save(m_archive))
+            qCCritical(lcSession, "failed to save history: %s", qUtf8Printable(error->message));
+    }
+    if (onStateChanged)
+        onStateChanged();
+}
+
+void SessionManager::recoverInterruptedSession()
+{
+    for (auto it = m_archive.sessions.crbegin(); it != m_archive.sessions.crend(); ++it) {
+        if (!isActive(it->status))
+            continue;
+        Session session = *it;
+        if (session.status == SessionStatus::running) {
+            // Focus stops at the last saved moment; everything after it counts as paused.
+            session.openPause(session.lastSeenAt);
+            session.status = SessionStatus::paused;
+            qCInfo(lcSession, "recovered interrupted session from %s",
+                   logText(session.lastSeenAt).constData());
+        }
+        setCurrentSession(session);
+        setPausedBySleep(false);
+        m_archive.upsert(session);
+        return;
+    }
+}
+
+void SessionManager::updateTicking()
+{
+    if (m_currentSession && isActive(m_currentSession->status)) {
+        if (!m_timer)
+            m_timer = m_clock.callEvery(1.0, [this] { tick(m_clock.now()); });
+    } else {
+        // May run inside the timer's own call (a tick that completes the session): allowed.
+        m_timer.reset();
+    }
+}
+
+void SessionManager::setCurrentSession(const std::optional<Session> &session)
+{
+    if (m_currentSession == session)
+        return;
+    m_currentSession = session;
+    Q_EMIT currentSessionChanged();
+}
+
+void SessionManager::setNow(const QDateTime &now)
+{
+    if (m_now == now)
+        return;
+    m_now = now;
+    Q_EMIT nowChanged();
+}
+
+void SessionManager::setPausedBySleep(bool value)
+{
+    if (m_pausedBySleep == value)
+        return;
+    m_pausedBySleep = value;
+    Q_EMIT pausedBySleepChanged();
+}
+
+void SessionManager::setActiveMode(const std::optional<FocusMode> &mode)
+{
+    if (m_activeMode == mode)
+        return;
+    m_activeMode = mode;
+    Q_EMIT activeModeChanged();
+}
+
+} // namespace stillwick

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "sessions/FocusMode.h"
+#include "sessions/SessionArchive.h"
+#include "sessions/SessionStore.h"
+
+#include <QDateTime>
+#include <QObject>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace stillwick {
+
+class Clock;
+class ClockTimer;
+class PreferencesStore;
+
+// The one session engine: owns the current session (at most one), the in-memory history and
+// the one-second session clock. Transitions are guarded (an illegal one is refused, logged
+// and reported as false), and the whole history is saved after every change, never on a tick.
+// On construction it loads the history and brings back the session that was running or
+// paused when the app last stopped, paused. Main thread only.
+//
+// When the history cannot be loaded (a read error, or a damaged file that could not be moved
+// aside) the engine starts empty and saves nothing for the rest of the run, so the stored file
+// is never replaced by this run's history; loadError() says why, for the diagnostics.
+class SessionManager : public QObject {
+    Q_OBJECT
+public:
+    SessionManager(std::shared_ptr<SessionStore> store, PreferencesStore &preferences, Clock &clock,
+                   QObject *parent = nullptr);
+    ~SessionManager() override;
+
+    const SessionArchive &archive() const { return m_archive; }
+    // The running or paused session.
+    const std::optional<Session> &currentSession() const { return m_currentSession; }
+    // The instant of the last tick (or start, or construction): what countdowns are drawn against.
+    QDateTime now() const { return m_now; }
+    // Whether the current pause was caused by the system going to sleep.
+    bool pausedBySleep() const { return m_pausedBySleep; }
+    // The mode the current session was started with; none after crash recovery.
+    const std::optional<FocusMode> &activeMode() const { return m_activeMode; }
+    // Whether the one-second clock runs: exactly while a session is running or paused.
+    bool hasTimer() const { return m_timer != nullptr; }
+    const std::optional<StoreError> &loadError() const { return m_loadError; }
+
+    // Cancels a current session, then starts `mode` for `duration` seconds (the mode's default
+    // length when none is given). Always true.
+    bool start(const FocusMode &mode, std::optional<double> duration = std::nullopt);
+    bool pause(PauseReason reason);
+    bool resume();
+    // Ends the running or paused session as cancelled or completed.
+    bool end(bool cancelled);
+    // Moves the clock on; completes a running session whose focused time reached its plan.
+    void tick(const QDateTime &at);
+    // Ends the current planner link and begins `link` (or none); returns the link that ended.
+    std::optional<SessionLink> switchLink(const std::optional<SessionLink> &link);
+    // Logs a distraction on a running session; ignored otherwise.
+    void recordDistraction(const QString &bundleIdentifier, const QString &appName,
+                           const std::optional<QString> &site = std::nullopt);
+    void recordSkip();
+    // The planner accepted the row of one link, or (linkID == sessionID) of a session without links.
+    void markLinkSynced(const QUuid &sessionID, const QUuid &linkID, const QDateTime &at);
+    // Focused time on a planner task that the planner has not accepted yet.
+    double unsyncedFocusedDuration(const QString &taskID, const QDateTime &asOf) const;
+    // Completed sessions that started today (in the preferred time zone), latest first.
+    QList<Session> sessionsCompletedToday() const;
+
+    // Assigned once by the hub. Each runs after the save of the change it reports.
+    std::function<void(const Session &)> onSessionStarted;
+    std::function<void(const Session &)> onSessionCompleted;
+    std::function<void(const Session &)> onSessionCancelled;
+    // After every save, whether or not it succeeded.
+    std::function<void()> onStateChanged;
+
+Q_SIGNALS:
+    void archiveChanged();
+    void currentSessionChanged();
+    void nowChanged();
+    void pausedBySleepChanged();
+    void activeModeChanged();
+
+private:
+    bool transition(SessionStatus next);
+    void persist();
+    void recoverInterruptedSession();
+    void updateTicking();
+
+    void setCurrentSession(const std::optional<Session> &session);
+    void setNow(const QDateTime &now);
+    void setPausedBySleep(bool value);
+    void setActiveMode(const std::optional<FocusMode> &mode);
+
+    std::shared_ptr<SessionStore> m_store;
+    PreferencesStore &m_preferences;
+    Clock &m_clock;
+    SessionArchive m_archive;
+    std::optional<Session> m_currentSession;
+    QDateTime m_now;
+    bool m_pausedBySleep = false;
+    std::optional<FocusMode> m_activeMode;
+    std::unique_ptr<ClockTimer> m_timer;
+    std::optional<StoreError> m_loadError;
+};
+
+} // namespace stillwick

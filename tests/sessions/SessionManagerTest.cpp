@@ -1,0 +1,408 @@
+#include "sessions/SessionManager.h"
+
+#include "LogCapture.h"
+#include "SessionsTestSupport.h"
+#include "platform/Defaults.h"
+#include "platform/fake/FakeClock.h"
+#include "sessions/InMemorySessionStore.h"
+#include "sessions/JSONSessionStore.h"
+#include "sessions/PreferencesStore.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+
+namespace {
+
+const QDateTime t0 = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC);
+
+QDateTime t(double seconds)
+{
+    return t0.addMSecs(qint64(seconds * 1000));
+}
+
+FocusMode mode(const QString &name, ModeKind kind = ModeKind::focus, qint64 minutes = 25)
+{
+    FocusMode m;
+    m.id = QUuid::createUuid();
+    m.name = name;
+    m.kind = kind;
+    m.defaultMinutes = minutes;
+    return m;
+}
+
+// Keeps the archive in memory and tells the test about every save, or fails them all.
+class RecordingStore final : public SessionStore {
+public:
+    explicit RecordingStore(QStringList *events = nullptr, SessionArchive archive = {})
+        : m_events(events), m_archive(std::move(archive))
+    {
+    }
+
+    std::optional<StoreError> load(SessionArchive &archive) override
+    {
+        archive = m_archive;
+        return std::nullopt;
+    }
+    std::optional<StoreError> save(const SessionArchive &archive) override
+    {
+        ++saves;
+        if (m_events)
+            m_events->append(QStringLiteral("save ") + (archive.sessions.isEmpty()
+                                                            ? QString()
+                                                            : toString(archive.sessions.last().status)));
+        if (failing)
+            return StoreError{QStringLiteral("disk full")};
+        m_archive = archive;
+        return std::nullopt;
+    }
+    const SessionArchive &stored() const { return m_archive; }
+
+    int saves = 0;
+    bool failing = false;
+
+private:
+    QStringList *m_events;
+    SessionArchive m_archive;
+};
+
+class SessionManagerTest : public ::testing::Test {
+protected:
+    SessionManager &make(SessionArchive archive = {})
+    {
+        m_store = std::make_shared<RecordingStore>(&m_events, std::move(archive));
+        m_manager = std::make_unique<SessionManager>(m_store, m_preferences, m_clock);
+        return *m_manager;
+    }
+
+    QTemporaryDir m_dir;
+    std::shared_ptr<Defaults> m_defaults = std::make_shared<Defaults>(m_dir.path(), QStringLiteral("prefs"));
+    PreferencesStore m_preferences{m_defaults, [] { return QStringList(); }};
+    FakeClock m_clock{t0};
+    QStringList m_events;
+    std::shared_ptr<RecordingStore> m_store;
+    std::unique_ptr<SessionManager> m_manager;
+};
+
+} // namespace
+
+TEST_F(SessionManagerTest, StartingOverASessionReportsInOrder)
+{
+    SessionManager &manager = make();
+    manager.onStateChanged = [&] {
+        m_events.append(QStringLiteral("state ") + (manager.currentSession()
+                                                        ? toString(manager.currentSession()->status)
+                                                        : QStringLiteral("none")));
+    };
+    manager.onSessionCancelled = [&](const Session &s) {
+        m_events.append(QStringLiteral("cancelled ") + *s.modeName);
+        EXPECT_FALSE(manager.currentSession());
+        EXPECT_FALSE(manager.activeMode());
+        EXPECT_FALSE(manager.hasTimer());
+    };
+    manager.onSessionStarted = [&](const Session &s) {
+        m_events.append(QStringLiteral("started ") + *s.modeName);
+    };
+
+    EXPECT_TRUE(manager.start(mode(QStringLiteral("First"))));
+    m_clock.advance(30);
+    m_events.clear();
+    EXPECT_TRUE(manager.start(mode(QStringLiteral("Second")), 600));
+    EXPECT_EQ(m_events, (QStringList{"save cancelled", "state cancelled", "cancelled First", "save running",
+                                     "state running", "started Second"}));
+
+    ASSERT_EQ(manager.archive().sessions.size(), 2);
+    const Session &first = manager.archive().sessions[0];
+    EXPECT_EQ(first.status, SessionStatus::cancelled);
+    EXPECT_TRUE(first.wasInterrupted);
+    EXPECT_EQ(first.focusedDuration, 30);
+    EXPECT_EQ(first.plannedDuration, 25 * 60);
+    const Session &second = *manager.currentSession();
+    EXPECT_EQ(second.plannedDuration, 600);
+    EXPECT_EQ(second.type, SessionType::work);
+    EXPECT_EQ(second.modeName, QStringLiteral("Second"));
+    EXPECT_EQ(second.startedAt, t(30));
+    EXPECT_EQ(m_store->stored(), manager.archive());
+}
+
+TEST_F(SessionManagerTest, RefusesIllegalMovesAndSaysSo)
+{
+    test::LogCapture log;
+    SessionManager &manager = make();
+    EXPECT_FALSE(manager.pause(PauseReason::user));
+    EXPECT_FALSE(manager.resume());
+    EXPECT_FALSE(manager.end(false));
+    EXPECT_FALSE(manager.hasTimer());
+    EXPECT_EQ(m_store->saves, 0);
+
+    manager.start(mode(QStringLiteral("Rest"), ModeKind::rest, 5));
+    EXPECT_EQ(manager.currentSession()->type, SessionType::breakTime);
+    EXPECT_FALSE(manager.resume());
+    EXPECT_TRUE(manager.pause(PauseReason::user));
+    EXPECT_FALSE(manager.pause(PauseReason::systemSleep));
+    EXPECT_FALSE(manager.pausedBySleep());
+    EXPECT_TRUE(manager.end(false));
+    EXPECT_FALSE(manager.resume());
+    EXPECT_EQ(manager.archive().sessions.last().status, SessionStatus::completed);
+
+    EXPECT_EQ(log.lines(),
+              (QStringList{
+                  "stillwick.session critical: rejected transition to paused: no active session",
+                  "stillwick.session critical: rejected transition to running: no active session",
+                  "stillwick.session info: started Rest session for 300s",
+                  "stillwick.session critical: rejected transition running -> running",
+                  "stillwick.session info: paused (user)",
+                  "stillwick.session critical: rejected transition paused -> paused",
+                  "stillwick.session info: ended break session as completed",
+                  "stillwick.session critical: rejected transition to running: no active session",
+              }));
+}
+
+TEST_F(SessionManagerTest, TheClockCompletesOnlyAfterThePlannedFocus)
+{
+    SessionManager &manager = make();
+    int completed = 0;
+    manager.onSessionCompleted = [&](const Session &) { ++completed; };
+    manager.start(mode(QStringLiteral("Ten")), 600);
+    EXPECT_TRUE(manager.hasTimer());
+    m_clock.advance(100);
+    manager.pause(PauseReason::user);
+    const int savesWhilePaused = m_store->saves;
+    m_clock.advance(60);
+    EXPECT_EQ(manager.now(), t(160)) << "a paused session's clock keeps moving for its display";
+    EXPECT_TRUE(manager.hasTimer());
+    EXPECT_EQ(m_store->saves, savesWhilePaused) << "ticks never save";
+    manager.resume();
+    m_clock.advance(499);
+    EXPECT_TRUE(manager.currentSession());
+    m_clock.advance(1);
+    ASSERT_FALSE(manager.currentSession());
+    EXPECT_EQ(completed, 1);
+    EXPECT_FALSE(manager.hasTimer());
+    const Session &done = manager.archive().sessions.last();
+    EXPECT_EQ(done.status, SessionStatus::completed);
+    EXPECT_FALSE(done.wasInterrupted);
+    EXPECT_EQ(done.endedAt, t(660));
+    EXPECT_EQ(done.focusedDuration, 600);
+    manager.tick(t(700));
+    EXPECT_EQ(completed, 1);
+    EXPECT_EQ(manager.now(), t(700));
+}
+
+TEST_F(SessionManagerTest, EndingEarlyClosesThePauseAndTheLink)
+{
+    SessionManager &manager = make();
+    manager.start(mode(QStringLiteral("Work")), 3600);
+    SessionLink link;
+    link.id = QUuid::createUuid();
+    link.title = QStringLiteral("Essay");
+    EXPECT_FALSE(manager.switchLink(link));
+    m_clock.advance(100);
+    manager.pause(PauseReason::systemSleep);
+    EXPECT_TRUE(manager.pausedBySleep());
+    m_clock.advance(50);
+    EXPECT_TRUE(manager.end(true));
+    EXPECT_FALSE(manager.pausedBySleep());
+    const Session &s = manager.archive().sessions.last();
+    EXPECT_EQ(s.status, SessionStatus::cancelled);
+    EXPECT_TRUE(s.wasInterrupted);
+    EXPECT_EQ(s.pauseIntervals.last().end, t(150));
+    EXPECT_EQ(s.links.last().endedAt, t(150));
+    EXPECT_EQ(s.focusedDuration, 100);
+    EXPECT_EQ(s.lastSeenAt, t(150));
+}
+
+TEST_F(SessionManagerTest, SleepFlagIsClearedByResumeAndStart)
+{
+    SessionManager &manager = make();
+    manager.start(mode(QStringLiteral("Work")));
+    manager.pause(PauseReason::systemSleep);
+    EXPECT_TRUE(manager.pausedBySleep());
+    manager.resume();
+    EXPECT_FALSE(manager.pausedBySleep());
+    manager.pause(PauseReason::systemSleep);
+    manager.start(mode(QStringLiteral("Other")));
+    EXPECT_FALSE(manager.pausedBySleep());
+}
+
+TEST_F(SessionManagerTest, RecoversTheLastActiveSessionWithoutSaving)
+{
+    Session older;
+    older.id = QUuid::createUuid();
+    older.status = SessionStatus::paused;
+    older.startedAt = older.lastSeenAt = t(-5000);
+    older.plannedDuration = 600;
+    Session running;
+    running.id = QUuid::createUuid();
+    running.status = SessionStatus::running;
+    running.startedAt = t(-600);
+    running.plannedDuration = 3600;
+    running.refreshDerived(t(-480));
+    Session done = running;
+    done.id = QUuid::createUuid();
+    done.status = SessionStatus::completed;
+    done.endedAt = t(-100);
+    SessionArchive archive;
+    archive.sessions = {older, running, done};
+
+    test::LogCapture log;
+    SessionManager &manager = make(archive);
+    ASSERT_TRUE(manager.currentSession());
+    const Session &back = *manager.currentSession();
+    EXPECT_EQ(back.id, running.id);
+    EXPECT_EQ(back.status, SessionStatus::paused);
+    ASSERT_EQ(back.pauseIntervals.size(), 1);
+    EXPECT_EQ(back.pauseIntervals[0].start, t(-480));
+    EXPECT_EQ(back.liveFocusedDuration(t(9999)), 120);
+    EXPECT_FALSE(manager.activeMode());
+    EXPECT_FALSE(manager.pausedBySleep());
+    EXPECT_TRUE(manager.hasTimer());
+    EXPECT_EQ(m_store->saves, 0);
+    EXPECT_EQ(manager.archive().sessions[1], back);
+    EXPECT_EQ(
+        log.lines(),
+        QStringList{"stillwick.session info: recovered interrupted session from 1970-01-12 13:38:40 +0000"});
+
+    // A paused one comes back exactly as it was.
+    archive.sessions = {older};
+    SessionManager &again = make(archive);
+    EXPECT_EQ(again.currentSession(), older);
+}
+
+TEST_F(SessionManagerTest, DistractionsSkipsAndLinks)
+{
+    test::LogCapture log;
+    SessionManager &manager = make();
+    manager.recordDistraction(QStringLiteral("org.example.chat"), QStringLiteral("Chat"));
+    manager.start(mode(QStringLiteral("Work")), 3600);
+    manager.recordDistraction(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"),
+                              QStringLiteral("video.example"));
+    manager.pause(PauseReason::user);
+    manager.recordDistraction(QStringLiteral("org.example.chat"), QStringLiteral("Chat"));
+    manager.resume();
+    const Session &s = *manager.currentSession();
+    ASSERT_EQ(s.distractions.size(), 1);
+    EXPECT_EQ(s.distractions[0].sessionID, s.id);
+    EXPECT_EQ(s.distractions[0].site, QStringLiteral("video.example"));
+    manager.recordSkip();
+    EXPECT_EQ(manager.archive().skips.size(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("stillwick.session info: distraction: video.example")));
+    EXPECT_TRUE(log.contains(QStringLiteral("stillwick.session info: wake prompt skipped")));
+
+    SessionLink a;
+    a.id = QUuid::createUuid();
+    a.taskID = QStringLiteral("t1");
+    a.title = QStringLiteral("Essay");
+    manager.switchLink(a);
+    m_clock.advance(600);
+    const auto previous = manager.switchLink(std::nullopt);
+    ASSERT_TRUE(previous);
+    EXPECT_EQ(previous->id, a.id);
+    EXPECT_TRUE(log.contains(QStringLiteral("stillwick.session info: session link -> Essay")));
+    EXPECT_TRUE(log.contains(QStringLiteral("stillwick.session info: session link -> nothing")));
+}
+
+TEST_F(SessionManagerTest, SyncMarksSurviveTheFollowingSaves)
+{
+    SessionManager &manager = make();
+    manager.start(mode(QStringLiteral("Work")), 3600);
+    const QUuid sessionID = manager.currentSession()->id;
+    SessionLink a;
+    a.id = QUuid::createUuid();
+    a.taskID = QStringLiteral("t1");
+    a.title = QStringLiteral("Essay");
+    manager.switchLink(a);
+    m_clock.advance(300);
+    SessionLink b = a;
+    b.id = QUuid::createUuid();
+    manager.switchLink(b);
+    m_clock.advance(200);
+    EXPECT_EQ(manager.unsyncedFocusedDuration(QStringLiteral("t1"), t(700)), 700)
+        << "open link counted to the instant";
+    manager.markLinkSynced(sessionID, a.id, t(301));
+    EXPECT_EQ(manager.unsyncedFocusedDuration(QStringLiteral("t1"), t(500)), 200);
+    manager.recordSkip();
+    manager.end(false);
+    EXPECT_EQ(m_store->stored().sessions[0].links[0].syncedAt, t(301));
+
+    const int saves = m_store->saves;
+    manager.markLinkSynced(QUuid::createUuid(), a.id, t(900));
+    EXPECT_EQ(m_store->saves, saves) << "an unknown session changes nothing";
+    manager.markLinkSynced(sessionID, QUuid::createUuid(), t(902));
+    EXPECT_EQ(m_store->saves, saves + 1) << "a known session is saved even when nothing matched";
+    EXPECT_EQ(m_store->stored().sessions[0].verdaleSyncedAt, std::nullopt);
+
+    manager.start(mode(QStringLiteral("Plain")), 60);
+    const QUuid plain = manager.currentSession()->id;
+    manager.end(true);
+    manager.markLinkSynced(plain, plain, t(1000));
+    EXPECT_EQ(m_store->stored().sessions[1].verdaleSyncedAt, t(1000));
+}
+
+TEST_F(SessionManagerTest, CompletedTodayCountsInThePinnedZone)
+{
+    m_preferences.setTimeZone(QTimeZone("Africa/Cairo"));
+    auto session = [](const char *start, SessionStatus status) {
+        Session s;
+        s.id = QUuid::createUuid();
+        s.status = status;
+        s.startedAt = QDateTime::fromString(QString::fromLatin1(start), Qt::ISODate);
+        s.endedAt = s.lastSeenAt = s.startedAt.addSecs(600);
+        return s;
+    };
+    SessionArchive archive;
+    archive.sessions = {session("2026-08-16T21:30:00Z", SessionStatus::completed),  // 23:30 in Cairo
+                        session("2026-08-16T21:00:00Z", SessionStatus::cancelled),  // today, cancelled
+                        session("2026-08-15T23:00:00Z", SessionStatus::completed)}; // yesterday there
+    m_clock.setNow(QDateTime::fromString(QStringLiteral("2026-08-16T21:45:00Z"), Qt::ISODate));
+    SessionManager &manager = make(archive);
+    const QList<Session> today = manager.sessionsCompletedToday();
+    ASSERT_EQ(today.size(), 1);
+    EXPECT_EQ(today[0].id, archive.sessions[0].id);
+}
+
+TEST_F(SessionManagerTest, AFailedSaveKeepsTheChangeAndTellsTheHub)
+{
+    test::LogCapture log;
+    SessionManager &manager = make();
+    m_store->failing = true;
+    int changes = 0;
+    manager.onStateChanged = [&] { ++changes; };
+    manager.start(mode(QStringLiteral("Work")));
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(manager.archive().sessions.size(), 1);
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("stillwick.session critical: failed to save history: disk full")));
+    m_store->failing = false;
+    manager.pause(PauseReason::user);
+    EXPECT_EQ(m_store->stored().sessions.size(), 1) << "the next save writes everything again";
+}
+
+TEST_F(SessionManagerTest, AHistoryThatCannotBeReadIsNeverReplaced)
+{
+    // history.json is there but reads with an error (a link to a folder here).
+    QTemporaryDir folder;
+    const QString path = folder.filePath(QStringLiteral("history.json"));
+    ASSERT_TRUE(QDir().mkpath(folder.filePath(QStringLiteral("real"))));
+    ASSERT_TRUE(QFile::link(folder.filePath(QStringLiteral("real")), path));
+    auto store = std::make_shared<JSONSessionStore>(path, m_clock);
+
+    test::LogCapture log;
+    SessionManager manager(store, m_preferences, m_clock);
+    ASSERT_TRUE(manager.loadError());
+    EXPECT_TRUE(manager.loadError()->message.contains(QStringLiteral("could not be read")));
+    ASSERT_FALSE(log.lines().isEmpty());
+    EXPECT_TRUE(log.lines()[0].startsWith(
+        QStringLiteral("stillwick.session critical: could not load the history (")));
+
+    int changes = 0;
+    manager.onStateChanged = [&] { ++changes; };
+    manager.start(mode(QStringLiteral("Work")));
+    manager.end(false);
+    EXPECT_EQ(changes, 2) << "the engine keeps working in memory";
+    EXPECT_EQ(manager.archive().sessions.size(), 1);
+    EXPECT_TRUE(QFileInfo(path).isSymLink());
+    EXPECT_FALSE(log.lines().join('\n').contains(QStringLiteral("failed to save")));
+}
