@@ -19,11 +19,17 @@ struct Group {
 QList<Group> groups()
 {
     return {
+        {"Session engine", {&SelfCheck::transitionTable}},
+        {"Timing", {&SelfCheck::timingMath}},
+        {"Session lifecycle", {&SelfCheck::managerLifecycle}},
+        {"Crash recovery", {&SelfCheck::crashRecovery}},
+        {"History file", {&SelfCheck::storeRoundTrip, &SelfCheck::storeCorruptionFallback}},
         {"Hiding apps", {&SelfCheck::hideEnforcement}},
         {"Sounds", {&SelfCheck::soundSettings}},
         {"Modes", {&SelfCheck::modeRules, &SelfCheck::modeStoreRules}},
         {"Installed apps", {&SelfCheck::installedAppsIndex}},
         {"Blocking rules", {&SelfCheck::blockingRules}},
+        {"Old history", {&SelfCheck::legacyHistoryDecoding}},
         {"Verdale routing", {&SelfCheck::verdaleRoutingStorage}},
     };
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "sessions/FocusMode.h"
+#include "sessions/Session.h"
 
 #include <QList>
 #include <QString>
@@ -42,6 +43,9 @@ public:
     static std::shared_ptr<Defaults> scratchDefaults();
     // Study (25 min), Work (50) and Break (5, rest) with the built-in ids, not marked built in.
     static RoutingModes routingModes();
+    // A finished session of the given kind (its mode "Test focus" or "Test break"), planned and
+    // focused 60 seconds, started now.
+    static Session completedSession(ModeKind kind);
 
     static const QList<CheckResult> &results() { return s_results; }
     static bool isRunning() { return s_isRunning; }

@@ -1,0 +1,183 @@
+// The groups "History file" (the store on a real file, and its fallback for a damaged one)
+// and "Old history" (a file written before modes existed). They work in scratch folders under
+// the temporary folder and never touch the user's history.
+#include "SelfCheck.h"
+#include "platform/linux/SystemClock.h"
+#include "sessions/HistoryDecoder.h"
+#include "sessions/JSONSessionStore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QUuid>
+
+namespace stillwick {
+namespace {
+
+// A made-up identifier under a reserved example domain; no real application uses it.
+const QString placeholderApp = QStringLiteral("org.example.selfcheck");
+
+// "stillwick-selfcheck-<UUID>" under the temporary folder, removed when it goes away.
+class CheckFolder {
+public:
+    CheckFolder()
+        : m_path(QDir::tempPath() + QStringLiteral("/stillwick-selfcheck-") +
+                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+    {
+        QDir().mkpath(m_path);
+    }
+    ~CheckFolder() { QDir(m_path).removeRecursively(); }
+    QString path() const { return m_path; }
+    QString history() const { return m_path + QStringLiteral("/history.json"); }
+
+private:
+    QString m_path;
+};
+
+Session bareSession(SessionType type, SessionStatus status, const QDateTime &start, double planned)
+{
+    Session session;
+    session.id = QUuid::createUuid();
+    session.type = type;
+    session.status = status;
+    session.startedAt = start;
+    session.lastSeenAt = start;
+    session.plannedDuration = planned;
+    return session;
+}
+
+// A history file as it was written before modes and planner links existed.
+const char *const legacyHistory = "{\n"
+                                  "  \"schemaVersion\": 1,\n"
+                                  "  \"skips\": [],\n"
+                                  "  \"sessions\": [\n"
+                                  "    {\n"
+                                  "      \"id\": \"11111111-1111-4111-8111-111111111111\",\n"
+                                  "      \"type\": \"break\",\n"
+                                  "      \"status\": \"completed\",\n"
+                                  "      \"startedAt\": \"2026-08-01T10:00:00Z\",\n"
+                                  "      \"endedAt\": \"2026-08-01T10:05:00Z\",\n"
+                                  "      \"plannedDuration\": 300,\n"
+                                  "      \"focusedDuration\": 300,\n"
+                                  "      \"pauseIntervals\": [],\n"
+                                  "      \"distractions\": [],\n"
+                                  "      \"wasInterrupted\": false,\n"
+                                  "      \"lastSeenAt\": \"2026-08-01T10:05:00Z\"\n"
+                                  "    }\n"
+                                  "  ]\n"
+                                  "}";
+
+// What a list shows for a session: its mode's name, else its type's label.
+QString shownName(const Session &session)
+{
+    if (session.modeName)
+        return *session.modeName;
+    switch (session.type) {
+    case SessionType::study:
+        return QStringLiteral("Study");
+    case SessionType::work:
+        return QStringLiteral("Work");
+    case SessionType::breakTime:
+        return QStringLiteral("Break");
+    }
+    return QString();
+}
+
+} // namespace
+
+void SelfCheck::storeRoundTrip()
+{
+    const CheckFolder folder;
+    SystemClock clock;
+    JSONSessionStore store(folder.history(), clock);
+    const QDateTime now = clock.now();
+
+    SessionArchive first;
+    if (store.load(first))
+        first.sessions = {bareSession(SessionType::work, SessionStatus::completed, now, 1)};
+    expect(first.sessions.isEmpty(), QStringLiteral("a missing file loads as empty"));
+
+    Session s = bareSession(SessionType::study, SessionStatus::running, now, 900);
+    s.distractions = {
+        DistractionEvent{QUuid::createUuid(), s.id, now, placeholderApp, QStringLiteral("Example"), {}}};
+    const SkipEvent k{QUuid::createUuid(), now};
+
+    auto threw = [](const StoreError &error) {
+        expect(false, QStringLiteral("store round-trip threw: ") + error.message);
+    };
+    SessionArchive b;
+    if (auto error = store.save(SessionArchive{1, {s}, {k}}); error)
+        return threw(*error);
+    if (auto error = store.load(b); error)
+        return threw(*error);
+    expect(b.sessions.size() == 1, QStringLiteral("the session round-trips"));
+    expect(!b.sessions.isEmpty() && !b.sessions[0].distractions.isEmpty() &&
+               b.sessions[0].distractions[0].sessionID == s.id,
+           QStringLiteral("the distraction keeps its session id"));
+    expect(b.skips.size() == 1, QStringLiteral("the skip round-trips"));
+
+    SessionArchive c;
+    if (auto error = store.save(SessionArchive{1, {s, s}, {}}); error)
+        return threw(*error);
+    if (auto error = store.load(c); error)
+        return threw(*error);
+    expect(c.sessions.size() == 2, QStringLiteral("an existing file is replaced atomically"));
+    const QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
+    expect(std::none_of(names.begin(), names.end(),
+                        [](const QString &name) { return name.endsWith(QStringLiteral(".tmp")); }),
+           QStringLiteral("no temp files are left behind"));
+}
+
+void SelfCheck::storeCorruptionFallback()
+{
+    const CheckFolder folder;
+    {
+        QFile file(folder.history());
+        if (file.open(QIODevice::WriteOnly))
+            file.write("{ not json");
+    }
+    SystemClock clock;
+    JSONSessionStore store(folder.history(), clock);
+    SessionArchive archive;
+    if (store.load(archive))
+        archive = SessionArchive::empty();
+    expect(archive.sessions.isEmpty(), QStringLiteral("a corrupt file loads as empty instead of crashing"));
+    const QDir dir(folder.path());
+    const QStringList names = dir.exists() ? dir.entryList(QDir::Files) : QStringList();
+    expect(
+        std::any_of(names.begin(), names.end(),
+                    [](const QString &name) { return name.startsWith(QStringLiteral("history.corrupt-")); }),
+        QStringLiteral("the corrupt file is kept aside for inspection"));
+}
+
+void SelfCheck::legacyHistoryDecoding()
+{
+    const std::optional<SessionArchive> archive = HistoryDecoder().decode(QByteArray(legacyHistory));
+    const std::optional<Session> x =
+        archive && !archive->sessions.isEmpty() ? std::optional(archive->sessions.first()) : std::nullopt;
+
+    FocusMode quran;
+    quran.id = QUuid::createUuid();
+    quran.name = QStringLiteral("Quran");
+    const QDateTime now = SystemClock().now();
+    Session n;
+    n.id = QUuid::createUuid();
+    n.type = SessionType::work;
+    n.modeID = quran.id;
+    n.modeName = quran.name;
+    n.modeKind = quran.kind;
+    n.status = SessionStatus::running;
+    n.startedAt = now;
+    n.lastSeenAt = now;
+    n.plannedDuration = 60;
+
+    expect(archive && archive->sessions.size() == 1, QStringLiteral("a pre-modes archive still decodes"));
+    expect(x && !x->modeID, QStringLiteral("old rows carry no mode id"));
+    expect(x && x->effectiveKind() == ModeKind::rest,
+           QStringLiteral("the legacy break type still reads as rest"));
+    expect(x && shownName(*x) == QStringLiteral("Break"), QStringLiteral("and still has a name to show"));
+    expect(n.modeName == QStringLiteral("Quran") && n.modeID == quran.id,
+           QStringLiteral("a new session snapshots its mode"));
+    expect(n.effectiveKind() == ModeKind::focus, QStringLiteral("and its kind"));
+}
+
+} // namespace stillwick
