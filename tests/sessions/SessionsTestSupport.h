@@ -9,7 +9,11 @@
 #include <QUuid>
 #include <ostream>
 
-// Readable failure messages for Qt values and history records (texts: TestSupport.h).
+// Readable failure messages for Qt values and history records.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 inline void PrintTo(const QStringList &list, std::ostream *os)
 {
     *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
