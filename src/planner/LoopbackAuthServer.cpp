@@ -1,0 +1,327 @@
+#include "LoopbackAuthServer.h"
+
+#include "platform/Clock.h"
+#include "platform/Logging.h"
+
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringDecoder>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace stillwick {
+namespace {
+
+const char *cannotListenText = "Couldn't open a local port to finish signing in.";
+const char *cancelledText = "Sign-in was cancelled.";
+const char *timedOutText = "The browser didn't come back in time.";
+
+const QString crlf = QStringLiteral("\r\n");
+const QString headEnd = QStringLiteral("\r\n\r\n");
+
+std::optional<QString> utf8(const QByteArray &bytes)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+} // namespace
+
+QString LoopbackAuthServer::ServerError::message() const
+{
+    switch (m_kind) {
+    case Kind::cannotListen:
+        return QString::fromUtf8(cannotListenText);
+    case Kind::cancelled:
+        return QString::fromUtf8(cancelledText);
+    case Kind::timedOut:
+        return QString::fromUtf8(timedOutText);
+    }
+    return {};
+}
+
+// The one pending wait; shared so a resume queued on the event loop outlives the server.
+struct LoopbackAuthServer::Wait {
+    std::coroutine_handle<> handle;
+    bool done = false;
+    std::optional<Callback> callback;
+    std::optional<ServerError::Kind> error;
+
+    struct Awaiter {
+        std::shared_ptr<Wait> wait;
+        bool await_ready() const noexcept { return wait->done; }
+        void await_suspend(std::coroutine_handle<> handle) { wait->handle = handle; }
+        void await_resume() const noexcept {}
+    };
+};
+
+struct LoopbackAuthServer::Connection {
+    QByteArray buffer;
+    bool answered = false;
+    std::unique_ptr<ClockTimer> deadline;
+};
+
+LoopbackAuthServer::LoopbackAuthServer(QString allowedOrigin, std::optional<QString> expectedState, Clock &clock,
+                                       QObject *parent)
+    : QObject(parent), m_allowedOrigin(std::move(allowedOrigin)), m_expectedState(std::move(expectedState)),
+      m_clock(clock)
+{
+}
+
+LoopbackAuthServer::~LoopbackAuthServer()
+{
+    // A waiter must never be left hanging.
+    resumeWait(std::nullopt, ServerError::Kind::cancelled);
+    stop();
+    for (const auto &entry : m_connections)
+        entry.first->disconnect(this);
+    m_connections.clear();
+}
+
+bool LoopbackAuthServer::isListening() const
+{
+    return m_listener && m_listener->isListening();
+}
+
+quint16 LoopbackAuthServer::start()
+{
+    auto *listener = new QTcpServer(this);
+    m_listener = listener;
+    connect(listener, &QTcpServer::newConnection, this, &LoopbackAuthServer::accept);
+    if (!listener->listen(QHostAddress::LocalHost, 0) || listener->serverPort() == 0) {
+        qCCritical(lcLoopback, "could not listen on 127.0.0.1: %s", qUtf8Printable(listener->errorString()));
+        stop();
+        throw ServerError(ServerError::Kind::cannotListen);
+    }
+    m_port = listener->serverPort();
+    qCInfo(lcLoopback, "listening on 127.0.0.1:%hu", *m_port);
+    return *m_port;
+}
+
+void LoopbackAuthServer::stop()
+{
+    m_timeout.reset();
+    if (m_listener) {
+        m_listener->close();
+        m_listener->deleteLater();
+        m_listener = nullptr;
+    }
+    m_port.reset();
+}
+
+QCoro::Task<LoopbackAuthServer::Callback> LoopbackAuthServer::waitForCallback(double timeoutSeconds)
+{
+    if (m_heldCallback)
+        co_return *std::exchange(m_heldCallback, std::nullopt);
+    resumeWait(std::nullopt, ServerError::Kind::cancelled); // only one wait at a time
+    auto wait = std::make_shared<Wait>();
+    m_wait = wait;
+    m_timeout = m_clock.callAfter(timeoutSeconds, [this] { resumeWait(std::nullopt, ServerError::Kind::timedOut); });
+    co_await Wait::Awaiter{wait};
+    if (wait->error)
+        throw ServerError(*wait->error);
+    co_return *wait->callback;
+}
+
+void LoopbackAuthServer::cancel()
+{
+    if (m_wait)
+        resumeWait(std::nullopt, ServerError::Kind::cancelled);
+}
+
+void LoopbackAuthServer::resumeWait(std::optional<Callback> callback, std::optional<ServerError::Kind> error)
+{
+    auto wait = std::exchange(m_wait, nullptr);
+    if (!wait)
+        return;
+    stop();
+    wait->callback = std::move(callback);
+    wait->error = error;
+    wait->done = true;
+    if (!wait->handle)
+        return;
+    // Resume from the event loop, never from inside a socket's or timer's own call: the
+    // waiter may well destroy this server.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [wait] { wait->handle.resume(); }, Qt::QueuedConnection);
+}
+
+void LoopbackAuthServer::deliver(Callback callback)
+{
+    if (m_wait) {
+        resumeWait(std::move(callback), std::nullopt);
+        return;
+    }
+    // Accepted before anyone waits: keep it for the wait, and take no further callback.
+    m_heldCallback = std::move(callback);
+    stop();
+}
+
+void LoopbackAuthServer::accept()
+{
+    while (m_listener && m_listener->hasPendingConnections()) {
+        QTcpSocket *socket = m_listener->nextPendingConnection();
+        socket->setParent(this); // outlives the listener while it answers
+        auto connection = std::make_unique<Connection>();
+        QPointer<QTcpSocket> guarded(socket);
+        connection->deadline = m_clock.callAfter(connectionDeadlineSeconds, [guarded] {
+            if (guarded)
+                guarded->abort();
+        });
+        m_connections[socket] = std::move(connection);
+        connect(socket, &QTcpSocket::readyRead, this, [this, socket] { readFrom(socket); });
+        connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
+            m_connections.erase(socket);
+            socket->deleteLater();
+        });
+        if (socket->bytesAvailable() > 0)
+            readFrom(socket);
+    }
+}
+
+void LoopbackAuthServer::readFrom(QTcpSocket *socket)
+{
+    const auto found = m_connections.find(socket);
+    if (found == m_connections.end() || found->second->answered)
+        return;
+    Connection &connection = *found->second;
+    connection.buffer += socket->readAll();
+
+    const qsizetype headLength = connection.buffer.indexOf("\r\n\r\n");
+    if (headLength < 0) {
+        if (connection.buffer.size() > maximumRequestBytes)
+            finish(socket, plainResponse(QStringLiteral("413 Payload Too Large"), QStringLiteral("Too large")));
+        return;
+    }
+    const auto head = utf8(connection.buffer.left(headLength));
+    if (!head) {
+        socket->abort();
+        return;
+    }
+    qint64 bodyLength = 0;
+    if (const auto declared = header(QStringLiteral("Content-Length"), head->split(crlf))) {
+        bool ok = false;
+        bodyLength = declared->toLongLong(&ok);
+        if (!ok || bodyLength < 0) {
+            finish(socket, plainResponse(QStringLiteral("400 Bad Request"), QStringLiteral("Bad request")));
+            return;
+        }
+    }
+    const qint64 total = headLength + 4 + bodyLength;
+    if (total > maximumRequestBytes) {
+        finish(socket, plainResponse(QStringLiteral("413 Payload Too Large"), QStringLiteral("Too large")));
+        return;
+    }
+    if (connection.buffer.size() < total)
+        return; // the body is still on its way
+    const auto request = utf8(connection.buffer.left(total));
+    if (!request) {
+        socket->abort();
+        return;
+    }
+    Reply reply = response(*request);
+    finish(socket, reply.text);
+    if (reply.callback)
+        deliver(std::move(*reply.callback));
+}
+
+void LoopbackAuthServer::finish(QTcpSocket *socket, const QByteArray &reply)
+{
+    if (const auto found = m_connections.find(socket); found != m_connections.end()) {
+        found->second->answered = true;
+        found->second->deadline.reset();
+    }
+    socket->write(reply);
+    socket->disconnectFromHost(); // after the reply has been written
+}
+
+LoopbackAuthServer::Reply LoopbackAuthServer::response(const QString &request) const
+{
+    const qsizetype split = request.indexOf(headEnd);
+    const QString head = split < 0 ? request : request.left(split);
+    const QStringList lines = head.split(crlf);
+    const QString requestLine = lines.value(0);
+    const std::optional<QString> origin = header(QStringLiteral("Origin"), lines);
+
+    if (requestLine.startsWith(QLatin1String("OPTIONS")))
+        return {corsResponse(QStringLiteral("204 No Content"), m_allowedOrigin, QString()), std::nullopt};
+
+    if (requestLine.startsWith(QLatin1String("POST /callback"))) {
+        if (!origin || *origin != m_allowedOrigin) {
+            qCCritical(lcLoopback, "refused a callback from %s",
+                       origin ? qUtf8Printable(*origin) : "no origin");
+            return {plainResponse(QStringLiteral("403 Forbidden"), QStringLiteral("Bad origin")), std::nullopt};
+        }
+        std::optional<Callback> callback = parseCallback(split < 0 ? QString() : request.mid(split + 4));
+        if (callback && m_expectedState && callback->state != *m_expectedState) {
+            qCCritical(lcLoopback, "state mismatch on the loopback callback");
+            callback.reset();
+        }
+        if (!callback)
+            return {corsResponse(QStringLiteral("400 Bad Request"), m_allowedOrigin, QStringLiteral(R"({"ok":false})")),
+                    std::nullopt};
+        return {corsResponse(QStringLiteral("200 OK"), m_allowedOrigin, QStringLiteral(R"({"ok":true})")), callback};
+    }
+
+    return {plainResponse(QStringLiteral("404 Not Found"), QStringLiteral("Not found")), std::nullopt};
+}
+
+std::optional<QString> LoopbackAuthServer::header(const QString &name, const QStringList &lines)
+{
+    const QString prefix = name.toLower() + QLatin1Char(':');
+    for (const QString &line : lines) {
+        if (!line.toLower().startsWith(prefix))
+            continue;
+        QString value = line.mid(prefix.size());
+        qsizetype start = 0;
+        qsizetype end = value.size();
+        auto blank = [&](qsizetype i) { return value[i] == QLatin1Char(' ') || value[i] == QLatin1Char('\t'); };
+        while (start < end && blank(start))
+            ++start;
+        while (end > start && blank(end - 1))
+            --end;
+        return value.mid(start, end - start);
+    }
+    return std::nullopt;
+}
+
+QByteArray LoopbackAuthServer::corsResponse(const QString &status, const QString &origin, const QString &body)
+{
+    const QByteArray bytes = body.toUtf8();
+    return "HTTP/1.1 " + status.toUtf8() + "\r\n" + "Access-Control-Allow-Origin: " + origin.toUtf8() + "\r\n"
+           + "Access-Control-Allow-Methods: POST, OPTIONS\r\n" + "Access-Control-Allow-Headers: Content-Type\r\n"
+           + "Access-Control-Max-Age: 600\r\n" + "Content-Type: application/json\r\n"
+           + "Content-Length: " + QByteArray::number(bytes.size()) + "\r\n" + "Connection: close\r\n" + "\r\n"
+           + bytes;
+}
+
+QByteArray LoopbackAuthServer::plainResponse(const QString &status, const QString &body)
+{
+    const QByteArray bytes = body.toUtf8();
+    return "HTTP/1.1 " + status.toUtf8() + "\r\n" + "Content-Type: text/plain\r\n" + "Content-Length: "
+           + QByteArray::number(bytes.size()) + "\r\n" + "Connection: close\r\n" + "\r\n" + bytes;
+}
+
+std::optional<LoopbackAuthServer::Callback> LoopbackAuthServer::parseCallback(const QString &body)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(body.toUtf8());
+    if (!document.isObject())
+        return std::nullopt;
+    const QJsonObject object = document.object();
+    const QJsonValue state = object.value(QLatin1String("state"));
+    const QJsonValue token = object.value(QLatin1String("refreshToken"));
+    if (!state.isString() || state.toString().isEmpty() || !token.isString() || token.toString().isEmpty())
+        return std::nullopt;
+    Callback callback{state.toString(), token.toString(), std::nullopt, std::nullopt};
+    if (object.value(QLatin1String("email")).isString())
+        callback.email = object.value(QLatin1String("email")).toString();
+    if (object.value(QLatin1String("uid")).isString())
+        callback.uid = object.value(QLatin1String("uid")).toString();
+    return callback;
+}
+
+} // namespace stillwick

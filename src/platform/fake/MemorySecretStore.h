@@ -1,0 +1,44 @@
+#pragma once
+
+#include "platform/SecretStore.h"
+
+#include <QList>
+#include <QMap>
+#include <QPair>
+#include <coroutine>
+#include <memory>
+
+namespace stillwick {
+
+// In-memory secret store for tests and the self-check. Can play a session without a secret
+// service, and can hold reads back until released, to stand for a slow keyring.
+class MemorySecretStore final : public SecretStore {
+public:
+    MemorySecretStore();
+    ~MemorySecretStore() override;
+
+    QCoro::Task<Result> read(QString service, QString account) override;
+    QCoro::Task<Result> write(QString service, QString account, QString value) override;
+    QCoro::Task<Result> remove(QString service, QString account) override;
+
+    void setAvailable(bool available) { m_available = available; }
+    // While held, reads wait until releaseReads(); the value is taken at release time.
+    void setHoldReads(bool hold) { m_holdReads = hold; }
+    void releaseReads();
+    int heldReadCount() const;
+
+    std::optional<QString> stored(const QString &service, const QString &account) const;
+    int readCount() const { return m_readCount; }
+    int writeCount() const { return m_writeCount; }
+
+private:
+    struct Gate;
+    QMap<QPair<QString, QString>, QString> m_items;
+    bool m_available = true;
+    bool m_holdReads = false;
+    int m_readCount = 0;
+    int m_writeCount = 0;
+    std::shared_ptr<Gate> m_gate;
+};
+
+} // namespace stillwick
