@@ -376,7 +376,7 @@ QCoro::Task<QString> VerdaleAuth::refresh()
     if (m_refreshFlight) {
         const auto flight = m_refreshFlight;
         co_await Shared::Awaiter{flight};
-        co_return *flight->value;
+        co_return QString(*flight->value); // a copy: every caller gets the token
     }
 
     const auto flight = std::make_shared<Shared>();
@@ -391,7 +391,7 @@ QCoro::Task<QString> VerdaleAuth::refresh()
         self->m_refreshFlight.reset();
     flight->finish();
     if (!flight->error)
-        co_return *flight->value;
+        co_return QString(*flight->value);
     try {
         std::rethrow_exception(flight->error);
     } catch (const AuthError &error) {
@@ -434,8 +434,9 @@ QCoro::Task<QString> VerdaleAuth::performRefresh(QString refreshToken, quint64 g
 
 QCoro::Task<QString> VerdaleAuth::validToken()
 {
+    // co_return copies: QCoro moves from an lvalue it is given.
     if (m_idToken && m_expiresAt && m_clock.now().msecsTo(*m_expiresAt) > qint64(refreshMargin * 1000))
-        co_return *m_idToken;
+        co_return QString(*m_idToken);
     co_return co_await refresh();
 }
 

@@ -131,6 +131,8 @@ bool FakePlanner::loadSeed(const QJsonObject &seed)
         m_habits = seed.value(QLatin1String("habits")).toArray();
     if (seed.contains(QLatin1String("categories")))
         m_categories = seed.value(QLatin1String("categories")).toArray();
+    for (const QJsonValue &record : seed.value(QLatin1String("live")).toArray())
+        m_live.insert(record.toObject().value(QLatin1String("deviceId")).toString(), record.toObject());
     return true;
 }
 
@@ -162,7 +164,13 @@ bool FakePlanner::applyFault(HttpConnection *connection, const HttpRequest &requ
         if (played.kind == QLatin1String("drop")) {
             connection->drop();
         } else if (played.kind == QLatin1String("slow")) {
-            QTimer::singleShot(played.delayMs, connection, [this, connection, request] { serve(connection, request); });
+            // Later faults still apply once the delay is over.
+            QTimer::singleShot(played.delayMs, connection, [this, connection, request] {
+                if (!applyFault(connection, request))
+                    serve(connection, request);
+            });
+        } else if (played.kind == QLatin1String("respond")) {
+            connection->reply(played.status, played.body);
         } else {
             const int status = played.kind == QLatin1String("status") ? played.status : played.kind.toInt();
             connection->reply(status, json(QJsonObject{{QStringLiteral("error"), QStringLiteral("injected")}}));
@@ -394,6 +402,14 @@ void FakePlanner::control(HttpConnection *connection, const HttpRequest &request
         fault.status = body.value(QLatin1String("status")).toInt(500);
         fault.delayMs = body.value(QLatin1String("delayMs")).toInt(0);
         fault.times = body.value(QLatin1String("times")).toInt(1);
+        // "raw" is sent as it stands; "body" is any JSON value.
+        const QJsonValue answer = body.value(QLatin1String("body"));
+        if (body.contains(QLatin1String("raw")))
+            fault.body = body.value(QLatin1String("raw")).toString().toUtf8();
+        else if (answer.isObject())
+            fault.body = QJsonDocument(answer.toObject()).toJson(QJsonDocument::Compact);
+        else if (answer.isArray())
+            fault.body = QJsonDocument(answer.toArray()).toJson(QJsonDocument::Compact);
         m_faults.append(fault);
         connection->reply(200, ok);
     } else if (what == QLatin1String("fail") && method == QLatin1String("DELETE")) {

@@ -30,7 +30,8 @@ public:
     quint16 port() const;
     QString origin() const;
 
-    // A failure to play on matching requests: "401", "429", "500", "status", "drop" or "slow".
+    // A failure to play on matching requests: "401", "429", "500", "status", "drop", "slow",
+    // or "respond" (answer `status` with `body` as given).
     struct Fault {
         QString method; // empty: any
         QString path;   // exact, or a prefix when it ends with "*"
@@ -38,6 +39,7 @@ public:
         int status = 500;
         int delayMs = 0;
         int times = 1; // -1: for ever
+        QByteArray body;
     };
     void addFault(const Fault &fault) { m_faults.append(fault); }
     bool loadSeed(const QJsonObject &seed);
