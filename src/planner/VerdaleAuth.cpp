@@ -492,6 +492,21 @@ QString VerdaleAuth::makeState()
     return QString::fromLatin1(bytes.toHex());
 }
 
+QUrl VerdaleAuth::signInPage(QUrl page, quint16 port, const QString &state)
+{
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("port"), QString::number(port));
+    query.addQueryItem(QStringLiteral("state"), state);
+    page.setQuery(query);
+    return page;
+}
+
+bool VerdaleAuth::isAcceptableCallbackPort(quint16 port, const QUrl &apiBase)
+{
+    const int apiPort = apiBase.port(apiBase.scheme().toLower() == QLatin1String("http") ? 80 : 443);
+    return port >= 1024 && port != apiPort;
+}
+
 void VerdaleAuth::cancelBrowserSignIn()
 {
     if (m_loopback) {
@@ -520,11 +535,11 @@ QCoro::Task<void> VerdaleAuth::signInWithGoogle()
         throw AuthError::offline();
     }
 
-    QUrl page = desktopAuthURL();
-    QUrlQuery query;
-    query.addQueryItem(QStringLiteral("port"), QString::number(port));
-    query.addQueryItem(QStringLiteral("state"), state);
-    page.setQuery(query);
+    if (!isAcceptableCallbackPort(port, m_config->apiBaseURL())) {
+        server->stop();
+        throw AuthError::offline();
+    }
+    const QUrl page = signInPage(desktopAuthURL(), port, state);
     if (!page.isValid()) {
         server->stop();
         throw AuthError::notConfigured();

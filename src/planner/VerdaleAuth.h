@@ -95,6 +95,10 @@ public:
     QUrl desktopAuthURL() const;
     QString desktopAuthOrigin() const;
     static QString makeState();
+    // The sign-in page with its query replaced by the loopback port and the state.
+    static QUrl signInPage(QUrl page, quint16 port, const QString &state);
+    // A port the page may be told to answer on: not a privileged one, and not the API's own.
+    static bool isAcceptableCallbackPort(quint16 port, const QUrl &apiBase);
 
 Q_SIGNALS:
     void emailChanged();

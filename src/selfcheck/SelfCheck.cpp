@@ -30,7 +30,9 @@ QList<Group> groups()
         {"Installed apps", {&SelfCheck::installedAppsIndex}},
         {"Blocking rules", {&SelfCheck::blockingRules}},
         {"Old history", {&SelfCheck::legacyHistoryDecoding}},
-        {"Verdale routing", {&SelfCheck::verdaleRoutingStorage}},
+        {"Verdale", {&SelfCheck::verdaleWeekIDs, &SelfCheck::verdaleGoogleHandoff}},
+        {"Verdale deep links", {&SelfCheck::verdaleDeepLinkParsing}},
+        {"Verdale routing", {&SelfCheck::verdaleCategories, &SelfCheck::verdaleRoutingStorage}},
     };
 }
 
