@@ -30,7 +30,10 @@ QByteArray exchange(quint16 port, const QList<QByteArray> &pieces, int pauseMs =
 {
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
-    if (!waitUntil([&] { return socket.state() == QAbstractSocket::ConnectedState; }))
+    waitUntil([&] {
+        return socket.state() == QAbstractSocket::ConnectedState || socket.error() != QAbstractSocket::UnknownSocketError;
+    });
+    if (socket.state() != QAbstractSocket::ConnectedState)
         return "(no connection)";
     for (const QByteArray &piece : pieces) {
         socket.write(piece);
