@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "platform/linux/SystemClock.h"
+#include "sessions/DistractionEvent.h"
 #include "sessions/FocusMode.h"
 #include "sessions/SiteMatcher.h"
 
@@ -208,6 +209,20 @@ void SelfCheck::siteMatching()
             break;
     }
     expect(addressed, QStringLiteral("each browser's request addresses that browser"));
+
+    const QDateTime now = SystemClock().now();
+    DistractionEvent event{QUuid::createUuid(),
+                           QUuid::createUuid(),
+                           now,
+                           QStringLiteral("google-chrome"),
+                           QStringLiteral("Chrome"),
+                           videoSite};
+    expect(event.site == videoSite, QStringLiteral("a site event reports the domain"));
+    event.bundleIdentifier = chatApp;
+    event.appName = QStringLiteral("Slack");
+    event.site.reset();
+    expect(!event.site && event.appName == QLatin1String("Slack") && event.bundleIdentifier == chatApp,
+           QStringLiteral("an app event still reports the app"));
 }
 
 void SelfCheck::blockingRules()

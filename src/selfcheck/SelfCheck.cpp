@@ -28,6 +28,7 @@ QList<Group> groups()
         {"Sounds", {&SelfCheck::soundSettings}},
         {"Modes", {&SelfCheck::modeRules, &SelfCheck::modeStoreRules}},
         {"Installed apps", {&SelfCheck::installedAppsIndex}},
+        {"Websites", {&SelfCheck::siteMatching}},
         {"Blocking rules", {&SelfCheck::blockingRules}},
         {"Old history", {&SelfCheck::legacyHistoryDecoding}},
         {"Verdale", {&SelfCheck::verdaleWeekIDs, &SelfCheck::verdaleGoogleHandoff}},

@@ -5,7 +5,16 @@
 #include "QtPrinters.h"
 #include "TestSupport.h"
 #include "blocking/AppBlocker.h"
+#include "blocking/Banner.h"
+#include "blocking/DistractionMonitor.h"
+#include "blocking/SiteBlocker.h"
+#include "platform/Defaults.h"
+#include "platform/fake/FakeBrowserBridge.h"
 #include "platform/linux/SystemClock.h"
+#include "sessions/InMemorySessionStore.h"
+#include "sessions/ModeStore.h"
+#include "sessions/PreferencesStore.h"
+#include "sessions/SessionManager.h"
 
 #include <QDir>
 #include <QFile>
@@ -193,6 +202,52 @@ TEST_F(X11Fixture, SevenRapidHidesGiveUpOnTheApp)
     blocker.restoreAll();
     EXPECT_TRUE(waitForState(beta, "Normal"));
     EXPECT_TRUE(blocker.stormGuard().surrendered.isEmpty());
+}
+
+TEST_F(X11Fixture, FocusSessionHidesABlockedAppWhenItComesToTheFront)
+{
+    struct QuietBanner final : Banner {
+        QStringList titles;
+        void show(const BannerContent &content, double) override { titles << content.title; }
+        void dismiss() override {}
+    } banner;
+    X11Workspace workspace;
+    SystemClock clock;
+    auto defaults =
+        std::make_shared<Defaults>(QDir::homePath() + QStringLiteral("/monitor"), QStringLiteral("test"));
+    PreferencesStore preferences(defaults, [] { return QStringList{}; });
+    ModeStore modes(defaults, preferences);
+    SessionManager manager(std::make_shared<InMemorySessionStore>(), preferences, clock);
+    FakeBrowserBridge bridge;
+    AppBlocker blocker(workspace, clock);
+    SiteBlocker sites(workspace, bridge, clock);
+    DistractionMonitor monitor(manager, preferences, modes, banner, {}, blocker, sites, workspace, clock);
+    monitor.wireSiteBlocker();
+    monitor.start();
+
+    const QString alpha = startWindow("alpha");
+    const QString beta = startWindow("beta");
+    activate(beta);
+    FocusMode mode;
+    mode.id = QUuid::createUuid();
+    mode.name = QStringLiteral("Deep work");
+    mode.rule = AppRule::blockList;
+    mode.apps = {QStringLiteral("test.alpha")};
+    manager.start(mode, 1500);
+    monitor.sessionDidStart(mode);
+
+    activate(alpha);
+    EXPECT_TRUE(waitForState(alpha, "Iconic"));
+    EXPECT_TRUE(test::waitUntil([&] { return banner.titles.contains(QStringLiteral("Alpha Test hidden")); }));
+    ASSERT_EQ(manager.currentSession()->distractions.size(), 1);
+    EXPECT_EQ(manager.currentSession()->distractions.first().bundleIdentifier, "test.alpha");
+    EXPECT_TRUE(wmState(beta).contains("Normal"));
+
+    // The end of the session shows it again.
+    manager.end(false);
+    blocker.restoreAll();
+    monitor.reset();
+    EXPECT_TRUE(waitForState(alpha, "Normal"));
 }
 
 TEST(X11WorkspaceWithoutDisplay, IsUnsupportedWithAReason)

@@ -1,0 +1,351 @@
+#include "blocking/DistractionMonitor.h"
+
+#include "QtPrinters.h"
+#include "blocking/AppBlocker.h"
+#include "blocking/Banner.h"
+#include "blocking/BlockPolicy.h"
+#include "blocking/SiteBlocker.h"
+#include "platform/Defaults.h"
+#include "platform/Paths.h"
+#include "platform/fake/FakeBrowserBridge.h"
+#include "platform/fake/FakeClock.h"
+#include "platform/fake/FakeWorkspace.h"
+#include "sessions/InMemorySessionStore.h"
+#include "sessions/ModeStore.h"
+#include "sessions/PreferencesStore.h"
+#include "sessions/SessionManager.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+
+namespace {
+
+struct RecordingBanner final : Banner {
+    struct Shown {
+        BannerContent content;
+        double duration;
+    };
+    QList<Shown> shown;
+    void show(const BannerContent &content, double duration) override { shown.append({content, duration}); }
+    void dismiss() override {}
+    QStringList titles() const
+    {
+        QStringList list;
+        for (const Shown &s : shown)
+            list << s.content.title;
+        return list;
+    }
+};
+
+const QString chat = QStringLiteral("slack");
+const QString code = QStringLiteral("code");
+const QString notes = QStringLiteral("org.gnome.TextEditor");
+
+struct MonitorFixture : ::testing::Test {
+    QTemporaryDir dir;
+    FakeClock clock;
+    std::shared_ptr<Defaults> defaults = std::make_shared<Defaults>(dir.path(), QStringLiteral("test"));
+    PreferencesStore preferences{defaults, [] { return QStringList{"Glass", "Hero", "Tink"}; }};
+    ModeStore modes{defaults, preferences};
+    SessionManager manager{std::make_shared<InMemorySessionStore>(), preferences, clock};
+    FakeWorkspace workspace;
+    FakeBrowserBridge bridge;
+    RecordingBanner banner;
+    QStringList sounds;
+    AppBlocker blocker{workspace, clock};
+    SiteBlocker sites{workspace, bridge, clock};
+    DistractionMonitor monitor{
+        manager, preferences, modes,     banner, [this](const QString &name) { sounds << name; },
+        blocker, sites,       workspace, clock};
+    QList<int> pauseRequests;
+
+    MonitorFixture()
+    {
+        monitor.wireSiteBlocker();
+        monitor.start();
+        monitor.onPauseBlockingRequested = [this] { pauseRequests << 1; };
+        workspace.launch(chat, "Slack");
+        workspace.launch(code, "Code");
+        workspace.launch(notes, "Text Editor");
+    }
+
+    static FocusMode mode(AppRule rule, QStringList apps, bool hidesBlocked = true, bool hidesOffList = false)
+    {
+        FocusMode m;
+        m.id = QUuid::createUuid();
+        m.name = QStringLiteral("Deep work");
+        m.rule = rule;
+        m.apps = std::move(apps);
+        m.hidesBlockedApps = hidesBlocked;
+        m.hidesAnythingOffList = hidesOffList;
+        return m;
+    }
+
+    void startSession(const FocusMode &m)
+    {
+        manager.start(m, 1500);
+        monitor.sessionDidStart(m);
+    }
+
+    QList<DistractionEvent> distractions() const
+    {
+        return manager.currentSession() ? manager.currentSession()->distractions : QList<DistractionEvent>{};
+    }
+
+    QStringList distractedApps() const
+    {
+        QStringList ids;
+        for (const DistractionEvent &event : distractions())
+            ids << event.bundleIdentifier;
+        return ids;
+    }
+};
+
+} // namespace
+
+TEST_F(MonitorFixture, AllowListLogsUnlistedAppsAfterTheGracePeriod)
+{
+    startSession(mode(AppRule::allowList, {code}));
+    workspace.activate(code);
+    clock.advance(10);
+    EXPECT_TRUE(distractions().isEmpty());
+
+    workspace.activate(chat);
+    clock.advance(1.9);
+    EXPECT_TRUE(distractions().isEmpty());
+    clock.advance(0.1);
+    ASSERT_EQ(distractions().size(), 1);
+    EXPECT_EQ(distractions().first().bundleIdentifier, chat);
+    EXPECT_EQ(distractions().first().appName, "Slack");
+    EXPECT_FALSE(distractions().first().site.has_value());
+    ASSERT_EQ(banner.shown.size(), 1);
+    EXPECT_EQ(banner.shown.first().content.title, "Off focus");
+    EXPECT_EQ(banner.shown.first().content.message, "Slack isn't on your Deep work list.");
+    EXPECT_EQ(banner.shown.first().content.symbolName, "exclamationmark.triangle");
+    EXPECT_FALSE(banner.shown.first().content.actionTitle.has_value());
+    EXPECT_EQ(banner.shown.first().duration, 4);
+    EXPECT_EQ(sounds, QStringList{preferences.soundName(SoundEvent::distraction)});
+    EXPECT_FALSE(workspace.isHidden(chat));
+}
+
+TEST_F(MonitorFixture, SwitchingAwayOrToStillwickEndsTheGracePeriod)
+{
+    startSession(mode(AppRule::allowList, {code}));
+    workspace.activate(chat);
+    clock.advance(1);
+    workspace.activate(notes); // another unlisted app: its own grace period starts
+    clock.advance(1);
+    workspace.activate(QString::fromLatin1(Paths::applicationId), "Stillwick");
+    clock.advance(10);
+    EXPECT_TRUE(distractions().isEmpty());
+
+    // A grace period of 0 logs at once; a negative one counts as 0.
+    preferences.setDistractionGracePeriod(-5);
+    workspace.activate(chat);
+    EXPECT_EQ(distractedApps(), QStringList{chat});
+}
+
+TEST_F(MonitorFixture, HidesAtOnceAndReportsTheOutcome)
+{
+    startSession(mode(AppRule::blockList, {chat}));
+    workspace.activate(notes); // not listed: free
+    clock.advance(5);
+    EXPECT_TRUE(distractions().isEmpty());
+
+    workspace.activate(chat);
+    EXPECT_EQ(distractedApps(), QStringList{chat}); // counted before the hiding
+    EXPECT_TRUE(banner.shown.isEmpty());
+    clock.advance(0.25);
+    EXPECT_TRUE(workspace.isHidden(chat));
+    ASSERT_EQ(banner.shown.size(), 1);
+    const BannerContent content = banner.shown.first().content;
+    EXPECT_EQ(content.title, "Slack hidden");
+    EXPECT_EQ(content.message, "Blocked during Deep work. It's still running — nothing was closed.");
+    EXPECT_EQ(content.symbolName, "eye.slash");
+    EXPECT_EQ(content.actionTitle, "Pause blocking 5m");
+    EXPECT_EQ(banner.shown.first().duration, 6);
+    EXPECT_EQ(sounds.size(), 1);
+    content.action();
+    EXPECT_EQ(pauseRequests.size(), 1);
+
+    // Refused twice: "Couldn't hide", without an action.
+    workspace.refuseHides(notes, 2);
+    monitor.setBlockingPausedUntil(std::nullopt);
+    FocusMode both = mode(AppRule::blockList, {chat, notes});
+    startSession(both);
+    workspace.activate(notes);
+    clock.advance(1);
+    EXPECT_EQ(banner.titles().last(), "Couldn't hide Text Editor");
+    EXPECT_EQ(banner.shown.last().content.message,
+              "The desktop refused to hide it. Logged as a distraction instead.");
+    EXPECT_FALSE(banner.shown.last().content.actionTitle.has_value());
+}
+
+TEST_F(MonitorFixture, HidingSwitchesProtectionAndPausesTurnHidingIntoLogging)
+{
+    const QString panel = BlockPolicy::protectedBundleIDs.first();
+    workspace.launch(panel, "Panel");
+    struct Case {
+        const char *name;
+        FocusMode mode;
+        QString app;
+        std::optional<double> pausedFor;
+        bool hidden;
+    };
+    const QList<Case> cases = {
+        {"allow list hides off-list", mode(AppRule::allowList, {code}, true, true), chat, {}, true},
+        {"allow list, protected", mode(AppRule::allowList, {code}, true, true), panel, {}, false},
+        {"allow list, paused", mode(AppRule::allowList, {code}, true, true), chat, 60, false},
+        {"allow list, pause over", mode(AppRule::allowList, {code}, true, true), chat, -1, true},
+        {"block list, hiding off", mode(AppRule::blockList, {chat}, false), chat, {}, false},
+        {"block list, protected", mode(AppRule::blockList, {chat, panel}), panel, {}, false},
+        {"block list, paused", mode(AppRule::blockList, {chat}), chat, 60, false},
+    };
+    for (const Case &c : cases) {
+        monitor.reset();
+        blocker.restoreAll();
+        workspace.activate(code); // free under every case's mode
+        monitor.setBlockingPausedUntil(c.pausedFor ? std::optional(clock.now().addSecs(qint64(*c.pausedFor)))
+                                                   : std::nullopt);
+        startSession(c.mode);
+        workspace.activate(c.app);
+        clock.advance(3);
+        EXPECT_EQ(workspace.isHidden(c.app), c.hidden) << c.name;
+        EXPECT_EQ(distractedApps(), QStringList{c.app}) << c.name; // logged either way
+        if (!c.hidden)
+            EXPECT_EQ(banner.titles().last(), "Off focus") << c.name;
+    }
+}
+
+TEST_F(MonitorFixture, ModesThatWatchNoAppsLeaveEveryAppAlone)
+{
+    for (const FocusMode &m : {mode(AppRule::off, {chat}), mode(AppRule::blockList, {})}) {
+        startSession(m);
+        workspace.activate(chat);
+        clock.advance(5);
+        EXPECT_TRUE(distractions().isEmpty());
+    }
+    FocusMode rest = mode(AppRule::blockList, {chat});
+    rest.kind = ModeKind::rest;
+    rest.blockedSites = {"video.example"};
+    bridge.openTab("chromium", "https://video.example/");
+    startSession(rest);
+    workspace.activate(chat);
+    workspace.activate("chromium");
+    clock.advance(5);
+    EXPECT_TRUE(distractions().isEmpty());
+    EXPECT_TRUE(bridge.requests().isEmpty());
+    EXPECT_FALSE(workspace.isHidden(chat));
+}
+
+TEST_F(MonitorFixture, CoolDownHidesAgainSilentlyAndLogsAgainAfter30Seconds)
+{
+    startSession(mode(AppRule::blockList, {chat}));
+    workspace.activate(chat);
+    clock.advance(10);
+    workspace.activate(chat); // comes back within 30 s
+    clock.advance(1);
+    EXPECT_EQ(workspace.hideCount(chat), 2);
+    EXPECT_EQ(distractions().size(), 1);
+    EXPECT_EQ(banner.shown.size(), 1);
+    EXPECT_EQ(sounds.size(), 1);
+    clock.advance(19); // exactly 30 s after the first
+    workspace.activate(chat);
+    clock.advance(1);
+    EXPECT_EQ(distractions().size(), 2);
+    EXPECT_EQ(banner.shown.size(), 2);
+
+    // The next session starts with no cool-downs.
+    manager.end(false);
+    blocker.restoreAll();
+    monitor.reset();
+    startSession(mode(AppRule::blockList, {chat}));
+    workspace.activate(chat);
+    EXPECT_EQ(distractions().size(), 1);
+}
+
+TEST_F(MonitorFixture, AppThatIsNotRunningIsLoggedWithoutABanner)
+{
+    startSession(mode(AppRule::blockList, {"ghost"}));
+    monitor.handleActivation(QStringLiteral("ghost"), "Ghost"); // gone before it could be hidden
+    clock.advance(1);
+    EXPECT_EQ(distractedApps(), QStringList{"ghost"});
+    EXPECT_TRUE(banner.shown.isEmpty());
+    EXPECT_TRUE(sounds.isEmpty());
+}
+
+TEST_F(MonitorFixture, SessionThatEndsWhileHidingGetsNoBanner)
+{
+    startSession(mode(AppRule::blockList, {chat}));
+    workspace.activate(chat);
+    manager.end(true);
+    clock.advance(1);
+    EXPECT_TRUE(banner.shown.isEmpty());
+    EXPECT_EQ(manager.archive().sessions.last().distractions.size(), 1);
+
+    // A paused session judges nothing and stops the tab watch.
+    blocker.restoreAll();
+    monitor.reset();
+    workspace.activate(code);
+    FocusMode sitesMode = mode(AppRule::blockList, {chat});
+    sitesMode.blockedSites = {"video.example"};
+    startSession(sitesMode);
+    bridge.openTab("chromium", "https://video.example/");
+    workspace.activate("chromium");
+    ASSERT_TRUE(sites.watchedBrowser().has_value());
+    manager.pause(PauseReason::user);
+    workspace.activate(chat);
+    clock.advance(3);
+    EXPECT_FALSE(workspace.isHidden(chat));
+    EXPECT_FALSE(sites.watchedBrowser().has_value());
+    EXPECT_EQ(manager.currentSession()->distractions.size(), 1); // the website, before the pause
+}
+
+TEST_F(MonitorFixture, BlockedWebsitesBecomeDistractionsOfTheBrowser)
+{
+    FocusMode reading = mode(AppRule::off, {});
+    reading.name = QStringLiteral("Reading");
+    reading.blockedSites = {"video.example"};
+    bridge.openTab("chromium", "https://news.example/");
+    bridge.openTab("chromium", "https://video.example/a");
+    startSession(reading);
+    workspace.activate("chromium", "Chromium");
+    ASSERT_EQ(distractions().size(), 1);
+    const DistractionEvent event = distractions().first();
+    EXPECT_EQ(event.bundleIdentifier, "chromium");
+    EXPECT_EQ(event.appName, "Chromium");
+    EXPECT_EQ(event.site, "video.example");
+    EXPECT_EQ(banner.titles(), QStringList{"video.example blocked"});
+    EXPECT_EQ(banner.shown.first().content.message,
+              "The tab was closed in Chromium. Your other tabs are untouched.");
+    EXPECT_EQ(banner.shown.first().content.symbolName, "hand.raised");
+    EXPECT_EQ(banner.shown.first().content.actionTitle, "Pause blocking 5m");
+
+    // Within 30 s the same website is closed again but recorded once.
+    bridge.openTab("chromium", "https://video.example/b");
+    clock.advance(1.5);
+    EXPECT_EQ(bridge.windows("chromium"), (QList<QStringList>{{"https://news.example/"}}));
+    EXPECT_EQ(distractions().size(), 1);
+
+    // While paused the page stays open and is only logged (the cool-down is per website).
+    monitor.setBlockingPausedUntil(clock.now().addSecs(300));
+    clock.advance(30);
+    bridge.openTab("chromium", "https://video.example/c");
+    clock.advance(1.5);
+    EXPECT_EQ(distractions().size(), 2);
+    EXPECT_EQ(banner.titles().last(), "video.example is blocked");
+    EXPECT_EQ(banner.shown.last().content.message,
+              "Blocking is paused, so the page was left open and only logged.");
+    EXPECT_EQ(bridge.windows("chromium").first().last(), "https://video.example/c");
+}
+
+TEST_F(MonitorFixture, AnAppAlreadyInFrontIsJudgedWhenTheSessionStarts)
+{
+    workspace.activate(chat);
+    startSession(mode(AppRule::blockList, {chat}));
+    clock.advance(0.25);
+    EXPECT_TRUE(workspace.isHidden(chat));
+    EXPECT_EQ(distractedApps(), QStringList{chat});
+}
