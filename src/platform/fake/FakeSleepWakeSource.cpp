@@ -1,0 +1,3 @@
+#include "FakeSleepWakeSource.h"
+
+// Everything is inline; this unit carries the meta-object.
