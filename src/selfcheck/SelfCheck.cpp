@@ -32,8 +32,10 @@ QList<Group> groups()
         {"Blocking rules", {&SelfCheck::blockingRules}},
         {"Old history", {&SelfCheck::legacyHistoryDecoding}},
         {"Verdale", {&SelfCheck::verdaleWeekIDs, &SelfCheck::verdaleGoogleHandoff}},
-        {"Verdale deep links", {&SelfCheck::verdaleDeepLinkParsing}},
-        {"Verdale routing", {&SelfCheck::verdaleCategories, &SelfCheck::verdaleRoutingStorage}},
+        {"Verdale deep links", {&SelfCheck::verdaleDeepLinkParsing, &SelfCheck::verdaleDeepLinkLength}},
+        {"Verdale routing",
+         {&SelfCheck::verdaleCategories, &SelfCheck::verdaleModeRouting, &SelfCheck::verdaleSessionLength,
+          &SelfCheck::verdaleStartActions, &SelfCheck::verdaleRoutingStorage}},
     };
 }
 
