@@ -65,8 +65,8 @@ struct LoopbackAuthServer::Connection {
     std::unique_ptr<ClockTimer> deadline;
 };
 
-LoopbackAuthServer::LoopbackAuthServer(QString allowedOrigin, std::optional<QString> expectedState, Clock &clock,
-                                       QObject *parent)
+LoopbackAuthServer::LoopbackAuthServer(QString allowedOrigin, std::optional<QString> expectedState,
+                                       Clock &clock, QObject *parent)
     : QObject(parent), m_allowedOrigin(std::move(allowedOrigin)), m_expectedState(std::move(expectedState)),
       m_clock(clock)
 {
@@ -120,7 +120,8 @@ QCoro::Task<LoopbackAuthServer::Callback> LoopbackAuthServer::waitForCallback(do
     resumeWait(std::nullopt, ServerError::Kind::cancelled); // only one wait at a time
     auto wait = std::make_shared<Wait>();
     m_wait = wait;
-    m_timeout = m_clock.callAfter(timeoutSeconds, [this] { resumeWait(std::nullopt, ServerError::Kind::timedOut); });
+    m_timeout =
+        m_clock.callAfter(timeoutSeconds, [this] { resumeWait(std::nullopt, ServerError::Kind::timedOut); });
     co_await Wait::Awaiter{wait};
     if (wait->error)
         throw ServerError(*wait->error);
@@ -194,7 +195,8 @@ void LoopbackAuthServer::readFrom(QTcpSocket *socket)
     const qsizetype headLength = connection.buffer.indexOf("\r\n\r\n");
     if (headLength < 0) {
         if (connection.buffer.size() > maximumRequestBytes)
-            finish(socket, plainResponse(QStringLiteral("413 Payload Too Large"), QStringLiteral("Too large")));
+            finish(socket,
+                   plainResponse(QStringLiteral("413 Payload Too Large"), QStringLiteral("Too large")));
         return;
     }
     const auto head = utf8(connection.buffer.left(headLength));
@@ -254,7 +256,8 @@ LoopbackAuthServer::Reply LoopbackAuthServer::response(const QString &request) c
         if (!origin || *origin != m_allowedOrigin) {
             qCCritical(lcLoopback, "refused a callback from %s",
                        origin ? qUtf8Printable(*origin) : "no origin");
-            return {plainResponse(QStringLiteral("403 Forbidden"), QStringLiteral("Bad origin")), std::nullopt};
+            return {plainResponse(QStringLiteral("403 Forbidden"), QStringLiteral("Bad origin")),
+                    std::nullopt};
         }
         std::optional<Callback> callback = parseCallback(split < 0 ? QString() : request.mid(split + 4));
         if (callback && m_expectedState && callback->state != *m_expectedState) {
@@ -262,9 +265,11 @@ LoopbackAuthServer::Reply LoopbackAuthServer::response(const QString &request) c
             callback.reset();
         }
         if (!callback)
-            return {corsResponse(QStringLiteral("400 Bad Request"), m_allowedOrigin, QStringLiteral(R"({"ok":false})")),
+            return {corsResponse(QStringLiteral("400 Bad Request"), m_allowedOrigin,
+                                 QStringLiteral(R"({"ok":false})")),
                     std::nullopt};
-        return {corsResponse(QStringLiteral("200 OK"), m_allowedOrigin, QStringLiteral(R"({"ok":true})")), callback};
+        return {corsResponse(QStringLiteral("200 OK"), m_allowedOrigin, QStringLiteral(R"({"ok":true})")),
+                callback};
     }
 
     return {plainResponse(QStringLiteral("404 Not Found"), QStringLiteral("Not found")), std::nullopt};
@@ -279,7 +284,9 @@ std::optional<QString> LoopbackAuthServer::header(const QString &name, const QSt
         QString value = line.mid(prefix.size());
         qsizetype start = 0;
         qsizetype end = value.size();
-        auto blank = [&](qsizetype i) { return value[i] == QLatin1Char(' ') || value[i] == QLatin1Char('\t'); };
+        auto blank = [&](qsizetype i) {
+            return value[i] == QLatin1Char(' ') || value[i] == QLatin1Char('\t');
+        };
         while (start < end && blank(start))
             ++start;
         while (end > start && blank(end - 1))
@@ -292,18 +299,19 @@ std::optional<QString> LoopbackAuthServer::header(const QString &name, const QSt
 QByteArray LoopbackAuthServer::corsResponse(const QString &status, const QString &origin, const QString &body)
 {
     const QByteArray bytes = body.toUtf8();
-    return "HTTP/1.1 " + status.toUtf8() + "\r\n" + "Access-Control-Allow-Origin: " + origin.toUtf8() + "\r\n"
-           + "Access-Control-Allow-Methods: POST, OPTIONS\r\n" + "Access-Control-Allow-Headers: Content-Type\r\n"
-           + "Access-Control-Max-Age: 600\r\n" + "Content-Type: application/json\r\n"
-           + "Content-Length: " + QByteArray::number(bytes.size()) + "\r\n" + "Connection: close\r\n" + "\r\n"
-           + bytes;
+    return "HTTP/1.1 " + status.toUtf8() + "\r\n" + "Access-Control-Allow-Origin: " + origin.toUtf8() +
+           "\r\n" + "Access-Control-Allow-Methods: POST, OPTIONS\r\n" +
+           "Access-Control-Allow-Headers: Content-Type\r\n" + "Access-Control-Max-Age: 600\r\n" +
+           "Content-Type: application/json\r\n" + "Content-Length: " + QByteArray::number(bytes.size()) +
+           "\r\n" + "Connection: close\r\n" + "\r\n" + bytes;
 }
 
 QByteArray LoopbackAuthServer::plainResponse(const QString &status, const QString &body)
 {
     const QByteArray bytes = body.toUtf8();
-    return "HTTP/1.1 " + status.toUtf8() + "\r\n" + "Content-Type: text/plain\r\n" + "Content-Length: "
-           + QByteArray::number(bytes.size()) + "\r\n" + "Connection: close\r\n" + "\r\n" + bytes;
+    return "HTTP/1.1 " + status.toUtf8() + "\r\n" + "Content-Type: text/plain\r\n" +
+           "Content-Length: " + QByteArray::number(bytes.size()) + "\r\n" + "Connection: close\r\n" + "\r\n" +
+           bytes;
 }
 
 std::optional<LoopbackAuthServer::Callback> LoopbackAuthServer::parseCallback(const QString &body)

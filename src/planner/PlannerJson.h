@@ -62,8 +62,7 @@ inline std::optional<QList<QJsonObject>> objectList(const QJsonObject &parent, c
     return list;
 }
 
-template <typename T>
-void putIfPresent(QJsonObject &object, const char *key, const std::optional<T> &value)
+template <typename T> void putIfPresent(QJsonObject &object, const char *key, const std::optional<T> &value)
 {
     if (value)
         object.insert(QLatin1String(key), QJsonValue(*value));

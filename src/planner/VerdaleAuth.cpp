@@ -33,8 +33,8 @@ const char *tooManyText = "Too many attempts. Try again in a few minutes.";
 const char *missingText = "Enter both your email and password.";
 const char *stateMismatchText = "That sign-in didn't match this request.";
 const char *notAcceptedText = "Verdale didn't accept that sign-in.";
-const char *noKeyringText =
-    "No keyring is available (no Secret Service), so your Verdale sign-in is kept only until Stillwick quits.";
+const char *noKeyringText = "No keyring is available (no Secret Service), so your Verdale sign-in is kept "
+                            "only until Stillwick quits.";
 const char *keyringFailedText = "The keyring refused to keep your Verdale sign-in: %1";
 
 double lifetime(const std::optional<QString> &text)
@@ -104,8 +104,9 @@ QString VerdaleAuth::AuthError::message() const
     return {};
 }
 
-VerdaleAuth::VerdaleAuth(std::optional<VerdaleConfig> config, QNetworkAccessManager &network, KeychainStore keychain,
-                         std::shared_ptr<Defaults> defaults, Clock &clock, UrlOpener &opener, QObject *parent)
+VerdaleAuth::VerdaleAuth(std::optional<VerdaleConfig> config, QNetworkAccessManager &network,
+                         KeychainStore keychain, std::shared_ptr<Defaults> defaults, Clock &clock,
+                         UrlOpener &opener, QObject *parent)
     : QObject(parent), m_config(std::move(config)), m_network(network), m_keychain(std::move(keychain)),
       m_defaults(std::move(defaults)), m_clock(clock), m_opener(opener)
 {
@@ -227,7 +228,8 @@ void VerdaleAuth::forgetRefreshToken()
     [](QPointer<VerdaleAuth> self, KeychainStore keychain) -> QCoro::Task<void> {
         const SecretStore::Result result = co_await keychain.remove();
         if (self && result.status != SecretStore::Status::ok)
-            qCWarning(lcVerdaleAuth, "keyring: could not remove the sign-in: %s", qUtf8Printable(result.error));
+            qCWarning(lcVerdaleAuth, "keyring: could not remove the sign-in: %s",
+                      qUtf8Printable(result.error));
     }(this, m_keychain);
 }
 
@@ -248,7 +250,8 @@ QCoro::Task<void> VerdaleAuth::loadToken()
         self->noteKeyringResult(int(result.status), result.error);
         // A sign-in or sign-out that happened while the keyring was answering wins.
         if (!self->m_cachedRefreshToken)
-            self->setCachedRefreshToken(result.status == SecretStore::Status::ok ? result.value : std::nullopt);
+            self->setCachedRefreshToken(result.status == SecretStore::Status::ok ? result.value
+                                                                                 : std::nullopt);
         self->m_tokenLoad.reset();
     }
     load->finish();
@@ -271,7 +274,8 @@ QUrl VerdaleAuth::identityURL(const QUrl &base, const QString &path) const
     while (basePath.endsWith(QLatin1Char('/')))
         basePath.chop(1);
     url.setPath(basePath + path);
-    url.setQuery(QStringLiteral("key=") + QString::fromLatin1(QUrl::toPercentEncoding(m_config->firebaseAPIKey())));
+    url.setQuery(QStringLiteral("key=") +
+                 QString::fromLatin1(QUrl::toPercentEncoding(m_config->firebaseAPIKey())));
     return url;
 }
 
@@ -318,7 +322,8 @@ QCoro::Task<void> VerdaleAuth::signIn(QString email, QString password)
 
     if (!m_config->isIdentityTransportSafe())
         throw AuthError::notConfigured();
-    QNetworkRequest request(identityURL(m_config->identitySignInURL(), QStringLiteral("/v1/accounts:signInWithPassword")));
+    QNetworkRequest request(
+        identityURL(m_config->identitySignInURL(), QStringLiteral("/v1/accounts:signInWithPassword")));
     request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
     const QJsonObject body{{QStringLiteral("email"), email},
                            {QStringLiteral("password"), password},
@@ -334,7 +339,8 @@ QCoro::Task<void> VerdaleAuth::signIn(QString email, QString password)
     if (reply.status == 200 && idToken && refreshToken) {
         ++m_generation;
         m_idToken = idToken;
-        m_expiresAt = m_clock.now().addMSecs(qint64(lifetime(plannerjson::text(reply.body, QStringLiteral("expiresIn"))) * 1000));
+        m_expiresAt = m_clock.now().addMSecs(
+            qint64(lifetime(plannerjson::text(reply.body, QStringLiteral("expiresIn"))) * 1000));
         storeRefreshToken(*refreshToken);
         setEmail(email);
         m_defaults->set(QString::fromLatin1(emailKey), email);
@@ -345,15 +351,16 @@ QCoro::Task<void> VerdaleAuth::signIn(QString email, QString password)
     }
     const auto error = plannerjson::object(reply.body, QStringLiteral("error"));
     const auto message = error ? plannerjson::text(*error, QStringLiteral("message")) : std::nullopt;
-    throw AuthError::badCredentials(message ? readableFirebaseError(*message) : QString::fromUtf8(signInFailedText));
+    throw AuthError::badCredentials(message ? readableFirebaseError(*message)
+                                            : QString::fromUtf8(signInFailedText));
 }
 
 QString VerdaleAuth::readableFirebaseError(const QString &message)
 {
     const QStringList words = message.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QString code = words.isEmpty() ? message : words.first();
-    if (code == QLatin1String("EMAIL_NOT_FOUND") || code == QLatin1String("INVALID_LOGIN_CREDENTIALS")
-        || code == QLatin1String("INVALID_PASSWORD"))
+    if (code == QLatin1String("EMAIL_NOT_FOUND") || code == QLatin1String("INVALID_LOGIN_CREDENTIALS") ||
+        code == QLatin1String("INVALID_PASSWORD"))
         return QString::fromUtf8(noMatchText);
     if (code == QLatin1String("USER_DISABLED"))
         return QString::fromUtf8(disabledText);
@@ -395,7 +402,8 @@ QCoro::Task<QString> VerdaleAuth::refresh()
     try {
         std::rethrow_exception(flight->error);
     } catch (const AuthError &error) {
-        const bool rejected = error.kind() == AuthError::Kind::server && (error.status() == 400 || error.status() == 401);
+        const bool rejected =
+            error.kind() == AuthError::Kind::server && (error.status() == 400 || error.status() == 401);
         // Only the account the refresh was made for is signed out.
         if (rejected && self && self->m_generation == generation) {
             self->signOut();
@@ -410,7 +418,8 @@ QCoro::Task<QString> VerdaleAuth::performRefresh(QString refreshToken, quint64 g
     if (!m_config->isIdentityTransportSafe())
         throw AuthError::notConfigured();
     QNetworkRequest request(identityURL(m_config->identityTokenURL(), QStringLiteral("/v1/token")));
-    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/x-www-form-urlencoded"));
+    request.setHeader(QNetworkRequest::ContentTypeHeader,
+                      QStringLiteral("application/x-www-form-urlencoded"));
     const QByteArray body = "grant_type=refresh_token&refresh_token=" + QUrl::toPercentEncoding(refreshToken);
     QPointer<VerdaleAuth> self(this);
     const Identity reply = co_await postIdentity(request, body);
@@ -478,8 +487,8 @@ QString VerdaleAuth::desktopAuthOrigin() const
         return VerdaleConfig::webOrigin();
     const QString origin = url.scheme() + QStringLiteral("://") + url.host();
     const int port = url.port();
-    if (port < 0 || (port == 443 && url.scheme() == QLatin1String("https"))
-        || (port == 80 && url.scheme() == QLatin1String("http")))
+    if (port < 0 || (port == 443 && url.scheme() == QLatin1String("https")) ||
+        (port == 80 && url.scheme() == QLatin1String("http")))
         return origin;
     return origin + QLatin1Char(':') + QString::number(port);
 }

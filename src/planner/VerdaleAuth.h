@@ -33,7 +33,10 @@ public:
     class AuthError final : public PlannerError {
     public:
         enum class Kind { badCredentials, server, notConfigured, offline, signedOut };
-        static AuthError badCredentials(QString text) { return AuthError(Kind::badCredentials, 0, std::move(text)); }
+        static AuthError badCredentials(QString text)
+        {
+            return AuthError(Kind::badCredentials, 0, std::move(text));
+        }
         static AuthError server(int status) { return AuthError(Kind::server, status, {}); }
         static AuthError notConfigured() { return AuthError(Kind::notConfigured, 0, {}); }
         static AuthError offline() { return AuthError(Kind::offline, 0, {}); }
@@ -48,7 +51,10 @@ public:
         }
 
     private:
-        AuthError(Kind kind, int status, QString text) : m_kind(kind), m_status(status), m_text(std::move(text)) {}
+        AuthError(Kind kind, int status, QString text)
+            : m_kind(kind), m_status(status), m_text(std::move(text))
+        {
+        }
         Kind m_kind;
         int m_status;
         QString m_text;
@@ -63,7 +69,8 @@ public:
     static constexpr const char *desktopAuthURLKey = "verdaleDesktopAuthURL";
 
     VerdaleAuth(std::optional<VerdaleConfig> config, QNetworkAccessManager &network, KeychainStore keychain,
-                std::shared_ptr<Defaults> defaults, Clock &clock, UrlOpener &opener, QObject *parent = nullptr);
+                std::shared_ptr<Defaults> defaults, Clock &clock, UrlOpener &opener,
+                QObject *parent = nullptr);
     ~VerdaleAuth() override;
 
     const std::optional<VerdaleConfig> &config() const { return m_config; }

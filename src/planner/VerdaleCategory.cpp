@@ -98,7 +98,8 @@ std::optional<VerdaleCategory::Color> VerdaleCategory::color(const std::optional
     if (text.size() != 6 && text.size() != 8)
         return std::nullopt;
     for (QChar c : text) {
-        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
+        if (!((c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+              (c >= QLatin1Char('a') && c <= QLatin1Char('f'))))
             return std::nullopt;
     }
     auto component = [&](int index) { return text.mid(index * 2, 2).toInt(nullptr, 16) / 255.0; };

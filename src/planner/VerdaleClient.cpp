@@ -75,7 +75,8 @@ QString VerdaleClient::pathSegment(const QString &text)
     return QString::fromLatin1(QUrl::toPercentEncoding(text));
 }
 
-QCoro::Task<QJsonObject> VerdaleClient::send(QString path, QString method, std::optional<QJsonObject> body, bool isRetry)
+QCoro::Task<QJsonObject> VerdaleClient::send(QString path, QString method, std::optional<QJsonObject> body,
+                                             bool isRetry)
 {
     const std::optional<VerdaleConfig> config = m_auth.config();
     if (!config || !config->isTransportSafe())
@@ -163,8 +164,8 @@ std::optional<QDateTime> VerdaleClient::date(const QJsonValue &value)
 
 QCoro::Task<QList<VerdaleTask>> VerdaleClient::tasks(QDateTime instant, QTimeZone timeZone)
 {
-    const QJsonObject answer =
-        co_await send(QStringLiteral("/planner/") + VerdaleWeek::weekID(instant, timeZone), QStringLiteral("GET"));
+    const QJsonObject answer = co_await send(
+        QStringLiteral("/planner/") + VerdaleWeek::weekID(instant, timeZone), QStringLiteral("GET"));
     co_return tasks(answer);
 }
 
@@ -174,7 +175,8 @@ QList<VerdaleTask> VerdaleClient::tasks(const QJsonObject &answer)
     if (!data)
         return {};
     QHash<QString, QJsonObject> masters;
-    for (const QJsonObject &master : objectList(*data, QStringLiteral("masterTasks")).value_or(QList<QJsonObject>{})) {
+    for (const QJsonObject &master :
+         objectList(*data, QStringLiteral("masterTasks")).value_or(QList<QJsonObject>{})) {
         if (const auto id = text(master, QStringLiteral("id")))
             masters.insert(*id, master);
     }
@@ -182,7 +184,8 @@ QList<VerdaleTask> VerdaleClient::tasks(const QJsonObject &answer)
     for (const QJsonObject &day : objectList(*data, QStringLiteral("days")).value_or(QList<QJsonObject>{})) {
         const QString dayID = text(day, QStringLiteral("id")).value_or(QString());
         const int dayIndex = std::max<qsizetype>(0, VerdaleWeek::dayIDs().indexOf(dayID));
-        for (const QJsonObject &entry : objectList(day, QStringLiteral("tasks")).value_or(QList<QJsonObject>{})) {
+        for (const QJsonObject &entry :
+             objectList(day, QStringLiteral("tasks")).value_or(QList<QJsonObject>{})) {
             const auto id = text(entry, QStringLiteral("id"));
             const QString title = text(entry, QStringLiteral("text")).value_or(QString()).trimmed();
             if (!id || title.isEmpty())
@@ -276,7 +279,8 @@ QCoro::Task<QList<VerdaleLiveSession>> VerdaleClient::liveSessions()
 QList<VerdaleLiveSession> VerdaleClient::liveSessions(const QJsonObject &answer)
 {
     QList<VerdaleLiveSession> result;
-    for (const QJsonObject &entry : objectList(answer, QStringLiteral("live")).value_or(QList<QJsonObject>{})) {
+    for (const QJsonObject &entry :
+         objectList(answer, QStringLiteral("live")).value_or(QList<QJsonObject>{})) {
         const auto deviceID = text(entry, QStringLiteral("deviceId"));
         if (!deviceID)
             continue;
@@ -301,14 +305,16 @@ QList<VerdaleLiveSession> VerdaleClient::liveSessions(const QJsonObject &answer)
 
 QCoro::Task<QList<VerdaleCategory>> VerdaleClient::categories()
 {
-    const QJsonObject answer = co_await send(QStringLiteral("/planner/categories/list"), QStringLiteral("GET"));
+    const QJsonObject answer =
+        co_await send(QStringLiteral("/planner/categories/list"), QStringLiteral("GET"));
     co_return categories(answer);
 }
 
 QList<VerdaleCategory> VerdaleClient::categories(const QJsonObject &answer)
 {
     QList<VerdaleCategory> result;
-    for (const QJsonObject &entry : objectList(answer, QStringLiteral("categories")).value_or(QList<QJsonObject>{})) {
+    for (const QJsonObject &entry :
+         objectList(answer, QStringLiteral("categories")).value_or(QList<QJsonObject>{})) {
         const auto id = text(entry, QStringLiteral("id"));
         if (!id || id->isEmpty())
             continue;
@@ -335,7 +341,8 @@ QCoro::Task<void> VerdaleClient::clearLive(QString deviceID)
     co_await send(QStringLiteral("/planner/focus/live/") + pathSegment(deviceID), QStringLiteral("DELETE"));
 }
 
-QCoro::Task<void> VerdaleClient::markHabitDone(QString id, QDateTime on, QTimeZone timeZone, QJsonObject existing)
+QCoro::Task<void> VerdaleClient::markHabitDone(QString id, QDateTime on, QTimeZone timeZone,
+                                               QJsonObject existing)
 {
     const QString stamp = verdaleTimestamp(on);
     existing.insert(QStringLiteral("status"), QStringLiteral("completed"));
@@ -344,7 +351,8 @@ QCoro::Task<void> VerdaleClient::markHabitDone(QString id, QDateTime on, QTimeZo
     const QJsonObject body{{QStringLiteral("dateStr"), VerdaleWeek::dateString(on, timeZone)},
                            {QStringLiteral("entryData"), existing}};
     // The id is one path segment: a "/" or "?" in it must not change where the request goes.
-    co_await send(QStringLiteral("/habits/") + pathSegment(id) + QStringLiteral("/entry"), QStringLiteral("PUT"), body);
+    co_await send(QStringLiteral("/habits/") + pathSegment(id) + QStringLiteral("/entry"),
+                  QStringLiteral("PUT"), body);
 }
 
 } // namespace stillwick

@@ -38,7 +38,10 @@ public:
         Kind kind() const { return m_kind; }
         int status() const { return m_status; }
         QString message() const override;
-        bool operator==(const ClientError &other) const { return m_kind == other.m_kind && m_status == other.m_status; }
+        bool operator==(const ClientError &other) const
+        {
+            return m_kind == other.m_kind && m_status == other.m_status;
+        }
 
     private:
         Kind m_kind;
@@ -53,8 +56,8 @@ public:
     bool isConfigured() const;
 
     // `path` begins with "/" and is appended to the API base. Callers always pass isRetry false.
-    QCoro::Task<QJsonObject> send(QString path, QString method, std::optional<QJsonObject> body = std::nullopt,
-                                  bool isRetry = false);
+    QCoro::Task<QJsonObject> send(QString path, QString method,
+                                  std::optional<QJsonObject> body = std::nullopt, bool isRetry = false);
 
     // An ISO 8601 instant with or without fractional seconds; none for anything else.
     static std::optional<QDateTime> date(const QJsonValue &value);
@@ -67,13 +70,15 @@ public:
     QCoro::Task<QList<VerdaleCategory>> categories();
 
     // Writes; any 2xx answer counts as done.
-    QCoro::Task<void> registerDevice(QString id, std::optional<QString> name, std::optional<QString> appVersion);
+    QCoro::Task<void> registerDevice(QString id, std::optional<QString> name,
+                                     std::optional<QString> appVersion);
     QCoro::Task<void> clearLive(QString deviceID);
     QCoro::Task<void> markHabitDone(QString id, QDateTime on, QTimeZone timeZone, QJsonObject existing);
 
     // The mappings of the reads, on an answer already in hand.
     static QList<VerdaleTask> tasks(const QJsonObject &answer);
-    static QList<VerdaleHabit> habits(const QJsonObject &answer, const QString &dateKey); // throws badResponse
+    static QList<VerdaleHabit> habits(const QJsonObject &answer,
+                                      const QString &dateKey); // throws badResponse
     static VerdaleWeekFocus weekFocus(const QJsonObject &answer, const QString &weekID);
     static QList<VerdaleLiveSession> liveSessions(const QJsonObject &answer);
     static QList<VerdaleCategory> categories(const QJsonObject &answer);

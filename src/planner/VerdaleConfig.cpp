@@ -73,7 +73,8 @@ std::optional<VerdaleConfig> VerdaleConfig::load(const QString &configurationFil
     const QString signIn = identityURL(defaults, identitySignInURLKey, defaultIdentitySignInURL);
     const QString token = identityURL(defaults, identityTokenURLKey, defaultIdentityTokenURL);
     if (!parse(signIn) || !parse(token)) {
-        qCWarning(lcVerdaleAuth, "the identity provider override is not an address; Verdale is not configured");
+        qCWarning(lcVerdaleAuth,
+                  "the identity provider override is not an address; Verdale is not configured");
         return std::nullopt;
     }
     return VerdaleConfig(base, *key, signIn, token);
@@ -82,7 +83,8 @@ std::optional<VerdaleConfig> VerdaleConfig::load(const QString &configurationFil
 bool VerdaleConfig::isTransportSafe(const QString &urlText)
 {
     // The host is judged as written: QUrl would fold "LOCALHOST" to lower case.
-    static const QRegularExpression pattern(QStringLiteral(R"(^([A-Za-z][A-Za-z0-9+.\-]*):(?://(?:[^@/?#]*@)?(\[[^\]]*\]|[^:/?#]*))?)"));
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^([A-Za-z][A-Za-z0-9+.\-]*):(?://(?:[^@/?#]*@)?(\[[^\]]*\]|[^:/?#]*))?)"));
     const QRegularExpressionMatch match = pattern.match(urlText);
     if (!match.hasMatch() || !QUrl(urlText).isValid())
         return false;
@@ -90,14 +92,14 @@ bool VerdaleConfig::isTransportSafe(const QString &urlText)
     if (scheme == QLatin1String("https"))
         return true;
     const QString host = match.captured(2);
-    return scheme == QLatin1String("http")
-           && (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1"));
+    return scheme == QLatin1String("http") &&
+           (host == QLatin1String("localhost") || host == QLatin1String("127.0.0.1"));
 }
 
 bool VerdaleConfig::operator==(const VerdaleConfig &other) const
 {
-    return m_apiBaseURL == other.m_apiBaseURL && m_firebaseAPIKey == other.m_firebaseAPIKey
-           && m_identitySignInURL == other.m_identitySignInURL && m_identityTokenURL == other.m_identityTokenURL;
+    return m_apiBaseURL == other.m_apiBaseURL && m_firebaseAPIKey == other.m_firebaseAPIKey &&
+           m_identitySignInURL == other.m_identitySignInURL && m_identityTokenURL == other.m_identityTokenURL;
 }
 
 } // namespace stillwick

@@ -57,21 +57,24 @@ void SelfCheck::verdaleWeekIDs()
             continue;
         }
         const QString actual = VerdaleWeek::weekID(instant, zone);
-        expect(actual == expected,
-               QStringLiteral("weekId ") + input + QStringLiteral(" -> ") + expected + QStringLiteral(" (got ") + actual
-                   + QStringLiteral(")"));
+        expect(actual == expected, QStringLiteral("weekId ") + input + QStringLiteral(" -> ") + expected +
+                                       QStringLiteral(" (got ") + actual + QStringLiteral(")"));
     }
 
     const QDateTime saturday = localWallClock(QStringLiteral("2026-08-22T10:00:00"));
     const QDateTime sunday = localWallClock(QStringLiteral("2026-08-23T10:00:00"));
     const QDateTime friday = localWallClock(QStringLiteral("2026-08-21T10:00:00"));
     const QStringList &ids = VerdaleWeek::dayIDs();
-    expect(ids == QStringList{QStringLiteral("sat"), QStringLiteral("sun"), QStringLiteral("mon"), QStringLiteral("tue"),
-                              QStringLiteral("wed"), QStringLiteral("thu"), QStringLiteral("fri")},
+    expect(ids == QStringList{QStringLiteral("sat"), QStringLiteral("sun"), QStringLiteral("mon"),
+                              QStringLiteral("tue"), QStringLiteral("wed"), QStringLiteral("thu"),
+                              QStringLiteral("fri")},
            QStringLiteral("day ids run Saturday to Friday"));
-    expect(ids.value(VerdaleWeek::dayIndex(saturday, zone)) == QLatin1String("sat"), QStringLiteral("Saturday is sat"));
-    expect(ids.value(VerdaleWeek::dayIndex(sunday, zone)) == QLatin1String("sun"), QStringLiteral("Sunday is sun"));
-    expect(ids.value(VerdaleWeek::dayIndex(friday, zone)) == QLatin1String("fri"), QStringLiteral("Friday is fri"));
+    expect(ids.value(VerdaleWeek::dayIndex(saturday, zone)) == QLatin1String("sat"),
+           QStringLiteral("Saturday is sat"));
+    expect(ids.value(VerdaleWeek::dayIndex(sunday, zone)) == QLatin1String("sun"),
+           QStringLiteral("Sunday is sun"));
+    expect(ids.value(VerdaleWeek::dayIndex(friday, zone)) == QLatin1String("fri"),
+           QStringLiteral("Friday is fri"));
     expect(VerdaleWeek::dateString(saturday, zone) == QLatin1String("2026-08-22"),
            QStringLiteral("habit history keys are yyyy-MM-dd in the local zone"));
 }
@@ -81,32 +84,42 @@ void SelfCheck::verdaleGoogleHandoff()
     const QString planner = VerdaleConfig::webOrigin();
     const QString state = QStringLiteral("qrs789");
     const QString email = QStringLiteral("someone@example.com");
-    const QString good = QStringLiteral(R"({"state":"qrs789","refreshToken":"vum","email":")") + email
-                         + QStringLiteral(R"("})");
+    const QString good = QStringLiteral(R"({"state":"qrs789","refreshToken":"vum","email":")") + email +
+                         QStringLiteral(R"("})");
     SystemClock clock;
     // Never started: only its replies are computed.
     const LoopbackAuthServer server(planner, state, clock);
     auto reply = [&](const QString &method, const QString &path, const std::optional<QString> &origin,
-                     const QString &body) { return server.response(handoffRequest(method, path, origin, body)); };
+                     const QString &body) {
+        return server.response(handoffRequest(method, path, origin, body));
+    };
 
     const auto accepted = reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner, good);
     expect(accepted.callback && accepted.callback->refreshToken == QLatin1String("vum"),
            QStringLiteral("a well-formed callback is accepted"));
-    expect(accepted.callback && accepted.callback->email == email, QStringLiteral("and carries the account it signed in as"));
+    expect(accepted.callback && accepted.callback->email == email,
+           QStringLiteral("and carries the account it signed in as"));
     expect(accepted.text.contains("200 OK"), QStringLiteral("and is answered 200"));
     expect(accepted.text.contains(QByteArray("Access-Control-Allow-Origin: " + planner.toUtf8())),
            QStringLiteral("the CORS header names only Verdale"));
 
-    const auto foreign = reply(QStringLiteral("POST"), QStringLiteral("/callback"), QStringLiteral("https://evil.example"), good);
+    const auto foreign = reply(QStringLiteral("POST"), QStringLiteral("/callback"),
+                               QStringLiteral("https://evil.example"), good);
     expect(!foreign.callback, QStringLiteral("a foreign origin hands over nothing"));
     expect(foreign.text.contains("403"), QStringLiteral("and is refused outright"));
     expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), std::nullopt, good).callback,
            QStringLiteral("a request with no origin is refused too"));
-    expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner, QStringLiteral(R"({"state":"qrs789"})")).callback,
+    expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
+                  QStringLiteral(R"({"state":"qrs789"})"))
+                .callback,
            QStringLiteral("a callback with no token is rejected"));
-    expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner, QStringLiteral(R"({"refreshToken":"vum"})")).callback,
+    expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
+                  QStringLiteral(R"({"refreshToken":"vum"})"))
+                .callback,
            QStringLiteral("a callback with no state is rejected"));
-    expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner, QStringLiteral("not json at all")).callback,
+    expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
+                  QStringLiteral("not json at all"))
+                .callback,
            QStringLiteral("junk is rejected"));
     expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
                   QStringLiteral(R"({"state":"","refreshToken":"vum"})"))
@@ -126,7 +139,8 @@ void SelfCheck::verdaleGoogleHandoff()
     const QUrl page = VerdaleAuth::signInPage(QUrl(planner + QStringLiteral("/desktop-auth")), 51234, a);
     expect(page.scheme() == QLatin1String("https"), QStringLiteral("the sign-in page is loaded over HTTPS"));
     expect(page.path() == QLatin1String("/desktop-auth"), QStringLiteral("at the desktop-auth path"));
-    expect(page.query().contains(QStringLiteral("port=51234")), QStringLiteral("carrying the port to answer on"));
+    expect(page.query().contains(QStringLiteral("port=51234")),
+           QStringLiteral("carrying the port to answer on"));
     expect(page.query().contains(QStringLiteral("state=") + a), QStringLiteral("and the nonce"));
 
     const QUrl api(planner + QStringLiteral("/api"));
@@ -139,7 +153,8 @@ void SelfCheck::verdaleGoogleHandoff()
 void SelfCheck::verdaleDeepLinkParsing()
 {
     const auto full = linkOf(QStringLiteral(
-        "stillwick://focus?v=1&taskId=task-1&masterId=master-1&categoryId=study&weekId=2026-W34&dayId=sat&minutes=45"
+        "stillwick://"
+        "focus?v=1&taskId=task-1&masterId=master-1&categoryId=study&weekId=2026-W34&dayId=sat&minutes=45"
         "&title=read%20chapter%203&uid=uid-1"));
     if (!full || !full->asFocus()) {
         expect(false, QStringLiteral("a full focus link parses"));
@@ -149,13 +164,18 @@ void SelfCheck::verdaleDeepLinkParsing()
     expect(f.taskID == QLatin1String("task-1"), QStringLiteral("the task id is read"));
     expect(f.masterID == QStringLiteral("master-1") && f.categoryID == QStringLiteral("study"),
            QStringLiteral("the ids that decide the mode travel with it"));
-    expect(f.weekID == QStringLiteral("2026-W34") && f.dayID == QStringLiteral("sat"), QStringLiteral("so do the week and day"));
+    expect(f.weekID == QStringLiteral("2026-W34") && f.dayID == QStringLiteral("sat"),
+           QStringLiteral("so do the week and day"));
     expect(f.minutes == 45, QStringLiteral("an explicit length is read"));
-    expect(f.title == QStringLiteral("read chapter 3"), QStringLiteral("the title survives percent-encoding"));
+    expect(f.title == QStringLiteral("read chapter 3"),
+           QStringLiteral("the title survives percent-encoding"));
     expect(f.uid == QStringLiteral("uid-1"), QStringLiteral("the account the link was made for is read"));
-    expect(linkOf(QStringLiteral("stillwick://open?v=1")) == VerdaleDeepLink::open(), QStringLiteral("the bare open link parses"));
-    expect(!linkOf(QStringLiteral("stillwick://focus?v=1")), QStringLiteral("a focus link with no task is refused"));
-    expect(!linkOf(QStringLiteral("verdale://focus?taskId=t")), QStringLiteral("another app's scheme is ignored"));
+    expect(linkOf(QStringLiteral("stillwick://open?v=1")) == VerdaleDeepLink::open(),
+           QStringLiteral("the bare open link parses"));
+    expect(!linkOf(QStringLiteral("stillwick://focus?v=1")),
+           QStringLiteral("a focus link with no task is refused"));
+    expect(!linkOf(QStringLiteral("verdale://focus?taskId=t")),
+           QStringLiteral("another app's scheme is ignored"));
     expect(!linkOf(QStringLiteral("stillwick://launch?taskId=t")),
            QStringLiteral("an unknown action is ignored rather than guessed at"));
     expect(!linkOf(QStringLiteral("stillwick://focus?v=99&taskId=t")),
@@ -171,29 +191,35 @@ void SelfCheck::verdaleDeepLinkParsing()
 void SelfCheck::verdaleCategories()
 {
     const QList<VerdaleCategory> none;
-    const QList<VerdaleCategory> c1 = {{QStringLiteral("c1"), QStringLiteral("Thesis"), QStringLiteral("#123456")}};
+    const QList<VerdaleCategory> c1 = {
+        {QStringLiteral("c1"), QStringLiteral("Thesis"), QStringLiteral("#123456")}};
     const QList<VerdaleCategory> c2 = {{QStringLiteral("study"), QStringLiteral("Nope"), std::nullopt}};
-    const QList<std::optional<QString>> seen = {QStringLiteral("study"), QStringLiteral("surprise"), std::nullopt,
-                                                QStringLiteral("c1")};
+    const QList<std::optional<QString>> seen = {QStringLiteral("study"), QStringLiteral("surprise"),
+                                                std::nullopt, QStringLiteral("c1")};
 
-    expect(VerdaleCategory::resolve(QStringLiteral("study"), none).value_or(VerdaleCategory{}).name == QLatin1String("Study"),
+    expect(VerdaleCategory::resolve(QStringLiteral("study"), none).value_or(VerdaleCategory{}).name ==
+               QLatin1String("Study"),
            QStringLiteral("a known category id reads as its name"));
     const auto work = VerdaleCategory::resolve(QStringLiteral("work"), none);
     // A resolved category always has a colour: its own, else the fallback.
-    expect(work && (VerdaleCategory::color(work->colorHex)
-                    || VerdaleCategory::color(QString::fromLatin1(VerdaleCategory::fallbackColorHex))),
+    expect(work && (VerdaleCategory::color(work->colorHex) ||
+                    VerdaleCategory::color(QString::fromLatin1(VerdaleCategory::fallbackColorHex))),
            QStringLiteral("and carries the colour the website gives it"));
     expect(!VerdaleCategory::resolve(std::nullopt, none), QStringLiteral("no category is not a category"));
     expect(VerdaleCategory::color(QString::fromLatin1(VerdaleCategory::fallbackColorHex)).has_value(),
            QStringLiteral("which still has something to show"));
-    expect(!VerdaleCategory::resolve(QStringLiteral("  "), none), QStringLiteral("and neither is whitespace"));
-    expect(VerdaleCategory::resolve(QStringLiteral("my-cat"), none).value_or(VerdaleCategory{}).name == QLatin1String("My Cat"),
+    expect(!VerdaleCategory::resolve(QStringLiteral("  "), none),
+           QStringLiteral("and neither is whitespace"));
+    expect(VerdaleCategory::resolve(QStringLiteral("my-cat"), none).value_or(VerdaleCategory{}).name ==
+               QLatin1String("My Cat"),
            QStringLiteral("an unknown id is humanised rather than shown raw"));
     expect(VerdaleCategory::humanize(QStringLiteral("deep_work_block")) == QLatin1String("Deep Work Block"),
            QStringLiteral("underscores are words too"));
-    expect(VerdaleCategory::resolve(QStringLiteral("c1"), c1).value_or(VerdaleCategory{}).name == QLatin1String("Thesis"),
+    expect(VerdaleCategory::resolve(QStringLiteral("c1"), c1).value_or(VerdaleCategory{}).name ==
+               QLatin1String("Thesis"),
            QStringLiteral("an account's own category wins over the humanised guess"));
-    expect(VerdaleCategory::resolve(QStringLiteral("study"), c2).value_or(VerdaleCategory{}).name == QLatin1String("Study"),
+    expect(VerdaleCategory::resolve(QStringLiteral("study"), c2).value_or(VerdaleCategory{}).name ==
+               QLatin1String("Study"),
            QStringLiteral("but Verdale's own seven keep their names"));
     const QList<VerdaleCategory> list = VerdaleCategory::catalogue(c1, seen);
     QStringList ids;
@@ -203,9 +229,12 @@ void SelfCheck::verdaleCategories()
     for (const VerdaleCategory &category : VerdaleCategory::defaults())
         expectedIDs.append(category.id);
     expectedIDs << QStringLiteral("c1") << QStringLiteral("surprise");
-    expect(ids == expectedIDs, QStringLiteral("the settings list is the defaults plus anything actually seen, without repeats"));
-    expect(ids.contains(QStringLiteral("surprise")), QStringLiteral("including a category only a task knows about"));
-    expect(VerdaleCategory::color(QStringLiteral("#3b82f6")).has_value(), QStringLiteral("a six-digit hex is a colour"));
+    expect(ids == expectedIDs,
+           QStringLiteral("the settings list is the defaults plus anything actually seen, without repeats"));
+    expect(ids.contains(QStringLiteral("surprise")),
+           QStringLiteral("including a category only a task knows about"));
+    expect(VerdaleCategory::color(QStringLiteral("#3b82f6")).has_value(),
+           QStringLiteral("a six-digit hex is a colour"));
     expect(VerdaleCategory::color(QStringLiteral("f0a")).has_value(), QStringLiteral("so is a short one"));
     expect(!VerdaleCategory::color(QStringLiteral("not a colour")), QStringLiteral("prose is not"));
     expect(!VerdaleCategory::color(std::nullopt), QStringLiteral("and neither is nothing"));

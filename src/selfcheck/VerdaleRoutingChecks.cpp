@@ -10,17 +10,30 @@ using namespace VerdaleRouter;
 
 Target taskTarget(const std::optional<QString> &category)
 {
-    return Target{LinkKind::task, QStringLiteral("task-1"), QStringLiteral("master-1"), std::nullopt, category, std::nullopt, 0};
+    return Target{LinkKind::task,
+                  QStringLiteral("task-1"),
+                  QStringLiteral("master-1"),
+                  std::nullopt,
+                  category,
+                  std::nullopt,
+                  0};
 }
 
 Target habitTarget()
 {
-    return Target{LinkKind::habit, std::nullopt, std::nullopt, QStringLiteral("h1"), std::nullopt, std::nullopt, 0};
+    return Target{
+        LinkKind::habit, std::nullopt, std::nullopt, QStringLiteral("h1"), std::nullopt, std::nullopt, 0};
 }
 
 Target lengthTarget(std::optional<int> estimate, double spent)
 {
-    return Target{LinkKind::task, QStringLiteral("task-1"), QStringLiteral("master-1"), std::nullopt, std::nullopt, estimate, spent};
+    return Target{LinkKind::task,
+                  QStringLiteral("task-1"),
+                  QStringLiteral("master-1"),
+                  std::nullopt,
+                  std::nullopt,
+                  estimate,
+                  spent};
 }
 
 } // namespace
@@ -33,14 +46,18 @@ void SelfCheck::verdaleModeRouting()
         return route(target, r, m.all, chosen);
     };
 
-    expect(r.categoryModeIDs.value(QStringLiteral("study")) == m.study.id, QStringLiteral("the study category is seeded onto Study"));
-    expect(r.categoryModeIDs.value(QStringLiteral("work")) == m.work.id, QStringLiteral("and the work category onto Work"));
+    expect(r.categoryModeIDs.value(QStringLiteral("study")) == m.study.id,
+           QStringLiteral("the study category is seeded onto Study"));
+    expect(r.categoryModeIDs.value(QStringLiteral("work")) == m.work.id,
+           QStringLiteral("and the work category onto Work"));
     expect(!r.categoryModeIDs.contains(QStringLiteral("personal")),
            QStringLiteral("everything else is left unmapped rather than pretending to be a rule"));
     expect(routeOf(taskTarget(QStringLiteral("work"))).mode.id == m.work.id,
            QStringLiteral("a work task starts in Work, not in the first mode in the list"));
-    expect(routeOf(taskTarget(QStringLiteral("work"))).reason == Reason::category(QStringLiteral("work")), QStringLiteral("and says why"));
-    expect(routeOf(taskTarget(QStringLiteral("study"))).mode.id == m.study.id, QStringLiteral("a study task starts in Study"));
+    expect(routeOf(taskTarget(QStringLiteral("work"))).reason == Reason::category(QStringLiteral("work")),
+           QStringLiteral("and says why"));
+    expect(routeOf(taskTarget(QStringLiteral("study"))).mode.id == m.study.id,
+           QStringLiteral("a study task starts in Study"));
     const Route personal = routeOf(taskTarget(QStringLiteral("personal")));
     expect(personal.mode.id == m.study.id && personal.reason == Reason::fallback(),
            QStringLiteral("an unmapped category falls back rather than failing"));
@@ -48,7 +65,8 @@ void SelfCheck::verdaleModeRouting()
     r.fallbackModeID = m.work.id;
     expect(routeOf(taskTarget(QStringLiteral("personal"))).mode.id == m.work.id,
            QStringLiteral("and follows the fallback once one is set"));
-    expect(routeOf(taskTarget(std::nullopt)).mode.id == m.work.id, QStringLiteral("a task with no category at all does the same"));
+    expect(routeOf(taskTarget(std::nullopt)).mode.id == m.work.id,
+           QStringLiteral("a task with no category at all does the same"));
 
     r.categoryModeIDs.insert(QStringLiteral("health"), QUuid::createUuid());
     expect(routeOf(taskTarget(QStringLiteral("health"))).mode.id == m.work.id,
@@ -58,18 +76,27 @@ void SelfCheck::verdaleModeRouting()
     const Route pinned = routeOf(taskTarget(QStringLiteral("work")));
     expect(pinned.mode.id == m.study.id && pinned.reason == Reason::pinnedTask(),
            QStringLiteral("one task can be an exception to its category"));
-    const Target neighbour{LinkKind::task, QStringLiteral("task-2"), QStringLiteral("master-2"), std::nullopt,
-                           QStringLiteral("work"), std::nullopt, 0};
-    expect(routeOf(neighbour).mode.id == m.work.id, QStringLiteral("which does not leak onto its neighbours"));
+    const Target neighbour{LinkKind::task,
+                           QStringLiteral("task-2"),
+                           QStringLiteral("master-2"),
+                           std::nullopt,
+                           QStringLiteral("work"),
+                           std::nullopt,
+                           0};
+    expect(routeOf(neighbour).mode.id == m.work.id,
+           QStringLiteral("which does not leak onto its neighbours"));
     expect(routeOf(taskTarget(QStringLiteral("work")), m.rest).mode.id == m.rest.id,
            QStringLiteral("and picking a mode by hand outranks every rule"));
-    expect(routeOf(habitTarget()).mode.id == m.work.id, QStringLiteral("a habit with no rule follows the fallback"));
+    expect(routeOf(habitTarget()).mode.id == m.work.id,
+           QStringLiteral("a habit with no rule follows the fallback"));
 
     r.habitModeID = m.rest.id;
     const Route habit = routeOf(habitTarget());
-    expect(habit.mode.id == m.rest.id && habit.reason == Reason::habit(), QStringLiteral("and its own rule once there is one"));
+    expect(habit.mode.id == m.rest.id && habit.reason == Reason::habit(),
+           QStringLiteral("and its own rule once there is one"));
 
-    expect(route(taskTarget(QStringLiteral("work")), VerdaleRouting{}, {m.rest}, std::nullopt).mode.id == m.rest.id,
+    expect(route(taskTarget(QStringLiteral("work")), VerdaleRouting{}, {m.rest}, std::nullopt).mode.id ==
+               m.rest.id,
            QStringLiteral("with no focus mode left, routing still returns one"));
 }
 
@@ -78,22 +105,29 @@ void SelfCheck::verdaleSessionLength()
     const RoutingModes m = routingModes();
     VerdaleRouting r;
     r.fallbackModeID = m.work.id;
-    auto minutes = [&](std::optional<int> estimate, double spent) { return route(lengthTarget(estimate, spent), r, m.all, std::nullopt); };
+    auto minutes = [&](std::optional<int> estimate, double spent) {
+        return route(lengthTarget(estimate, spent), r, m.all, std::nullopt);
+    };
 
-    expect(minutes(std::nullopt, 0).minutes == 50, QStringLiteral("with no estimate the mode's own length is used"));
+    expect(minutes(std::nullopt, 0).minutes == 50,
+           QStringLiteral("with no estimate the mode's own length is used"));
     expect(minutes(45, 0).minutes == 45, QStringLiteral("an estimate becomes the length"));
     expect(minutes(45, 1200).minutes == 25, QStringLiteral("time Verdale already recorded comes off it"));
     expect(minutes(45, 1200).minutes == 25, QStringLiteral("and so does time spent on this computer"));
-    expect(minutes(45, 2640).minutes == 5, QStringLiteral("a sliver left over is rounded up to the floor, not run as one minute"));
-    expect(minutes(45, 3600).minutes == 50, QStringLiteral("a plan that is used up gets the mode's length rather than a stub"));
+    expect(minutes(45, 2640).minutes == 5,
+           QStringLiteral("a sliver left over is rounded up to the floor, not run as one minute"));
+    expect(minutes(45, 3600).minutes == 50,
+           QStringLiteral("a plan that is used up gets the mode's length rather than a stub"));
     expect(minutes(600, 0).minutes == 120, QStringLiteral("and a huge estimate is capped"));
     expect(minutes(0, 0).minutes == 50, QStringLiteral("an estimate of nothing is not an estimate"));
     const Route fromEstimate = minutes(30, 0);
     expect(fromEstimate.isFromEstimate, QStringLiteral("the route says the length came from Verdale"));
-    expect(double(fromEstimate.minutes) * 60.0 == 1800.0, QStringLiteral("and converts to seconds for the timer"));
+    expect(double(fromEstimate.minutes) * 60.0 == 1800.0,
+           QStringLiteral("and converts to seconds for the timer"));
 
     r.usesEstimates = false;
-    expect(minutes(45, 0).minutes == 50, QStringLiteral("turning estimates off goes back to the mode's length"));
+    expect(minutes(45, 0).minutes == 50,
+           QStringLiteral("turning estimates off goes back to the mode's length"));
     expect(!minutes(45, 0).isFromEstimate, QStringLiteral("and says so"));
 
     VerdaleRouting impossible;
@@ -119,15 +153,21 @@ void SelfCheck::verdaleStartActions()
     const Current f1{ModeKind::focus, m.work.id, QStringLiteral("task-1"), std::nullopt};
     const Current fh{ModeKind::focus, m.work.id, std::nullopt, QStringLiteral("h1")};
 
-    expect(action(task, std::nullopt, p) == Action::start(p), QStringLiteral("with nothing running, Start starts"));
-    expect(action(task, b0, p) == Action::endBreakAndStart(p),
-           QStringLiteral("a task pressed during a break ends the break instead of being filed as break time"));
-    expect(action(task, b1, p) == Action::endBreakAndStart(p), QStringLiteral("even when the break is already attached to it"));
-    expect(action(task, f9, p) == Action::switchLink(p), QStringLiteral("mid-focus it switches task and keeps the clock"));
+    expect(action(task, std::nullopt, p) == Action::start(p),
+           QStringLiteral("with nothing running, Start starts"));
+    expect(
+        action(task, b0, p) == Action::endBreakAndStart(p),
+        QStringLiteral("a task pressed during a break ends the break instead of being filed as break time"));
+    expect(action(task, b1, p) == Action::endBreakAndStart(p),
+           QStringLiteral("even when the break is already attached to it"));
+    expect(action(task, f9, p) == Action::switchLink(p),
+           QStringLiteral("mid-focus it switches task and keeps the clock"));
     expect(action(task, f1, p) == Action::alreadyRunning(),
            QStringLiteral("and does nothing at all when this is already what is running"));
-    expect(action(habit, fh, q) == Action::alreadyRunning(), QStringLiteral("habits know when they are the running one too"));
-    expect(action(habit, f9, q) == Action::switchLink(q), QStringLiteral("and switch onto the clock like anything else"));
+    expect(action(habit, fh, q) == Action::alreadyRunning(),
+           QStringLiteral("habits know when they are the running one too"));
+    expect(action(habit, f9, q) == Action::switchLink(q),
+           QStringLiteral("and switch onto the clock like anything else"));
 }
 
 void SelfCheck::verdaleDeepLinkLength()
@@ -136,7 +176,8 @@ void SelfCheck::verdaleDeepLinkLength()
     deepWork.id = QUuid::createUuid();
     deepWork.name = QStringLiteral("Deep Work");
     deepWork.defaultMinutes = 50;
-    const Target target{LinkKind::task, QStringLiteral("task-1"), std::nullopt, std::nullopt, std::nullopt, 90, 0};
+    const Target target{
+        LinkKind::task, QStringLiteral("task-1"), std::nullopt, std::nullopt, std::nullopt, 90, 0};
     const Route base = route(target, VerdaleRouting{}, {deepWork}, std::nullopt);
 
     const Action a1 = overriding(Action::start(base), 20);

@@ -36,8 +36,7 @@ inline QCoro::Task<void> settleVoid(QCoro::Task<void> task, std::exception_ptr &
 
 } // namespace detail
 
-template <typename T>
-T await(QCoro::Task<T> task, int timeoutMs = 15000)
+template <typename T> T await(QCoro::Task<T> task, int timeoutMs = 15000)
 {
     std::optional<T> result;
     std::exception_ptr error;
@@ -62,8 +61,7 @@ inline void await(QCoro::Task<void> task, int timeoutMs = 15000)
 }
 
 // The error a task ends with, or nothing when it succeeds.
-template <typename Error, typename T>
-std::optional<Error> failure(QCoro::Task<T> task)
+template <typename Error, typename T> std::optional<Error> failure(QCoro::Task<T> task)
 {
     try {
         await(std::move(task));

@@ -30,7 +30,8 @@ public:
             m_output += m_process.readAllStandardOutput();
             return m_output.contains('\n') || m_process.state() == QProcess::NotRunning;
         });
-        const auto match = QRegularExpression(QStringLiteral(R"(127\.0\.0\.1:(\d+))")).match(QString::fromUtf8(m_output));
+        const auto match =
+            QRegularExpression(QStringLiteral(R"(127\.0\.0\.1:(\d+))")).match(QString::fromUtf8(m_output));
         if (ready && match.hasMatch())
             m_port = match.captured(1).toUShort();
     }
@@ -65,8 +66,9 @@ public:
 
     QJsonObject control(const QByteArray &method, const QString &what, const QJsonObject &body = {})
     {
-        const auto reply = request(method, QStringLiteral("/_control/") + what,
-                                   body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact));
+        const auto reply =
+            request(method, QStringLiteral("/_control/") + what,
+                    body.isEmpty() ? QByteArray() : QJsonDocument(body).toJson(QJsonDocument::Compact));
         return QJsonDocument::fromJson(reply.second).object();
     }
 
@@ -96,7 +98,8 @@ public:
     QList<QJsonObject> requests()
     {
         QList<QJsonObject> list;
-        for (const QJsonValue &value : control("GET", QStringLiteral("requests")).value(QLatin1String("requests")).toArray())
+        for (const QJsonValue &value :
+             control("GET", QStringLiteral("requests")).value(QLatin1String("requests")).toArray())
             list.append(value.toObject());
         return list;
     }
@@ -116,11 +119,12 @@ public:
     // A refresh token from the fake's identity provider, as the sign-in page would get it.
     QJsonObject signInDirectly()
     {
-        const auto reply = request("POST", QStringLiteral("/v1/accounts:signInWithPassword?key=") + QLatin1String(apiKey),
-                                   QJsonDocument(QJsonObject{{QStringLiteral("email"), QLatin1String(email)},
-                                                             {QStringLiteral("password"), QLatin1String(password)},
-                                                             {QStringLiteral("returnSecureToken"), true}})
-                                       .toJson(QJsonDocument::Compact));
+        const auto reply =
+            request("POST", QStringLiteral("/v1/accounts:signInWithPassword?key=") + QLatin1String(apiKey),
+                    QJsonDocument(QJsonObject{{QStringLiteral("email"), QLatin1String(email)},
+                                              {QStringLiteral("password"), QLatin1String(password)},
+                                              {QStringLiteral("returnSecureToken"), true}})
+                        .toJson(QJsonDocument::Compact));
         return QJsonDocument::fromJson(reply.second).object();
     }
 

@@ -1,6 +1,7 @@
 // The real keyring through the Secret Service. Started by the wrappers in tests/support:
 // "Keyring.*" inside a private session bus with an unlocked gnome-keyring, "NoSecretService.*"
 // on a private bus where nothing provides it.
+#include "AwaitTask.h"
 #include "planner/KeychainStore.h"
 #include "planner/VerdaleAuth.h"
 #include "platform/Defaults.h"
@@ -10,8 +11,6 @@
 
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
-#include "AwaitTask.h"
-
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -57,11 +56,12 @@ TEST(NoSecretService, EveryCallSaysSoAndTheAccountExplainsIt)
     FakeClock clock;
     RecordingUrlOpener opener;
     QNetworkAccessManager network;
-    VerdaleAuth auth(VerdaleConfig(QStringLiteral("https://p.example/api"), QStringLiteral("k")), network, item,
-                     std::make_shared<Defaults>(dir.path(), QStringLiteral("test")), clock, opener);
+    VerdaleAuth auth(VerdaleConfig(QStringLiteral("https://p.example/api"), QStringLiteral("k")), network,
+                     item, std::make_shared<Defaults>(dir.path(), QStringLiteral("test")), clock, opener);
     test::await(auth.prepare());
     EXPECT_FALSE(auth.isSignedIn());
-    EXPECT_EQ(auth.keyringProblem(),
-              QStringLiteral("No keyring is available (no Secret Service), so your Verdale sign-in is kept only "
-                             "until Stillwick quits."));
+    EXPECT_EQ(
+        auth.keyringProblem(),
+        QStringLiteral("No keyring is available (no Secret Service), so your Verdale sign-in is kept only "
+                       "until Stillwick quits."));
 }

@@ -1,6 +1,5 @@
 // The loopback callback server over real sockets, and the browser sign-in around it.
 #include "PlannerNetFixture.h"
-
 #include "planner/LoopbackAuthServer.h"
 
 #include <QTcpServer>
@@ -15,12 +14,14 @@ namespace {
 
 const QString origin = QStringLiteral("https://verdale.example");
 
-QByteArray request(const QByteArray &method, const QByteArray &path, const QByteArray &originLine, const QByteArray &body)
+QByteArray request(const QByteArray &method, const QByteArray &path, const QByteArray &originLine,
+                   const QByteArray &body)
 {
     QByteArray text = method + ' ' + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
     if (!originLine.isEmpty())
         text += originLine + "\r\n";
-    text += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+    text += "Content-Type: application/json\r\nContent-Length: " + QByteArray::number(body.size()) +
+            "\r\n\r\n" + body;
     return text;
 }
 
@@ -31,7 +32,8 @@ QByteArray exchange(quint16 port, const QList<QByteArray> &pieces, int pauseMs =
     QTcpSocket socket;
     socket.connectToHost(QHostAddress::LocalHost, port);
     waitUntil([&] {
-        return socket.state() == QAbstractSocket::ConnectedState || socket.error() != QAbstractSocket::UnknownSocketError;
+        return socket.state() == QAbstractSocket::ConnectedState ||
+               socket.error() != QAbstractSocket::UnknownSocketError;
     });
     if (socket.state() != QAbstractSocket::ConnectedState)
         return "(no connection)";
@@ -55,16 +57,18 @@ const QByteArray goodBody = R"({"state":"s1","refreshToken":"vum","email":"ada@e
 
 QByteArray cors(const QByteArray &status, const QByteArray &body)
 {
-    return "HTTP/1.1 " + status + "\r\nAccess-Control-Allow-Origin: https://verdale.example\r\n"
+    return "HTTP/1.1 " + status +
+           "\r\nAccess-Control-Allow-Origin: https://verdale.example\r\n"
            "Access-Control-Allow-Methods: POST, OPTIONS\r\nAccess-Control-Allow-Headers: Content-Type\r\n"
-           "Access-Control-Max-Age: 600\r\nContent-Type: application/json\r\nContent-Length: "
-           + QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
+           "Access-Control-Max-Age: 600\r\nContent-Type: application/json\r\nContent-Length: " +
+           QByteArray::number(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
 }
 
 QByteArray plain(const QByteArray &status, const QByteArray &body)
 {
-    return "HTTP/1.1 " + status + "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size())
-           + "\r\nConnection: close\r\n\r\n" + body;
+    return "HTTP/1.1 " + status +
+           "\r\nContent-Type: text/plain\r\nContent-Length: " + QByteArray::number(body.size()) +
+           "\r\nConnection: close\r\n\r\n" + body;
 }
 
 class LoopbackTest : public ::testing::Test {
@@ -89,15 +93,20 @@ TEST_F(LoopbackTest, AnswersByteForByteAndWaitsOnUntilTheAcceptedCallback)
     EXPECT_EQ(exchange(port, {request("OPTIONS", "/callback", {}, {})}), cors("204 No Content", {}));
     EXPECT_EQ(exchange(port, {request("POST", "/callback", "Origin: https://VERDALE.example", goodBody)}),
               plain("403 Forbidden", "Bad origin"));
-    EXPECT_EQ(exchange(port, {request("POST", "/callback", {}, goodBody)}), plain("403 Forbidden", "Bad origin"));
-    EXPECT_EQ(exchange(port, {request("POST", "/callback", allowed, R"({"state":"S1","refreshToken":"vum"})")}),
-              cors("400 Bad Request", R"({"ok":false})"));
-    for (const QByteArray &bad : {QByteArray(R"({"state":"s1"})"), QByteArray(R"({"state":"","refreshToken":"vum"})"),
-                                  QByteArray(R"({"state":7,"refreshToken":"vum"})"), QByteArray("not json at all")})
-        EXPECT_EQ(exchange(port, {request("POST", "/callback", allowed, bad)}), cors("400 Bad Request", R"({"ok":false})"))
+    EXPECT_EQ(exchange(port, {request("POST", "/callback", {}, goodBody)}),
+              plain("403 Forbidden", "Bad origin"));
+    EXPECT_EQ(
+        exchange(port, {request("POST", "/callback", allowed, R"({"state":"S1","refreshToken":"vum"})")}),
+        cors("400 Bad Request", R"({"ok":false})"));
+    for (const QByteArray &bad :
+         {QByteArray(R"({"state":"s1"})"), QByteArray(R"({"state":"","refreshToken":"vum"})"),
+          QByteArray(R"({"state":7,"refreshToken":"vum"})"), QByteArray("not json at all")})
+        EXPECT_EQ(exchange(port, {request("POST", "/callback", allowed, bad)}),
+                  cors("400 Bad Request", R"({"ok":false})"))
             << bad.constData();
     EXPECT_EQ(exchange(port, {request("GET", "/", {}, {})}), plain("404 Not Found", "Not found"));
-    EXPECT_EQ(exchange(port, {request("POST", "/anything", allowed, goodBody)}), plain("404 Not Found", "Not found"));
+    EXPECT_EQ(exchange(port, {request("POST", "/anything", allowed, goodBody)}),
+              plain("404 Not Found", "Not found"));
     QCoreApplication::processEvents();
     EXPECT_FALSE(done);
     EXPECT_TRUE(server.isListening());
@@ -109,11 +118,13 @@ TEST_F(LoopbackTest, AnswersByteForByteAndWaitsOnUntilTheAcceptedCallback)
     EXPECT_EQ(exchange(port, {full.left(split), full.mid(split)}), cors("200 OK", R"({"ok":true})"));
     ASSERT_TRUE(waitUntil([&] { return done; }));
     ASSERT_FALSE(error);
-    EXPECT_EQ(*callback, (LoopbackAuthServer::Callback{QStringLiteral("s1"), QStringLiteral("vum"),
-                                                       QStringLiteral("ada@example.com"), QStringLiteral("uid-1")}));
+    EXPECT_EQ(*callback,
+              (LoopbackAuthServer::Callback{QStringLiteral("s1"), QStringLiteral("vum"),
+                                            QStringLiteral("ada@example.com"), QStringLiteral("uid-1")}));
     EXPECT_FALSE(server.isListening());
     EXPECT_FALSE(server.port());
-    EXPECT_EQ(exchange(port, {request("POST", "/callback", allowed, goodBody)}), QByteArray("(no connection)"));
+    EXPECT_EQ(exchange(port, {request("POST", "/callback", allowed, goodBody)}),
+              QByteArray("(no connection)"));
 }
 
 TEST_F(LoopbackTest, RefusesOversizedSlowAndUnreadableRequests)
@@ -134,7 +145,8 @@ TEST_F(LoopbackTest, RefusesOversizedSlowAndUnreadableRequests)
     EXPECT_TRUE(waitUntil([&] { return socket.state() == QAbstractSocket::UnconnectedState; }));
     EXPECT_TRUE(socket.readAll().isEmpty());
 
-    EXPECT_EQ(exchange(port, {request("POST", "/callback", "Origin: https://verdale.example", "\xff\xfe")}), QByteArray());
+    EXPECT_EQ(exchange(port, {request("POST", "/callback", "Origin: https://verdale.example", "\xff\xfe")}),
+              QByteArray());
     EXPECT_TRUE(server.isListening());
 }
 
@@ -175,8 +187,9 @@ TEST_F(LoopbackTest, TimesOutCancelsAndKeepsAnEarlyCallback)
     // A callback accepted before anyone waits is handed to the wait that follows.
     LoopbackAuthServer third(origin, QStringLiteral("s1"), clock);
     const quint16 thirdPort = third.start();
-    EXPECT_EQ(exchange(thirdPort, {request("POST", "/callback", "Origin: https://verdale.example", goodBody)}),
-              cors("200 OK", R"({"ok":true})"));
+    EXPECT_EQ(
+        exchange(thirdPort, {request("POST", "/callback", "Origin: https://verdale.example", goodBody)}),
+        cors("200 OK", R"({"ok":true})"));
     EXPECT_EQ(await(third.waitForCallback(180)).refreshToken, QStringLiteral("vum"));
 }
 
@@ -209,7 +222,8 @@ void postCallback(FakePlannerProcess &fake, const QUrl &page, const QJsonObject 
 
 TEST_F(PlannerNetTest, BrowserSignInThroughTheLoopbackCallback)
 {
-    defaults().set(QStringLiteral("verdaleDesktopAuthURL"), QString(fake.origin() + QStringLiteral("/desktop-auth?from=app")));
+    defaults().set(QStringLiteral("verdaleDesktopAuthURL"),
+                   QString(fake.origin() + QStringLiteral("/desktop-auth?from=app")));
     opener.onOpen = [&](const QUrl &page) {
         EXPECT_TRUE(auth->isWaitingForBrowser());
         // The page the fake serves for it is the real sign-in page of this planner.
@@ -236,7 +250,8 @@ TEST_F(PlannerNetTest, BrowserSignInThroughTheLoopbackCallback)
 
 TEST_F(PlannerNetTest, BrowserSignInIgnoresAForeignStateAndKeepsWaiting)
 {
-    defaults().set(QStringLiteral("verdaleDesktopAuthURL"), QString(fake.origin() + QStringLiteral("/desktop-auth")));
+    defaults().set(QStringLiteral("verdaleDesktopAuthURL"),
+                   QString(fake.origin() + QStringLiteral("/desktop-auth")));
     opener.onOpen = [&](const QUrl &page) {
         const QString state = QUrlQuery(page).queryItemValue(QStringLiteral("state"));
         postCallback(fake, page, {{QStringLiteral("state"), state.toUpper()}});
@@ -251,8 +266,11 @@ TEST_F(PlannerNetTest, BrowserSignInIgnoresAForeignStateAndKeepsWaiting)
 
 TEST_F(PlannerNetTest, BrowserSignInWithATokenThePlannerRejects)
 {
-    defaults().set(QStringLiteral("verdaleDesktopAuthURL"), QString(fake.origin() + QStringLiteral("/desktop-auth")));
-    opener.onOpen = [&](const QUrl &page) { postCallback(fake, page, {{QStringLiteral("refreshToken"), QStringLiteral("forged")}}); };
+    defaults().set(QStringLiteral("verdaleDesktopAuthURL"),
+                   QString(fake.origin() + QStringLiteral("/desktop-auth")));
+    opener.onOpen = [&](const QUrl &page) {
+        postCallback(fake, page, {{QStringLiteral("refreshToken"), QStringLiteral("forged")}});
+    };
     const auto error = test::failure<VerdaleAuth::AuthError>(auth->signInWithGoogle());
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), QStringLiteral("Verdale didn't accept that sign-in."));
@@ -263,7 +281,8 @@ TEST_F(PlannerNetTest, BrowserSignInWithATokenThePlannerRejects)
 
 TEST_F(PlannerNetTest, BrowserSignInCancelledOrTimedOut)
 {
-    defaults().set(QStringLiteral("verdaleDesktopAuthURL"), QString(fake.origin() + QStringLiteral("/desktop-auth")));
+    defaults().set(QStringLiteral("verdaleDesktopAuthURL"),
+                   QString(fake.origin() + QStringLiteral("/desktop-auth")));
     std::exception_ptr error;
     bool done = false;
     test::detail::settleVoid(auth->signInWithGoogle(), error, done);

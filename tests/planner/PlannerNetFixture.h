@@ -2,7 +2,6 @@
 
 #include "AwaitTask.h"
 #include "FakePlannerProcess.h"
-
 #include "planner/VerdaleAuth.h"
 #include "planner/VerdaleClient.h"
 #include "platform/Defaults.h"
@@ -31,8 +30,8 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         if (QByteArray(context.category).startsWith("stillwick."))
-            s_lines.append(QString::fromLatin1(context.category) + QLatin1Char(' ') + QString::number(int(type))
-                           + QLatin1Char(' ') + message);
+            s_lines.append(QString::fromLatin1(context.category) + QLatin1Char(' ') +
+                           QString::number(int(type)) + QLatin1Char(' ') + message);
     }
     static inline QStringList s_lines;
     QtMessageHandler m_previous = nullptr;
@@ -54,7 +53,8 @@ protected:
 
     VerdaleConfig config() const
     {
-        return VerdaleConfig(fake.apiBase(), QString::fromLatin1(FakePlannerProcess::apiKey), fake.origin(), fake.origin());
+        return VerdaleConfig(fake.apiBase(), QString::fromLatin1(FakePlannerProcess::apiKey), fake.origin(),
+                             fake.origin());
     }
 
     // A new account service on the same keyring and defaults, as after a restart.
@@ -62,19 +62,24 @@ protected:
     {
         client.reset();
         auth.reset();
-        auth = std::make_unique<VerdaleAuth>(configuration ? configuration : std::optional(config()), network,
-                                             KeychainStore(secrets, QString::fromLatin1(service), QString::fromLatin1(account)),
-                                             m_defaults, clock, opener);
+        auth = std::make_unique<VerdaleAuth>(
+            configuration ? configuration : std::optional(config()), network,
+            KeychainStore(secrets, QString::fromLatin1(service), QString::fromLatin1(account)), m_defaults,
+            clock, opener);
         client = std::make_unique<VerdaleClient>(*auth, network, clock);
     }
 
     void signIn()
     {
-        await(auth->signIn(QString::fromLatin1(FakePlannerProcess::email), QString::fromLatin1(FakePlannerProcess::password)));
+        await(auth->signIn(QString::fromLatin1(FakePlannerProcess::email),
+                           QString::fromLatin1(FakePlannerProcess::password)));
         ASSERT_TRUE(auth->isSignedIn());
     }
 
-    std::optional<QString> storedToken() const { return secrets.stored(QString::fromLatin1(service), QString::fromLatin1(account)); }
+    std::optional<QString> storedToken() const
+    {
+        return secrets.stored(QString::fromLatin1(service), QString::fromLatin1(account));
+    }
     Defaults &defaults() { return *m_defaults; }
 
     FakePlannerProcess fake;

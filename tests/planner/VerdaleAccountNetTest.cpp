@@ -21,7 +21,11 @@ TEST_F(PlannerNetTest, PasswordSignInStoresTheAccount)
     const auto requests = fake.requestsTo(QStringLiteral("/v1/accounts:signInWithPassword"));
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].value(QLatin1String("query")).toString(), QStringLiteral("key=fake-api-key"));
-    EXPECT_EQ(requests[0].value(QLatin1String("headers")).toObject().value(QLatin1String("content-type")).toString(),
+    EXPECT_EQ(requests[0]
+                  .value(QLatin1String("headers"))
+                  .toObject()
+                  .value(QLatin1String("content-type"))
+                  .toString(),
               QStringLiteral("application/json"));
     EXPECT_EQ(QJsonDocument::fromJson(requests[0].value(QLatin1String("body")).toString().toUtf8()).object(),
               (QJsonObject{{QStringLiteral("email"), QStringLiteral("ada@example.com")},
@@ -47,19 +51,25 @@ TEST_F(PlannerNetTest, PasswordSignInFailuresSayWhatWentWrong)
         return error ? error->message() : QStringLiteral("(no error)");
     };
     const QString email = QStringLiteral("ada@example.com");
-    EXPECT_EQ(failure(email, QStringLiteral("wrong")), QStringLiteral("That email and password don't match a Verdale account."));
+    EXPECT_EQ(failure(email, QStringLiteral("wrong")),
+              QStringLiteral("That email and password don't match a Verdale account."));
     EXPECT_EQ(failure(email, QString()), QStringLiteral("Enter both your email and password."));
 
     fake.respond(QStringLiteral("/v1/accounts:signInWithPassword"), 400,
-                 QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("message"),
-                                                                    QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER : more")}}}});
-    EXPECT_EQ(failure(email, QStringLiteral("correct horse")), QStringLiteral("Too many attempts. Try again in a few minutes."));
+                 QJsonObject{{QStringLiteral("error"),
+                              QJsonObject{{QStringLiteral("message"),
+                                           QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER : more")}}}});
+    EXPECT_EQ(failure(email, QStringLiteral("correct horse")),
+              QStringLiteral("Too many attempts. Try again in a few minutes."));
     fake.respond(QStringLiteral("/v1/accounts:signInWithPassword"), 400,
-                 QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("message"), QStringLiteral("ODD thing")}}}});
+                 QJsonObject{{QStringLiteral("error"),
+                              QJsonObject{{QStringLiteral("message"), QStringLiteral("ODD thing")}}}});
     EXPECT_EQ(failure(email, QStringLiteral("correct horse")), QStringLiteral("Sign-in failed: ODD thing"));
-    fake.respondRaw(QStringLiteral("/v1/accounts:signInWithPassword"), 503, QStringLiteral("<html>down</html>"));
+    fake.respondRaw(QStringLiteral("/v1/accounts:signInWithPassword"), 503,
+                    QStringLiteral("<html>down</html>"));
     EXPECT_EQ(failure(email, QStringLiteral("correct horse")), QStringLiteral("Sign-in failed"));
-    fake.respond(QStringLiteral("/v1/accounts:signInWithPassword"), 200, QJsonObject{{QStringLiteral("idToken"), QStringLiteral("x")}});
+    fake.respond(QStringLiteral("/v1/accounts:signInWithPassword"), 200,
+                 QJsonObject{{QStringLiteral("idToken"), QStringLiteral("x")}});
     EXPECT_EQ(failure(email, QStringLiteral("correct horse")), QStringLiteral("Sign-in failed"));
     fake.fail(QStringLiteral("/v1/accounts:signInWithPassword"), QStringLiteral("drop"), -1);
     EXPECT_EQ(failure(email, QStringLiteral("correct horse")), QStringLiteral("No connection to Verdale."));
@@ -70,7 +80,8 @@ TEST_F(PlannerNetTest, ConcurrentCallersShareOneRefresh)
     signIn();
     clock.advance(3600 - 300); // exactly 300 s left: due
     fake.clearRequests();
-    fake.fail(QStringLiteral("/v1/token"), QStringLiteral("slow"), 1, QJsonObject{{QStringLiteral("delayMs"), 200}});
+    fake.fail(QStringLiteral("/v1/token"), QStringLiteral("slow"), 1,
+              QJsonObject{{QStringLiteral("delayMs"), 200}});
     std::optional<QString> first, second;
     std::exception_ptr error1, error2;
     bool done1 = false, done2 = false;
@@ -96,12 +107,14 @@ TEST_F(PlannerNetTest, TokensAreRefreshedOnlyWithin300SecondsOfExpiry)
     ASSERT_EQ(fake.requestsTo(QStringLiteral("/v1/token")).size(), 1);
 
     // A reply without "expires_in" lasts an hour; "1800" lasts half of one.
-    fake.respond(QStringLiteral("/v1/token"), 200, QJsonObject{{QStringLiteral("id_token"), QStringLiteral("id-short")},
-                                                               {QStringLiteral("expires_in"), QStringLiteral("1800")}});
+    fake.respond(QStringLiteral("/v1/token"), 200,
+                 QJsonObject{{QStringLiteral("id_token"), QStringLiteral("id-short")},
+                             {QStringLiteral("expires_in"), QStringLiteral("1800")}});
     EXPECT_EQ(await(auth->refresh()), QStringLiteral("id-short"));
     clock.advance(1800 - 301);
     EXPECT_EQ(await(auth->validToken()), QStringLiteral("id-short"));
-    fake.respond(QStringLiteral("/v1/token"), 200, QJsonObject{{QStringLiteral("id_token"), QStringLiteral("id-long")}});
+    fake.respond(QStringLiteral("/v1/token"), 200,
+                 QJsonObject{{QStringLiteral("id_token"), QStringLiteral("id-long")}});
     clock.advance(1);
     EXPECT_EQ(await(auth->validToken()), QStringLiteral("id-long"));
     clock.advance(3600 - 301);
@@ -112,16 +125,18 @@ TEST_F(PlannerNetTest, ARefreshKeepsOrReplacesTheRefreshTokenAndTheUserId)
 {
     signIn();
     const auto original = storedToken();
-    fake.respond(QStringLiteral("/v1/token"), 200, QJsonObject{{QStringLiteral("id_token"), QStringLiteral("a")},
-                                                               {QStringLiteral("user_id"), QString()}});
+    fake.respond(QStringLiteral("/v1/token"), 200,
+                 QJsonObject{{QStringLiteral("id_token"), QStringLiteral("a")},
+                             {QStringLiteral("user_id"), QString()}});
     await(auth->refresh());
     EXPECT_EQ(storedToken(), original);
     EXPECT_EQ(auth->uid(), QStringLiteral("uid-1"));
     EXPECT_EQ(defaults().stringValue(QStringLiteral("verdaleUID")), QStringLiteral("uid-1"));
 
-    fake.respond(QStringLiteral("/v1/token"), 200, QJsonObject{{QStringLiteral("id_token"), QStringLiteral("b")},
-                                                               {QStringLiteral("refresh_token"), QStringLiteral("new-refresh")},
-                                                               {QStringLiteral("user_id"), QStringLiteral("uid-9")}});
+    fake.respond(QStringLiteral("/v1/token"), 200,
+                 QJsonObject{{QStringLiteral("id_token"), QStringLiteral("b")},
+                             {QStringLiteral("refresh_token"), QStringLiteral("new-refresh")},
+                             {QStringLiteral("user_id"), QStringLiteral("uid-9")}});
     await(auth->refresh());
     EXPECT_EQ(storedToken(), QStringLiteral("new-refresh"));
     EXPECT_EQ(auth->uid(), QStringLiteral("uid-9"));
@@ -149,7 +164,8 @@ TEST_F(PlannerNetTest, ARejectedRefreshSignsOutButAServerErrorChangesNothing)
 TEST_F(PlannerNetTest, ARefreshStillInFlightAtSignOutDoesNotSignBackIn)
 {
     signIn();
-    fake.fail(QStringLiteral("/v1/token"), QStringLiteral("slow"), 1, QJsonObject{{QStringLiteral("delayMs"), 300}});
+    fake.fail(QStringLiteral("/v1/token"), QStringLiteral("slow"), 1,
+              QJsonObject{{QStringLiteral("delayMs"), 300}});
     fake.respond(QStringLiteral("/v1/token"), 200,
                  QJsonObject{{QStringLiteral("id_token"), QStringLiteral("late")},
                              {QStringLiteral("refresh_token"), QStringLiteral("late-refresh")}});
@@ -163,7 +179,8 @@ TEST_F(PlannerNetTest, ARefreshStillInFlightAtSignOutDoesNotSignBackIn)
     EXPECT_FALSE(token);
     EXPECT_FALSE(auth->isSignedIn());
     EXPECT_FALSE(storedToken());
-    EXPECT_EQ(test::failure<VerdaleClient::ClientError>(client->send(QStringLiteral("/habits"), QStringLiteral("GET"))),
+    EXPECT_EQ(test::failure<VerdaleClient::ClientError>(
+                  client->send(QStringLiteral("/habits"), QStringLiteral("GET"))),
               VerdaleClient::ClientError(VerdaleClient::ClientError::Kind::signedOut));
 }
 
@@ -176,7 +193,11 @@ TEST_F(PlannerNetTest, TheRefreshTokenIsFormEncoded)
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].value(QLatin1String("body")).toString(),
               QStringLiteral("grant_type=refresh_token&refresh_token=a%2Bb%2Fc%3Dd%26e%20f"));
-    EXPECT_EQ(requests[0].value(QLatin1String("headers")).toObject().value(QLatin1String("content-type")).toString(),
+    EXPECT_EQ(requests[0]
+                  .value(QLatin1String("headers"))
+                  .toObject()
+                  .value(QLatin1String("content-type"))
+                  .toString(),
               QStringLiteral("application/x-www-form-urlencoded"));
     EXPECT_EQ(requests[0].value(QLatin1String("query")).toString(), QStringLiteral("key=fake-api-key"));
 }
@@ -198,7 +219,8 @@ TEST_F(PlannerNetTest, AKeyringReadThatAnswersLateDoesNotUndoASignIn)
     await(auth->refresh()); // the fake only knows the token of the sign-in
     const auto requests = fake.requestsTo(QStringLiteral("/v1/token"));
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_TRUE(requests[0].value(QLatin1String("body")).toString().endsWith(QUrl::toPercentEncoding(*fresh)));
+    EXPECT_TRUE(
+        requests[0].value(QLatin1String("body")).toString().endsWith(QUrl::toPercentEncoding(*fresh)));
 }
 
 TEST_F(PlannerNetTest, SignOutForgetsTheAccount)
@@ -213,7 +235,8 @@ TEST_F(PlannerNetTest, SignOutForgetsTheAccount)
     for (const char *key : {"verdaleEmail", "verdaleUID", "verdaleConnectedAt"})
         EXPECT_FALSE(defaults().contains(QString::fromLatin1(key))) << key;
     fake.clearRequests();
-    const auto error = test::failure<VerdaleClient::ClientError>(client->send(QStringLiteral("/habits"), QStringLiteral("GET")));
+    const auto error = test::failure<VerdaleClient::ClientError>(
+        client->send(QStringLiteral("/habits"), QStringLiteral("GET")));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->message(), QStringLiteral("Sign in to Verdale first."));
     EXPECT_TRUE(fake.requests().isEmpty());

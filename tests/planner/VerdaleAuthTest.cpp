@@ -1,5 +1,7 @@
 // What the account service decides without reaching the network.
 #include "planner/VerdaleAuth.h"
+
+#include "AwaitTask.h"
 #include "platform/Defaults.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/MemorySecretStore.h"
@@ -9,8 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-#include "AwaitTask.h"
-
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -21,9 +21,10 @@ class VerdaleAuthTest : public ::testing::Test {
 protected:
     std::unique_ptr<VerdaleAuth> makeAuth(std::optional<VerdaleConfig> config)
     {
-        return std::make_unique<VerdaleAuth>(std::move(config), m_network,
-                                             KeychainStore(m_secrets, QStringLiteral("svc"), QStringLiteral("refreshToken")),
-                                             m_defaults, m_clock, m_opener);
+        return std::make_unique<VerdaleAuth>(
+            std::move(config), m_network,
+            KeychainStore(m_secrets, QStringLiteral("svc"), QStringLiteral("refreshToken")), m_defaults,
+            m_clock, m_opener);
     }
 
     QTemporaryDir m_dir;
@@ -39,11 +40,15 @@ protected:
 TEST(VerdaleAuthErrors, ReadableProviderMessages)
 {
     const QList<QPair<QString, QString>> cases = {
-        {QStringLiteral("INVALID_LOGIN_CREDENTIALS"), QStringLiteral("That email and password don't match a Verdale account.")},
-        {QStringLiteral("EMAIL_NOT_FOUND"), QStringLiteral("That email and password don't match a Verdale account.")},
-        {QStringLiteral("INVALID_PASSWORD"), QStringLiteral("That email and password don't match a Verdale account.")},
+        {QStringLiteral("INVALID_LOGIN_CREDENTIALS"),
+         QStringLiteral("That email and password don't match a Verdale account.")},
+        {QStringLiteral("EMAIL_NOT_FOUND"),
+         QStringLiteral("That email and password don't match a Verdale account.")},
+        {QStringLiteral("INVALID_PASSWORD"),
+         QStringLiteral("That email and password don't match a Verdale account.")},
         {QStringLiteral("USER_DISABLED"), QStringLiteral("That Verdale account is disabled.")},
-        {QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER : more"), QStringLiteral("Too many attempts. Try again in a few minutes.")},
+        {QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER : more"),
+         QStringLiteral("Too many attempts. Try again in a few minutes.")},
         {QStringLiteral("  MISSING_PASSWORD"), QStringLiteral("Enter both your email and password.")},
         {QStringLiteral("MISSING_EMAIL"), QStringLiteral("Enter both your email and password.")},
         {QStringLiteral("invalid_password"), QStringLiteral("Sign-in failed: invalid_password")},
@@ -80,7 +85,8 @@ TEST_F(VerdaleAuthTest, SignInPageAddressAndItsOrigin)
         {QStringLiteral("http://localhost:8080/x"), QStringLiteral("http://localhost:8080")},
         {QStringLiteral("https://p.example:80/x"), QStringLiteral("https://p.example:80")},
         {QStringLiteral("::not a url"), VerdaleConfig::webOrigin()},
-        {QStringLiteral("http://p.example/x"), VerdaleConfig::webOrigin()}, // plain HTTP to another host is ignored
+        {QStringLiteral("http://p.example/x"),
+         VerdaleConfig::webOrigin()}, // plain HTTP to another host is ignored
     };
     for (const auto &c : cases) {
         m_defaults->set(QStringLiteral("verdaleDesktopAuthURL"), c.first);
@@ -143,6 +149,7 @@ TEST_F(VerdaleAuthTest, WithoutASecretServiceTheProblemIsToldAndNothingIsWritten
     auto auth = makeAuth(VerdaleConfig(QStringLiteral("https://p.example/api"), QStringLiteral("k")));
     test::await(auth->prepare());
     EXPECT_FALSE(auth->isSignedIn());
-    EXPECT_TRUE(auth->keyringProblem().contains(QStringLiteral("No keyring is available"))) << qPrintable(auth->keyringProblem());
+    EXPECT_TRUE(auth->keyringProblem().contains(QStringLiteral("No keyring is available")))
+        << qPrintable(auth->keyringProblem());
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 0);
 }

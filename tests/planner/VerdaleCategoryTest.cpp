@@ -21,8 +21,9 @@ TEST(VerdaleCategory, HumanizesIdsIntoWords)
 
 TEST(VerdaleCategory, ResolvesBuiltInsFirstThenTheAccountsThenAFallback)
 {
-    const QList<VerdaleCategory> custom = {{QStringLiteral("work"), QStringLiteral("Nope"), std::nullopt},
-                                           {QStringLiteral("c1"), QStringLiteral("Thesis"), QStringLiteral("#123456")}};
+    const QList<VerdaleCategory> custom = {
+        {QStringLiteral("work"), QStringLiteral("Nope"), std::nullopt},
+        {QStringLiteral("c1"), QStringLiteral("Thesis"), QStringLiteral("#123456")}};
     EXPECT_EQ(VerdaleCategory::resolve(QStringLiteral("work"), custom)->name, QStringLiteral("Work"));
     EXPECT_EQ(VerdaleCategory::resolve(QStringLiteral("c1"), custom)->name, QStringLiteral("Thesis"));
     const auto fallback = VerdaleCategory::resolve(QStringLiteral(" odd one"), custom);
@@ -32,18 +33,21 @@ TEST(VerdaleCategory, ResolvesBuiltInsFirstThenTheAccountsThenAFallback)
     EXPECT_EQ(fallback->colorHex, QStringLiteral("#64748b"));
     EXPECT_FALSE(VerdaleCategory::resolve(std::nullopt, custom));
     EXPECT_FALSE(VerdaleCategory::resolve(QStringLiteral(" \t "), custom));
-    EXPECT_TRUE(VerdaleCategory::resolve(QStringLiteral("\n"), custom)); // only blanks and tabs count as blank
+    EXPECT_TRUE(
+        VerdaleCategory::resolve(QStringLiteral("\n"), custom)); // only blanks and tabs count as blank
 }
 
 TEST(VerdaleCategory, CatalogueListsDefaultsThenTheAccountsThenSeenIdsWithoutRepeats)
 {
     EXPECT_EQ(VerdaleCategory::catalogue({}, {}), VerdaleCategory::defaults());
 
-    const QList<VerdaleCategory> custom = {{QStringLiteral("work"), QStringLiteral("Other Work"), std::nullopt},
-                                           {QStringLiteral("c1"), QStringLiteral("Thesis"), QStringLiteral("#123456")},
-                                           {QStringLiteral("c1"), QStringLiteral("Again"), std::nullopt}};
+    const QList<VerdaleCategory> custom = {
+        {QStringLiteral("work"), QStringLiteral("Other Work"), std::nullopt},
+        {QStringLiteral("c1"), QStringLiteral("Thesis"), QStringLiteral("#123456")},
+        {QStringLiteral("c1"), QStringLiteral("Again"), std::nullopt}};
     const QList<std::optional<QString>> seen = {QStringLiteral("study"), std::nullopt, QStringLiteral("  "),
-                                                QStringLiteral("deep_work_block"), QStringLiteral("deep_work_block")};
+                                                QStringLiteral("deep_work_block"),
+                                                QStringLiteral("deep_work_block")};
     const QList<VerdaleCategory> list = VerdaleCategory::catalogue(custom, seen);
     ASSERT_EQ(list.size(), 9);
     EXPECT_EQ(list.mid(0, 7), VerdaleCategory::defaults());
@@ -57,7 +61,8 @@ TEST(VerdaleCategory, ReadsHexColours)
     using Color = VerdaleCategory::Color;
     EXPECT_EQ(VerdaleCategory::color(QStringLiteral("#FFF")), (Color{1, 1, 1, 1}));
     EXPECT_EQ(VerdaleCategory::color(QStringLiteral("#00000000")), (Color{0, 0, 0, 0}));
-    EXPECT_EQ(VerdaleCategory::color(QStringLiteral("#3b82f6")), (Color{59 / 255.0, 130 / 255.0, 246 / 255.0, 1}));
+    EXPECT_EQ(VerdaleCategory::color(QStringLiteral("#3b82f6")),
+              (Color{59 / 255.0, 130 / 255.0, 246 / 255.0, 1}));
     EXPECT_EQ(VerdaleCategory::color(QStringLiteral("f0a")), (Color{1, 0, 170 / 255.0, 1}));
     EXPECT_EQ(VerdaleCategory::color(QStringLiteral(" #3B82F680\n")),
               (Color{59 / 255.0, 130 / 255.0, 246 / 255.0, 128 / 255.0}));

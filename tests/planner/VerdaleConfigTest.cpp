@@ -1,7 +1,7 @@
 #include "planner/VerdaleConfig.h"
-#include "platform/Defaults.h"
 
 #include "TestSupport.h"
+#include "platform/Defaults.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -30,10 +30,12 @@ protected:
 TEST_F(VerdaleConfigTest, NeedsAKeyFromTheFileOrAnOverride)
 {
     EXPECT_FALSE(VerdaleConfig::load(missing(), m_defaults));
-    EXPECT_FALSE(VerdaleConfig::load(file(R"({"APIBaseURL":"https://p.example/api","FirebaseAPIKey":""})"), m_defaults));
+    EXPECT_FALSE(VerdaleConfig::load(file(R"({"APIBaseURL":"https://p.example/api","FirebaseAPIKey":""})"),
+                                     m_defaults));
     EXPECT_FALSE(VerdaleConfig::load(file("[1,2]"), m_defaults));
 
-    const auto fromFile = VerdaleConfig::load(file(R"({"APIBaseURL":"https://p.example/api","FirebaseAPIKey":"k"})"), m_defaults);
+    const auto fromFile = VerdaleConfig::load(
+        file(R"({"APIBaseURL":"https://p.example/api","FirebaseAPIKey":"k"})"), m_defaults);
     ASSERT_TRUE(fromFile);
     EXPECT_EQ(fromFile->apiBaseURL(), QUrl(QStringLiteral("https://p.example/api")));
     EXPECT_EQ(fromFile->firebaseAPIKey(), QStringLiteral("k"));
@@ -63,7 +65,8 @@ TEST_F(VerdaleConfigTest, OverridesWinAndAreUsedAsTheyStand)
     const auto identity = VerdaleConfig::load(path, m_defaults);
     ASSERT_TRUE(identity);
     EXPECT_EQ(identity->identityTokenURL(), QUrl(QStringLiteral("http://127.0.0.1:9/")));
-    EXPECT_EQ(identity->identitySignInURL(), QUrl(QString::fromLatin1(VerdaleConfig::defaultIdentitySignInURL)));
+    EXPECT_EQ(identity->identitySignInURL(),
+              QUrl(QString::fromLatin1(VerdaleConfig::defaultIdentitySignInURL)));
     EXPECT_TRUE(identity->isIdentityTransportSafe());
 
     m_defaults.set(QStringLiteral("verdaleIdentitySignInURL"), QStringLiteral("http://identity.example"));
@@ -89,8 +92,8 @@ TEST(VerdaleConfig, PlainHttpOnlyToLoopbackAsWritten)
         EXPECT_EQ(VerdaleConfig::isTransportSafe(c.first), c.second) << qPrintable(c.first);
     EXPECT_EQ(VerdaleConfig(QStringLiteral("https://a.example"), QStringLiteral("k")),
               VerdaleConfig(QStringLiteral("https://a.example"), QStringLiteral("k")));
-    EXPECT_FALSE(VerdaleConfig(QStringLiteral("https://a.example"), QStringLiteral("k"))
-                 == VerdaleConfig(QStringLiteral("https://a.example"), QStringLiteral("K")));
+    EXPECT_FALSE(VerdaleConfig(QStringLiteral("https://a.example"), QStringLiteral("k")) ==
+                 VerdaleConfig(QStringLiteral("https://a.example"), QStringLiteral("K")));
 }
 
 TEST(VerdaleConfig, TheShippedConfigurationFileReadsAsAnObject)

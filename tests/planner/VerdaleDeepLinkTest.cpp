@@ -28,8 +28,9 @@ TEST(VerdaleDeepLink, ReadsAFullFocusLink)
         "&minutes=45&title=read%20chapter%203&uid=uid-1"));
     ASSERT_TRUE(focus);
     EXPECT_EQ(*focus, (VerdaleDeepLink::Focus{QStringLiteral("task-1"), QStringLiteral("master-1"),
-                                              QStringLiteral("study"), QStringLiteral("2026-W34"), QStringLiteral("sat"),
-                                              45, QStringLiteral("read chapter 3"), QStringLiteral("uid-1")}));
+                                              QStringLiteral("study"), QStringLiteral("2026-W34"),
+                                              QStringLiteral("sat"), 45, QStringLiteral("read chapter 3"),
+                                              QStringLiteral("uid-1")}));
 }
 
 TEST(VerdaleDeepLink, AcceptsAndRefusesByTheGrammar)
@@ -64,9 +65,14 @@ TEST(VerdaleDeepLink, AcceptsAndRefusesByTheGrammar)
 TEST(VerdaleDeepLink, ClampsMinutesAndDropsOnlyUnreadableOnes)
 {
     const QList<QPair<QString, std::optional<int>>> cases = {
-        {QStringLiteral("0"), 1},           {QStringLiteral("500"), 240},  {QStringLiteral("%2B30"), 30},
-        {QStringLiteral("-5"), 1},          {QStringLiteral("1.5"), std::nullopt}, {QStringLiteral("30min"), std::nullopt},
-        {QStringLiteral("%2045%20"), 45},   {QStringLiteral("99999999999999999999"), std::nullopt},
+        {QStringLiteral("0"), 1},
+        {QStringLiteral("500"), 240},
+        {QStringLiteral("%2B30"), 30},
+        {QStringLiteral("-5"), 1},
+        {QStringLiteral("1.5"), std::nullopt},
+        {QStringLiteral("30min"), std::nullopt},
+        {QStringLiteral("%2045%20"), 45},
+        {QStringLiteral("99999999999999999999"), std::nullopt},
     };
     for (const auto &c : cases) {
         const auto focus = focusOf(QStringLiteral("stillwick://focus?taskId=t&minutes=") + c.first);
@@ -88,7 +94,8 @@ TEST(VerdaleDeepLink, LimitsValuesTo200CharactersAsThePersonSeesThem)
     QString flags;
     for (int i = 0; i < 200; ++i)
         flags += QStringLiteral("\U0001F1EB\U0001F1F7");
-    const auto wide = focusOf(QStringLiteral("stillwick://focus?taskId=t&title=") + QString::fromLatin1(QUrl::toPercentEncoding(flags)));
+    const auto wide = focusOf(QStringLiteral("stillwick://focus?taskId=t&title=") +
+                              QString::fromLatin1(QUrl::toPercentEncoding(flags)));
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->title, flags);
 }

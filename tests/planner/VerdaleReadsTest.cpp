@@ -43,8 +43,8 @@ TEST(VerdaleReads, TasksAreSkippedSortedAndJoinedToTheirMasters)
 
     // Saturday first whatever the order; equal keys keep their input order.
     EXPECT_EQ(titles(tasks), (QStringList{QStringLiteral("unknown day"), QStringLiteral("no day"),
-                                          QStringLiteral("late saturday"), QStringLiteral("tie"), QStringLiteral("first"),
-                                          QStringLiteral("second")}));
+                                          QStringLiteral("late saturday"), QStringLiteral("tie"),
+                                          QStringLiteral("first"), QStringLiteral("second")}));
     const VerdaleTask &second = tasks[5];
     EXPECT_EQ(second.masterID, QStringLiteral("m1"));
     EXPECT_EQ(second.categoryID, QStringLiteral("study")); // the later master wins
@@ -102,14 +102,17 @@ TEST(VerdaleReads, HabitsNeedTheirListAndTickOnlyTodaysCompletedEntry)
 TEST(VerdaleReads, WeekFocusKeepsTheLaterEntryAndDefaultsToZero)
 {
     const VerdaleWeekFocus focus = VerdaleClient::weekFocus(
-        parse(R"({"byTask":[{"taskId":"a","focusSeconds":60},{"taskId":"b"},{"focusSeconds":5},{"taskId":"a","focusSeconds":90}],
+        parse(
+            R"({"byTask":[{"taskId":"a","focusSeconds":60},{"taskId":"b"},{"focusSeconds":5},{"taskId":"a","focusSeconds":90}],
                   "unlinked":{"focusSeconds":30}})"),
         QStringLiteral("2026-W02"));
     EXPECT_EQ(focus.weekID, QStringLiteral("2026-W02"));
-    EXPECT_EQ(focus.secondsByTask, (QMap<QString, qint64>{{QStringLiteral("a"), 90}, {QStringLiteral("b"), 0}}));
+    EXPECT_EQ(focus.secondsByTask,
+              (QMap<QString, qint64>{{QStringLiteral("a"), 90}, {QStringLiteral("b"), 0}}));
     EXPECT_EQ(focus.unlinkedSeconds, 30);
     EXPECT_EQ(focus.totalSeconds(), 120);
-    EXPECT_EQ(VerdaleClient::weekFocus(QJsonObject{}, QStringLiteral("w")), (VerdaleWeekFocus{QStringLiteral("w"), {}, 0}));
+    EXPECT_EQ(VerdaleClient::weekFocus(QJsonObject{}, QStringLiteral("w")),
+              (VerdaleWeekFocus{QStringLiteral("w"), {}, 0}));
 }
 
 TEST(VerdaleReads, LiveSessionsNeedADeviceIdAndDefaultTheRest)
@@ -147,8 +150,8 @@ TEST(VerdaleReads, DatesWithOrWithoutFractions)
 TEST(VerdaleReads, CategoriesFromThePlanner)
 {
     EXPECT_TRUE(VerdaleClient::categories(QJsonObject{}).isEmpty());
-    const auto categories = VerdaleClient::categories(
-        parse(R"({"categories":[{"id":"c1","label":" Thesis ","color":"#123456"},{"id":"deep_work","label":"   "},
+    const auto categories = VerdaleClient::categories(parse(
+        R"({"categories":[{"id":"c1","label":" Thesis ","color":"#123456"},{"id":"deep_work","label":"   "},
                                 {"id":""},{"label":"no id"},{"id":"c2","label":3,"color":9}]})"));
     EXPECT_EQ(categories, (QList<VerdaleCategory>{
                               {QStringLiteral("c1"), QStringLiteral("Thesis"), QStringLiteral("#123456")},
@@ -160,10 +163,14 @@ TEST(VerdaleReads, ErrorMessages)
 {
     using Kind = VerdaleClient::ClientError::Kind;
     EXPECT_EQ(VerdaleClient::ClientError::server(503).message(), QStringLiteral("Verdale replied with 503."));
-    EXPECT_EQ(VerdaleClient::ClientError(Kind::notConfigured).message(), QStringLiteral("Verdale isn't configured in this build."));
-    EXPECT_EQ(VerdaleClient::ClientError(Kind::signedOut).message(), QStringLiteral("Sign in to Verdale first."));
-    EXPECT_EQ(VerdaleClient::ClientError(Kind::offline).message(), QStringLiteral("No connection to Verdale."));
-    EXPECT_EQ(VerdaleClient::ClientError(Kind::rateLimited).message(), QStringLiteral("Verdale asked us to slow down."));
+    EXPECT_EQ(VerdaleClient::ClientError(Kind::notConfigured).message(),
+              QStringLiteral("Verdale isn't configured in this build."));
+    EXPECT_EQ(VerdaleClient::ClientError(Kind::signedOut).message(),
+              QStringLiteral("Sign in to Verdale first."));
+    EXPECT_EQ(VerdaleClient::ClientError(Kind::offline).message(),
+              QStringLiteral("No connection to Verdale."));
+    EXPECT_EQ(VerdaleClient::ClientError(Kind::rateLimited).message(),
+              QStringLiteral("Verdale asked us to slow down."));
     EXPECT_EQ(VerdaleClient::ClientError::server(500), VerdaleClient::ClientError::server(500));
     EXPECT_FALSE(VerdaleClient::ClientError::server(500) == VerdaleClient::ClientError::server(501));
     EXPECT_EQ(VerdaleClient::pathSegment(QStringLiteral("a/b?c d")), QStringLiteral("a%2Fb%3Fc%20d"));

@@ -22,13 +22,16 @@ const FocusMode work = mode(FocusMode::BuiltIn::work, "Work", ModeKind::focus, 5
 const FocusMode rest = mode(FocusMode::BuiltIn::rest, "Break", ModeKind::rest, 5);
 const QList<FocusMode> modes = {study, work, rest};
 
-Target task(const char *id, const char *master, std::optional<QString> category, std::optional<int> estimate = std::nullopt,
-            double spent = 0)
+Target task(const char *id, const char *master, std::optional<QString> category,
+            std::optional<int> estimate = std::nullopt, double spent = 0)
 {
-    return {LinkKind::task, QString::fromLatin1(id), QString::fromLatin1(master), std::nullopt, std::move(category), estimate, spent};
+    return {LinkKind::task, QString::fromLatin1(id), QString::fromLatin1(master),
+            std::nullopt,   std::move(category),     estimate,
+            spent};
 }
 
-const Target habit{LinkKind::habit, std::nullopt, std::nullopt, QStringLiteral("h1"), std::nullopt, std::nullopt, 0};
+const Target habit{
+    LinkKind::habit, std::nullopt, std::nullopt, QStringLiteral("h1"), std::nullopt, std::nullopt, 0};
 
 } // namespace
 
@@ -42,7 +45,8 @@ TEST(VerdaleRouter, PinsOutrankCategoriesWhichOutrankHabitAndFallbackRules)
 
     rules.taskModeIDs.insert(QStringLiteral("m1"), study.id);
     rules.taskModeIDs.insert(QStringLiteral("t2"), study.id); // a task id is never a pin key
-    EXPECT_EQ(route(task("t1", "m1", QStringLiteral("work")), rules, modes, std::nullopt).reason, Reason::pinnedTask());
+    EXPECT_EQ(route(task("t1", "m1", QStringLiteral("work")), rules, modes, std::nullopt).reason,
+              Reason::pinnedTask());
     EXPECT_EQ(route(task("t2", "m2", QStringLiteral("work")), rules, modes, std::nullopt).mode, work);
 
     VerdaleRouting dangling;
@@ -58,7 +62,8 @@ TEST(VerdaleRouter, PinsOutrankCategoriesWhichOutrankHabitAndFallbackRules)
     habits.habitModeID = rest.id;
     EXPECT_EQ(route(habit, habits, modes, std::nullopt).mode, rest);
     EXPECT_EQ(route(habit, habits, modes, std::nullopt).reason, Reason::habit());
-    EXPECT_EQ(route(task("t1", "m1", std::nullopt), habits, modes, std::nullopt).mode, work); // habit rule: habits only
+    EXPECT_EQ(route(task("t1", "m1", std::nullopt), habits, modes, std::nullopt).mode,
+              work); // habit rule: habits only
 
     // A chosen mode wins, and the estimate still sets the length.
     r = route(task("t1", "m1", QStringLiteral("work"), 30), rules, modes, rest);
@@ -88,7 +93,7 @@ TEST(VerdaleRouter, LengthsFromEstimatesAndModes)
         bool fromEstimate;
     };
     const Case cases[] = {
-        {25, 600, 15, true},      {200, 0, 120, true},     {25, 24.9 * 60, 5, true}, {25, 25 * 60, 50, false},
+        {25, 600, 15, true},          {200, 0, 120, true}, {25, 24.9 * 60, 5, true}, {25, 25 * 60, 50, false},
         {std::nullopt, 0, 50, false}, {0, 0, 50, false},   {25, -100, 25, true},     {45, 2640, 5, true},
     };
     for (const Case &c : cases) {
@@ -101,8 +106,14 @@ TEST(VerdaleRouter, LengthsFromEstimatesAndModes)
 
     VerdaleRouting noEstimates;
     noEstimates.usesEstimates = false;
-    EXPECT_EQ(route(task("t", "m", std::nullopt), noEstimates, {mode(QUuid::createUuid(), "Zero", ModeKind::focus, 0)}, std::nullopt).minutes, 1);
-    EXPECT_EQ(route(task("t", "m", std::nullopt), noEstimates, {mode(QUuid::createUuid(), "Huge", ModeKind::focus, 500)}, std::nullopt).minutes, 240);
+    EXPECT_EQ(route(task("t", "m", std::nullopt), noEstimates,
+                    {mode(QUuid::createUuid(), "Zero", ModeKind::focus, 0)}, std::nullopt)
+                  .minutes,
+              1);
+    EXPECT_EQ(route(task("t", "m", std::nullopt), noEstimates,
+                    {mode(QUuid::createUuid(), "Huge", ModeKind::focus, 500)}, std::nullopt)
+                  .minutes,
+              240);
 
     VerdaleRouting inverted; // unsanitised: the maximum caps
     inverted.minimumMinutes = 60;
@@ -115,12 +126,18 @@ TEST(VerdaleRouter, ActionsForWhatIsRunning)
     const Target t = task("task-1", "m1", std::nullopt);
     const Route r = route(t, {}, modes, std::nullopt);
     EXPECT_EQ(action(t, std::nullopt, r), Action::start(r));
-    EXPECT_EQ(action(t, Current{ModeKind::rest, rest.id, QStringLiteral("task-1"), std::nullopt}, r), Action::endBreakAndStart(r));
-    EXPECT_EQ(action(t, Current{ModeKind::focus, work.id, QStringLiteral("task-1"), std::nullopt}, r), Action::alreadyRunning());
-    EXPECT_EQ(action(t, Current{ModeKind::focus, work.id, QStringLiteral("task-2"), std::nullopt}, r), Action::switchLink(r));
-    EXPECT_EQ(action(t, Current{ModeKind::focus, work.id, std::nullopt, std::nullopt}, r), Action::switchLink(r));
-    EXPECT_EQ(action(habit, Current{ModeKind::focus, work.id, QStringLiteral("h1"), std::nullopt}, r), Action::switchLink(r));
-    EXPECT_FALSE(isSameItem(Target{LinkKind::task, std::nullopt, {}, {}, {}, {}, 0}, Current{ModeKind::focus, {}, std::nullopt, {}}));
+    EXPECT_EQ(action(t, Current{ModeKind::rest, rest.id, QStringLiteral("task-1"), std::nullopt}, r),
+              Action::endBreakAndStart(r));
+    EXPECT_EQ(action(t, Current{ModeKind::focus, work.id, QStringLiteral("task-1"), std::nullopt}, r),
+              Action::alreadyRunning());
+    EXPECT_EQ(action(t, Current{ModeKind::focus, work.id, QStringLiteral("task-2"), std::nullopt}, r),
+              Action::switchLink(r));
+    EXPECT_EQ(action(t, Current{ModeKind::focus, work.id, std::nullopt, std::nullopt}, r),
+              Action::switchLink(r));
+    EXPECT_EQ(action(habit, Current{ModeKind::focus, work.id, QStringLiteral("h1"), std::nullopt}, r),
+              Action::switchLink(r));
+    EXPECT_FALSE(isSameItem(Target{LinkKind::task, std::nullopt, {}, {}, {}, {}, 0},
+                            Current{ModeKind::focus, {}, std::nullopt, {}}));
 }
 
 TEST(VerdaleRouter, OverridingALength)

@@ -44,10 +44,12 @@ TEST(VerdaleWeek, WorkedExamples)
         const QTimeZone zone(QByteArray(c.zone));
         ASSERT_TRUE(zone.isValid());
         const QDateTime start = VerdaleWeek::weekStart(instant, zone);
-        EXPECT_EQ(start.toUTC(), QDateTime(QDate::fromString(QString::fromLatin1(c.weekStart), Qt::ISODate), QTime(0, 0), Qt::UTC));
+        EXPECT_EQ(start.toUTC(), QDateTime(QDate::fromString(QString::fromLatin1(c.weekStart), Qt::ISODate),
+                                           QTime(0, 0), Qt::UTC));
         EXPECT_EQ(VerdaleWeek::weekID(instant, zone), QString::fromLatin1(c.weekID));
         EXPECT_EQ(VerdaleWeek::dayIndex(instant, zone), c.dayIndex);
-        EXPECT_EQ(VerdaleWeek::dayIDs().value(VerdaleWeek::dayIndex(instant, zone)), QString::fromLatin1(c.dayID));
+        EXPECT_EQ(VerdaleWeek::dayIDs().value(VerdaleWeek::dayIndex(instant, zone)),
+                  QString::fromLatin1(c.dayID));
         EXPECT_EQ(VerdaleWeek::dateString(instant, zone), QString::fromLatin1(c.date));
     }
 }

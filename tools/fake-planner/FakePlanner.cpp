@@ -16,8 +16,8 @@ QByteArray json(const QJsonObject &object)
 
 QByteArray identityError(const QString &message)
 {
-    return json(QJsonObject{{QStringLiteral("error"),
-                             QJsonObject{{QStringLiteral("code"), 400}, {QStringLiteral("message"), message}}}});
+    return json(QJsonObject{{QStringLiteral("error"), QJsonObject{{QStringLiteral("code"), 400},
+                                                                  {QStringLiteral("message"), message}}}});
 }
 
 // Path segments, each percent-decoded on its own, so an encoded "/" stays inside its segment.
@@ -111,14 +111,15 @@ QString FakePlanner::origin() const
 
 QString FakePlanner::newToken(const char *prefix)
 {
-    return QString::fromLatin1(prefix) + QString::number(++m_serial) + QLatin1Char('-')
-           + QString::number(QDateTime::currentMSecsSinceEpoch() % 100000);
+    return QString::fromLatin1(prefix) + QString::number(++m_serial) + QLatin1Char('-') +
+           QString::number(QDateTime::currentMSecsSinceEpoch() % 100000);
 }
 
 QString FakePlanner::issueIdToken(const QString &localId)
 {
     const QString token = newToken("id-");
-    m_idTokens.insert(token, {localId, QDateTime::currentDateTimeUtc().addMSecs(qint64(m_options.tokenLifetime * 1000))});
+    m_idTokens.insert(
+        token, {localId, QDateTime::currentDateTimeUtc().addMSecs(qint64(m_options.tokenLifetime * 1000))});
     return token;
 }
 
@@ -173,7 +174,8 @@ bool FakePlanner::applyFault(HttpConnection *connection, const HttpRequest &requ
             connection->reply(played.status, played.body);
         } else {
             const int status = played.kind == QLatin1String("status") ? played.status : played.kind.toInt();
-            connection->reply(status, json(QJsonObject{{QStringLiteral("error"), QStringLiteral("injected")}}));
+            connection->reply(status,
+                              json(QJsonObject{{QStringLiteral("error"), QStringLiteral("injected")}}));
         }
         return true;
     }
@@ -196,7 +198,8 @@ void FakePlanner::handle(HttpConnection *connection, const HttpRequest &request)
 void FakePlanner::serve(HttpConnection *connection, const HttpRequest &request)
 {
     const QStringList segments = segmentsOf(request.path);
-    if (request.method == QLatin1String("POST") && request.path == QLatin1String("/v1/accounts:signInWithPassword"))
+    if (request.method == QLatin1String("POST") &&
+        request.path == QLatin1String("/v1/accounts:signInWithPassword"))
         signInWithPassword(connection, request);
     else if (request.method == QLatin1String("POST") && request.path == QLatin1String("/v1/token"))
         refreshToken(connection, request);
@@ -210,8 +213,10 @@ void FakePlanner::serve(HttpConnection *connection, const HttpRequest &request)
 
 void FakePlanner::signInWithPassword(HttpConnection *connection, const HttpRequest &request)
 {
-    if (QUrlQuery(request.query).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded) != m_options.apiKey) {
-        connection->reply(400, identityError(QStringLiteral("API key not valid. Please pass a valid API key.")));
+    if (QUrlQuery(request.query).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded) !=
+        m_options.apiKey) {
+        connection->reply(400,
+                          identityError(QStringLiteral("API key not valid. Please pass a valid API key.")));
         return;
     }
     const QJsonObject body = QJsonDocument::fromJson(request.body).object();
@@ -227,14 +232,15 @@ void FakePlanner::signInWithPassword(HttpConnection *connection, const HttpReque
             continue;
         const QString refresh = newToken("refresh-");
         m_refreshTokens.insert(refresh, account.localId);
-        connection->reply(200, json(QJsonObject{
-                                   {QStringLiteral("kind"), QStringLiteral("identitytoolkit#VerifyPasswordResponse")},
-                                   {QStringLiteral("localId"), account.localId},
-                                   {QStringLiteral("email"), account.email},
-                                   {QStringLiteral("idToken"), issueIdToken(account.localId)},
-                                   {QStringLiteral("refreshToken"), refresh},
-                                   {QStringLiteral("expiresIn"), QString::number(qint64(m_options.tokenLifetime))},
-                                   {QStringLiteral("registered"), true}}));
+        connection->reply(
+            200, json(QJsonObject{
+                     {QStringLiteral("kind"), QStringLiteral("identitytoolkit#VerifyPasswordResponse")},
+                     {QStringLiteral("localId"), account.localId},
+                     {QStringLiteral("email"), account.email},
+                     {QStringLiteral("idToken"), issueIdToken(account.localId)},
+                     {QStringLiteral("refreshToken"), refresh},
+                     {QStringLiteral("expiresIn"), QString::number(qint64(m_options.tokenLifetime))},
+                     {QStringLiteral("registered"), true}}));
         return;
     }
     connection->reply(400, identityError(QStringLiteral("INVALID_LOGIN_CREDENTIALS")));
@@ -242,20 +248,24 @@ void FakePlanner::signInWithPassword(HttpConnection *connection, const HttpReque
 
 void FakePlanner::refreshToken(HttpConnection *connection, const HttpRequest &request)
 {
-    if (QUrlQuery(request.query).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded) != m_options.apiKey) {
-        connection->reply(400, identityError(QStringLiteral("API key not valid. Please pass a valid API key.")));
+    if (QUrlQuery(request.query).queryItemValue(QStringLiteral("key"), QUrl::FullyDecoded) !=
+        m_options.apiKey) {
+        connection->reply(400,
+                          identityError(QStringLiteral("API key not valid. Please pass a valid API key.")));
         return;
     }
     const QMap<QString, QString> fields = formFields(request.body);
     const QString token = fields.value(QStringLiteral("refresh_token"));
-    if (fields.value(QStringLiteral("grant_type")) != QLatin1String("refresh_token") || !m_refreshTokens.contains(token)) {
+    if (fields.value(QStringLiteral("grant_type")) != QLatin1String("refresh_token") ||
+        !m_refreshTokens.contains(token)) {
         connection->reply(400, identityError(QStringLiteral("INVALID_REFRESH_TOKEN")));
         return;
     }
     const QString localId = m_refreshTokens.value(token);
     connection->reply(200, json(QJsonObject{{QStringLiteral("id_token"), issueIdToken(localId)},
                                             {QStringLiteral("refresh_token"), token},
-                                            {QStringLiteral("expires_in"), QString::number(qint64(m_options.tokenLifetime))},
+                                            {QStringLiteral("expires_in"),
+                                             QString::number(qint64(m_options.tokenLifetime))},
                                             {QStringLiteral("token_type"), QStringLiteral("Bearer")},
                                             {QStringLiteral("user_id"), localId}}));
 }
@@ -264,7 +274,8 @@ void FakePlanner::desktopAuthPage(HttpConnection *connection, const HttpRequest 
 {
     QByteArray page(desktopAuthHtml);
     page.replace("@KEY@", QUrl::toPercentEncoding(m_options.apiKey));
-    page.replace("@EMAIL@", m_accounts.isEmpty() ? QByteArray() : m_accounts.first().email.toHtmlEscaped().toUtf8());
+    page.replace("@EMAIL@",
+                 m_accounts.isEmpty() ? QByteArray() : m_accounts.first().email.toHtmlEscaped().toUtf8());
     connection->reply(200, page, "text/html; charset=utf-8");
 }
 
@@ -273,8 +284,8 @@ QJsonObject FakePlanner::weekFocus(const QString &weekID) const
     QMap<QString, qint64> byTask;
     qint64 unlinked = 0;
     for (const QJsonObject &row : m_sessions) {
-        if (row.value(QLatin1String("weekId")).toString() != weekID
-            || row.value(QLatin1String("mode")).toString() == QLatin1String("break"))
+        if (row.value(QLatin1String("weekId")).toString() != weekID ||
+            row.value(QLatin1String("mode")).toString() == QLatin1String("break"))
             continue;
         const qint64 seconds = row.value(QLatin1String("durationSec")).toInteger();
         const QString taskID = row.value(QLatin1String("taskId")).toString();
@@ -285,7 +296,8 @@ QJsonObject FakePlanner::weekFocus(const QString &weekID) const
     }
     QJsonArray list;
     for (auto it = byTask.cbegin(); it != byTask.cend(); ++it)
-        list.append(QJsonObject{{QStringLiteral("taskId"), it.key()}, {QStringLiteral("focusSeconds"), it.value()}});
+        list.append(
+            QJsonObject{{QStringLiteral("taskId"), it.key()}, {QStringLiteral("focusSeconds"), it.value()}});
     return {{QStringLiteral("weekId"), weekID},
             {QStringLiteral("byTask"), list},
             {QStringLiteral("unlinked"), QJsonObject{{QStringLiteral("focusSeconds"), unlinked}}}};
@@ -294,7 +306,8 @@ QJsonObject FakePlanner::weekFocus(const QString &weekID) const
 void FakePlanner::api(HttpConnection *connection, const HttpRequest &request, const QStringList &segments)
 {
     const QString authorization = request.headers.value(QStringLiteral("authorization"));
-    const QString token = authorization.startsWith(QLatin1String("Bearer ")) ? authorization.mid(7) : QString();
+    const QString token =
+        authorization.startsWith(QLatin1String("Bearer ")) ? authorization.mid(7) : QString();
     const auto found = m_idTokens.constFind(token);
     if (found == m_idTokens.cend() || found->expiresAt <= QDateTime::currentDateTimeUtc()) {
         connection->reply(401, json(QJsonObject{{QStringLiteral("error"), QStringLiteral("unauthorized")}}));
@@ -307,15 +320,16 @@ void FakePlanner::api(HttpConnection *connection, const HttpRequest &request, co
     auto needsBody = [&] {
         if (document.isObject())
             return true;
-        connection->reply(400, json(QJsonObject{{QStringLiteral("error"), QStringLiteral("body is not an object")}}));
+        connection->reply(
+            400, json(QJsonObject{{QStringLiteral("error"), QStringLiteral("body is not an object")}}));
         return false;
     };
     const QString joined = segments.join(QLatin1Char('/'));
 
     if (method == QLatin1String("GET") && segments.size() == 1 && segments[0] == QLatin1String("habits")) {
         connection->reply(200, json(QJsonObject{{QStringLiteral("habits"), m_habits}}));
-    } else if (method == QLatin1String("PUT") && segments.size() == 3 && segments[0] == QLatin1String("habits")
-               && segments[2] == QLatin1String("entry")) {
+    } else if (method == QLatin1String("PUT") && segments.size() == 3 &&
+               segments[0] == QLatin1String("habits") && segments[2] == QLatin1String("entry")) {
         if (!needsBody())
             return;
         for (qsizetype i = 0; i < m_habits.size(); ++i) {
@@ -323,7 +337,8 @@ void FakePlanner::api(HttpConnection *connection, const HttpRequest &request, co
             if (habit.value(QLatin1String("id")).toString() != segments[1])
                 continue;
             QJsonObject history = habit.value(QLatin1String("history")).toObject();
-            history.insert(body.value(QLatin1String("dateStr")).toString(), body.value(QLatin1String("entryData")));
+            history.insert(body.value(QLatin1String("dateStr")).toString(),
+                           body.value(QLatin1String("entryData")));
             habit.insert(QStringLiteral("history"), history);
             m_habits[i] = habit;
             connection->reply(200, ok);
@@ -342,15 +357,17 @@ void FakePlanner::api(HttpConnection *connection, const HttpRequest &request, co
             return;
         const QString device = body.value(QLatin1String("deviceId")).toString();
         if (device.isEmpty()) {
-            connection->reply(400, json(QJsonObject{{QStringLiteral("error"), QStringLiteral("deviceId missing")}}));
+            connection->reply(
+                400, json(QJsonObject{{QStringLiteral("error"), QStringLiteral("deviceId missing")}}));
             return;
         }
         QJsonObject record = body;
-        record.insert(QStringLiteral("updatedAt"), QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+        record.insert(QStringLiteral("updatedAt"),
+                      QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
         m_live.insert(device, record);
         connection->reply(200, ok);
-    } else if (method == QLatin1String("DELETE") && segments.size() == 4
-               && segments.mid(0, 3).join(QLatin1Char('/')) == QLatin1String("planner/focus/live")) {
+    } else if (method == QLatin1String("DELETE") && segments.size() == 4 &&
+               segments.mid(0, 3).join(QLatin1Char('/')) == QLatin1String("planner/focus/live")) {
         m_live.remove(segments[3]);
         connection->reply(200, ok);
     } else if (method == QLatin1String("POST") && joined == QLatin1String("planner/focus/devices")) {
@@ -358,24 +375,27 @@ void FakePlanner::api(HttpConnection *connection, const HttpRequest &request, co
             return;
         m_devices.insert(body.value(QLatin1String("deviceId")).toString(), body);
         connection->reply(200, ok);
-    } else if (method == QLatin1String("GET") && segments.size() == 4
-               && segments.mid(0, 3).join(QLatin1Char('/')) == QLatin1String("planner/focus/week")) {
+    } else if (method == QLatin1String("GET") && segments.size() == 4 &&
+               segments.mid(0, 3).join(QLatin1Char('/')) == QLatin1String("planner/focus/week")) {
         connection->reply(200, json(weekFocus(segments[3])));
     } else if (method == QLatin1String("POST") && joined == QLatin1String("planner/sessions")) {
         if (!needsBody())
             return;
         const QString id = body.value(QLatin1String("id")).toString();
         if (id.isEmpty()) {
-            connection->reply(400, json(QJsonObject{{QStringLiteral("error"), QStringLiteral("id missing")}}));
+            connection->reply(400,
+                              json(QJsonObject{{QStringLiteral("error"), QStringLiteral("id missing")}}));
             return;
         }
         if (!m_sessions.contains(id))
             m_sessionOrder.append(id);
         m_sessions.insert(id, body);
         connection->reply(200, ok);
-    } else if (method == QLatin1String("GET") && segments.size() == 2 && segments[0] == QLatin1String("planner")) {
-        const QJsonObject data = m_weeks.value(segments[1], QJsonObject{{QStringLiteral("masterTasks"), QJsonArray{}},
-                                                                         {QStringLiteral("days"), QJsonArray{}}});
+    } else if (method == QLatin1String("GET") && segments.size() == 2 &&
+               segments[0] == QLatin1String("planner")) {
+        const QJsonObject data =
+            m_weeks.value(segments[1], QJsonObject{{QStringLiteral("masterTasks"), QJsonArray{}},
+                                                   {QStringLiteral("days"), QJsonArray{}}});
         connection->reply(200, json(QJsonObject{{QStringLiteral("data"), data}}));
     } else {
         connection->reply(404, json(QJsonObject{{QStringLiteral("error"), QStringLiteral("not found")}}));
@@ -432,13 +452,15 @@ void FakePlanner::control(HttpConnection *connection, const HttpRequest &request
             live.append(record);
         for (const QJsonObject &device : m_devices)
             devices.append(device);
-        connection->reply(200, json(QJsonObject{{QStringLiteral("sessions"), sessions},
-                                                {QStringLiteral("live"), live},
-                                                {QStringLiteral("devices"), devices},
-                                                {QStringLiteral("habits"), m_habits},
-                                                {QStringLiteral("idTokens"), int(m_idTokens.size())},
-                                                {QStringLiteral("refreshTokens"), int(m_refreshTokens.size())}}));
+        connection->reply(200,
+                          json(QJsonObject{{QStringLiteral("sessions"), sessions},
+                                           {QStringLiteral("live"), live},
+                                           {QStringLiteral("devices"), devices},
+                                           {QStringLiteral("habits"), m_habits},
+                                           {QStringLiteral("idTokens"), int(m_idTokens.size())},
+                                           {QStringLiteral("refreshTokens"), int(m_refreshTokens.size())}}));
     } else {
-        connection->reply(404, json(QJsonObject{{QStringLiteral("error"), QStringLiteral("no such control")}}));
+        connection->reply(404,
+                          json(QJsonObject{{QStringLiteral("error"), QStringLiteral("no such control")}}));
     }
 }

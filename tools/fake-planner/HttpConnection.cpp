@@ -7,19 +7,32 @@ namespace {
 QByteArray reason(int status)
 {
     switch (status) {
-    case 200: return "OK";
-    case 201: return "Created";
-    case 204: return "No Content";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 413: return "Payload Too Large";
-    case 429: return "Too Many Requests";
-    case 500: return "Internal Server Error";
-    case 503: return "Service Unavailable";
-    default: return "Status";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 204:
+        return "No Content";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 413:
+        return "Payload Too Large";
+    case 429:
+        return "Too Many Requests";
+    case 500:
+        return "Internal Server Error";
+    case 503:
+        return "Service Unavailable";
+    default:
+        return "Status";
     }
 }
 
@@ -62,7 +75,8 @@ void HttpConnection::read()
             request.headers.insert(QString::fromLatin1(line.left(colon)).toLower(),
                                    QString::fromUtf8(line.mid(colon + 1).trimmed()));
     }
-    const qint64 length = request.headers.value(QStringLiteral("content-length"), QStringLiteral("0")).toLongLong();
+    const qint64 length =
+        request.headers.value(QStringLiteral("content-length"), QStringLiteral("0")).toLongLong();
     if (length < 0 || headEnd + 4 + length > maximumRequestBytes) {
         reply(413, R"({"error":"too large"})");
         return;

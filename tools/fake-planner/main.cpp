@@ -17,9 +17,11 @@ int main(int argc, char *argv[])
         "A local planner API (under /api), identity provider (/v1/...) and desktop sign-in page "
         "(/desktop-auth) on 127.0.0.1, in memory. Control requests live under /_control/."));
     parser.addHelpOption();
-    const QCommandLineOption portOption(QStringLiteral("port"), QStringLiteral("Port to listen on (0: any free port)."),
+    const QCommandLineOption portOption(QStringLiteral("port"),
+                                        QStringLiteral("Port to listen on (0: any free port)."),
                                         QStringLiteral("port"), QStringLiteral("0"));
-    const QCommandLineOption keyOption(QStringLiteral("api-key"), QStringLiteral("The identity provider's API key."),
+    const QCommandLineOption keyOption(QStringLiteral("api-key"),
+                                       QStringLiteral("The identity provider's API key."),
                                        QStringLiteral("key"), QStringLiteral("fake-api-key"));
     const QCommandLineOption userOption(QStringLiteral("user"),
                                         QStringLiteral("An account, as email:password (repeatable)."),
@@ -27,9 +29,10 @@ int main(int argc, char *argv[])
     const QCommandLineOption lifetimeOption(QStringLiteral("token-lifetime"),
                                             QStringLiteral("Seconds an ID token stays valid."),
                                             QStringLiteral("seconds"), QStringLiteral("3600"));
-    const QCommandLineOption seedOption(QStringLiteral("seed"),
-                                        QStringLiteral("A JSON file with \"planner\", \"habits\" and \"categories\"."),
-                                        QStringLiteral("file"));
+    const QCommandLineOption seedOption(
+        QStringLiteral("seed"),
+        QStringLiteral("A JSON file with \"planner\", \"habits\" and \"categories\"."),
+        QStringLiteral("file"));
     const QCommandLineOption failOption(
         QStringLiteral("fail"),
         QStringLiteral("A failure to play: PATH=KIND[:N], KIND one of 401, 429, 500, drop, slow<ms>; "
@@ -54,9 +57,11 @@ int main(int argc, char *argv[])
     FakePlanner planner(options);
     if (parser.isSet(seedOption)) {
         QFile file(parser.value(seedOption));
-        const QJsonDocument seed = file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
+        const QJsonDocument seed =
+            file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()) : QJsonDocument();
         if (!seed.isObject()) {
-            std::fprintf(stderr, "fake-planner: %s is not a JSON object\n", qPrintable(parser.value(seedOption)));
+            std::fprintf(stderr, "fake-planner: %s is not a JSON object\n",
+                         qPrintable(parser.value(seedOption)));
             return 2;
         }
         planner.loadSeed(seed.object());

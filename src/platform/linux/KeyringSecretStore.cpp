@@ -1,6 +1,5 @@
 #include "KeyringSecretStore.h"
 
-
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
@@ -23,8 +22,7 @@ SecretStore::Status statusOf(QKeychain::Error error)
     }
 }
 
-template <typename Job>
-QCoro::Task<SecretStore::Result> run(Job *job)
+template <typename Job> QCoro::Task<SecretStore::Result> run(Job *job)
 {
     job->setAutoDelete(false);
     job->setInsecureFallback(false);
