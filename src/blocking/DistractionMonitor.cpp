@@ -73,10 +73,8 @@ void DistractionMonitor::start()
 {
     if (m_started)
         return;
+    // Where the desktop gives no way to watch applications, the workspace has said so once.
     m_started = true;
-    if (!m_workspace.isSupported())
-        qCWarning(lcDistraction).noquote()
-            << "front-application monitoring is off:" << m_workspace.unsupportedReason();
     connect(
         &m_workspace, &Workspace::applicationActivated, this, [this](const RunningApplication &application) {
             handleActivation(application.id.isEmpty() ? std::nullopt : std::optional<QString>(application.id),

@@ -214,8 +214,9 @@ TEST_F(MonitorFixture, HidingSwitchesProtectionAndPausesTurnHidingIntoLogging)
         clock.advance(3);
         EXPECT_EQ(workspace.isHidden(c.app), c.hidden) << c.name;
         EXPECT_EQ(distractedApps(), QStringList{c.app}) << c.name; // logged either way
-        if (!c.hidden)
+        if (!c.hidden) {
             EXPECT_EQ(banner.titles().last(), "Off focus") << c.name;
+        }
     }
 }
 
