@@ -24,6 +24,7 @@ QList<Group> groups()
         {"Session lifecycle", {&SelfCheck::managerLifecycle}},
         {"Crash recovery", {&SelfCheck::crashRecovery}},
         {"History file", {&SelfCheck::storeRoundTrip, &SelfCheck::storeCorruptionFallback}},
+        {"Automatic loop", {&SelfCheck::cycleRules, &SelfCheck::cycleCoordination}},
         {"Hiding apps", {&SelfCheck::hideEnforcement}},
         {"Sounds", {&SelfCheck::soundSettings}},
         {"Modes", {&SelfCheck::modeRules, &SelfCheck::modeStoreRules}},
