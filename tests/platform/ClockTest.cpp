@@ -1,7 +1,6 @@
+#include "TestSupport.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/linux/SystemClock.h"
-
-#include "TestSupport.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -14,8 +13,8 @@ namespace {
 QCoro::Task<void> sleeper(Clock &clock, double seconds, CancelToken token, QList<QString> &log, QString name)
 {
     const bool finished = co_await clock.sleep(seconds, token);
-    log.append(name + (finished ? QStringLiteral(":done@") : QStringLiteral(":cancelled@"))
-               + QString::number(clock.now().toMSecsSinceEpoch() / 1000.0));
+    log.append(name + (finished ? QStringLiteral(":done@") : QStringLiteral(":cancelled@")) +
+               QString::number(clock.now().toMSecsSinceEpoch() / 1000.0));
 }
 
 } // namespace

@@ -37,7 +37,8 @@ TEST(Defaults, KeepsTypesAcrossReopening)
     EXPECT_TRUE(reopened.value(QStringLiteral("missing")).isUndefined());
 
     EXPECT_TRUE(reopened.remove(QStringLiteral("flag")));
-    EXPECT_FALSE(Defaults(dir.path() + QStringLiteral("/nested"), QStringLiteral("suite")).contains(QStringLiteral("flag")));
+    EXPECT_FALSE(Defaults(dir.path() + QStringLiteral("/nested"), QStringLiteral("suite"))
+                     .contains(QStringLiteral("flag")));
 }
 
 TEST(Defaults, DamagedFileIsMovedAsideNotOverwritten)
@@ -50,7 +51,8 @@ TEST(Defaults, DamagedFileIsMovedAsideNotOverwritten)
     EXPECT_FALSE(defaults.contains(QStringLiteral("anything")));
     EXPECT_TRUE(defaults.set(QStringLiteral("key"), 1));
 
-    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("suite.json.corrupt-*")}, QDir::Files);
+    const QStringList aside =
+        QDir(dir.path()).entryList({QStringLiteral("suite.json.corrupt-*")}, QDir::Files);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(test::readFile(dir.filePath(aside.first())), QByteArray("{ not json"));
     EXPECT_EQ(Defaults(dir.path(), QStringLiteral("suite")).intValue(QStringLiteral("key")), 1);
