@@ -1,5 +1,6 @@
 #include "platform/linux/BrowserBridgeServer.h"
 
+#include "BrowserHostSupport.h"
 #include "TestSupport.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/linux/BrowserProtocol.h"
@@ -18,59 +19,16 @@
 #include <unistd.h>
 
 using namespace stillwick;
-using stillwick::test::waitUntil;
+using namespace stillwick::test;
 using Status = BrowserBridgeServer::Reply::Status;
 
 namespace {
-
-QJsonObject json(const char *text)
-{
-    return QJsonDocument::fromJson(QByteArray(text)).object();
-}
-
-QJsonObject hostHello(const QString &executable = QStringLiteral("/usr/lib/chromium/chromium"),
-                      const QString &origin = BrowserProtocol::chromiumOrigin())
-{
-    return {{"type", "host"},
-            {"protocol", 1},
-            {"origin", origin},
-            {"browserExecutable", executable},
-            {"browserPid", 321}};
-}
-
-const char *const extensionHello = R"({"type":"hello","protocol":1,"browser":"Chromium","version":"1.0"})";
 
 QCoro::Task<void> ask(BrowserBridgeServer &server, quint64 connection, QJsonObject request,
                       std::optional<BrowserBridgeServer::Reply> &out)
 {
     out = co_await server.request(connection, std::move(request));
 }
-
-// A native-messaging host as the server meets it: a local socket speaking the framing.
-class FakeHost {
-public:
-    explicit FakeHost(const QString &path)
-    {
-        QObject::connect(&socket, &QLocalSocket::readyRead, [this] {
-            reader.append(socket.readAll());
-            for (auto result = reader.next(); result.status == NativeMessageReader::Status::message;
-                 result = reader.next())
-                received.append(result.message);
-        });
-        socket.connectToServer(path);
-        EXPECT_TRUE(socket.waitForConnected(2000));
-    }
-    void send(const QJsonObject &message) { socket.write(NativeMessageReader::encode(message)); }
-    void sendRaw(const QByteArray &bytes) { socket.write(bytes); }
-    bool closedByServer()
-    {
-        return waitUntil([this] { return socket.state() == QLocalSocket::UnconnectedState; });
-    }
-
-    QLocalSocket socket;
-    NativeMessageReader reader;
-    QList<QJsonObject> received;
-};
 
 class BrowserBridgeServerTest : public ::testing::Test {
 protected:

@@ -38,6 +38,11 @@ QString browserIdForExecutable(const QString &path)
     return browserByExecutableName().value(name);
 }
 
+bool isKnownBrowser(const QString &browserId)
+{
+    return !browserId.isEmpty() && browserByExecutableName().values().contains(browserId);
+}
+
 bool isRunning(const QString &browserId, const QString &procRoot)
 {
     if (browserId.isEmpty())

@@ -9,6 +9,9 @@ namespace stillwick::BrowserProcesses {
 // "google-chrome"); empty for anything else.
 QString browserIdForExecutable(const QString &path);
 
+// Whether the id is one of the browsers above.
+bool isKnownBrowser(const QString &browserId);
+
 // Whether a process of that browser runs as this user, read from the process table in
 // `procRoot` (the real /proc unless a test gives its own).
 bool isRunning(const QString &browserId, const QString &procRoot = QStringLiteral("/proc"));

@@ -1,0 +1,119 @@
+#include "ExtensionBrowserBridge.h"
+
+#include "platform/Logging.h"
+#include "platform/linux/BrowserBridgeServer.h"
+#include "platform/linux/BrowserProcesses.h"
+
+#include <QJsonObject>
+#include <QPointer>
+
+namespace stillwick {
+namespace {
+
+using Reply = BrowserBridgeServer::Reply;
+
+BrowserReply failureOf(const Reply &reply)
+{
+    qCWarning(lcBrowserBridge, "browser request failed: %s", qPrintable(reply.error));
+    switch (reply.status) {
+    case Reply::Status::timedOut:
+        return BrowserReply::failure(BrowserReply::Error::failed, ExtensionBrowserBridge::noAnswer);
+    case Reply::Status::protocolError:
+        return BrowserReply::failure(BrowserReply::Error::failed, ExtensionBrowserBridge::protocolBroken);
+    case Reply::Status::disconnected:
+        return BrowserReply::failure(BrowserReply::Error::failed, ExtensionBrowserBridge::connectionLost);
+    case Reply::Status::refused:
+    case Reply::Status::ok:
+        break;
+    }
+    return BrowserReply::failure(BrowserReply::Error::failed, ExtensionBrowserBridge::extensionError);
+}
+
+struct FrontTab {
+    quint64 connection = 0;
+    std::optional<QJsonObject> tab; // nothing when no profile of the browser has a window
+    std::optional<Reply> failure;   // set when no extension could answer
+};
+
+// Asks every connected profile of the browser; the one whose window has the focus wins, else
+// the most recently connected one with a window.
+QCoro::Task<FrontTab> frontTab(BrowserBridgeServer &server, QList<BrowserBridgeServer::Extension> extensions)
+{
+    QPointer<BrowserBridgeServer> guard(&server);
+    FrontTab found;
+    bool anyAnswer = false;
+    QJsonObject request;
+    request.insert(QStringLiteral("type"), QStringLiteral("frontTab"));
+    for (const BrowserBridgeServer::Extension &extension : extensions) {
+        if (!guard)
+            break;
+        const Reply reply = co_await server.request(extension.connection, request);
+        if (reply.status != Reply::Status::ok) {
+            if (!found.failure)
+                found.failure = reply;
+            continue;
+        }
+        anyAnswer = true;
+        if (!reply.result.value(QLatin1String("window")).toBool())
+            continue;
+        const bool focused = reply.result.value(QLatin1String("focused")).toBool();
+        if (!found.tab || focused) {
+            found.connection = extension.connection;
+            found.tab = reply.result;
+        }
+        if (focused)
+            break;
+    }
+    if (anyAnswer)
+        found.failure.reset();
+    co_return found;
+}
+
+} // namespace
+
+ExtensionBrowserBridge::ExtensionBrowserBridge(BrowserBridgeServer &server,
+                                               std::function<bool(const QString &)> isRunning)
+    : m_server(server), m_isRunning(std::move(isRunning))
+{
+    if (!m_isRunning)
+        m_isRunning = [](const QString &browserId) { return BrowserProcesses::isRunning(browserId); };
+}
+
+QCoro::Task<BrowserReply> ExtensionBrowserBridge::send(BrowserRequest request)
+{
+    if (!BrowserProcesses::isKnownBrowser(request.browserId))
+        co_return BrowserReply::failure(BrowserReply::Error::unsupported);
+    const QList<BrowserBridgeServer::Extension> extensions = m_server.extensions(request.browserId);
+    if (extensions.isEmpty()) {
+        co_return BrowserReply::failure(m_isRunning(request.browserId) ? BrowserReply::Error::notConnected
+                                                                       : BrowserReply::Error::notRunning);
+    }
+    QPointer<BrowserBridgeServer> server(&m_server);
+    const FrontTab front = co_await frontTab(m_server, extensions);
+    if (front.failure)
+        co_return failureOf(*front.failure);
+    const bool readOnly = request.action == BrowserRequest::Action::readFrontTab;
+    if (!front.tab)
+        co_return BrowserReply::answer(readOnly ? QString() : QStringLiteral("no-window"));
+    if (readOnly)
+        co_return BrowserReply::answer(front.tab->value(QLatin1String("url")).toString());
+    if (!server)
+        co_return BrowserReply::failure(BrowserReply::Error::failed, connectionLost);
+
+    // Closing the last tab would close the browser: that one is blanked instead.
+    const bool lastTab = front.tab->value(QLatin1String("lastTab")).toBool();
+    const QJsonObject action{
+        {QStringLiteral("type"), lastTab ? QStringLiteral("blankTab") : QStringLiteral("closeTab")},
+        {QStringLiteral("tabId"), front.tab->value(QLatin1String("tabId"))}};
+    const Reply reply = co_await server->request(front.connection, action);
+    if (reply.status == Reply::Status::ok)
+        co_return BrowserReply::answer(lastTab ? QStringLiteral("blanked") : QStringLiteral("closed"));
+    if (reply.status == Reply::Status::refused) {
+        // The tab went away between the two requests (the user closed it, say).
+        qCInfo(lcBrowserBridge, "the tab to close was not there: %s", qPrintable(reply.error));
+        co_return BrowserReply::failure(BrowserReply::Error::noSuchTarget);
+    }
+    co_return failureOf(reply);
+}
+
+} // namespace stillwick

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/BrowserBridge.h"
+
+#include <functional>
+
+namespace stillwick {
+
+class BrowserBridgeServer;
+
+// The browser bridge over our companion extension: each request becomes one or two requests
+// to the extension connected for that browser (through BrowserBridgeServer). A browser that
+// runs without our extension answers notConnected; one that does not run, notRunning.
+class ExtensionBrowserBridge final : public BrowserBridge {
+public:
+    // Codes of `failed` replies.
+    enum FailureCode {
+        noAnswer = 1,       // the extension did not answer in time
+        protocolBroken = 2, // the extension's answer broke the protocol
+        connectionLost = 3, // the extension went away while asked
+        extensionError = 4, // the extension could not read the tab
+    };
+
+    // `isRunning` tells whether a browser (by its desktop-entry id) runs for this user; the
+    // process table by default.
+    explicit ExtensionBrowserBridge(BrowserBridgeServer &server,
+                                    std::function<bool(const QString &)> isRunning = {});
+
+    QCoro::Task<BrowserReply> send(BrowserRequest request) override;
+
+private:
+    BrowserBridgeServer &m_server;
+    std::function<bool(const QString &)> m_isRunning;
+};
+
+} // namespace stillwick
