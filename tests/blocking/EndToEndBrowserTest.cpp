@@ -1,0 +1,198 @@
+// The whole road of a blocked website, with nothing faked but the front application: real
+// headless browsers with our extension, the stillwick binary as their native-messaging host,
+// the app's bridge server and the site blocker's own 1.5 s poll, pages on 127.0.0.1.
+#include "BrowserDrivers.h"
+#include "TestSupport.h"
+#include "blocking/SiteBlocker.h"
+#include "blocking/SupportedBrowser.h"
+#include "platform/fake/FakeWorkspace.h"
+#include "platform/linux/BrowserBridgeServer.h"
+#include "platform/linux/ExtensionBrowserBridge.h"
+#include "platform/linux/NativeHostInstaller.h"
+#include "platform/linux/SystemClock.h"
+
+#include <QJsonDocument>
+#include <QStandardPaths>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+// Starting a browser and its first poll take a few seconds; a slow machine gets more.
+constexpr int browserTimeoutMs = 30000;
+
+const QString extensionDir = QStringLiteral(STILLWICK_SOURCE_DIR "/browser-extension");
+
+struct Report {
+    QString domain;
+    QString browser;
+    bool closed = false;
+    bool operator==(const Report &) const = default;
+};
+
+void PrintTo(const Report &report, std::ostream *out)
+{
+    *out << report.domain.toStdString() << " in " << report.browser.toStdString()
+         << (report.closed ? " closed" : " left open");
+}
+
+class EndToEndBrowserTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Each test's browser leaves its temporary files in a folder of its own.
+        ASSERT_TRUE(tmp.isValid());
+        savedTmp = qgetenv("TMPDIR");
+        qputenv("TMPDIR", tmp.path().toLocal8Bit());
+
+        ASSERT_TRUE(pages.start());
+        allowed = pages.url(QStringLiteral("allowed.test"), QStringLiteral("/reading"));
+        blocked = pages.url(QStringLiteral("blocked.test"), QStringLiteral("/feed"));
+        ASSERT_TRUE(server.listen()) << server.errorString().toStdString();
+        // The app's own command registers the host in this test's private home.
+        for (const NativeHostInstaller::Outcome &outcome :
+             NativeHostInstaller::install(QStringLiteral(STILLWICK_BINARY)))
+            ASSERT_NE(outcome.result, NativeHostInstaller::Outcome::Result::failed)
+                << outcome.error.toStdString();
+        blocker.setBlockedSites({QStringLiteral("blocked.test")});
+        blocker.onBlocked = [this](const QString &domain, const SupportedBrowser &browser, bool closed) {
+            reports.append({domain, browser.bundleIdentifier, closed});
+        };
+    }
+    void TearDown() override { qputenv("TMPDIR", savedTmp); }
+
+    // Whether the browser really fetched the page from our server.
+    bool served(const QString &url) const
+    {
+        return pages.requested().contains(QString(url).remove(QStringLiteral("http://")));
+    }
+
+    bool extensionConnects(const QString &browserId)
+    {
+        return waitUntil([&] { return !server.extensions(browserId).isEmpty(); }, browserTimeoutMs);
+    }
+
+    QTemporaryDir tmp;
+    QByteArray savedTmp;
+    HttpPages pages;
+    SystemClock clock;
+    BrowserBridgeServer server{clock};
+    ExtensionBrowserBridge bridge{server};
+    FakeWorkspace workspace;
+    SiteBlocker blocker{workspace, bridge, clock};
+    QList<Report> reports;
+    QString allowed;
+    QString blocked;
+};
+
+} // namespace
+
+TEST_F(EndToEndBrowserTest, ChromiumClosesTheBlockedTabBlanksTheLastOneAndLeavesTheAllowedPage)
+{
+    const QString manifestPath =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        QStringLiteral("/chromium/NativeMessagingHosts/app.stillwick.stillwick.json");
+    const QJsonObject manifest = QJsonDocument::fromJson(readFile(manifestPath)).object();
+    ASSERT_FALSE(manifest.isEmpty()) << "no host manifest for Chromium at " << manifestPath.toStdString();
+
+    Chromium chromium;
+    QString error;
+    ASSERT_TRUE(chromium.start(allowed, extensionDir, manifest, &error)) << error.toStdString();
+    ASSERT_TRUE(extensionConnects(QStringLiteral("chromium")));
+    EXPECT_EQ(server.extensions(QStringLiteral("chromium")).first().browserName, QStringLiteral("Chromium"));
+
+    workspace.activate(QStringLiteral("chromium"), QStringLiteral("Chromium"));
+    blocker.startWatching(QStringLiteral("chromium"));
+    // The allowed page is read and left alone.
+    ASSERT_TRUE(waitUntil([&] { return blocker.lastSeenURL().value(QStringLiteral("chromium")) == allowed; },
+                          browserTimeoutMs));
+    EXPECT_EQ(blocker.access(QStringLiteral("chromium")), BrowserAccess::granted);
+    EXPECT_TRUE(served(allowed));
+
+    // A blocked page in a second tab: the poll closes that tab.
+    ASSERT_TRUE(chromium.open(blocked));
+    ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }, browserTimeoutMs));
+    EXPECT_EQ(reports.first(), (Report{QStringLiteral("blocked.test"), QStringLiteral("chromium"), true}));
+    QList<Chromium::Tab> tabs;
+    ASSERT_TRUE(waitUntil([&] { return (tabs = chromium.tabs()).size() == 1; }));
+    EXPECT_EQ(tabs.first().url, allowed);
+
+    // The blocked page as the only tab of the only window becomes a blank page: closing it
+    // would close the browser.
+    blocker.stopWatching();
+    ASSERT_TRUE(chromium.open(blocked));
+    ASSERT_TRUE(chromium.close(tabs.first().id));
+    ASSERT_TRUE(waitUntil([&] {
+        tabs = chromium.tabs();
+        return tabs.size() == 1 && tabs.first().url == blocked;
+    }));
+    EXPECT_TRUE(served(blocked));
+    blocker.clearLastSeenURL();
+    blocker.startWatching(QStringLiteral("chromium"));
+    ASSERT_TRUE(waitUntil([&] { return reports.size() == 2; }, browserTimeoutMs));
+    EXPECT_EQ(reports.last(), (Report{QStringLiteral("blocked.test"), QStringLiteral("chromium"), true}));
+    ASSERT_TRUE(waitUntil([&] {
+        tabs = chromium.tabs();
+        return tabs.size() == 1 && tabs.first().url == QLatin1String("about:blank");
+    }));
+    // The blank page is read like any other and blocks nothing.
+    ASSERT_TRUE(
+        waitUntil([&] { return blocker.lastSeenURL().value(QStringLiteral("chromium")) == "about:blank"; },
+                  browserTimeoutMs));
+    EXPECT_EQ(reports.size(), 2);
+    EXPECT_EQ(blocker.access(QStringLiteral("chromium")), BrowserAccess::granted);
+}
+
+TEST_F(EndToEndBrowserTest, FirefoxClosesTheBlockedTabBlanksTheLastOneAndLeavesTheAllowedPage)
+{
+    Firefox firefox;
+    QString error;
+    ASSERT_TRUE(firefox.start(allowed, &error)) << error.toStdString();
+    // ESR loads an unsigned add-on only as a temporary one.
+    ASSERT_TRUE(firefox.command(QStringLiteral("Addon:Install"),
+                                {{"path", extensionDir}, {"temporary", true}}, &error))
+        << error.toStdString();
+    ASSERT_TRUE(extensionConnects(QStringLiteral("firefox-esr")));
+    EXPECT_EQ(server.extensions(QStringLiteral("firefox-esr")).first().browserName,
+              QStringLiteral("Firefox"));
+
+    workspace.activate(QStringLiteral("firefox-esr"), QStringLiteral("Firefox"));
+    blocker.startWatching(QStringLiteral("firefox-esr"));
+    ASSERT_TRUE(
+        waitUntil([&] { return blocker.lastSeenURL().value(QStringLiteral("firefox-esr")) == allowed; },
+                  browserTimeoutMs));
+    EXPECT_TRUE(served(allowed));
+    const QStringList first = firefox.handles();
+    ASSERT_EQ(first.size(), 1);
+    const QString allowedTab = first.first();
+
+    // The navigation may be cut short by the tab closing under it.
+    ASSERT_FALSE(firefox.newTab().isEmpty());
+    firefox.command(QStringLiteral("WebDriver:Navigate"), {{"url", blocked}});
+    ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }, browserTimeoutMs));
+    EXPECT_EQ(reports.first(), (Report{QStringLiteral("blocked.test"), QStringLiteral("firefox-esr"), true}));
+    ASSERT_TRUE(waitUntil([&] { return firefox.handles() == QStringList{allowedTab}; }));
+    EXPECT_EQ(firefox.urlOf(allowedTab), allowed);
+
+    // The blocked page alone in the browser.
+    blocker.stopWatching();
+    const QString onlyTab = firefox.newTab();
+    ASSERT_TRUE(firefox.command(QStringLiteral("WebDriver:Navigate"), {{"url", blocked}}, &error))
+        << error.toStdString();
+    ASSERT_TRUE(firefox.command(QStringLiteral("WebDriver:SwitchToWindow"),
+                                {{"handle", allowedTab}, {"focus", true}}));
+    ASSERT_TRUE(firefox.command(QStringLiteral("WebDriver:CloseWindow")));
+    ASSERT_TRUE(
+        firefox.command(QStringLiteral("WebDriver:SwitchToWindow"), {{"handle", onlyTab}, {"focus", true}}));
+    ASSERT_EQ(firefox.handles(), QStringList{onlyTab});
+    EXPECT_TRUE(served(blocked));
+    blocker.clearLastSeenURL();
+    blocker.startWatching(QStringLiteral("firefox-esr"));
+    ASSERT_TRUE(waitUntil([&] { return reports.size() == 2; }, browserTimeoutMs));
+    EXPECT_EQ(reports.last(), (Report{QStringLiteral("blocked.test"), QStringLiteral("firefox-esr"), true}));
+    ASSERT_TRUE(waitUntil([&] { return firefox.urlOf(onlyTab) == QLatin1String("about:blank"); }));
+    EXPECT_EQ(firefox.handles(), QStringList{onlyTab});
+    EXPECT_EQ(blocker.access(QStringLiteral("firefox-esr")), BrowserAccess::granted);
+}
