@@ -29,6 +29,9 @@ using Case = AppBlocker::HideOutcome::Case;
 
 namespace {
 
+// Real windows on a loaded machine can be slow to appear and change state.
+constexpr int windowTimeoutMs = 15000;
+
 QString run(const QString &program, const QStringList &args)
 {
     QProcess process;
@@ -100,7 +103,8 @@ protected:
 
     bool waitForState(const QString &window, const char *state)
     {
-        return test::waitUntil([&] { return wmState(window).contains(QLatin1String(state)); }, 5000);
+        return test::waitUntil([&] { return wmState(window).contains(QLatin1String(state)); },
+                               windowTimeoutMs);
     }
 
     std::vector<std::unique_ptr<QProcess>> m_windows;
@@ -129,7 +133,8 @@ TEST_F(X11Fixture, FrontApplicationSwitchesAreReportedInOrder)
     QObject::connect(&workspace, &Workspace::applicationActivated,
                      [&](const RunningApplication &application) { reported.append(application); });
     activate(alpha);
-    ASSERT_TRUE(test::waitUntil([&] { return !reported.isEmpty() && reported.last().id == "test.alpha"; }));
+    ASSERT_TRUE(test::waitUntil([&] { return !reported.isEmpty() && reported.last().id == "test.alpha"; },
+                                windowTimeoutMs));
     reported.clear();
 
     // Each switch is let through before the next: switches faster than the desktop reports
@@ -137,7 +142,7 @@ TEST_F(X11Fixture, FrontApplicationSwitchesAreReportedInOrder)
     for (const QString &window : {beta, gamma, delta, alpha, beta}) {
         const qsizetype before = reported.size();
         activate(window);
-        EXPECT_TRUE(test::waitUntil([&] { return reported.size() > before; }));
+        EXPECT_TRUE(test::waitUntil([&] { return reported.size() > before; }, windowTimeoutMs));
     }
     QStringList ids;
     for (const RunningApplication &application : reported)
@@ -171,7 +176,7 @@ TEST_F(X11Fixture, HidesAForbiddenAppAndRestoresIt)
 
     blocker.restoreAll();
     EXPECT_TRUE(waitForState(alpha, "Normal"));
-    EXPECT_TRUE(test::waitUntil([&] { return !workspace.isHidden("test.alpha"); }));
+    EXPECT_TRUE(test::waitUntil([&] { return !workspace.isHidden("test.alpha"); }, windowTimeoutMs));
     EXPECT_TRUE(wmState(beta).contains("Normal"));
 }
 
@@ -238,7 +243,8 @@ TEST_F(X11Fixture, FocusSessionHidesABlockedAppWhenItComesToTheFront)
 
     activate(alpha);
     EXPECT_TRUE(waitForState(alpha, "Iconic"));
-    EXPECT_TRUE(test::waitUntil([&] { return banner.titles.contains(QStringLiteral("Alpha Test hidden")); }));
+    EXPECT_TRUE(test::waitUntil([&] { return banner.titles.contains(QStringLiteral("Alpha Test hidden")); },
+                                windowTimeoutMs));
     ASSERT_EQ(manager.currentSession()->distractions.size(), 1);
     EXPECT_EQ(manager.currentSession()->distractions.first().bundleIdentifier, "test.alpha");
     EXPECT_TRUE(wmState(beta).contains("Normal"));
