@@ -123,8 +123,6 @@ VerdaleAuth::~VerdaleAuth()
             shared->finish();
         }
     }
-    if (m_loopback)
-        delete m_loopback.data();
 }
 
 std::optional<QDateTime> VerdaleAuth::connectedSince() const
@@ -188,10 +186,10 @@ void VerdaleAuth::setCachedRefreshToken(std::optional<std::optional<QString>> to
         Q_EMIT signedInChanged();
 }
 
-void VerdaleAuth::noteKeyringResult(int status, const QString &error)
+void VerdaleAuth::noteKeyringResult(SecretStore::Status status, const QString &error)
 {
     QString problem;
-    switch (SecretStore::Status(status)) {
+    switch (status) {
     case SecretStore::Status::ok:
     case SecretStore::Status::notFound:
         break;
@@ -218,7 +216,7 @@ void VerdaleAuth::storeRefreshToken(const QString &token)
     [](QPointer<VerdaleAuth> self, KeychainStore keychain, QString token) -> QCoro::Task<void> {
         const SecretStore::Result result = co_await keychain.write(token);
         if (self)
-            self->noteKeyringResult(int(result.status), result.error);
+            self->noteKeyringResult(result.status, result.error);
     }(this, m_keychain, token);
 }
 
@@ -247,7 +245,7 @@ QCoro::Task<void> VerdaleAuth::loadToken()
     QPointer<VerdaleAuth> self(this);
     const SecretStore::Result result = co_await m_keychain.read();
     if (self) {
-        self->noteKeyringResult(int(result.status), result.error);
+        self->noteKeyringResult(result.status, result.error);
         // A sign-in or sign-out that happened while the keyring was answering wins.
         if (!self->m_cachedRefreshToken)
             self->setCachedRefreshToken(result.status == SecretStore::Status::ok ? result.value

@@ -79,8 +79,6 @@ public:
     bool isSigningIn() const { return m_isSigningIn; }
     bool isWaitingForBrowser() const { return m_isWaitingForBrowser; }
     bool isSignedIn() const { return m_cachedRefreshToken.has_value() && m_cachedRefreshToken->has_value(); }
-    // Whether the keyring has been read (or a token set) yet.
-    bool hasLoadedToken() const { return m_cachedRefreshToken.has_value(); }
     std::optional<QDateTime> connectedSince() const;
     // Why the sign-in cannot be kept in the keyring; empty when it can.
     QString keyringProblem() const { return m_keyringProblem; }
@@ -123,7 +121,7 @@ private:
     QCoro::Task<Identity> postIdentity(QNetworkRequest request, QByteArray body);
     void storeRefreshToken(const QString &token);
     void forgetRefreshToken();
-    void noteKeyringResult(int status, const QString &error);
+    void noteKeyringResult(SecretStore::Status status, const QString &error);
     void rememberUID(const std::optional<QString> &uid);
     void setEmail(const std::optional<QString> &email);
     void setSigningIn(bool value);
