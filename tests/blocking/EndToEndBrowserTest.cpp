@@ -69,6 +69,17 @@ protected:
         return pages.requested().contains(QString(url).remove(QStringLiteral("http://")));
     }
 
+    std::optional<BrowserAccess> probe(const QString &browserId)
+    {
+        std::optional<BrowserAccess> access;
+        [](SiteBlocker &blocker, SupportedBrowser browser,
+           std::optional<BrowserAccess> &out) -> QCoro::Task<void> {
+            out = co_await blocker.probeAccess(browser);
+        }(blocker, *SupportedBrowser::browser(browserId), access);
+        waitUntil([&] { return access.has_value(); }, browserTimeoutMs);
+        return access;
+    }
+
     bool extensionConnects(const QString &browserId)
     {
         return waitUntil([&] { return !server.extensions(browserId).isEmpty(); }, browserTimeoutMs);
@@ -147,10 +158,15 @@ TEST_F(EndToEndBrowserTest, ChromiumClosesTheBlockedTabBlanksTheLastOneAndLeaves
 
 TEST_F(EndToEndBrowserTest, FirefoxClosesTheBlockedTabBlanksTheLastOneAndLeavesTheAllowedPage)
 {
+    // Inside its own process namespace the test knows that no other Firefox runs.
+    if (qgetenv("STILLWICK_ISOLATED") == "inside")
+        EXPECT_EQ(probe(QStringLiteral("firefox-esr")), BrowserAccess::notRunning);
     Firefox firefox;
     QString error;
     ASSERT_TRUE(firefox.start(allowed, &error)) << error.toStdString();
-    // ESR loads an unsigned add-on only as a temporary one.
+    // Running without our extension: the user's part is to add it.
+    EXPECT_EQ(probe(QStringLiteral("firefox-esr")), BrowserAccess::denied);
+    // Our unsigned extension, installed the way a developer tries it: as a temporary add-on.
     ASSERT_TRUE(firefox.command(QStringLiteral("Addon:Install"),
                                 {{"path", extensionDir}, {"temporary", true}}, &error))
         << error.toStdString();
