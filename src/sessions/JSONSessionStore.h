@@ -26,7 +26,7 @@ public:
     // $XDG_DATA_HOME/Stillwick/history.json, creating the folder; nothing when that fails.
     static std::optional<QString> defaultFileURL(StoreError *error = nullptr);
     // The one encoder of the history format, also used by the JSON export.
-    static HistoryEncoder makeEncoder() { return {}; }
+    static HistoryEncoder makeEncoder() { return HistoryEncoder(); }
 
     QString fileURL() const { return m_filePath; }
 

@@ -504,8 +504,9 @@ TEST(HistoryFormat, LargeHistoriesAreWrittenAndReadInParallelParts)
         const auto one = inOnePiece.decode(text, &oneError);
         const auto parts = inParts.decode(text, &partsError);
         EXPECT_EQ(one.has_value(), parts.has_value());
-        if (one && parts)
+        if (one && parts) {
             EXPECT_EQ(*one, *parts);
+        }
         EXPECT_EQ(oneError, partsError);
     }
     EXPECT_TRUE(inOnePiece.decode(elsewhere)->sessions.isEmpty());
