@@ -12,11 +12,18 @@ namespace {
 // Longest stretch we trust a Qt timer for: after a suspend, a due call runs at most this late.
 constexpr qint64 maxChunkMs = 5000;
 
-qint64 bootTimeMs()
+qint64 bootTimeNs()
 {
     timespec ts{};
     clock_gettime(CLOCK_BOOTTIME, &ts);
-    return qint64(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return qint64(ts.tv_sec) * 1'000'000'000 + ts.tv_nsec;
+}
+
+// Whole milliseconds until `deadlineNs`, rounded up so a wait never ends early.
+int msUntil(qint64 deadlineNs)
+{
+    const qint64 left = deadlineNs - bootTimeNs();
+    return int(std::clamp<qint64>((left + 999'999) / 1'000'000, 0, maxChunkMs));
 }
 
 class QtClockTimer final : public ClockTimer {
@@ -27,20 +34,19 @@ public:
         m_timer->setSingleShot(true);
         m_timer->setTimerType(intervalMs < 10000 ? Qt::PreciseTimer : Qt::CoarseTimer);
         QTimer *timer = m_timer;
-        auto deadline = std::make_shared<qint64>(bootTimeMs() + intervalMs);
-        auto arm = [timer, deadline] {
-            timer->start(int(std::clamp<qint64>(*deadline - bootTimeMs(), 0, maxChunkMs)));
-        };
-        QObject::connect(timer, &QTimer::timeout, timer, [timer, deadline, arm, intervalMs, repeating, fire] {
-            if (bootTimeMs() < *deadline) {
+        const qint64 intervalNs = intervalMs * 1'000'000;
+        auto deadline = std::make_shared<qint64>(bootTimeNs() + intervalNs);
+        auto arm = [timer, deadline] { timer->start(msUntil(*deadline)); };
+        QObject::connect(timer, &QTimer::timeout, timer, [deadline, arm, intervalNs, repeating, fire] {
+            if (bootTimeNs() < *deadline) {
                 arm();
                 return;
             }
             if (repeating) {
-                *deadline += std::max<qint64>(intervalMs, 1);
+                *deadline += std::max<qint64>(intervalNs, 1'000'000);
                 // A long suspend must not replay every missed tick.
-                if (*deadline <= bootTimeMs())
-                    *deadline = bootTimeMs() + intervalMs;
+                if (*deadline <= bootTimeNs())
+                    *deadline = bootTimeNs() + intervalNs;
                 arm();
             }
             // The call may destroy this handle; the QTimer outlives it (deleted later).
