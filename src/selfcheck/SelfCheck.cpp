@@ -24,6 +24,8 @@ QList<Group> groups()
         {"Session lifecycle", {&SelfCheck::managerLifecycle}},
         {"Crash recovery", {&SelfCheck::crashRecovery}},
         {"History file", {&SelfCheck::storeRoundTrip, &SelfCheck::storeCorruptionFallback}},
+        {"Stats", {&SelfCheck::statsMath}},
+        {"Export", {&SelfCheck::csvExport}},
         {"Automatic loop", {&SelfCheck::cycleRules, &SelfCheck::cycleCoordination}},
         {"Hiding apps", {&SelfCheck::hideEnforcement}},
         {"Sounds", {&SelfCheck::soundSettings}},

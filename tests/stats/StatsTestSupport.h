@@ -1,0 +1,85 @@
+#pragma once
+
+#include "TestSupport.h"
+#include "sessions/SessionArchive.h"
+#include "stats/StatsCalculator.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <QUuid>
+#include <ostream>
+
+inline void PrintTo(const QDateTime &instant, std::ostream *out)
+{
+    *out << instant.toString(Qt::ISODateWithMs).toStdString();
+}
+
+namespace stillwick {
+
+inline void PrintTo(const StatsCalculator::AppTally &tally, std::ostream *out)
+{
+    *out << '{' << tally.appName.toStdString() << ", " << tally.count << '}';
+}
+
+inline void PrintTo(const StatsCalculator::DayBucket &bucket, std::ostream *out)
+{
+    *out << '{' << bucket.day.toString(Qt::ISODate).toStdString() << ", " << bucket.distractions << ", "
+         << bucket.focusedMinutes << '}';
+}
+
+namespace test {
+
+inline QTimeZone zone(const char *id)
+{
+    return QTimeZone(QByteArray(id));
+}
+
+// The instant of a wall-clock time in the zone, in UTC.
+inline QDateTime local(const QTimeZone &zone, int year, int month, int day, int hour = 12, int minute = 0,
+                       int second = 0)
+{
+    return QDateTime(QDate(year, month, day), QTime(hour, minute, second), zone).toUTC();
+}
+
+inline QDateTime utc(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toUTC();
+}
+
+inline Session session(SessionStatus status, const QDateTime &start, double focused = 1500,
+                       SessionType type = SessionType::work)
+{
+    Session s;
+    s.id = QUuid::createUuid();
+    s.type = type;
+    s.status = status;
+    s.startedAt = start;
+    if (status == SessionStatus::completed || status == SessionStatus::cancelled)
+        s.endedAt = start.addSecs(qint64(focused));
+    s.plannedDuration = 1500;
+    s.focusedDuration = focused;
+    s.lastSeenAt = start;
+    return s;
+}
+
+inline Session completed(const QDateTime &start, double focused = 1500)
+{
+    return session(SessionStatus::completed, start, focused);
+}
+
+inline DistractionEvent distraction(const Session &owner, const QDateTime &at,
+                                    const QString &bundleIdentifier, const QString &appName,
+                                    std::optional<QString> site = std::nullopt)
+{
+    return DistractionEvent{QUuid::createUuid(), owner.id, at, bundleIdentifier, appName, std::move(site)};
+}
+
+inline SessionArchive archiveOf(QList<Session> sessions)
+{
+    SessionArchive archive;
+    archive.sessions = std::move(sessions);
+    return archive;
+}
+
+} // namespace test
+} // namespace stillwick
