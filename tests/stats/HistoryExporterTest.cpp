@@ -89,26 +89,29 @@ TEST_P(DistractionAppsCellTest, IsWrittenSafely)
         << row.toStdString() << "\nexpected cell: " << c.cell.toStdString();
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cells, DistractionAppsCellTest,
-    testing::Values(FieldCase{"plain", {"Mail"}, "Mail"},
-                    FieldCase{"distinct_in_first_seen_order", {"Mail", "Firefox", "Mail"}, "Mail; Firefox"},
-                    FieldCase{"canonically_equal_names_are_one", {"Caf\u00e9", "Cafe\u0301"}, "Caf\u00e9"},
-                    FieldCase{"comma", {"Comma, Inc"}, "\"Comma, Inc\""},
-                    FieldCase{"double_quote", {"Say \"hi\""}, "\"Say \"\"hi\"\"\""},
-                    FieldCase{"line_feed", {"Line\nBreak"}, "\"Line\nBreak\""},
-                    FieldCase{"carriage_return", {"Car\rReturn"}, "\"Car\rReturn\""},
-                    FieldCase{"semicolon_and_spaces_alone", {" a;b "}, " a;b "},
-                    FieldCase{"equals",
-                              {"=HYPERLINK(\"http://x.example\")"},
-                              "\"'=HYPERLINK(\"\"http://x.example\"\")\""},
-                    FieldCase{"plus", {"+1 Calculator"}, "\"'+1 Calculator\""},
-                    FieldCase{"minus", {"-2+3"}, "\"'-2+3\""}, FieldCase{"at", {"@SUM(A1)"}, "\"'@SUM(A1)\""},
-                    FieldCase{"tab", {"\tTabbed"}, "\"'\tTabbed\""},
-                    FieldCase{"leading_carriage_return", {"\rcmd"}, "\"'\rcmd\""},
-                    FieldCase{"formula_later_in_the_cell", {"Mail", "=cmd"}, "Mail; =cmd"},
-                    FieldCase{"formula_after_a_space", {" =cmd"}, " =cmd"}, FieldCase{"none", {}, ""}),
+    testing::Values(
+        FieldCase{"plain",                           {"Mail"},                   "Mail"},
+        FieldCase{"distinct_in_first_seen_order",    {"Mail", "Firefox", "Mail"}, "Mail; Firefox"},
+        FieldCase{"canonically_equal_names_are_one", {"Caf\u00e9", "Cafe\u0301"}, "Caf\u00e9"},
+        FieldCase{"comma",                           {"Comma, Inc"},             "\"Comma, Inc\""},
+        FieldCase{"double_quote",                    {"Say \"hi\""},             "\"Say \"\"hi\"\"\""},
+        FieldCase{"line_feed",                       {"Line\nBreak"},            "\"Line\nBreak\""},
+        FieldCase{"carriage_return",                 {"Car\rReturn"},            "\"Car\rReturn\""},
+        FieldCase{"semicolon_and_spaces_alone",      {" a;b "},                  " a;b "},
+        FieldCase{"equals",                          {"=HYPERLINK(\"http://x.example\")"}, "\"'=HYPERLINK(\"\"http://x.example\"\")\""},
+        FieldCase{"plus",                            {"+1 Calculator"},          "\"'+1 Calculator\""},
+        FieldCase{"minus",                           {"-2+3"},                   "\"'-2+3\""},
+        FieldCase{"at",                              {"@SUM(A1)"},               "\"'@SUM(A1)\""},
+        FieldCase{"tab",                             {"\tTabbed"},               "\"'\tTabbed\""},
+        FieldCase{"leading_carriage_return",         {"\rcmd"},                  "\"'\rcmd\""},
+        FieldCase{"formula_later_in_the_cell",       {"Mail", "=cmd"},           "Mail; =cmd"},
+        FieldCase{"formula_after_a_space",           {" =cmd"},                  " =cmd"},
+        FieldCase{"none",                            {},                         ""}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(HistoryExporterTest, LineFeedInANameKeepsTheRowTogetherInQuotes)
 {
@@ -143,29 +146,23 @@ TEST_P(InstantTest, StartIsWrittenInTheZoneInWholeSeconds)
     EXPECT_EQ(fields[3], QLatin1String(c.written));
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Zones, InstantTest,
-    testing::Values(InstantCase{"three_hours_ahead", QTimeZone(3 * 3600), "2026-08-17T09:00:00Z",
-                                "2026-08-17T12:00:00+03:00"},
-                    InstantCase{"offset_zero", QTimeZone(0), "2026-08-17T09:00:00Z", "2026-08-17T09:00:00Z"},
-                    InstantCase{"utc", QTimeZone::utc(), "2026-08-17T09:00:00Z", "2026-08-17T09:00:00Z"},
-                    InstantCase{"london_winter_is_zero", zone("Europe/London"), "2026-01-17T09:00:00Z",
-                                "2026-01-17T09:00:00Z"},
-                    InstantCase{"london_summer", zone("Europe/London"), "2026-08-17T09:00:00Z",
-                                "2026-08-17T10:00:00+01:00"},
-                    InstantCase{"quarter_hour_offset", zone("Asia/Kathmandu"), "2026-08-17T20:00:00Z",
-                                "2026-08-18T01:45:00+05:45"},
-                    InstantCase{"behind_by_half_hours", zone("America/St_Johns"), "2026-01-01T02:00:00Z",
-                                "2025-12-31T22:30:00-03:30"},
-                    InstantCase{"fraction_is_dropped", QTimeZone::utc(), "2026-08-17T09:00:00.999Z",
-                                "2026-08-17T09:00:00Z"},
-                    InstantCase{"fraction_before_1970_floors", QTimeZone::utc(), "1969-12-31T23:59:59.500Z",
-                                "1969-12-31T23:59:59Z"},
-                    InstantCase{"cairo_day_without_midnight", zone("Africa/Cairo"), "2026-04-23T22:00:00Z",
-                                "2026-04-24T01:00:00+03:00"},
-                    InstantCase{"old_offset_with_seconds", zone("Africa/Monrovia"), "1971-06-01T12:00:00Z",
-                                "1971-06-01T11:15:30-00:44:30"}),
+    testing::Values(
+        InstantCase{"three_hours_ahead",           QTimeZone(3 * 3600),            "2026-08-17T09:00:00Z",     "2026-08-17T12:00:00+03:00"},
+        InstantCase{"offset_zero",                 QTimeZone(0),                   "2026-08-17T09:00:00Z",     "2026-08-17T09:00:00Z"},
+        InstantCase{"utc",                         QTimeZone::utc(),               "2026-08-17T09:00:00Z",     "2026-08-17T09:00:00Z"},
+        InstantCase{"london_winter_is_zero",       zone("Europe/London"),          "2026-01-17T09:00:00Z",     "2026-01-17T09:00:00Z"},
+        InstantCase{"london_summer",               zone("Europe/London"),          "2026-08-17T09:00:00Z",     "2026-08-17T10:00:00+01:00"},
+        InstantCase{"quarter_hour_offset",         zone("Asia/Kathmandu"),         "2026-08-17T20:00:00Z",     "2026-08-18T01:45:00+05:45"},
+        InstantCase{"behind_by_half_hours",        zone("America/St_Johns"),       "2026-01-01T02:00:00Z",     "2025-12-31T22:30:00-03:30"},
+        InstantCase{"fraction_is_dropped",         QTimeZone::utc(),               "2026-08-17T09:00:00.999Z", "2026-08-17T09:00:00Z"},
+        InstantCase{"fraction_before_1970_floors", QTimeZone::utc(),               "1969-12-31T23:59:59.500Z", "1969-12-31T23:59:59Z"},
+        InstantCase{"cairo_day_without_midnight",  zone("Africa/Cairo"),           "2026-04-23T22:00:00Z",     "2026-04-24T01:00:00+03:00"},
+        InstantCase{"old_offset_with_seconds",     zone("Africa/Monrovia"),        "1971-06-01T12:00:00Z",     "1971-06-01T11:15:30-00:44:30"}),
     [](const auto &info) { return std::string(info.param.name); });
+// clang-format on
 
 TEST(HistoryExporterTest, SessionColumns)
 {
