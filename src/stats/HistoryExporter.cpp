@@ -38,8 +38,8 @@ std::optional<FileIdentity> identityOf(const QString &path)
     return FileIdentity{info.st_dev, info.st_ino};
 }
 
-// The folder entry a write to `path` replaces: the final name's symbolic links are followed;
-// links among the folders are resolved by comparing folder identities.
+// The file `path` names, following symbolic links of its final name; links among its folders
+// are caught by comparing folder identities.
 QFileInfo landingOf(const QString &path)
 {
     QFileInfo info(path);
