@@ -63,7 +63,8 @@ protected:
     }
     void TearDown() override { qputenv("TMPDIR", savedTmp); }
 
-    // Whether the browser really fetched the page from our server.
+    // Whether the browser really fetched the page from our server (the tab shows the address
+    // before the request reaches us).
     bool served(const QString &url) const
     {
         return pages.requested().contains(QString(url).remove(QStringLiteral("http://")));
@@ -120,7 +121,7 @@ TEST_F(EndToEndBrowserTest, ChromiumClosesTheBlockedTabBlanksTheLastOneAndLeaves
     ASSERT_TRUE(waitUntil([&] { return blocker.lastSeenURL().value(QStringLiteral("chromium")) == allowed; },
                           browserTimeoutMs));
     EXPECT_EQ(blocker.access(QStringLiteral("chromium")), BrowserAccess::granted);
-    EXPECT_TRUE(served(allowed));
+    EXPECT_TRUE(waitUntil([&] { return served(allowed); }));
 
     // A blocked page in a second tab: the poll closes that tab.
     ASSERT_TRUE(chromium.open(blocked));
@@ -139,7 +140,7 @@ TEST_F(EndToEndBrowserTest, ChromiumClosesTheBlockedTabBlanksTheLastOneAndLeaves
         tabs = chromium.tabs();
         return tabs.size() == 1 && tabs.first().url == blocked;
     }));
-    EXPECT_TRUE(served(blocked));
+    EXPECT_TRUE(waitUntil([&] { return served(blocked); }));
     blocker.clearLastSeenURL();
     blocker.startWatching(QStringLiteral("chromium"));
     ASSERT_TRUE(waitUntil([&] { return reports.size() == 2; }, browserTimeoutMs));
@@ -179,7 +180,7 @@ TEST_F(EndToEndBrowserTest, FirefoxClosesTheBlockedTabBlanksTheLastOneAndLeavesT
     ASSERT_TRUE(
         waitUntil([&] { return blocker.lastSeenURL().value(QStringLiteral("firefox-esr")) == allowed; },
                   browserTimeoutMs));
-    EXPECT_TRUE(served(allowed));
+    EXPECT_TRUE(waitUntil([&] { return served(allowed); }));
     const QStringList first = firefox.handles();
     ASSERT_EQ(first.size(), 1);
     const QString allowedTab = first.first();
@@ -203,7 +204,7 @@ TEST_F(EndToEndBrowserTest, FirefoxClosesTheBlockedTabBlanksTheLastOneAndLeavesT
     ASSERT_TRUE(
         firefox.command(QStringLiteral("WebDriver:SwitchToWindow"), {{"handle", onlyTab}, {"focus", true}}));
     ASSERT_EQ(firefox.handles(), QStringList{onlyTab});
-    EXPECT_TRUE(served(blocked));
+    EXPECT_TRUE(waitUntil([&] { return served(blocked); }));
     blocker.clearLastSeenURL();
     blocker.startWatching(QStringLiteral("firefox-esr"));
     ASSERT_TRUE(waitUntil([&] { return reports.size() == 2; }, browserTimeoutMs));
