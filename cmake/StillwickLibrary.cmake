@@ -1,6 +1,7 @@
 # stillwick_add_library(<name> [SOURCES_GLOB <patterns>...] [EXCLUDE <regex>] LINK <libs>...)
-# A library of every .cpp file of its folder (or of the given patterns). A folder without
-# sources yet gives an INTERFACE library, so the link lines can name it already.
+# A library of every .cpp file of its folder (or of the given patterns), with the headers
+# beside them listed too, so AUTOMOC sees a new Q_OBJECT header in an incremental build.
+# A folder without sources yet gives an INTERFACE library, so link lines can name it already.
 function(stillwick_add_library name)
     cmake_parse_arguments(ARG "" "EXCLUDE" "SOURCES_GLOB;LINK" ${ARGN})
     if(NOT ARG_SOURCES_GLOB)
@@ -11,11 +12,14 @@ function(stillwick_add_library name)
         list(APPEND patterns "${CMAKE_CURRENT_SOURCE_DIR}/${p}")
     endforeach()
     file(GLOB sources CONFIGURE_DEPENDS ${patterns})
+    list(TRANSFORM patterns REPLACE "\\.cpp$" ".h")
+    file(GLOB headers CONFIGURE_DEPENDS ${patterns})
     if(ARG_EXCLUDE)
         list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
+        list(FILTER headers EXCLUDE REGEX "${ARG_EXCLUDE}")
     endif()
     if(sources)
-        add_library(${name} STATIC ${sources})
+        add_library(${name} STATIC ${sources} ${headers})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
         target_link_libraries(${name} PUBLIC ${ARG_LINK})
     else()
