@@ -20,10 +20,21 @@ QString ourSound(const char *name)
 }
 
 // Points ALSA's default device somewhere for this test process (HOME is private to it).
-void writeAsoundrc(const QByteArray &config)
+// ALSA reads ~/.asoundrc once per process and the app's sound context lives as long as the
+// process, so only the first test of a process can choose the device: ctest runs each test in a
+// process of its own, and a later test in a shared process is skipped rather than misled.
+bool configureAlsa(const QByteArray &config)
 {
-    ASSERT_TRUE(test::writeFile(QDir::homePath() + QStringLiteral("/.asoundrc"), config));
+    static bool configured = false;
+    if (configured)
+        return false;
+    configured = true;
+    return test::writeFile(QDir::homePath() + QStringLiteral("/.asoundrc"), config);
 }
+
+#define CONFIGURE_ALSA(config)                                                                          \
+    if (!configureAlsa(config))                                                                         \
+    GTEST_SKIP() << "needs a process of its own (run it through ctest or with --gtest_filter)"
 
 // The largest absolute sample of a 16-bit PCM WAV file's data chunk; -1 when it has none.
 int peakOf(const QByteArray &wav)
@@ -88,7 +99,7 @@ TEST(CanberraSoundOutput, PlaysOurSoundIntoAnAlsaFileSink)
 {
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("out.wav"));
-    writeAsoundrc("pcm.!default { type file; slave.pcm \"null\"; file \"" + wav.toUtf8() +
+    CONFIGURE_ALSA("pcm.!default { type file; slave.pcm \"null\"; file \"" + wav.toUtf8() +
                   "\"; format \"wav\" }\n");
 
     CanberraSoundOutput output;
@@ -110,7 +121,7 @@ TEST(CanberraSoundOutput, PlayingANameAgainRestartsIt)
     QTemporaryDir dir;
     const QString tone = dir.filePath(QStringLiteral("tone.wav"));
     writeTone(tone, 3);
-    writeAsoundrc("pcm.!default { type file; slave.pcm \"null\"; file \"| sleep 0.5; cat > /dev/null\"; "
+    CONFIGURE_ALSA("pcm.!default { type file; slave.pcm \"null\"; file \"| sleep 0.5; cat > /dev/null\"; "
                   "format \"raw\" }\n");
 
     CanberraSoundOutput output;
@@ -125,7 +136,7 @@ TEST(CanberraSoundOutput, PlayingANameAgainRestartsIt)
 
 TEST(CanberraSoundOutput, NoAudioDeviceFailsAtOnceAndQuietly)
 {
-    writeAsoundrc("pcm.!default { type hw; card 97 }\n");
+    CONFIGURE_ALSA("pcm.!default { type hw; card 97 }\n");
     CanberraSoundOutput output;
     QList<Finish> finished;
     output.onFinished = [&](const QString &name, int error) { finished.append({name, error}); };
@@ -141,7 +152,7 @@ TEST(CanberraSoundOutput, NoAudioDeviceFailsAtOnceAndQuietly)
 TEST(CanberraSoundOutput, GoingAwayWhileASoundPlaysIsSafe)
 {
     QTemporaryDir dir;
-    writeAsoundrc("pcm.!default { type file; slave.pcm \"null\"; file \"" +
+    CONFIGURE_ALSA("pcm.!default { type file; slave.pcm \"null\"; file \"" +
                   dir.filePath(QStringLiteral("out.wav")).toUtf8() + "\"; format \"raw\" }\n");
     int calls = 0;
     {

@@ -3,17 +3,19 @@
 #include "platform/Logging.h"
 #include "platform/Paths.h"
 
+#include <QCoreApplication>
 #include <QMutex>
 #include <QPointer>
+#include <atomic>
 #include <canberra.h>
 
 namespace stillwick {
 
-// What libcanberra's threads may reach: a receiver on the owner's thread, cleared when the owner
-// goes, so a late callback never touches a destroyed object.
+// What libcanberra's threads may reach: the owner, cleared when it goes, so a late callback
+// never touches a destroyed object. Holds no QObject, as its last reference may be dropped on
+// one of libcanberra's threads.
 struct CanberraSoundOutput::Shared {
     QMutex mutex;
-    QObject receiver;
     CanberraSoundOutput *owner = nullptr;
 };
 
@@ -25,21 +27,36 @@ struct CanberraSoundOutput::Playback {
 
 namespace {
 
-constexpr quint32 beepId = 1;
+// Sound ids are unique across every output of the process, as they share one context.
+std::atomic<quint32> nextSoundId{1};
+
+// One context for the whole process, never destroyed: destroying a context while a sound plays
+// unloads libcanberra's backend under its still-running playback thread, which then crashes.
+ca_context *sharedContext(int *error)
+{
+    static int createError = CA_SUCCESS;
+    static ca_context *context = [] {
+        ca_context *created = nullptr;
+        createError = ca_context_create(&created);
+        if (createError != CA_SUCCESS)
+            return static_cast<ca_context *>(nullptr);
+        ca_context_change_props(created, CA_PROP_APPLICATION_NAME, "Stillwick", CA_PROP_APPLICATION_ID,
+                                Paths::applicationId, nullptr);
+        return created;
+    }();
+    *error = createError;
+    return context;
+}
 
 } // namespace
 
-CanberraSoundOutput::CanberraSoundOutput() : m_shared(std::make_shared<Shared>())
+CanberraSoundOutput::CanberraSoundOutput() : m_shared(std::make_shared<Shared>()), m_beepId(nextSoundId++)
 {
     m_shared->owner = this;
-    const int result = ca_context_create(&m_context);
-    if (result != CA_SUCCESS) {
-        m_context = nullptr;
-        report(result, "cannot create a sound context");
-        return;
-    }
-    ca_context_change_props(m_context, CA_PROP_APPLICATION_NAME, "Stillwick", CA_PROP_APPLICATION_ID,
-                            Paths::applicationId, nullptr);
+    int error = CA_SUCCESS;
+    m_context = sharedContext(&error);
+    if (!m_context)
+        report(error, "cannot create a sound context");
 }
 
 CanberraSoundOutput::~CanberraSoundOutput()
@@ -48,15 +65,19 @@ CanberraSoundOutput::~CanberraSoundOutput()
         QMutexLocker lock(&m_shared->mutex);
         m_shared->owner = nullptr;
     }
-    if (m_context)
-        ca_context_destroy(m_context); // ends every sound; their callbacks find no owner
+    if (!m_context)
+        return;
+    // Ends this output's sounds; their callbacks find no owner.
+    ca_context_cancel(m_context, m_beepId);
+    for (const quint32 id : std::as_const(m_ids))
+        ca_context_cancel(m_context, id);
 }
 
 quint32 CanberraSoundOutput::idFor(const QString &name)
 {
     auto it = m_ids.find(name);
     if (it == m_ids.end())
-        it = m_ids.insert(name, beepId + 1 + quint32(m_ids.size()));
+        it = m_ids.insert(name, nextSoundId++);
     return *it;
 }
 
@@ -92,9 +113,12 @@ void CanberraSoundOutput::play(const QString &name, const QString &filePath)
         QMutexLocker lock(&shared->mutex);
         if (!shared->owner)
             return;
+        QCoreApplication *app = QCoreApplication::instance();
+        if (!app)
+            return;
         const QString name = playback->name;
         QMetaObject::invokeMethod(
-            &shared->receiver,
+            app,
             [weak = std::weak_ptr<Shared>(shared), name, error] {
                 const std::shared_ptr<Shared> alive = weak.lock();
                 if (alive && alive->owner && alive->owner->onFinished)
@@ -124,7 +148,7 @@ void CanberraSoundOutput::beep()
     if (!m_context)
         return;
     const int result =
-        ca_context_play(m_context, beepId, CA_PROP_EVENT_ID, "bell", CA_PROP_MEDIA_ROLE, "event", nullptr);
+        ca_context_play(m_context, m_beepId, CA_PROP_EVENT_ID, "bell", CA_PROP_MEDIA_ROLE, "event", nullptr);
     if (result != CA_SUCCESS)
         report(result, "cannot sound the alert");
 }

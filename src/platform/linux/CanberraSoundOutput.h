@@ -35,6 +35,7 @@ private:
 
     ca_context *m_context = nullptr;
     std::shared_ptr<Shared> m_shared;
+    quint32 m_beepId;
     QHash<QString, quint32> m_ids;
     QSet<int> m_reportedErrors;
 };
