@@ -192,6 +192,8 @@ enum SessionKey {
     sStartedAt,
     sStatus,
     sType,
+    sVerdaleRejectedAt,
+    sVerdaleRejectionMessage,
     sVerdaleSyncedAt,
     sWasInterrupted,
 };
@@ -204,6 +206,8 @@ enum LinkKey {
     lId,
     lKind,
     lMasterID,
+    lRejectedAt,
+    lRejectionMessage,
     lStartedAt,
     lSyncedAt,
     lTaskID,
@@ -233,6 +237,8 @@ constexpr KeyName sessionKeys[] = {
     {"startedAt", sStartedAt},
     {"status", sStatus},
     {"type", sType},
+    {"verdaleRejectedAt", sVerdaleRejectedAt},
+    {"verdaleRejectionMessage", sVerdaleRejectionMessage},
     {"verdaleSyncedAt", sVerdaleSyncedAt},
     {"wasInterrupted", sWasInterrupted},
 };
@@ -246,6 +252,8 @@ constexpr KeyName linkKeys[] = {{"categoryID", lCategoryID},
                                 {"id", lId},
                                 {"kind", lKind},
                                 {"masterID", lMasterID},
+                                {"rejectedAt", lRejectedAt},
+                                {"rejectionMessage", lRejectionMessage},
                                 {"startedAt", lStartedAt},
                                 {"syncedAt", lSyncedAt},
                                 {"taskID", lTaskID},
@@ -752,6 +760,10 @@ private:
             return optionalDate(v, s.endedAt);
         case sVerdaleSyncedAt:
             return optionalDate(v, s.verdaleSyncedAt);
+        case sVerdaleRejectedAt:
+            return optionalDate(v, s.verdaleRejectedAt);
+        case sVerdaleRejectionMessage:
+            return optionalText(v, s.verdaleRejectionMessage);
         case sModeName:
             return optionalText(v, s.modeName);
         case sModeID:
@@ -863,6 +875,10 @@ private:
             return optionalDate(v, l.endedAt);
         case lSyncedAt:
             return optionalDate(v, l.syncedAt);
+        case lRejectedAt:
+            return optionalDate(v, l.rejectedAt);
+        case lRejectionMessage:
+            return optionalText(v, l.rejectionMessage);
         }
         return true;
     }

@@ -364,6 +364,8 @@ void writeLink(Writer &w, const SessionLink &link)
         w.literal("\"task\"");
     first = false;
     optionalText("masterID", link.masterID);
+    optionalDate("rejectedAt", link.rejectedAt);
+    optionalText("rejectionMessage", link.rejectionMessage);
     w.key(5, false, "startedAt");
     w.date(link.startedAt);
     optionalDate("syncedAt", link.syncedAt);
@@ -467,6 +469,14 @@ void writeSession(Writer &w, const Session &s)
     w.key(3, false, "type");
     const char *type = typeText(s.type);
     w.raw(type, std::strlen(type));
+    if (s.verdaleRejectedAt) {
+        w.key(3, false, "verdaleRejectedAt");
+        w.date(*s.verdaleRejectedAt);
+    }
+    if (s.verdaleRejectionMessage) {
+        w.key(3, false, "verdaleRejectionMessage");
+        w.string(*s.verdaleRejectionMessage);
+    }
     if (s.verdaleSyncedAt) {
         w.key(3, false, "verdaleSyncedAt");
         w.date(*s.verdaleSyncedAt);

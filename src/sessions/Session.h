@@ -43,6 +43,9 @@ struct Session {
     QList<SessionLink> links;
     // When the planner accepted the whole session (sessions without links only).
     std::optional<QDateTime> verdaleSyncedAt;
+    // When and why the planner refused the whole session's row for good (sessions without links).
+    std::optional<QDateTime> verdaleRejectedAt;
+    std::optional<QString> verdaleRejectionMessage;
 
     bool operator==(const Session &) const = default;
 

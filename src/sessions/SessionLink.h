@@ -39,6 +39,10 @@ struct SessionLink {
     QDateTime startedAt;
     std::optional<QDateTime> endedAt;
     std::optional<QDateTime> syncedAt;
+    // The planner refused this row for good (a client error): when, and what it said. Such a
+    // row is not sent again; the message stays for the user to see.
+    std::optional<QDateTime> rejectedAt;
+    std::optional<QString> rejectionMessage;
 
     static SessionLink task(const VerdaleTask &task, const QDateTime &at);
     static SessionLink habit(const VerdaleHabit &habit, const QDateTime &at);

@@ -169,15 +169,39 @@ void SessionManager::recordSkip()
 
 void SessionManager::markLinkSynced(const QUuid &sessionID, const QUuid &linkID, const QDateTime &at)
 {
+    markRow(
+        sessionID, linkID, [&](Session &session) { session.verdaleSyncedAt = at; },
+        [&](SessionLink &link) { link.syncedAt = at; });
+}
+
+void SessionManager::markLinkRejected(const QUuid &sessionID, const QUuid &linkID, const QDateTime &at,
+                                      const QString &message)
+{
+    markRow(
+        sessionID, linkID,
+        [&](Session &session) {
+            session.verdaleRejectedAt = at;
+            session.verdaleRejectionMessage = message;
+        },
+        [&](SessionLink &link) {
+            link.rejectedAt = at;
+            link.rejectionMessage = message;
+        });
+}
+
+void SessionManager::markRow(const QUuid &sessionID, const QUuid &linkID,
+                             const std::function<void(Session &)> &markSession,
+                             const std::function<void(SessionLink &)> &markLink)
+{
     auto mark = [&](Session &session) {
         for (SessionLink &link : session.links) {
             if (link.id == linkID) {
-                link.syncedAt = at;
+                markLink(link);
                 return;
             }
         }
         if (linkID == sessionID)
-            session.verdaleSyncedAt = at;
+            markSession(session);
     };
     auto stored = std::find_if(m_archive.sessions.begin(), m_archive.sessions.end(),
                                [&](const Session &session) { return session.id == sessionID; });
@@ -191,6 +215,36 @@ void SessionManager::markLinkSynced(const QUuid &sessionID, const QUuid &linkID,
         setCurrentSession(session);
     }
     persist();
+}
+
+int SessionManager::clearRejections()
+{
+    int cleared = 0;
+    auto clear = [&](Session &session, bool count) {
+        if (session.verdaleRejectedAt || session.verdaleRejectionMessage) {
+            session.verdaleRejectedAt.reset();
+            session.verdaleRejectionMessage.reset();
+            cleared += count;
+        }
+        for (SessionLink &link : session.links) {
+            if (link.rejectedAt || link.rejectionMessage) {
+                link.rejectedAt.reset();
+                link.rejectionMessage.reset();
+                cleared += count;
+            }
+        }
+    };
+    for (Session &session : m_archive.sessions)
+        clear(session, true);
+    if (cleared == 0)
+        return 0;
+    if (m_currentSession) {
+        Session session = *m_currentSession;
+        clear(session, false);
+        setCurrentSession(session);
+    }
+    persist();
+    return cleared;
 }
 
 double SessionManager::unsyncedFocusedDuration(const QString &taskID, const QDateTime &asOf) const

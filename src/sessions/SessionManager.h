@@ -62,6 +62,10 @@ public:
     void recordSkip();
     // The planner accepted the row of one link, or (linkID == sessionID) of a session without links.
     void markLinkSynced(const QUuid &sessionID, const QUuid &linkID, const QDateTime &at);
+    // The planner refused that row for good; it keeps `message` and is not sent again.
+    void markLinkRejected(const QUuid &sessionID, const QUuid &linkID, const QDateTime &at, const QString &message);
+    // Forgets every refusal, so those rows are sent again; returns how many there were.
+    int clearRejections();
     // Focused time on a planner task that the planner has not accepted yet.
     double unsyncedFocusedDuration(const QString &taskID, const QDateTime &asOf) const;
     // Completed sessions that started today (in the preferred time zone), latest first.
@@ -83,6 +87,8 @@ Q_SIGNALS:
 
 private:
     bool transition(SessionStatus next);
+    void markRow(const QUuid &sessionID, const QUuid &linkID, const std::function<void(Session &)> &markSession,
+                 const std::function<void(SessionLink &)> &markLink);
     void persist();
     void recoverInterruptedSession();
     void updateTicking();

@@ -84,6 +84,8 @@ QJsonObject session(const Session &s)
         optional("categoryID", l.categoryID, text);
         optional("endedAt", l.endedAt, date);
         optional("syncedAt", l.syncedAt, date);
+        optional("rejectedAt", l.rejectedAt, date);
+        optional("rejectionMessage", l.rejectionMessage, text);
         links.append(e);
     }
     o.insert(QStringLiteral("id"), uuid(s.id));
@@ -107,6 +109,10 @@ QJsonObject session(const Session &s)
     o.insert(QStringLiteral("links"), links);
     if (s.verdaleSyncedAt)
         o.insert(QStringLiteral("verdaleSyncedAt"), date(*s.verdaleSyncedAt));
+    if (s.verdaleRejectedAt)
+        o.insert(QStringLiteral("verdaleRejectedAt"), date(*s.verdaleRejectedAt));
+    if (s.verdaleRejectionMessage)
+        o.insert(QStringLiteral("verdaleRejectionMessage"), *s.verdaleRejectionMessage);
     return o;
 }
 
@@ -271,10 +277,18 @@ SessionArchive variedArchive(quint32 seed, int count = 40)
                 l.endedAt = instant();
             if (maybe())
                 l.syncedAt = instant();
+            else if (maybe()) {
+                l.rejectedAt = instant();
+                l.rejectionMessage = text();
+            }
             s.links.append(l);
         }
         if (maybe())
             s.verdaleSyncedAt = instant();
+        else if (maybe()) {
+            s.verdaleRejectedAt = instant();
+            s.verdaleRejectionMessage = text();
+        }
         archive.sessions.append(s);
     }
     for (int n = 0; n < 3; ++n)
@@ -403,6 +417,40 @@ TEST(HistoryFormat, LegacyHistoryTakesDefaults)
     EXPECT_EQ(s.modeName, std::nullopt);
     EXPECT_EQ(s.effectiveKind(), ModeKind::focus);
     EXPECT_TRUE(encode(*archive).startsWith("{\n  \"schemaVersion\": 7,"));
+}
+
+// Refusal marks of the planner sync are optional keys of their own: this reader keeps them,
+// and a reader that does not know them (an older build) passes over them like any other key.
+TEST(HistoryFormat, RefusalMarksRoundTripAndUnknownKeysArePassedOver)
+{
+    QByteArray text = test::readFile(test::dataFile(QStringLiteral("history-format.json")));
+    text.replace(
+        "\"syncedAt\": \"2026-08-01T10:12:03Z\",",
+        "\"rejectedAt\": \"2026-08-01T10:12:03Z\",\n\"rejectionMessage\": \"Verdale replied with 400.\",");
+    text.replace("\"verdaleSyncedAt\": \"2026-08-01T10:31:05Z\",",
+                 "\"verdaleRejectedAt\": \"2026-08-01T10:31:05Z\", \"verdaleRejectionMessage\": \"no\",");
+    QString error;
+    const auto archive = decode(text, &error);
+    ASSERT_TRUE(archive) << qPrintable(error);
+    const SessionLink &link = archive->sessions[0].links[0];
+    EXPECT_EQ(link.rejectedAt, at("2026-08-01T10:12:03Z"));
+    EXPECT_EQ(link.rejectionMessage, QStringLiteral("Verdale replied with 400."));
+    EXPECT_EQ(link.syncedAt, std::nullopt);
+    EXPECT_EQ(archive->sessions[1].verdaleRejectionMessage, QStringLiteral("no"));
+    const QByteArray written = encode(*archive);
+    EXPECT_EQ(decode(written), archive);
+    EXPECT_TRUE(written.contains("\"rejectionMessage\": \"Verdale replied with 400.\""));
+
+    // Keys this reader does not know, in a link and in a session, change nothing.
+    QByteArray future = test::readFile(test::dataFile(QStringLiteral("history-format.json")));
+    const auto plain = decode(future);
+    ASSERT_TRUE(plain);
+    future.replace("\"kind\": \"habit\",",
+                   "\"kind\": \"habit\", \"laterKey\": \"x\", \"laterAt\": {\"a\": [1]},");
+    future.replace("\"wasInterrupted\": true", "\"wasInterrupted\": true, \"laterMessage\": \"y\"");
+    const auto read = decode(future, &error);
+    ASSERT_TRUE(read) << qPrintable(error);
+    EXPECT_EQ(*read, *plain);
 }
 
 TEST(HistoryFormat, AnyFaultFailsTheWholeFile)

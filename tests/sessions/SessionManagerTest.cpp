@@ -341,6 +341,39 @@ TEST_F(SessionManagerTest, SyncMarksSurviveTheFollowingSaves)
     EXPECT_EQ(m_store->stored().sessions[1].verdaleSyncedAt, t(1000));
 }
 
+TEST_F(SessionManagerTest, RefusalMarksAreKeptUntilCleared)
+{
+    SessionManager &manager = make();
+    manager.start(mode(QStringLiteral("Work")), 3600);
+    const QUuid sessionID = manager.currentSession()->id;
+    SessionLink a;
+    a.id = QUuid::createUuid();
+    a.title = QStringLiteral("Essay");
+    manager.switchLink(a);
+    m_clock.advance(300);
+    manager.switchLink(std::nullopt);
+    const QString refused = QStringLiteral("Verdale replied with 400.");
+    manager.markLinkRejected(sessionID, a.id, t(301), refused);
+    // The running session's own copy carries the mark, so its next save keeps it.
+    manager.pause(PauseReason::user);
+    EXPECT_EQ(m_store->stored().sessions[0].links[0].rejectedAt, t(301));
+    EXPECT_EQ(m_store->stored().sessions[0].links[0].rejectionMessage, refused);
+    manager.end(true);
+
+    manager.start(mode(QStringLiteral("Plain")), 60);
+    const QUuid plain = manager.currentSession()->id;
+    manager.end(false);
+    manager.markLinkRejected(plain, plain, t(400), refused);
+    EXPECT_EQ(m_store->stored().sessions[1].verdaleRejectionMessage, refused);
+
+    EXPECT_EQ(manager.clearRejections(), 2);
+    EXPECT_EQ(m_store->stored().sessions[0].links[0].rejectedAt, std::nullopt);
+    EXPECT_EQ(m_store->stored().sessions[1].verdaleRejectedAt, std::nullopt);
+    const int saves = m_store->saves;
+    EXPECT_EQ(manager.clearRejections(), 0);
+    EXPECT_EQ(m_store->saves, saves) << "nothing to clear, nothing saved";
+}
+
 TEST_F(SessionManagerTest, CompletedTodayCountsInThePinnedZone)
 {
     m_preferences.setTimeZone(QTimeZone("Africa/Cairo"));

@@ -390,6 +390,7 @@ void FakePlanner::api(HttpConnection *connection, const HttpRequest &request, co
         if (!m_sessions.contains(id))
             m_sessionOrder.append(id);
         m_sessions.insert(id, body);
+        ++m_sessionAccepts[id];
         connection->reply(200, ok);
     } else if (method == QLatin1String("GET") && segments.size() == 2 &&
                segments[0] == QLatin1String("planner")) {
@@ -446,6 +447,9 @@ void FakePlanner::control(HttpConnection *connection, const HttpRequest &request
         connection->reply(200, ok);
     } else if (what == QLatin1String("state") && method == QLatin1String("GET")) {
         QJsonArray sessions, live, devices;
+        QJsonObject accepts;
+        for (auto it = m_sessionAccepts.cbegin(); it != m_sessionAccepts.cend(); ++it)
+            accepts.insert(it.key(), it.value());
         for (const QString &id : std::as_const(m_sessionOrder))
             sessions.append(m_sessions.value(id));
         for (const QJsonObject &record : m_live)
@@ -456,6 +460,7 @@ void FakePlanner::control(HttpConnection *connection, const HttpRequest &request
                           json(QJsonObject{{QStringLiteral("sessions"), sessions},
                                            {QStringLiteral("live"), live},
                                            {QStringLiteral("devices"), devices},
+                                           {QStringLiteral("sessionAccepts"), accepts},
                                            {QStringLiteral("habits"), m_habits},
                                            {QStringLiteral("idTokens"), int(m_idTokens.size())},
                                            {QStringLiteral("refreshTokens"), int(m_refreshTokens.size())}}));

@@ -1,0 +1,241 @@
+// The sync and presence services' pure parts: which rows are owed, what a row and a live record
+// carry, which answers refuse a row for good, and whose live record is shown.
+#include "planner/VerdaleSync.h"
+
+#include "planner/VerdaleAuth.h"
+#include "planner/VerdaleClient.h"
+#include "planner/VerdalePresence.h"
+#include "planner/VerdaleWeek.h"
+#include "platform/Defaults.h"
+#include "platform/fake/FakeClock.h"
+#include "platform/fake/MemorySecretStore.h"
+#include "platform/fake/RecordingUrlOpener.h"
+#include "sessions/InMemorySessionStore.h"
+#include "sessions/PreferencesStore.h"
+#include "sessions/SessionManager.h"
+
+#include <QNetworkAccessManager>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+
+namespace {
+
+QDateTime utc(const char *iso)
+{
+    return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODateWithMs).toUTC();
+}
+
+Session session(const QDateTime &start, double planned, SessionStatus status = SessionStatus::running)
+{
+    Session s;
+    s.id = QUuid::createUuid();
+    s.type = SessionType::work;
+    s.status = status;
+    s.startedAt = start;
+    s.lastSeenAt = start;
+    s.plannedDuration = planned;
+    return s;
+}
+
+SessionLink link(const QString &taskID, const QDateTime &start, std::optional<QDateTime> end = std::nullopt)
+{
+    SessionLink l;
+    l.id = QUuid::createUuid();
+    l.taskID = taskID;
+    l.title = taskID;
+    l.startedAt = start;
+    l.endedAt = end;
+    return l;
+}
+
+class VerdaleSyncTest : public ::testing::Test {
+protected:
+    VerdaleSyncTest()
+        : defaults(std::make_shared<Defaults>(dir.path(), QStringLiteral("test"))), preferences(defaults),
+          manager(std::make_shared<InMemorySessionStore>(), preferences, clock),
+          auth(std::nullopt, network,
+               KeychainStore(secrets, QStringLiteral("test"), QStringLiteral("refreshToken")), defaults,
+               clock, opener),
+          client(auth, network, clock), sync(client, auth, manager, preferences, clock, defaults),
+          presence(client, auth, manager, preferences, clock, defaults)
+    {
+        preferences.setTimeZone(QTimeZone("Europe/Berlin"));
+    }
+
+    QTemporaryDir dir;
+    FakeClock clock{utc("2026-08-28T12:00:00Z")};
+    std::shared_ptr<Defaults> defaults;
+    PreferencesStore preferences;
+    SessionManager manager;
+    QNetworkAccessManager network;
+    MemorySecretStore secrets;
+    RecordingUrlOpener opener;
+    VerdaleAuth auth;
+    VerdaleClient client;
+    VerdaleSync sync;
+    VerdalePresence presence;
+};
+
+} // namespace
+
+TEST_F(VerdaleSyncTest, RowsOwedBySessionsAndLinks)
+{
+    const QDateTime since = utc("2026-08-28T09:00:00Z");
+
+    Session linked = session(since.addSecs(-3600), 3600);
+    linked.links = {link(QStringLiteral("a"), since.addSecs(-3600), since.addSecs(-3000)),
+                    link(QStringLiteral("b"), since.addSecs(-3000), since.addSecs(-2400)),
+                    link(QStringLiteral("c"), since.addSecs(-2400))};
+    EXPECT_EQ(VerdaleSync::unsyncedRows(linked, since).size(), 2)
+        << "the open link is no row, the connection plays no part";
+    EXPECT_EQ(VerdaleSync::unsyncedRows(linked, std::nullopt).size(), 2)
+        << "signed out: ended links still owed";
+    linked.links[0].syncedAt = since;
+    linked.links[1].rejectedAt = since;
+    EXPECT_TRUE(VerdaleSync::unsyncedRows(linked, since).isEmpty())
+        << "accepted and refused rows are not sent";
+
+    Session plain = session(since, 600, SessionStatus::completed);
+    plain.type = SessionType::breakTime;
+    plain.endedAt = since.addSecs(600);
+    const auto rows = VerdaleSync::unsyncedRows(plain, since);
+    ASSERT_EQ(rows.size(), 1) << "starting exactly at the connection counts";
+    EXPECT_EQ(rows[0].id, plain.id);
+    EXPECT_EQ(rows[0].title, QStringLiteral("Break"));
+    EXPECT_TRUE(VerdaleSync::unsyncedRows(plain, since.addSecs(1)).isEmpty())
+        << "a second before the connection";
+    EXPECT_TRUE(VerdaleSync::unsyncedRows(plain, std::nullopt).isEmpty());
+    plain.modeName = QStringLiteral("Deep Work");
+    EXPECT_EQ(VerdaleSync::unsyncedRows(plain, since)[0].title, QStringLiteral("Deep Work"));
+    plain.verdaleRejectedAt = since;
+    EXPECT_TRUE(VerdaleSync::unsyncedRows(plain, since).isEmpty());
+}
+
+TEST_F(VerdaleSyncTest, RowPayloadInThePreferredZone)
+{
+    // 23:30 on Friday 2026-08-28 in Berlin; its week began on Saturday the 22nd.
+    const QDateTime start = utc("2026-08-28T21:30:00Z");
+    Session s = session(start, 1800.5, SessionStatus::cancelled);
+    s.links = {link(QStringLiteral("a"), start, start.addSecs(600)),
+               link(QStringLiteral("b"), start.addSecs(600))};
+    s.endedAt = start.addSecs(1200);
+    s.links[1].endedAt = s.endedAt;
+    s.pauseIntervals = {PauseInterval{start.addSecs(-60), start.addSecs(60)}, // began before the row
+                        PauseInterval{start.addSecs(600), start.addSecs(700)}};
+    s.distractions = {
+        DistractionEvent{
+            QUuid::createUuid(), s.id, start.addSecs(600), QStringLiteral("x"), QStringLiteral("X"), {}},
+        DistractionEvent{
+            QUuid::createUuid(), s.id, start.addSecs(601), QStringLiteral("x"), QStringLiteral("X"), {}}};
+
+    const FocusSessionPayload first = sync.payload(s.links[0], s);
+    EXPECT_EQ(first.id, s.links[0].id.toString(QUuid::WithoutBraces).toUpper());
+    EXPECT_EQ(first.dayID, QStringLiteral("fri"));
+    EXPECT_EQ(first.localDow, 5);
+    EXPECT_EQ(first.localHour, 23);
+    EXPECT_EQ(first.weekID, VerdaleWeek::weekID(utc("2026-08-22T10:00:00Z"), QTimeZone("Europe/Berlin")));
+    EXPECT_EQ(first.durationSec, 540) << "less the pause's minute inside the row";
+    EXPECT_EQ(first.plannedSec, 1801) << "halves away from zero";
+    EXPECT_EQ(first.distractions, 1) << "a distraction at the row's very end counts";
+    EXPECT_EQ(first.pauses, 1) << "a pause counts by its start only";
+    EXPECT_EQ(first.outcome, QStringLiteral("completed"));
+    EXPECT_EQ(first.mode, QStringLiteral("focus"));
+    EXPECT_EQ(first.deviceID, defaults->stringValue(QString::fromLatin1(VerdalePresence::deviceIDKey)));
+    EXPECT_EQ(sync.payload(s.links[1], s).outcome, QStringLiteral("abandoned"));
+
+    Session whole = session(start, 1500, SessionStatus::completed);
+    whole.modeKind = ModeKind::rest;
+    whole.endedAt = start.addSecs(1500);
+    for (const auto &[focused, expected] : {std::pair{1499.5, 1500LL}, std::pair{1499.49, 1499LL}}) {
+        whole.focusedDuration = focused;
+        const FocusSessionPayload body = sync.payload(VerdaleSync::wholeSessionRow(whole), whole);
+        EXPECT_EQ(body.durationSec, expected) << focused;
+        EXPECT_EQ(body.mode, QStringLiteral("break"));
+        EXPECT_EQ(body.taskID, std::nullopt);
+    }
+}
+
+TEST_F(VerdaleSyncTest, WhichAnswersRefuseARowForGood)
+{
+    for (int status : {400, 403, 404, 409, 410, 413, 422, 499})
+        EXPECT_TRUE(VerdaleSync::isRejection(status)) << status;
+    for (int status : {0, 200, 302, 401, 408, 429, 500, 502, 503})
+        EXPECT_FALSE(VerdaleSync::isRejection(status)) << status;
+}
+
+TEST_F(VerdaleSyncTest, LiveRecordOfASession)
+{
+    const QDateTime start = utc("2026-08-28T08:00:00Z"); // 10:00 in Berlin
+    Session s = session(start, 1500.5);
+    s.pauseIntervals = {PauseInterval{start.addSecs(300), start.addSecs(600)}};
+    const QDateTime now = start.addMSecs(1200 * 1000 + 400);
+
+    LiveSessionPayload live = presence.payload(s, now);
+    EXPECT_EQ(live.state, QStringLiteral("running"));
+    EXPECT_EQ(live.elapsedSec, 900);
+    EXPECT_EQ(live.plannedSec, 1501);
+    EXPECT_EQ(live.taskTitle, QStringLiteral("Work")) << "no link, no mode name";
+    EXPECT_EQ(live.modeName, std::nullopt);
+    EXPECT_EQ(live.dayID, QStringLiteral("fri"));
+    EXPECT_TRUE(live.deviceID.startsWith(QStringLiteral("linux-")));
+    EXPECT_EQ(live.deviceName, VerdalePresence::deviceName(QSysInfo::machineHostName()));
+
+    s.status = SessionStatus::paused;
+    EXPECT_EQ(presence.payload(s, now).state, QStringLiteral("paused"));
+    s.modeKind = ModeKind::rest;
+    EXPECT_EQ(presence.payload(s, now).state, QStringLiteral("break"));
+
+    s.modeKind = ModeKind::focus;
+    s.modeName = QStringLiteral("Deep Work");
+    SessionLink open = link(QStringLiteral("task-7"), start.addSecs(60));
+    open.masterID = QStringLiteral("m-7");
+    open.title = QStringLiteral("Essay");
+    s.links = {link(QStringLiteral("task-1"), start, start.addSecs(60)), open};
+    live = presence.payload(s, now);
+    EXPECT_EQ(live.taskID, QStringLiteral("task-7"));
+    EXPECT_EQ(live.masterID, QStringLiteral("m-7"));
+    EXPECT_EQ(live.taskTitle, QStringLiteral("Essay"));
+    EXPECT_EQ(live.modeName, QStringLiteral("Deep Work"));
+
+    s.pauseIntervals = {PauseInterval{start, std::nullopt}, PauseInterval{start, std::nullopt}};
+    EXPECT_EQ(presence.payload(s, now).elapsedSec, 0) << "pauses longer than the session";
+}
+
+TEST_F(VerdaleSyncTest, OtherDeviceWebTimerFirst)
+{
+    auto record = [](const char *device, const char *source) {
+        VerdaleLiveSession live;
+        live.deviceID = QString::fromLatin1(device);
+        live.source = QString::fromLatin1(source);
+        return live;
+    };
+    const QString own = QStringLiteral("linux-OWN");
+    const auto desktop = record("linux-OTHER", "desktop");
+    const auto web = record("web-1", "web");
+    EXPECT_EQ(VerdalePresence::otherDevice({record("linux-OWN", "desktop"), desktop, web}, own), web);
+    EXPECT_EQ(VerdalePresence::otherDevice({desktop, record("linux-THIRD", "desktop")}, own), desktop);
+    EXPECT_EQ(VerdalePresence::otherDevice({record("linux-OWN", "web")}, own), std::nullopt);
+    EXPECT_EQ(VerdalePresence::otherDevice({}, own), std::nullopt);
+}
+
+TEST_F(VerdaleSyncTest, DeviceIdentity)
+{
+    const QString key = QString::fromLatin1(VerdalePresence::deviceIDKey);
+    defaults->set(key, QString());
+    const QString id = VerdalePresence::deviceID(*defaults);
+    EXPECT_TRUE(id.startsWith(QStringLiteral("linux-"))) << qPrintable(id);
+    EXPECT_EQ(id.size(), 24);
+    EXPECT_EQ(defaults->stringValue(key), id);
+    EXPECT_EQ(VerdalePresence::deviceID(*defaults), id);
+    defaults->set(key, QStringLiteral("mac-KEPT"));
+    EXPECT_EQ(VerdalePresence::deviceID(*defaults), QStringLiteral("mac-KEPT"))
+        << "a stored id never changes";
+
+    EXPECT_EQ(VerdalePresence::deviceName(QString()), QStringLiteral("Linux"));
+    EXPECT_EQ(VerdalePresence::deviceName(QStringLiteral("  ")), QStringLiteral("Linux"));
+    EXPECT_EQ(VerdalePresence::deviceName(QStringLiteral("desk")), QStringLiteral("desk"));
+}
