@@ -2,6 +2,7 @@
 
 #include "LoopbackAuthServer.h"
 #include "PlannerJson.h"
+#include "ReplyFinished.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
@@ -284,7 +285,7 @@ QCoro::Task<VerdaleAuth::Identity> VerdaleAuth::postIdentity(QNetworkRequest req
         if (reply)
             reply->abort();
     });
-    co_await reply.data();
+    co_await ReplyFinished{reply.data()};
     timeout.reset();
     Identity identity;
     if (!reply) {

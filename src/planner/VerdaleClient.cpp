@@ -1,6 +1,7 @@
 #include "VerdaleClient.h"
 
 #include "PlannerJson.h"
+#include "ReplyFinished.h"
 #include "VerdaleAuth.h"
 #include "VerdaleWeek.h"
 #include "platform/Clock.h"
@@ -109,7 +110,7 @@ QCoro::Task<QJsonObject> VerdaleClient::send(QString path, QString method, std::
         if (reply)
             reply->abort();
     });
-    co_await reply.data();
+    co_await ReplyFinished{reply.data()};
     timeout.reset();
     if (!reply || !self)
         throw ClientError(ClientError::Kind::offline);
