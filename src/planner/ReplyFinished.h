@@ -9,7 +9,7 @@ namespace stillwick {
 // `co_await ReplyFinished{reply}`: resumes exactly once, when the reply finishes or is destroyed.
 // A reply aborted while its answer is arriving can emit finished() twice; an awaiter that
 // resumes on every emission resumes a coroutine that has already ended. The awaiter holds a
-// plain pointer: a temporary awaiter with a destructor is not destroyed reliably by GCC 12.
+// plain pointer: GCC 12 destroys a braced temporary awaiter twice, harmless only when trivial.
 struct ReplyFinished {
     QNetworkReply *reply;
 

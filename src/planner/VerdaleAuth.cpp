@@ -238,7 +238,9 @@ QCoro::Task<void> VerdaleAuth::loadToken()
         co_return;
     if (m_tokenLoad) {
         const auto load = m_tokenLoad;
-        co_await Shared::Awaiter{load};
+        // Named: GCC 12 destroys a braced temporary awaiter twice, dropping a reference it never took.
+        Shared::Awaiter wait{load};
+        co_await wait;
         co_return;
     }
     auto load = std::make_shared<Shared>();
@@ -381,7 +383,8 @@ QCoro::Task<QString> VerdaleAuth::refresh()
 
     if (m_refreshFlight) {
         const auto flight = m_refreshFlight;
-        co_await Shared::Awaiter{flight};
+        Shared::Awaiter wait{flight}; // named, as in loadToken()
+        co_await wait;
         co_return QString(*flight->value); // a copy: every caller gets the token
     }
 
