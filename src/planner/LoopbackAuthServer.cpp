@@ -51,7 +51,10 @@ struct LoopbackAuthServer::Wait {
     std::optional<Callback> callback;
     std::optional<ServerError::Kind> error;
 
+    // A constructor keeps it from being an aggregate: GCC 12 destroys a braced aggregate
+    // awaiter twice, which would drop `wait` one reference too many.
     struct Awaiter {
+        explicit Awaiter(std::shared_ptr<Wait> wait) : wait(std::move(wait)) {}
         std::shared_ptr<Wait> wait;
         bool await_ready() const noexcept { return wait->done; }
         void await_suspend(std::coroutine_handle<> handle) { wait->handle = handle; }

@@ -42,7 +42,10 @@ struct BrowserBridgeServer::Connection {
 
 namespace {
 
+// A constructor keeps it from being an aggregate: GCC 12 destroys a braced aggregate awaiter
+// twice, which would drop `pending` one reference too many.
 struct ReplyAwaiter {
+    explicit ReplyAwaiter(std::shared_ptr<BrowserBridgeServer::Pending> pending) : pending(std::move(pending)) {}
     std::shared_ptr<BrowserBridgeServer::Pending> pending;
     bool await_ready() const noexcept;
     void await_suspend(std::coroutine_handle<> handle) noexcept;
