@@ -385,6 +385,24 @@ void Encode(benchmark::State &state)
         benchmark::DoNotOptimize(JSONSessionStore::makeEncoder().encode(archive));
 }
 
+void EncodePieces(benchmark::State &state)
+{
+    const SessionArchive &archive = archiveOf(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(JSONSessionStore::makeEncoder().encodePieces(archive));
+}
+
+// Writing the encoded pieces alone: what the disk costs.
+void WritePieces(benchmark::State &state)
+{
+    const auto pieces = JSONSessionStore::makeEncoder().encodePieces(archiveOf(int(state.range(0))));
+    Scratch scratch;
+    for (auto _ : state) {
+        if (writeFileAtomically(scratch.path(), *pieces))
+            state.SkipWithError("write failed");
+    }
+}
+
 void Decode(benchmark::State &state)
 {
     const QByteArray bytes = *JSONSessionStore::makeEncoder().encode(archiveOf(int(state.range(0))));
@@ -395,6 +413,8 @@ void Decode(benchmark::State &state)
 } // namespace
 
 BENCHMARK(Encode)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(EncodePieces)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(WritePieces)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Decode)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(StoreSave)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(QJsonDocumentSave)->Arg(10'000)->Arg(100'000)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -57,49 +57,92 @@ std::optional<FileError> writeFileAtomically(const QString &path, const QByteArr
 std::optional<FileError> writeFileAtomically(const QString &path, const QList<QByteArray> &pieces,
                                              const QString &tempFileName)
 {
-    const QFileInfo target(path);
-    const QString folder = target.absolutePath();
+    AtomicFileWriter file(path, tempFileName);
+    if (auto error = file.open())
+        return error;
+    for (const QByteArray &piece : pieces) {
+        if (auto error = file.write(piece))
+            return error;
+    }
+    return file.commit();
+}
+
+AtomicFileWriter::AtomicFileWriter(QString path, QString tempFileName) : m_path(std::move(path))
+{
+    const QFileInfo target(m_path);
     const QString tempName = tempFileName.isEmpty() ? target.fileName() + QLatin1Char('.') +
                                                           QUuid::createUuid().toString(QUuid::WithoutBraces) +
                                                           QStringLiteral(".tmp")
                                                     : tempFileName;
-    const QString tempPath = folder + QLatin1Char('/') + tempName;
-    const QByteArray tempNative = tempPath.toLocal8Bit();
+    m_tempPath = target.absolutePath() + QLatin1Char('/') + tempName;
+}
 
-    const int fd = ::open(tempNative.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return FileError{describe("cannot create", tempPath, errno)};
+AtomicFileWriter::~AtomicFileWriter()
+{
+    abandon();
+}
 
-    auto fail = [&](const char *step) {
-        const int error = errno;
-        ::close(fd);
-        ::unlink(tempNative.constData());
-        return FileError{describe(step, tempPath, error)};
-    };
-    off_t offset = 0;
-    for (const QByteArray &piece : pieces) {
-        if (!writeAll(fd, piece.constData(), piece.size(), offset))
-            return fail("cannot write");
-    }
-    if (::fsync(fd) != 0)
+std::optional<FileError> AtomicFileWriter::open()
+{
+    m_fd = ::open(m_tempPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (m_fd < 0)
+        return FileError{describe("cannot create", m_tempPath, errno)};
+    return std::nullopt;
+}
+
+std::optional<FileError> AtomicFileWriter::write(const QByteArray &bytes)
+{
+    if (m_fd < 0)
+        return FileError{QStringLiteral("%1 is not open").arg(m_tempPath)};
+    off_t offset = m_offset;
+    if (!writeAll(m_fd, bytes.constData(), bytes.size(), offset))
+        return fail("cannot write");
+    m_offset = offset;
+    return std::nullopt;
+}
+
+std::optional<FileError> AtomicFileWriter::commit()
+{
+    if (m_fd < 0)
+        return FileError{QStringLiteral("%1 is not open").arg(m_tempPath)};
+    if (::fsync(m_fd) != 0)
         return fail("cannot sync");
+    const int fd = m_fd;
+    m_fd = -1;
     if (::close(fd) != 0) {
         const int error = errno;
-        ::unlink(tempNative.constData());
-        return FileError{describe("cannot close", tempPath, error)};
+        ::unlink(m_tempPath.toLocal8Bit().constData());
+        return FileError{describe("cannot close", m_tempPath, error)};
     }
-    if (::rename(tempNative.constData(), path.toLocal8Bit().constData()) != 0) {
+    if (::rename(m_tempPath.toLocal8Bit().constData(), m_path.toLocal8Bit().constData()) != 0) {
         const int error = errno;
-        ::unlink(tempNative.constData());
-        return FileError{describe("cannot replace", path, error)};
+        ::unlink(m_tempPath.toLocal8Bit().constData());
+        return FileError{describe("cannot replace", m_path, error)};
     }
     // Without this the rename itself may be lost on a crash even though the data is on disk.
-    const int dirFd = ::open(folder.toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dirFd = ::open(QFileInfo(m_path).absolutePath().toLocal8Bit().constData(),
+                             O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
     return std::nullopt;
+}
+
+std::optional<FileError> AtomicFileWriter::fail(const char *step)
+{
+    const int error = errno;
+    abandon();
+    return FileError{describe(step, m_tempPath, error)};
+}
+
+void AtomicFileWriter::abandon()
+{
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    m_fd = -1;
+    ::unlink(m_tempPath.toLocal8Bit().constData());
 }
 
 } // namespace stillwick

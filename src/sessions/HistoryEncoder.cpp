@@ -4,7 +4,10 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <functional>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -552,33 +555,91 @@ Piece encodePiece(const SessionArchive &archive, qsizetype from, qsizetype to)
 
 } // namespace
 
+std::optional<QString>
+HistoryEncoder::encodeStreaming(const SessionArchive &archive,
+                                const std::function<bool(const QByteArray &)> &consume) const
+{
+    const qsizetype count = archive.sessions.size();
+    const qsizetype perPiece = std::max<qsizetype>(m_sessionsPerPiece, 1);
+    if (count < 2 * perPiece) {
+        Piece piece = encodePiece(archive, 0, count);
+        if (!piece.error.isEmpty())
+            return piece.error;
+        consume(piece.bytes);
+        return std::nullopt;
+    }
+
+    // Runs of sessions are encoded by workers, a few ahead of the piece being handed over, so
+    // the first pieces are written while the rest are still being made.
+    const qsizetype pieces = count / perPiece;
+    const int workers =
+        int(std::min<qsizetype>(std::clamp(std::thread::hardware_concurrency(), 2u, maxPieces) - 1, pieces));
+    const qsizetype window = 2 * qsizetype(workers);
+    auto bounds = [&](qsizetype piece) { return count * piece / pieces; };
+
+    std::mutex lock;
+    std::condition_variable changed;
+    std::vector<std::optional<Piece>> done(static_cast<size_t>(pieces));
+    qsizetype nextToEncode = 0;
+    qsizetype nextToHand = 0;
+    bool stop = false;
+
+    auto work = [&] {
+        std::unique_lock guard(lock);
+        for (;;) {
+            changed.wait(
+                guard, [&] { return stop || nextToEncode >= pieces || nextToEncode < nextToHand + window; });
+            if (stop || nextToEncode >= pieces)
+                return;
+            const qsizetype piece = nextToEncode++;
+            guard.unlock();
+            Piece result = encodePiece(archive, bounds(piece), bounds(piece + 1));
+            guard.lock();
+            done[size_t(piece)] = std::move(result);
+            changed.notify_all();
+        }
+    };
+
+    std::optional<QString> error;
+    {
+        std::vector<std::jthread> threads;
+        for (int i = 0; i < workers; ++i)
+            threads.emplace_back(work);
+        for (qsizetype piece = 0; piece < pieces; ++piece) {
+            std::unique_lock guard(lock);
+            changed.wait(guard, [&] { return done[size_t(piece)].has_value(); });
+            Piece result = std::move(*done[size_t(piece)]);
+            done[size_t(piece)].reset();
+            nextToHand = piece + 1;
+            changed.notify_all();
+            guard.unlock();
+            if (!result.error.isEmpty()) {
+                error = result.error;
+                break;
+            }
+            if (!consume(result.bytes))
+                break;
+        }
+        std::lock_guard guard(lock);
+        stop = true;
+        changed.notify_all();
+    }
+    return error;
+}
+
 std::optional<QList<QByteArray>> HistoryEncoder::encodePieces(const SessionArchive &archive,
                                                               QString *error) const
 {
-    const qsizetype count = archive.sessions.size();
-    const int threads = int(std::clamp(std::thread::hardware_concurrency(), 2u, maxPieces));
-    const int pieces =
-        int(std::clamp<qsizetype>(count / std::max<qsizetype>(m_sessionsPerPiece, 1), 1, threads));
-    std::vector<Piece> results(static_cast<size_t>(pieces));
-    auto bounds = [&](int piece) { return count * piece / pieces; };
-    {
-        std::vector<std::jthread> workers;
-        for (int piece = 1; piece < pieces; ++piece)
-            workers.emplace_back([&, piece] {
-                results[size_t(piece)] = encodePiece(archive, bounds(piece), bounds(piece + 1));
-            });
-        results[0] = encodePiece(archive, 0, bounds(1));
+    QList<QByteArray> pieces;
+    if (const auto failed = encodeStreaming(archive, [&](const QByteArray &piece) {
+            pieces.append(piece);
+            return true;
+        })) {
+        if (error)
+            *error = *failed;
+        return std::nullopt;
     }
-    QList<QByteArray> out;
-    for (Piece &piece : results) {
-        if (!piece.error.isEmpty()) {
-            if (error)
-                *error = piece.error;
-            return std::nullopt;
-        }
-        out.append(std::move(piece.bytes));
-    }
-    return out;
+    return pieces;
 }
 
 std::optional<QByteArray> HistoryEncoder::encode(const SessionArchive &archive, QString *error) const

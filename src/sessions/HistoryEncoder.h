@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace stillwick {
@@ -26,10 +27,17 @@ public:
     // The archive's text, or nothing (with the reason in `error`) when it holds a number that
     // is not finite or a date that cannot be written; nothing is half written then.
     std::optional<QByteArray> encode(const SessionArchive &archive, QString *error = nullptr) const;
-    // The same text in consecutive pieces (large histories are encoded by several threads);
-    // writing them one after another gives exactly encode()'s bytes.
+    // The same text in consecutive pieces; writing them one after another gives exactly
+    // encode()'s bytes.
     std::optional<QList<QByteArray>> encodePieces(const SessionArchive &archive,
                                                   QString *error = nullptr) const;
+
+    // The same text, handed to `consume` piece after piece on the calling thread as soon as each
+    // is ready, while worker threads encode the pieces after it. `consume` returns false to stop.
+    // Returns why the archive cannot be encoded; the pieces handed over until then are then
+    // not the whole text.
+    std::optional<QString> encodeStreaming(const SessionArchive &archive,
+                                           const std::function<bool(const QByteArray &)> &consume) const;
 
 private:
     qsizetype m_sessionsPerPiece;

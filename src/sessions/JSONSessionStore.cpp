@@ -121,11 +121,6 @@ std::optional<StoreError> JSONSessionStore::load(SessionArchive &archive)
 
 std::optional<StoreError> JSONSessionStore::save(const SessionArchive &archive)
 {
-    QString encodeError;
-    const std::optional<QList<QByteArray>> pieces = makeEncoder().encodePieces(archive, &encodeError);
-    if (!pieces)
-        return StoreError{QStringLiteral("the history could not be encoded: %1").arg(encodeError)};
-
     QMutexLocker locker(&m_lock);
     if (m_protected)
         return StoreError{QStringLiteral("not saving over the history file: %1").arg(m_protected->message)};
@@ -133,8 +128,23 @@ std::optional<StoreError> JSONSessionStore::save(const SessionArchive &archive)
     // The folder may have been deleted while the app runs.
     if (!QDir().mkpath(folder))
         return StoreError{QStringLiteral("cannot create the folder %1").arg(folder)};
-    const QString tempName = QStringLiteral("history.") + uuidText() + QStringLiteral(".tmp");
-    if (const auto error = writeFileAtomically(m_filePath, *pieces, tempName))
+
+    // Pieces go to the temporary file as they are encoded. A failure at any point drops the
+    // temporary file; history.json changes only at the commit.
+    AtomicFileWriter file(m_filePath, QStringLiteral("history.") + uuidText() + QStringLiteral(".tmp"));
+    if (const auto error = file.open())
+        return StoreError{error->message};
+    std::optional<FileError> writeError;
+    const std::optional<QString> encodeError =
+        makeEncoder().encodeStreaming(archive, [&](const QByteArray &piece) {
+            writeError = file.write(piece);
+            return !writeError;
+        });
+    if (encodeError)
+        return StoreError{QStringLiteral("the history could not be encoded: %1").arg(*encodeError)};
+    if (writeError)
+        return StoreError{writeError->message};
+    if (const auto error = file.commit())
         return StoreError{error->message};
     return std::nullopt;
 }

@@ -10,6 +10,7 @@
 #include <charconv>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace stillwick;
 
@@ -563,4 +564,24 @@ TEST(HistoryFormat, LargeHistoriesAreWrittenAndReadInParallelParts)
     EXPECT_FALSE(inParts.decode(broken, &error));
     EXPECT_TRUE(error.endsWith(QStringLiteral("].status: expected a string, found a number")))
         << qPrintable(error);
+}
+
+TEST(HistoryFormat, StreamingStopsWhenAskedAndOnAnUnwritablePiece)
+{
+    SessionArchive archive = variedArchive(9, 300);
+    const HistoryEncoder encoder(20);
+    int handed = 0;
+    EXPECT_FALSE(encoder.encodeStreaming(archive, [&](const QByteArray &) { return ++handed < 2; }));
+    EXPECT_EQ(handed, 2) << "nothing more after the consumer said stop";
+
+    archive.sessions.last().focusedDuration = std::numeric_limits<double>::infinity();
+    QByteArray written;
+    const auto error = encoder.encodeStreaming(archive, [&](const QByteArray &piece) {
+        written += piece;
+        return true;
+    });
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->contains(QStringLiteral("finite")));
+    EXPECT_FALSE(written.isEmpty());
+    EXPECT_FALSE(written.endsWith("\n}")) << "the document was never closed";
 }

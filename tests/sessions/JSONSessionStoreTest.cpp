@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <cmath>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
@@ -131,6 +132,25 @@ TEST_F(JSONSessionStoreTest, SavesAtomicallyAndReadsBack)
     ASSERT_FALSE(fresh.load(loaded));
     EXPECT_EQ(loaded, archive);
     EXPECT_EQ(loaded.sessions[0].distractions[0].sessionID, archive.sessions[0].id);
+}
+
+TEST_F(JSONSessionStoreTest, AnArchiveThatCannotBeEncodedLeavesTheFileAlone)
+{
+    JSONSessionStore store(path(), m_clock);
+    const SessionArchive good = sampleArchive();
+    ASSERT_FALSE(store.save(good));
+    const QByteArray before = test::readFile(path());
+
+    // Large enough to be written in pieces: the bad value sits in the last one.
+    SessionArchive bad;
+    for (int i = 0; i < 4100; ++i)
+        bad.sessions.append(good.sessions[0]);
+    bad.sessions.last().plannedDuration = std::nan("");
+    const auto error = store.save(bad);
+    ASSERT_TRUE(error);
+    EXPECT_TRUE(error->message.startsWith(QStringLiteral("the history could not be encoded")));
+    EXPECT_EQ(test::readFile(path()), before);
+    EXPECT_EQ(filesIn(folder()), QStringList{QStringLiteral("history.json")});
 }
 
 TEST_F(JSONSessionStoreTest, RecreatesADeletedFolder)
