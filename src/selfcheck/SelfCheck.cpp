@@ -8,15 +8,9 @@
 #include <functional>
 
 namespace stillwick {
-namespace {
-
-struct Group {
-    const char *label;
-    QList<std::function<void()>> checks;
-};
 
 // The fixed run order. A group joins the list once its subject exists.
-QList<Group> groups()
+QList<SelfCheckGroup> SelfCheck::groups()
 {
     return {
         {"Session engine", {&SelfCheck::transitionTable}},
@@ -38,14 +32,13 @@ QList<Group> groups()
          {&SelfCheck::verdaleWeekIDs, &SelfCheck::verdaleSegments, &SelfCheck::verdalePayloads,
           &SelfCheck::verdaleGoogleHandoff, &SelfCheck::verdaleTaskList, &SelfCheck::verdaleSyncTiming}},
         {"Verdale deep links",
-         {&SelfCheck::verdaleDeepLinkParsing, &SelfCheck::verdaleDeepLinkLength, &SelfCheck::verdalePresencePayload}},
+         {&SelfCheck::verdaleDeepLinkParsing, &SelfCheck::verdaleDeepLinkLength,
+          &SelfCheck::verdalePresencePayload}},
         {"Verdale routing",
          {&SelfCheck::verdaleCategories, &SelfCheck::verdaleModeRouting, &SelfCheck::verdaleSessionLength,
           &SelfCheck::verdaleStartActions, &SelfCheck::verdaleRoutingStorage}},
     };
 }
-
-} // namespace
 
 void SelfCheck::print(const QString &line)
 {
@@ -74,14 +67,19 @@ std::shared_ptr<Defaults> SelfCheck::scratchDefaults()
 
 void SelfCheck::runAllChecks()
 {
+    runGroups(groups());
+}
+
+void SelfCheck::runGroups(const QList<SelfCheckGroup> &groups)
+{
     if (s_isRunning)
         return;
     s_isRunning = true;
     s_failures.clear();
     s_checks = 0;
     s_results.clear();
-    for (const Group &group : groups()) {
-        s_currentGroup = QString::fromUtf8(group.label);
+    for (const SelfCheckGroup &group : groups) {
+        s_currentGroup = group.label;
         for (const auto &check : group.checks)
             check();
     }
@@ -94,7 +92,20 @@ void SelfCheck::runAllChecks()
 
 int SelfCheck::run()
 {
-    runAllChecks();
+    return runAndReport(groups());
+}
+
+int SelfCheck::runAndReport(const QList<SelfCheckGroup> &groups)
+{
+    // The console run is the check lines and the summary, nothing else: the services' log
+    // lines are dropped unless STILLWICK_SELFCHECK_LOG asks for them.
+    QtMessageHandler previous = nullptr;
+    const bool quiet = qEnvironmentVariableIsEmpty("STILLWICK_SELFCHECK_LOG");
+    if (quiet)
+        previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    runGroups(groups);
+    if (quiet)
+        qInstallMessageHandler(previous);
     print(QString());
     if (s_failures.isEmpty()) {
         print(QStringLiteral("self-check: %1 checks passed").arg(s_checks));

@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 #include <memory>
 
 namespace stillwick {
@@ -30,6 +31,11 @@ struct RoutingModes {
 
 // The built-in behavioural checks, run by "--self-check" and by the diagnostics screen.
 // Confined to the main thread; a run replaces the previous run's results.
+struct SelfCheckGroup {
+    QString label;
+    QList<std::function<void()>> checks;
+};
+
 class SelfCheck {
 public:
     // Runs every group, prints a line per check and the summary; returns the exit status.
@@ -38,6 +44,11 @@ public:
     static void runAllChecks();
     // Records one check.
     static void expect(bool condition, const QString &name);
+
+    // The groups in their fixed order, and the two steps above over any list of groups.
+    static QList<SelfCheckGroup> groups();
+    static void runGroups(const QList<SelfCheckGroup> &groups);
+    static int runAndReport(const QList<SelfCheckGroup> &groups);
 
     // A fresh, empty defaults suite in a scratch folder, removed when the run ends.
     static std::shared_ptr<Defaults> scratchDefaults();
