@@ -22,22 +22,6 @@ namespace {
 
 const char *devicePrefix = "linux-";
 const char *fallbackDeviceName = "Linux";
-const char *studyTitle = "Study";
-const char *workTitle = "Work";
-const char *breakTitle = "Break";
-
-QString typeTitle(SessionType type)
-{
-    switch (type) {
-    case SessionType::study:
-        return QString::fromUtf8(studyTitle);
-    case SessionType::work:
-        return QString::fromUtf8(workTitle);
-    case SessionType::breakTime:
-        return QString::fromUtf8(breakTitle);
-    }
-    return QString::fromUtf8(workTitle);
-}
 
 QString describe(std::exception_ptr error)
 {
@@ -159,7 +143,7 @@ LiveSessionPayload VerdalePresence::payload(const Session &session, const QDateT
         body.categoryID = link->categoryID;
         body.taskTitle = link->title;
     } else {
-        body.taskTitle = session.modeName.value_or(typeTitle(session.type));
+        body.taskTitle = session.shownName();
     }
     body.modeName = session.modeName;
     body.startedAt = session.startedAt;

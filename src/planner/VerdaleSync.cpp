@@ -18,23 +18,7 @@
 namespace stillwick {
 namespace {
 
-const char *studyTitle = "Study";
-const char *workTitle = "Work";
-const char *breakTitle = "Break";
 const char *unknownErrorText = "Something went wrong while syncing with Verdale.";
-
-QString typeTitle(SessionType type)
-{
-    switch (type) {
-    case SessionType::study:
-        return QString::fromUtf8(studyTitle);
-    case SessionType::work:
-        return QString::fromUtf8(workTitle);
-    case SessionType::breakTime:
-        return QString::fromUtf8(breakTitle);
-    }
-    return QString::fromUtf8(workTitle);
-}
 
 // Whole seconds, halves away from zero.
 qint64 wholeSeconds(double seconds)
@@ -79,7 +63,7 @@ SessionLink VerdaleSync::wholeSessionRow(const Session &session)
     SessionLink row;
     row.id = session.id;
     row.kind = LinkKind::task;
-    row.title = session.modeName.value_or(typeTitle(session.type));
+    row.title = session.shownName();
     row.startedAt = session.startedAt;
     row.endedAt = session.endedAt;
     row.rejectedAt = session.verdaleRejectedAt;

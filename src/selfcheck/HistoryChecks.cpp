@@ -66,22 +66,6 @@ const char *const legacyHistory = "{\n"
                                   "  ]\n"
                                   "}";
 
-// What a list shows for a session: its mode's name, else its type's label.
-QString shownName(const Session &session)
-{
-    if (session.modeName)
-        return *session.modeName;
-    switch (session.type) {
-    case SessionType::study:
-        return QStringLiteral("Study");
-    case SessionType::work:
-        return QStringLiteral("Work");
-    case SessionType::breakTime:
-        return QStringLiteral("Break");
-    }
-    return QString();
-}
-
 } // namespace
 
 void SelfCheck::storeRoundTrip()
@@ -174,7 +158,7 @@ void SelfCheck::legacyHistoryDecoding()
     expect(x && !x->modeID, QStringLiteral("old rows carry no mode id"));
     expect(x && x->effectiveKind() == ModeKind::rest,
            QStringLiteral("the legacy break type still reads as rest"));
-    expect(x && shownName(*x) == QStringLiteral("Break"), QStringLiteral("and still has a name to show"));
+    expect(x && x->shownName() == QStringLiteral("Break"), QStringLiteral("and still has a name to show"));
     expect(n.modeName == QStringLiteral("Quran") && n.modeID == quran.id,
            QStringLiteral("a new session snapshots its mode"));
     expect(n.effectiveKind() == ModeKind::focus, QStringLiteral("and its kind"));

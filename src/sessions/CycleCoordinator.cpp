@@ -14,22 +14,6 @@ namespace {
 const QString countKey = QStringLiteral("cycleCompletedFocusCount");
 const QString countDateKey = QStringLiteral("cycleCountDate");
 
-// How the log names a session: its mode, or the label of its type.
-QString label(const Session &session)
-{
-    if (session.modeName)
-        return *session.modeName;
-    switch (session.type) {
-    case SessionType::study:
-        return QStringLiteral("Study");
-    case SessionType::work:
-        return QStringLiteral("Work");
-    case SessionType::breakTime:
-        return QStringLiteral("Break");
-    }
-    return QString();
-}
-
 } // namespace
 
 CycleCoordinator::CycleCoordinator(PreferencesStore &preferences, std::shared_ptr<Defaults> defaults,
@@ -82,7 +66,7 @@ std::optional<CycleStep> CycleCoordinator::sessionCompleted(const Session &sessi
         refreshUpcoming(std::nullopt);
         return std::nullopt;
     }
-    qCInfo(lcCycle, "queued %s after %s", qUtf8Printable(step->title()), qUtf8Printable(label(session)));
+    qCInfo(lcCycle, "queued %s after %s", qUtf8Printable(step->title()), qUtf8Printable(session.shownName()));
     refreshUpcoming(step->kind());
     return step;
 }

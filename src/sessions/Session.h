@@ -49,6 +49,9 @@ struct Session {
 
     bool operator==(const Session &) const = default;
 
+    // The name shown and sent for the session: its mode's name, else its type's title.
+    QString shownName() const { return modeName.value_or(title(type)); }
+
     // The kind the session counts as: its mode's kind, or rest for a "break" without one.
     ModeKind effectiveKind() const;
 

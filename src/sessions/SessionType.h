@@ -21,6 +21,20 @@ inline QString toString(SessionType type)
     return QStringLiteral("work");
 }
 
+// The name a session of this type goes by when it has no mode name.
+inline QString title(SessionType type)
+{
+    switch (type) {
+    case SessionType::study:
+        return QStringLiteral("Study");
+    case SessionType::work:
+        return QStringLiteral("Work");
+    case SessionType::breakTime:
+        return QStringLiteral("Break");
+    }
+    return QStringLiteral("Work");
+}
+
 inline std::optional<SessionType> sessionTypeFromString(const QString &raw)
 {
     if (raw == QLatin1String("study"))
