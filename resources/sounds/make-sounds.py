@@ -21,10 +21,10 @@ def envelope(t, attack, decay):
     return math.exp(-(t - attack) / decay)
 
 
-def partials(t, base, spec):
+def partials(t, base, tones):
     """Sum of (ratio, amplitude, decay) sine partials above `base` Hz."""
     return sum(amp * envelope(t, 0.004, decay) * math.sin(2 * math.pi * base * ratio * t)
-               for ratio, amp, decay in spec)
+               for ratio, amp, decay in tones)
 
 
 def glass(t):
