@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sessions/JsonFields.h"
+
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QJsonValue>
@@ -20,15 +22,13 @@ inline std::optional<QString> text(const QJsonObject &object, const QString &key
 }
 
 // A number with an integral value; a fraction counts as absent.
+// Beyond 2^53 a JSON number no longer holds every integer exactly.
 inline std::optional<qint64> integer(const QJsonObject &object, const QString &key)
 {
-    const QJsonValue value = object.value(key);
-    if (!value.isDouble())
+    const std::optional<qint64> number = jsonInteger(object.value(key));
+    if (!number || std::abs(*number) > 9'000'000'000'000'000)
         return std::nullopt;
-    const double number = value.toDouble();
-    if (!std::isfinite(number) || std::trunc(number) != number || std::fabs(number) > 9.0e15)
-        return std::nullopt;
-    return qint64(number);
+    return number;
 }
 
 inline std::optional<bool> boolean(const QJsonObject &object, const QString &key)

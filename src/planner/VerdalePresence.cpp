@@ -8,6 +8,7 @@
 #include "platform/Logging.h"
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
+#include "sessions/UuidText.h"
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -79,8 +80,7 @@ QString VerdalePresence::deviceID(Defaults &defaults)
     if (const auto stored = defaults.stringValue(QString::fromLatin1(deviceIDKey));
         stored && !stored->isEmpty())
         return *stored;
-    const QString id = QString::fromLatin1(devicePrefix) +
-                       QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().left(18);
+    const QString id = QString::fromLatin1(devicePrefix) + uuidText(QUuid::createUuid()).left(18);
     defaults.set(QString::fromLatin1(deviceIDKey), id);
     return id;
 }

@@ -9,6 +9,7 @@
 #include "platform/Logging.h"
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
+#include "sessions/UuidText.h"
 
 #include <QPointer>
 #include <QTimeZone>
@@ -122,7 +123,7 @@ FocusSessionPayload VerdaleSync::payload(const SessionLink &row, const Session &
     const QDateTime localStart = row.startedAt.toTimeZone(zone);
 
     FocusSessionPayload body;
-    body.id = row.id.toString(QUuid::WithoutBraces).toUpper();
+    body.id = uuidText(row.id);
     body.weekID = VerdaleWeek::weekID(row.startedAt, zone);
     body.dayID = VerdaleWeek::dayIDs().value(VerdaleWeek::dayIndex(row.startedAt, zone));
     body.taskID = row.taskID;
@@ -237,7 +238,7 @@ QCoro::Task<VerdaleSync::RunResult> VerdaleSync::runOnce()
             }
             if (!self)
                 co_return RunResult::failed;
-            const QString rowID = row.id.toString(QUuid::WithoutBraces).toUpper();
+            const QString rowID = uuidText(row.id);
             if (!failure) {
                 m_manager.markLinkSynced(session.id, row.id, m_clock.now());
                 ++sent;

@@ -5,6 +5,7 @@
 #include "platform/linux/SystemClock.h"
 #include "sessions/HistoryDecoder.h"
 #include "sessions/JSONSessionStore.h"
+#include "sessions/UuidText.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,8 +21,7 @@ const QString placeholderApp = QStringLiteral("org.example.selfcheck");
 class CheckFolder {
 public:
     CheckFolder()
-        : m_path(QDir::tempPath() + QStringLiteral("/stillwick-selfcheck-") +
-                 QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper())
+        : m_path(QDir::tempPath() + QStringLiteral("/stillwick-selfcheck-") + uuidText(QUuid::createUuid()))
     {
         QDir().mkpath(m_path);
     }

@@ -1,6 +1,7 @@
 #include "SelfCheck.h"
 
 #include "platform/Defaults.h"
+#include "sessions/UuidText.h"
 
 #include <QDir>
 #include <QUuid>
@@ -59,7 +60,7 @@ void SelfCheck::expect(bool condition, const QString &name)
 
 std::shared_ptr<Defaults> SelfCheck::scratchDefaults()
 {
-    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    const QString uuid = uuidText(QUuid::createUuid());
     const QString folder = QDir::tempPath() + QStringLiteral("/stillwick-selfcheck-defaults-") + uuid;
     s_scratchFolders.append(folder);
     return std::make_shared<Defaults>(folder, QStringLiteral("stillwick.selfcheck.") + uuid);

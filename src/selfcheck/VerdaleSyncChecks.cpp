@@ -17,6 +17,7 @@
 #include "sessions/InMemorySessionStore.h"
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
+#include "sessions/UuidText.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -195,7 +196,7 @@ void SelfCheck::verdalePayloads()
     if (rows.size() == 2) {
         const FocusSessionPayload body = sync.payload(rows[0], p);
         const QJsonObject json = body.jsonObject();
-        expect(body.id == rows[0].id.toString(QUuid::WithoutBraces).toUpper(),
+        expect(body.id == uuidText(rows[0].id),
                QStringLiteral("the row id is the segment id, so a retry is free"));
         expect(body.taskID == QStringLiteral("task-a") && body.masterID == QStringLiteral("master-a") &&
                    body.categoryID == QStringLiteral("cat-1"),

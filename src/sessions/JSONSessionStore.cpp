@@ -5,6 +5,7 @@
 #include "platform/Logging.h"
 #include "platform/Paths.h"
 #include "sessions/HistoryDecoder.h"
+#include "sessions/UuidText.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,11 +16,6 @@
 
 namespace stillwick {
 namespace {
-
-QString uuidText()
-{
-    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-}
 
 bool moveWithoutReplacing(const QString &from, const QString &to, QString *error)
 {
@@ -63,7 +59,8 @@ std::optional<QString> JSONSessionStore::moveAside(QString *error)
     // Two bad files within one second would want the same name: the second gets a unique one.
     const QStringList candidates = {
         QStringLiteral("history.corrupt-") + stamp + QStringLiteral(".json"),
-        QStringLiteral("history.corrupt-") + stamp + QLatin1Char('-') + uuidText() + QStringLiteral(".json"),
+        QStringLiteral("history.corrupt-") + stamp + QLatin1Char('-') + uuidText(QUuid::createUuid()) +
+            QStringLiteral(".json"),
     };
     for (const QString &name : candidates) {
         if (moveWithoutReplacing(m_filePath, folder + name, error))
@@ -131,7 +128,8 @@ std::optional<StoreError> JSONSessionStore::save(const SessionArchive &archive)
 
     // Pieces go to the temporary file as they are encoded. A failure at any point drops the
     // temporary file; history.json changes only at the commit.
-    AtomicFileWriter file(m_filePath, QStringLiteral("history.") + uuidText() + QStringLiteral(".tmp"));
+    AtomicFileWriter file(m_filePath, QStringLiteral("history.") + uuidText(QUuid::createUuid()) +
+                                          QStringLiteral(".tmp"));
     if (const auto error = file.open())
         return StoreError{error->message};
     std::optional<FileError> writeError;
