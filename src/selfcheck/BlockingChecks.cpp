@@ -12,6 +12,7 @@
 #include "sessions/DistractionEvent.h"
 #include "sessions/FocusMode.h"
 #include "sessions/SiteMatcher.h"
+#include "testing/Fixtures.h"
 
 #include <QCollator>
 #include <QJsonDocument>
@@ -43,9 +44,7 @@ const QString lookAlike = QStringLiteral("not") + videoSite;
 
 FocusMode testFocus(AppRule rule, QStringList apps)
 {
-    FocusMode mode;
-    mode.id = QUuid::createUuid();
-    mode.name = QStringLiteral("Test focus");
+    FocusMode mode = test::mode(QStringLiteral("Test focus"));
     mode.rule = rule;
     mode.apps = std::move(apps);
     return mode;

@@ -6,6 +6,7 @@
 #include "sessions/HistoryDecoder.h"
 #include "sessions/JSONSessionStore.h"
 #include "sessions/UuidText.h"
+#include "testing/Fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -32,18 +33,6 @@ public:
 private:
     QString m_path;
 };
-
-Session bareSession(SessionType type, SessionStatus status, const QDateTime &start, double planned)
-{
-    Session session;
-    session.id = QUuid::createUuid();
-    session.type = type;
-    session.status = status;
-    session.startedAt = start;
-    session.lastSeenAt = start;
-    session.plannedDuration = planned;
-    return session;
-}
 
 // A history file as it was written before modes and planner links existed.
 const char *const legacyHistory = "{\n"
@@ -77,10 +66,10 @@ void SelfCheck::storeRoundTrip()
 
     SessionArchive first;
     if (store.load(first))
-        first.sessions = {bareSession(SessionType::work, SessionStatus::completed, now, 1)};
+        first.sessions = {test::session(SessionType::work, now, 1, SessionStatus::completed)};
     expect(first.sessions.isEmpty(), QStringLiteral("a missing file loads as empty"));
 
-    Session s = bareSession(SessionType::study, SessionStatus::running, now, 900);
+    Session s = test::session(SessionType::study, now, 900);
     s.distractions = {
         DistractionEvent{QUuid::createUuid(), s.id, now, placeholderApp, QStringLiteral("Example"), {}}};
     const SkipEvent k{QUuid::createUuid(), now};

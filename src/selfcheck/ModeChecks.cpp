@@ -3,26 +3,10 @@
 #include "platform/Defaults.h"
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
+#include "testing/Fixtures.h"
 
 namespace stillwick {
 namespace {
-
-FocusMode fixtureMode(const QString &name)
-{
-    FocusMode mode;
-    mode.id = QUuid::createUuid();
-    mode.name = name;
-    return mode;
-}
-
-FocusMode routingMode(const QUuid &id, const QString &name, ModeKind kind, qint64 minutes)
-{
-    FocusMode mode = fixtureMode(name);
-    mode.id = id;
-    mode.kind = kind;
-    mode.defaultMinutes = minutes;
-    return mode;
-}
 
 // The front-application monitor lets every app through under a mode that watches no app.
 bool everyAppIsFree(const FocusMode &mode)
@@ -35,9 +19,9 @@ bool everyAppIsFree(const FocusMode &mode)
 RoutingModes SelfCheck::routingModes()
 {
     RoutingModes modes{
-        routingMode(FocusMode::BuiltIn::study, QStringLiteral("Study"), ModeKind::focus, 25),
-        routingMode(FocusMode::BuiltIn::work, QStringLiteral("Work"), ModeKind::focus, 50),
-        routingMode(FocusMode::BuiltIn::rest, QStringLiteral("Break"), ModeKind::rest, 5),
+        test::mode(FocusMode::BuiltIn::study, QStringLiteral("Study"), ModeKind::focus, 25),
+        test::mode(FocusMode::BuiltIn::work, QStringLiteral("Work"), ModeKind::focus, 50),
+        test::mode(FocusMode::BuiltIn::rest, QStringLiteral("Break"), ModeKind::rest, 5),
         {},
     };
     modes.all = {modes.study, modes.work, modes.rest};
@@ -46,15 +30,15 @@ RoutingModes SelfCheck::routingModes()
 
 void SelfCheck::modeRules()
 {
-    FocusMode m1 = fixtureMode(QStringLiteral("  "));
+    FocusMode m1 = test::mode(QStringLiteral("  "));
     m1.symbolName = QString();
     m1.kind = ModeKind::rest;
     m1.defaultMinutes = 0;
     m1.apps = {QStringLiteral("com.a"), QStringLiteral("com.a"), QStringLiteral(" "),
                QStringLiteral("com.b")};
-    FocusMode m2 = fixtureMode(QStringLiteral("Empty"));
+    FocusMode m2 = test::mode(QStringLiteral("Empty"));
     m2.rule = AppRule::blockList;
-    FocusMode m3 = fixtureMode(QStringLiteral("Break"));
+    FocusMode m3 = test::mode(QStringLiteral("Break"));
     m3.kind = ModeKind::rest;
     m3.rule = AppRule::blockList;
     m3.apps = {QStringLiteral("com.x")};
@@ -101,7 +85,7 @@ void SelfCheck::modeStoreRules()
     expect(s.mode(QUuid::createUuid(), ModeKind::rest).kind == ModeKind::rest,
            QStringLiteral("an unknown id falls back to a mode of the right kind"));
 
-    const FocusMode reading = fixtureMode(QStringLiteral("Reading"));
+    const FocusMode reading = test::mode(QStringLiteral("Reading"));
     s.add(reading);
     expect(study && s.remove(*study), QStringLiteral("a focus mode can go while another remains"));
     expect(rest && !s.remove(*rest), QStringLiteral("the last rest mode cannot be deleted"));

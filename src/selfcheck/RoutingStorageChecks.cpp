@@ -4,6 +4,7 @@
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
 #include "sessions/VerdaleRouting.h"
+#include "testing/Fixtures.h"
 
 #include <QJsonDocument>
 
@@ -65,9 +66,7 @@ void SelfCheck::verdaleRoutingStorage()
     expect(!k2.habitModeID, QStringLiteral("and rules pointing at a deleted one are dropped"));
 
     ModeStore m(d, p);
-    FocusMode spare;
-    spare.id = QUuid::createUuid();
-    spare.name = QStringLiteral("Spare");
+    const FocusMode spare = test::mode(QStringLiteral("Spare"));
     m.add(spare);
     VerdaleRouting r3 = p.verdaleRouting();
     r3.setModeForCategory(spare.id, QStringLiteral("health"));

@@ -7,6 +7,7 @@
 #include "sessions/InMemorySessionStore.h"
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
+#include "testing/Fixtures.h"
 
 #include <QThread>
 #include <charconv>
@@ -35,22 +36,7 @@ QString shown(double value)
 
 FocusMode testMode()
 {
-    FocusMode mode;
-    mode.id = QUuid::createUuid();
-    mode.name = QStringLiteral("Test focus");
-    return mode;
-}
-
-Session bareSession(SessionType type, const QDateTime &start, double planned)
-{
-    Session session;
-    session.id = QUuid::createUuid();
-    session.type = type;
-    session.status = SessionStatus::running;
-    session.startedAt = start;
-    session.lastSeenAt = start;
-    session.plannedDuration = planned;
-    return session;
+    return test::mode(QStringLiteral("Test focus"));
 }
 
 double focusedTime(const Session &s, const QDateTime &asOf)
@@ -85,21 +71,15 @@ struct FreshManager {
 
 Session SelfCheck::completedSession(ModeKind kind)
 {
-    FocusMode mode = testMode();
-    mode.name = kind == ModeKind::rest ? QStringLiteral("Test break") : QStringLiteral("Test focus");
-    mode.kind = kind;
+    const FocusMode mode =
+        test::mode(kind == ModeKind::rest ? QStringLiteral("Test break") : QStringLiteral("Test focus"), kind);
     const SystemClock clock;
-    Session session;
-    session.id = QUuid::createUuid();
-    session.type = kind == ModeKind::rest ? SessionType::breakTime : SessionType::work;
+    Session session = test::session(kind == ModeKind::rest ? SessionType::breakTime : SessionType::work,
+                                    clock.now(), 60, SessionStatus::completed);
     session.modeID = mode.id;
     session.modeName = mode.name;
     session.modeKind = mode.kind;
-    session.status = SessionStatus::completed;
-    session.startedAt = clock.now();
-    session.plannedDuration = 60;
     session.focusedDuration = 60;
-    session.lastSeenAt = session.startedAt;
     session.endedAt = clock.now();
     return session;
 }
@@ -141,14 +121,14 @@ void SelfCheck::transitionTable()
 
 void SelfCheck::timingMath()
 {
-    Session a = bareSession(SessionType::work, t0, 600);
+    Session a = test::session(SessionType::work, t0, 600);
     a.pauseIntervals.append({at(100), at(160)});
     expect(a.pausedDuration(at(300)) == 60, QStringLiteral("60s of pause is counted"));
     expect(focusedTime(a, at(300)) == 240, QStringLiteral("focus excludes the pause"));
     expect(targetEnd(a, at(300)) == at(660), QStringLiteral("target end slides by the paused time"));
     expect(remaining(a, at(300)) == 360, QStringLiteral("remaining is 360s"));
 
-    Session b = bareSession(SessionType::study, t0, 600);
+    Session b = test::session(SessionType::study, t0, 600);
     b.openPause(at(60));
     const double r1 = remaining(b, at(120));
     const double r2 = remaining(b, at(400));
@@ -199,7 +179,7 @@ void SelfCheck::managerLifecycle()
 void SelfCheck::crashRecovery()
 {
     const QDateTime start = SystemClock().now().addSecs(-600);
-    Session s = bareSession(SessionType::work, start, 3600);
+    Session s = test::session(SessionType::work, start, 3600);
     s.lastSeenAt = start.addSecs(120);
     s.refreshDerived(s.lastSeenAt);
     SessionArchive archive;

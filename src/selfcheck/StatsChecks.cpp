@@ -4,6 +4,7 @@
 #include "platform/linux/SystemClock.h"
 #include "stats/HistoryExporter.h"
 #include "stats/StatsCalculator.h"
+#include "testing/Fixtures.h"
 
 #include <QUuid>
 #include <algorithm>
@@ -15,18 +16,13 @@ namespace {
 // A made-up application id that names no installed application.
 const QString placeholderApp = QStringLiteral("org.example.selfcheck");
 
+// A bare session with its end and focused time.
 Session bareSession(SessionType type, SessionStatus status, const QDateTime &start,
                     const std::optional<QDateTime> &end, double planned, double focused)
 {
-    Session session;
-    session.id = QUuid::createUuid();
-    session.type = type;
-    session.status = status;
-    session.startedAt = start;
+    Session session = test::session(type, start, planned, status);
     session.endedAt = end;
-    session.plannedDuration = planned;
     session.focusedDuration = focused;
-    session.lastSeenAt = start;
     return session;
 }
 

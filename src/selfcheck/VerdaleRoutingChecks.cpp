@@ -2,6 +2,7 @@
 // Start does to the running session.
 #include "SelfCheck.h"
 #include "planner/VerdaleRouter.h"
+#include "testing/Fixtures.h"
 
 namespace stillwick {
 namespace {
@@ -172,10 +173,7 @@ void SelfCheck::verdaleStartActions()
 
 void SelfCheck::verdaleDeepLinkLength()
 {
-    FocusMode deepWork;
-    deepWork.id = QUuid::createUuid();
-    deepWork.name = QStringLiteral("Deep Work");
-    deepWork.defaultMinutes = 50;
+    const FocusMode deepWork = test::mode(QStringLiteral("Deep Work"), ModeKind::focus, 50);
     const Target target{
         LinkKind::task, QStringLiteral("task-1"), std::nullopt, std::nullopt, std::nullopt, 90, 0};
     const Route base = route(target, VerdaleRouting{}, {deepWork}, std::nullopt);

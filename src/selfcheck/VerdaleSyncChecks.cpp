@@ -18,6 +18,7 @@
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
 #include "sessions/UuidText.h"
+#include "testing/Fixtures.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,30 +34,6 @@ QDateTime secondsAfter1970(qint64 seconds)
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
 
-// A running work session without a mode, links, pauses or distractions.
-Session fixtureSession(const QDateTime &start, double planned)
-{
-    Session session;
-    session.id = QUuid::createUuid();
-    session.type = SessionType::work;
-    session.status = SessionStatus::running;
-    session.startedAt = start;
-    session.plannedDuration = planned;
-    session.lastSeenAt = start;
-    return session;
-}
-
-// A task link with a provisional start; switchLink() stamps the real one.
-SessionLink fixtureLink(const QString &taskID, const QString &title)
-{
-    SessionLink link;
-    link.id = QUuid::createUuid();
-    link.kind = LinkKind::task;
-    link.taskID = taskID;
-    link.title = title;
-    link.startedAt = QDateTime::currentDateTimeUtc();
-    return link;
-}
 
 // What refreshDerived() would store as the session's own time at `asOf`.
 double ownTime(const Session &session, const QDateTime &asOf)
@@ -113,10 +90,10 @@ void SelfCheck::verdaleSegments()
     auto at = [&](int n) { return t0.addSecs(n); };
     const QDateTime e = at(1800);
 
-    Session s1 = fixtureSession(t0, 1800);
-    s1.switchLink(fixtureLink(QStringLiteral("A"), QStringLiteral("A")), at(0));
-    s1.switchLink(fixtureLink(QStringLiteral("B"), QStringLiteral("B")), at(600));
-    s1.switchLink(fixtureLink(QStringLiteral("C"), QStringLiteral("C")), at(1200));
+    Session s1 = test::session(SessionType::work, t0, 1800);
+    s1.switchLink(test::taskLink(QStringLiteral("A"), QStringLiteral("A")), at(0));
+    s1.switchLink(test::taskLink(QStringLiteral("B"), QStringLiteral("B")), at(600));
+    s1.switchLink(test::taskLink(QStringLiteral("C"), QStringLiteral("C")), at(1200));
     s1.closeCurrentLink(e);
     auto worth = [&](const Session &s, int index, const QDateTime &asOf) {
         return index < s.links.size() ? s.focusedDurationOf(s.links[index], asOf) : -1.0;
@@ -142,15 +119,15 @@ void SelfCheck::verdaleSegments()
     expect(worth(s3, 0, e) == 500, QStringLiteral("A loses its 100s"));
     expect(worth(s3, 1, e) == 500, QStringLiteral("B loses its 100s"));
 
-    Session s4 = fixtureSession(t0, 600);
+    Session s4 = test::session(SessionType::work, t0, 600);
     s4.pauseIntervals = {PauseInterval{at(0), at(600)}};
-    s4.switchLink(fixtureLink(QStringLiteral("A"), QStringLiteral("A")), at(100));
+    s4.switchLink(test::taskLink(QStringLiteral("A"), QStringLiteral("A")), at(100));
     s4.closeCurrentLink(at(200));
     expect(worth(s4, 0, at(600)) == 0, QStringLiteral("a segment inside a pause is worth zero"));
 
-    Session s5 = fixtureSession(t0, 600);
-    s5.switchLink(fixtureLink(QStringLiteral("A"), QStringLiteral("A")), at(0));
-    s5.switchLink(fixtureLink(QStringLiteral("B"), QStringLiteral("B")), at(0));
+    Session s5 = test::session(SessionType::work, t0, 600);
+    s5.switchLink(test::taskLink(QStringLiteral("A"), QStringLiteral("A")), at(0));
+    s5.switchLink(test::taskLink(QStringLiteral("B"), QStringLiteral("B")), at(0));
     expect(s5.links.size() == 1 && s5.links[0].title == QLatin1String("B"),
            QStringLiteral("an empty segment is dropped rather than filed"));
 
@@ -180,12 +157,12 @@ void SelfCheck::verdalePayloads()
     auto at = [&](int n) { return t0.addSecs(n); };
     const QDateTime past = distantPast();
 
-    Session p = fixtureSession(t0, 1800);
-    SessionLink a = fixtureLink(QStringLiteral("task-a"), QStringLiteral("A"));
+    Session p = test::session(SessionType::work, t0, 1800);
+    SessionLink a = test::taskLink(QStringLiteral("task-a"), QStringLiteral("A"));
     a.masterID = QStringLiteral("master-a");
     a.categoryID = QStringLiteral("cat-1");
     p.switchLink(a, at(0));
-    p.switchLink(fixtureLink(QStringLiteral("task-b"), QStringLiteral("B")), at(900));
+    p.switchLink(test::taskLink(QStringLiteral("task-b"), QStringLiteral("B")), at(900));
     p.closeCurrentLink(at(1800));
     p.endedAt = at(1800);
     p.status = SessionStatus::completed;
@@ -223,7 +200,7 @@ void SelfCheck::verdalePayloads()
                QStringLiteral("the stretch a cancelled session ended on says abandoned"));
     }
 
-    Session w = fixtureSession(t0, 600);
+    Session w = test::session(SessionType::work, t0, 600);
     w.endedAt = at(600);
     w.status = SessionStatus::completed;
     w.refreshDerived(*w.endedAt);
@@ -243,8 +220,8 @@ void SelfCheck::verdalePayloads()
     expect(VerdaleSync::unsyncedRows(wSynced, past).isEmpty(),
            QStringLiteral("so does a synced unlinked session"));
 
-    Session x = fixtureSession(t0, 600);
-    x.switchLink(fixtureLink(QStringLiteral("A"), QStringLiteral("A")), at(0));
+    Session x = test::session(SessionType::work, t0, 600);
+    x.switchLink(test::taskLink(QStringLiteral("A"), QStringLiteral("A")), at(0));
     expect(VerdaleSync::unsyncedRows(x, past).isEmpty(), QStringLiteral("a running session is not pushed"));
 
     expect(VerdaleConfig(VerdaleConfig::webOrigin() + QStringLiteral("/api"), QStringLiteral("k"))
@@ -324,11 +301,11 @@ void SelfCheck::verdaleSyncTiming()
         return VerdaleSync::unsyncedRows(session, since);
     };
 
-    Session t = fixtureSession(t1, 3600);
-    t.switchLink(fixtureLink(QStringLiteral("task-a"), QStringLiteral("A")), at(0));
+    Session t = test::session(SessionType::work, t1, 3600);
+    t.switchLink(test::taskLink(QStringLiteral("task-a"), QStringLiteral("A")), at(0));
     expect(rows(t, past).isEmpty(),
            QStringLiteral("an open segment is not pushed while it is still running"));
-    t.switchLink(fixtureLink(QStringLiteral("task-b"), QStringLiteral("B")), at(600));
+    t.switchLink(test::taskLink(QStringLiteral("task-b"), QStringLiteral("B")), at(600));
     const QList<SessionLink> midway = rows(t, past);
     expect(midway.size() == 1 && midway[0].taskID == QStringLiteral("task-a"),
            QStringLiteral("a closed segment is owed immediately, mid-session"));
@@ -348,20 +325,20 @@ void SelfCheck::verdaleSyncTiming()
     expect(VerdaleSync::outcome(l1, t) == QLatin1String("completed"),
            QStringLiteral("and a completed session's last stretch is completed"));
 
-    Session u = fixtureSession(t1, 600);
+    Session u = test::session(SessionType::work, t1, 600);
     expect(rows(u, past).isEmpty(), QStringLiteral("a running unlinked session owes nothing"));
     u.endedAt = at(600);
     u.status = SessionStatus::completed;
     expect(rows(u, past).size() == 1, QStringLiteral("once ended it owes its own row"));
 
-    Session v = fixtureSession(at(-86400), 600);
+    Session v = test::session(SessionType::work, at(-86400), 600);
     v.endedAt = at(-85800);
     v.status = SessionStatus::completed;
     expect(rows(v, t1).isEmpty(), QStringLiteral("a session from before the connection is never pushed"));
     expect(rows(v, std::nullopt).isEmpty(),
            QStringLiteral("and with no connection date, nothing unlinked is pushed at all"));
 
-    Session y = fixtureSession(at(60), 600);
+    Session y = test::session(SessionType::work, at(60), 600);
     y.endedAt = at(660);
     y.status = SessionStatus::completed;
     expect(rows(y, t1).size() == 1, QStringLiteral("a session started after the connection is pushed"));

@@ -1,16 +1,15 @@
 #include "blocking/AppBlocker.h"
 
 #include "LogCapture.h"
-#include "TaskSupport.h"
 #include "blocking/BlockPolicy.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeWorkspace.h"
+#include "testing/TaskOutcome.h"
 
 #include <gtest/gtest.h>
 
 using namespace stillwick;
 using stillwick::test::LogCapture;
-using stillwick::test::storeResult;
 using Case = AppBlocker::HideOutcome::Case;
 
 namespace {
@@ -24,8 +23,8 @@ struct BlockerFixture : ::testing::Test {
     // Starts a hide now and lets its waits run out.
     AppBlocker::HideResult hideNow(const QString &id, double wait = 1)
     {
-        std::optional<AppBlocker::HideResult> result;
-        storeResult(blocker.hide(id, id + QStringLiteral(" app"), clock.now()), result);
+        const auto hide = test::start(blocker.hide(id, id + QStringLiteral(" app"), clock.now()));
+        const std::optional<AppBlocker::HideResult> &result = hide->value;
         clock.advance(wait);
         EXPECT_TRUE(result.has_value());
         return result.value_or(AppBlocker::HideResult{});
@@ -37,8 +36,8 @@ struct BlockerFixture : ::testing::Test {
 TEST_F(BlockerFixture, ConfirmedHideIsRecordedAfterAQuarterSecond)
 {
     workspace.launch("chat", "Chat");
-    std::optional<AppBlocker::HideResult> result;
-    storeResult(blocker.hide("chat", "Chat", clock.now()), result);
+    const auto hide = test::start(blocker.hide("chat", "Chat", clock.now()));
+    const std::optional<AppBlocker::HideResult> &result = hide->value;
     clock.advance(0.24);
     EXPECT_FALSE(result.has_value());
     clock.advance(0.01);
@@ -47,15 +46,15 @@ TEST_F(BlockerFixture, ConfirmedHideIsRecordedAfterAQuarterSecond)
     EXPECT_EQ(result->appName, "Chat");
     EXPECT_TRUE(workspace.isHidden("chat"));
     EXPECT_TRUE(blocker.hiddenBundleIDs().contains("chat"));
-    EXPECT_EQ(log.lines(), QStringList{"hid Chat"});
+    EXPECT_EQ(log.messages(), QStringList{"hid Chat"});
 }
 
 TEST_F(BlockerFixture, RetryConfirmsAfterTheSecondCheckOrFails)
 {
     workspace.launch("slow", "Slow");
     workspace.refuseHides("slow", 1);
-    std::optional<AppBlocker::HideResult> result;
-    storeResult(blocker.hide("slow", "Slow", clock.now()), result);
+    const auto hide = test::start(blocker.hide("slow", "Slow", clock.now()));
+    const std::optional<AppBlocker::HideResult> &result = hide->value;
     clock.advance(0.64);
     EXPECT_FALSE(result.has_value());
     clock.advance(0.01);
@@ -63,7 +62,7 @@ TEST_F(BlockerFixture, RetryConfirmsAfterTheSecondCheckOrFails)
     EXPECT_EQ(result->outcome, AppBlocker::HideOutcome::hidden(1));
     EXPECT_EQ(workspace.hideCount("slow"), 2);
     EXPECT_TRUE(blocker.hiddenBundleIDs().contains("slow"));
-    EXPECT_TRUE(log.contains("hid Slow on retry"));
+    EXPECT_TRUE(log.messages().contains("hid Slow on retry"));
 
     workspace.launch("stubborn", "Stubborn");
     workspace.refuseHides("stubborn", 2);
@@ -71,7 +70,7 @@ TEST_F(BlockerFixture, RetryConfirmsAfterTheSecondCheckOrFails)
     EXPECT_EQ(failed.outcome.kind, Case::failed);
     EXPECT_FALSE(blocker.hiddenBundleIDs().contains("stubborn"));
     EXPECT_EQ(blocker.stormGuard().recent.value("stubborn").size(), 1); // still counted
-    EXPECT_TRUE(log.contains("could not hide stubborn app"));
+    EXPECT_TRUE(log.messages().contains("could not hide stubborn app"));
 }
 
 TEST_F(BlockerFixture, NotRunningLeavesTheGuardAlone)
@@ -81,9 +80,9 @@ TEST_F(BlockerFixture, NotRunningLeavesTheGuardAlone)
 
     // An application that quits while its hide is being confirmed has failed.
     workspace.launch("brief", "Brief");
-    std::optional<AppBlocker::HideResult> result;
     workspace.refuseHides("brief", 1);
-    storeResult(blocker.hide("brief", "Brief", clock.now()), result);
+    const auto hide = test::start(blocker.hide("brief", "Brief", clock.now()));
+    const std::optional<AppBlocker::HideResult> &result = hide->value;
     workspace.quit("brief");
     clock.advance(1);
     ASSERT_TRUE(result.has_value());
@@ -102,12 +101,12 @@ TEST_F(BlockerFixture, SeventhRapidHideGivesUpOnThatAppOnly)
     log.clear();
     EXPECT_EQ(hideNow("game", 1).outcome.kind, Case::surrendered);
     EXPECT_EQ(workspace.hideCount("game"), 6);
-    EXPECT_EQ(log.lines(), QStringList{"giving up on game app: 7 hides in 10s"});
+    EXPECT_EQ(log.messages(), QStringList{"giving up on game app: 7 hides in 10s"});
 
     log.clear();
     workspace.quit("game");
     EXPECT_EQ(hideNow("game").outcome.kind, Case::surrendered);
-    EXPECT_TRUE(log.lines().isEmpty()); // given up once, silent afterwards
+    EXPECT_TRUE(log.messages().isEmpty()); // given up once, silent afterwards
     EXPECT_EQ(hideNow("mail").outcome, AppBlocker::HideOutcome::hidden(1));
 }
 
@@ -130,7 +129,7 @@ TEST_F(BlockerFixture, RestoreAllShowsEveryRecordedAppAndClearsTheGuard)
 {
     log.clear();
     blocker.restoreAll();
-    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_TRUE(log.messages().isEmpty());
 
     workspace.launch("video", "Video");
     workspace.launch("video", "Video"); // a second process
@@ -146,7 +145,7 @@ TEST_F(BlockerFixture, RestoreAllShowsEveryRecordedAppAndClearsTheGuard)
     blocker.restoreAll();
     EXPECT_FALSE(workspace.isHidden("video"));
     EXPECT_EQ(workspace.unhideCount("stubborn"), 0); // never confirmed hidden, never unhidden
-    EXPECT_EQ(log.lines(), QStringList{"restored 1 hidden app(s)"});
+    EXPECT_EQ(log.messages(), QStringList{"restored 1 hidden app(s)"});
     EXPECT_TRUE(blocker.hiddenBundleIDs().isEmpty());
     EXPECT_TRUE(blocker.stormGuard().recent.isEmpty());
     EXPECT_TRUE(blocker.stormGuard().surrendered.isEmpty());
@@ -157,8 +156,8 @@ TEST_F(BlockerFixture, RestoreAllShowsEveryRecordedAppAndClearsTheGuard)
 TEST_F(BlockerFixture, HideConfirmedAfterARestoreIsKeptForTheNextOne)
 {
     workspace.launch("chat", "Chat");
-    std::optional<AppBlocker::HideResult> result;
-    storeResult(blocker.hide("chat", "Chat", clock.now()), result);
+    const auto hide = test::start(blocker.hide("chat", "Chat", clock.now()));
+    const std::optional<AppBlocker::HideResult> &result = hide->value;
     blocker.restoreAll();
     clock.advance(0.25);
     ASSERT_TRUE(result.has_value());

@@ -14,6 +14,7 @@
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
+#include "testing/Fixtures.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -73,9 +74,7 @@ struct MonitorFixture : ::testing::Test {
 
     static FocusMode mode(AppRule rule, QStringList apps, bool hidesBlocked = true, bool hidesOffList = false)
     {
-        FocusMode m;
-        m.id = QUuid::createUuid();
-        m.name = QStringLiteral("Deep work");
+        FocusMode m = test::mode(QStringLiteral("Deep work"));
         m.rule = rule;
         m.apps = std::move(apps);
         m.hidesBlockedApps = hidesBlocked;

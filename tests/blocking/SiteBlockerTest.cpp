@@ -1,7 +1,6 @@
 #include "blocking/SiteBlocker.h"
 
 #include "LogCapture.h"
-#include "TaskSupport.h"
 #include "platform/fake/FakeBrowserBridge.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeWorkspace.h"
@@ -82,8 +81,8 @@ TEST_F(SiteFixture, ClosesABlockedTabOnceAndJudgesTheNextTabAfresh)
     bringToFront("chromium");
     // The first check runs at once.
     EXPECT_EQ(reports, (QList<Report>{{"video.example", "chromium", true}}));
-    EXPECT_TRUE(log.contains("watching Chromium"));
-    EXPECT_TRUE(log.contains("blocked video.example in Chromium"));
+    EXPECT_TRUE(log.messages().contains("watching Chromium"));
+    EXPECT_TRUE(log.messages().contains("blocked video.example in Chromium"));
     EXPECT_EQ(sites.access("chromium"), BrowserAccess::granted);
 
     // The same address in the next tab is closed at the next poll, 1.5 s later.
@@ -156,7 +155,7 @@ TEST_F(SiteFixture, AnotherAppInFrontStopsTheWatchAtTheNextPoll)
     workspace.activate("org.example.Editor"); // the monitor is not told yet
     clock.advance(1.5);
     EXPECT_FALSE(sites.watchedBrowser().has_value());
-    EXPECT_TRUE(log.contains("stopped watching Chromium"));
+    EXPECT_TRUE(log.messages().contains("stopped watching Chromium"));
     bridge.clearRequests();
     clock.advance(10);
     EXPECT_TRUE(bridge.requests().isEmpty());
@@ -169,7 +168,7 @@ TEST_F(SiteFixture, ATabThatCannotBeClosedIsReportedOpenOnce)
     bringToFront("chromium");
     EXPECT_EQ(reports, (QList<Report>{{"video.example", "chromium", false}}));
     EXPECT_EQ(sites.access("chromium"), BrowserAccess::failed);
-    EXPECT_TRUE(log.contains("Chromium request failed: 7"));
+    EXPECT_TRUE(log.messages().contains("Chromium request failed: 7"));
     clock.advance(6); // still in front, never closed or reported again
     EXPECT_EQ(reports.size(), 1);
     EXPECT_EQ(bridge.windows("chromium"), (QList<QStringList>{{"https://video.example/"}}));
@@ -215,7 +214,7 @@ TEST_F(SiteFixture, AnUnsupportedBrowserIsNeverWatchedAgainButADeniedOneIs)
     bridge.openTab("opera", "https://news.example/");
     bridge.failNext("opera", BrowserReply::Error::unsupported, 1708);
     bringToFront("opera");
-    EXPECT_TRUE(log.contains("Opera does not support this (error 1708)"));
+    EXPECT_TRUE(log.messages().contains("Opera does not support this (error 1708)"));
     bridge.clearRequests();
     bringToFront("opera");
     EXPECT_TRUE(bridge.requests().isEmpty());

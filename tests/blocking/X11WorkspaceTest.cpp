@@ -15,6 +15,7 @@
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
+#include "testing/Fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -233,9 +234,7 @@ TEST_F(X11Fixture, FocusSessionHidesABlockedAppWhenItComesToTheFront)
     const QString alpha = startWindow("alpha");
     const QString beta = startWindow("beta");
     activate(beta);
-    FocusMode mode;
-    mode.id = QUuid::createUuid();
-    mode.name = QStringLiteral("Deep work");
+    FocusMode mode = test::mode(QStringLiteral("Deep work"));
     mode.rule = AppRule::blockList;
     mode.apps = {QStringLiteral("test.alpha")};
     manager.start(mode, 1500);

@@ -82,10 +82,7 @@ protected:
 TEST_F(LoopbackTest, AnswersByteForByteAndWaitsOnUntilTheAcceptedCallback)
 {
     const quint16 port = server.start();
-    std::optional<LoopbackAuthServer::Callback> callback;
-    std::exception_ptr error;
-    bool done = false;
-    test::detail::settle(server.waitForCallback(180), callback, error, done);
+    const auto wait = test::start(server.waitForCallback(180));
 
     const QByteArray allowed = "Origin: https://verdale.example";
     EXPECT_EQ(exchange(port, {request("OPTIONS", "/callback", "Origin: https://elsewhere.example", {})}),
@@ -108,7 +105,7 @@ TEST_F(LoopbackTest, AnswersByteForByteAndWaitsOnUntilTheAcceptedCallback)
     EXPECT_EQ(exchange(port, {request("POST", "/anything", allowed, goodBody)}),
               plain("404 Not Found", "Not found"));
     QCoreApplication::processEvents();
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(wait->done);
     EXPECT_TRUE(server.isListening());
 
     // A browser may send the body after the head, in a packet of its own; the header name's
@@ -116,9 +113,9 @@ TEST_F(LoopbackTest, AnswersByteForByteAndWaitsOnUntilTheAcceptedCallback)
     const QByteArray full = request("POST", "/callback", "origin:   https://verdale.example\t", goodBody);
     const qsizetype split = full.indexOf("\r\n\r\n") + 4;
     EXPECT_EQ(exchange(port, {full.left(split), full.mid(split)}), cors("200 OK", R"({"ok":true})"));
-    ASSERT_TRUE(waitUntil([&] { return done; }));
-    ASSERT_FALSE(error);
-    EXPECT_EQ(*callback,
+    ASSERT_TRUE(waitUntil([&] { return wait->done; }));
+    ASSERT_FALSE(wait->error);
+    EXPECT_EQ(*wait->value,
               (LoopbackAuthServer::Callback{QStringLiteral("s1"), QStringLiteral("vum"),
                                             QStringLiteral("ada@example.com"), QStringLiteral("uid-1")}));
     EXPECT_FALSE(server.isListening());
@@ -153,17 +150,15 @@ TEST_F(LoopbackTest, RefusesOversizedSlowAndUnreadableRequests)
 TEST_F(LoopbackTest, TimesOutCancelsAndKeepsAnEarlyCallback)
 {
     const quint16 port = server.start();
-    std::optional<LoopbackAuthServer::Callback> callback;
-    std::exception_ptr error;
-    bool done = false;
-    test::detail::settle(server.waitForCallback(180), callback, error, done);
+    const auto callback = test::start(server.waitForCallback(180));
     clock.advance(179);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(callback->done);
     clock.advance(1);
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return callback->done; }));
+    ASSERT_TRUE(callback->error);
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(callback->error);
     } catch (const ServerError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("The browser didn't come back in time."));
     }
@@ -283,26 +278,24 @@ TEST_F(PlannerNetTest, BrowserSignInCancelledOrTimedOut)
 {
     defaults().set(QStringLiteral("verdaleDesktopAuthURL"),
                    QString(fake.origin() + QStringLiteral("/desktop-auth")));
-    std::exception_ptr error;
-    bool done = false;
-    test::detail::settleVoid(auth->signInWithGoogle(), error, done);
+    auto wait = test::start(auth->signInWithGoogle());
     ASSERT_TRUE(auth->isWaitingForBrowser());
     auth->signOut(); // cancels the wait
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return wait->done; }));
+    ASSERT_TRUE(wait->error);
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(wait->error);
     } catch (const ServerError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Sign-in was cancelled."));
     }
     EXPECT_FALSE(auth->isWaitingForBrowser());
 
-    done = false;
-    error = nullptr;
-    test::detail::settleVoid(auth->signInWithGoogle(), error, done);
+    wait = test::start(auth->signInWithGoogle());
     clock.advance(VerdaleAuth::browserWait);
-    ASSERT_TRUE(waitUntil([&] { return done; }));
+    ASSERT_TRUE(waitUntil([&] { return wait->done; }));
+    ASSERT_TRUE(wait->error);
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(wait->error);
     } catch (const ServerError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("The browser didn't come back in time."));
     }

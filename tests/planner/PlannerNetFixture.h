@@ -2,6 +2,7 @@
 
 #include "AwaitTask.h"
 #include "FakePlannerProcess.h"
+#include "LogCapture.h"
 #include "planner/VerdaleAuth.h"
 #include "planner/VerdaleClient.h"
 #include "platform/Defaults.h"
@@ -14,28 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace stillwick::test {
-
-// Log lines of the planner's categories, for the tests that check what is (not) logged.
-class LogCapture {
-public:
-    LogCapture()
-    {
-        s_lines.clear();
-        m_previous = qInstallMessageHandler(&LogCapture::handle);
-    }
-    ~LogCapture() { qInstallMessageHandler(m_previous); }
-    static QStringList &lines() { return s_lines; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (QByteArray(context.category).startsWith("stillwick."))
-            s_lines.append(QString::fromLatin1(context.category) + QLatin1Char(' ') +
-                           QString::number(int(type)) + QLatin1Char(' ') + message);
-    }
-    static inline QStringList s_lines;
-    QtMessageHandler m_previous = nullptr;
-};
 
 // An account service and client wired to a fresh fake planner, with a fake clock, an
 // in-memory keyring and a browser played by the test.

@@ -82,15 +82,12 @@ TEST_F(PlannerNetTest, ConcurrentCallersShareOneRefresh)
     fake.clearRequests();
     fake.fail(QStringLiteral("/v1/token"), QStringLiteral("slow"), 1,
               QJsonObject{{QStringLiteral("delayMs"), 200}});
-    std::optional<QString> first, second;
-    std::exception_ptr error1, error2;
-    bool done1 = false, done2 = false;
-    test::detail::settle(auth->validToken(), first, error1, done1);
-    test::detail::settle(auth->validToken(), second, error2, done2);
-    ASSERT_TRUE(waitUntil([&] { return done1 && done2; }));
-    ASSERT_FALSE(error1);
-    ASSERT_FALSE(error2);
-    EXPECT_EQ(first, second);
+    const auto first = test::start(auth->validToken());
+    const auto second = test::start(auth->validToken());
+    ASSERT_TRUE(waitUntil([&] { return first->done && second->done; }));
+    ASSERT_FALSE(first->error);
+    ASSERT_FALSE(second->error);
+    EXPECT_EQ(first->value, second->value);
     EXPECT_EQ(fake.requestsTo(QStringLiteral("/v1/token")).size(), 1);
 }
 
@@ -169,14 +166,11 @@ TEST_F(PlannerNetTest, ARefreshStillInFlightAtSignOutDoesNotSignBackIn)
     fake.respond(QStringLiteral("/v1/token"), 200,
                  QJsonObject{{QStringLiteral("id_token"), QStringLiteral("late")},
                              {QStringLiteral("refresh_token"), QStringLiteral("late-refresh")}});
-    std::optional<QString> token;
-    std::exception_ptr error;
-    bool done = false;
-    test::detail::settle(auth->refresh(), token, error, done);
+    const auto token = test::start(auth->refresh());
     ASSERT_TRUE(waitUntil([&] { return !fake.requestsTo(QStringLiteral("/v1/token")).isEmpty(); }));
     auth->signOut();
-    ASSERT_TRUE(waitUntil([&] { return done; }));
-    EXPECT_FALSE(token);
+    ASSERT_TRUE(waitUntil([&] { return token->done; }));
+    EXPECT_FALSE(token->value);
     EXPECT_FALSE(auth->isSignedIn());
     EXPECT_FALSE(storedToken());
     EXPECT_EQ(test::failure<VerdaleClient::ClientError>(
@@ -206,14 +200,12 @@ TEST_F(PlannerNetTest, AKeyringReadThatAnswersLateDoesNotUndoASignIn)
 {
     secrets.write(QString::fromLatin1(service), QString::fromLatin1(account), QStringLiteral("stale-token"));
     secrets.setHoldReads(true);
-    bool prepared = false;
-    std::exception_ptr error;
-    test::detail::settleVoid(auth->prepare(), error, prepared);
+    const auto prepared = test::start(auth->prepare());
     ASSERT_EQ(secrets.heldReadCount(), 1);
     signIn();
     const auto fresh = storedToken();
     secrets.releaseReads();
-    ASSERT_TRUE(waitUntil([&] { return prepared; }));
+    ASSERT_TRUE(waitUntil([&] { return prepared->done; }));
     EXPECT_TRUE(auth->isSignedIn());
     fake.clearRequests();
     await(auth->refresh()); // the fake only knows the token of the sign-in

@@ -80,7 +80,7 @@ TEST_F(PlannerNetTest, SlowDownAndServerErrorsAreToldApartAndOnlyServerErrorsLog
                                                 QJsonObject{{QStringLiteral("id"), QStringLiteral("x")}}));
     ASSERT_TRUE(slow);
     EXPECT_EQ(slow->message(), QStringLiteral("Verdale asked us to slow down."));
-    EXPECT_TRUE(LogCapture::lines().isEmpty()) << qPrintable(LogCapture::lines().join(QLatin1Char('\n')));
+    EXPECT_TRUE(log.lines().isEmpty()) << qPrintable(log.lines().join(QLatin1Char('\n')));
 
     fake.fail(QStringLiteral("/api/planner/sessions"), QStringLiteral("500"));
     const auto server =
@@ -89,9 +89,8 @@ TEST_F(PlannerNetTest, SlowDownAndServerErrorsAreToldApartAndOnlyServerErrorsLog
     ASSERT_TRUE(server);
     EXPECT_EQ(*server, ClientError::server(500));
     EXPECT_EQ(server->message(), QStringLiteral("Verdale replied with 500."));
-    EXPECT_EQ(LogCapture::lines(),
-              QStringList{QStringLiteral("stillwick.verdale-api %1 POST /planner/sessions -> 500")
-                              .arg(int(QtCriticalMsg))});
+    EXPECT_EQ(log.lines(),
+              QStringList{QStringLiteral("stillwick.verdale-api critical: POST /planner/sessions -> 500")});
 }
 
 TEST_F(PlannerNetTest, ADroppedOrStalledConnectionIsOffline)
@@ -106,19 +105,16 @@ TEST_F(PlannerNetTest, ADroppedOrStalledConnectionIsOffline)
     fake.fail(QStringLiteral("/api/habits"), QStringLiteral("slow"), 1,
               QJsonObject{{QStringLiteral("delayMs"), 60000}});
     fake.clearRequests();
-    std::optional<QJsonObject> answer;
-    std::exception_ptr error;
-    bool done = false;
-    test::detail::settle(client->send(QStringLiteral("/habits"), QStringLiteral("GET")), answer, error, done);
+    const auto answer = test::start(client->send(QStringLiteral("/habits"), QStringLiteral("GET")));
     ASSERT_TRUE(waitUntil([&] { return !fake.requestsTo(QStringLiteral("/api/habits")).isEmpty(); }));
     clock.advance(19);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(done);
+    EXPECT_FALSE(answer->done);
     clock.advance(1);
-    ASSERT_TRUE(waitUntil([&] { return done; }));
-    ASSERT_TRUE(error);
+    ASSERT_TRUE(waitUntil([&] { return answer->done; }));
+    ASSERT_TRUE(answer->error);
     try {
-        std::rethrow_exception(error);
+        std::rethrow_exception(answer->error);
     } catch (const ClientError &e) {
         EXPECT_EQ(e, ClientError(ClientError::Kind::offline));
     }

@@ -1,5 +1,7 @@
 #include "planner/VerdaleRouter.h"
 
+#include "testing/Fixtures.h"
+
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -7,19 +9,9 @@ using namespace stillwick::VerdaleRouter;
 
 namespace {
 
-FocusMode mode(const QUuid &id, const char *name, ModeKind kind, qint64 minutes)
-{
-    FocusMode m;
-    m.id = id;
-    m.name = QString::fromLatin1(name);
-    m.kind = kind;
-    m.defaultMinutes = minutes;
-    return m;
-}
-
-const FocusMode study = mode(FocusMode::BuiltIn::study, "Study", ModeKind::focus, 25);
-const FocusMode work = mode(FocusMode::BuiltIn::work, "Work", ModeKind::focus, 50);
-const FocusMode rest = mode(FocusMode::BuiltIn::rest, "Break", ModeKind::rest, 5);
+const FocusMode study = test::mode(FocusMode::BuiltIn::study, QStringLiteral("Study"), ModeKind::focus, 25);
+const FocusMode work = test::mode(FocusMode::BuiltIn::work, QStringLiteral("Work"), ModeKind::focus, 50);
+const FocusMode rest = test::mode(FocusMode::BuiltIn::rest, QStringLiteral("Break"), ModeKind::rest, 5);
 const QList<FocusMode> modes = {study, work, rest};
 
 Target task(const char *id, const char *master, std::optional<QString> category,
@@ -107,11 +99,11 @@ TEST(VerdaleRouter, LengthsFromEstimatesAndModes)
     VerdaleRouting noEstimates;
     noEstimates.usesEstimates = false;
     EXPECT_EQ(route(task("t", "m", std::nullopt), noEstimates,
-                    {mode(QUuid::createUuid(), "Zero", ModeKind::focus, 0)}, std::nullopt)
+                    {test::mode(QStringLiteral("Zero"), ModeKind::focus, 0)}, std::nullopt)
                   .minutes,
               1);
     EXPECT_EQ(route(task("t", "m", std::nullopt), noEstimates,
-                    {mode(QUuid::createUuid(), "Huge", ModeKind::focus, 500)}, std::nullopt)
+                    {test::mode(QStringLiteral("Huge"), ModeKind::focus, 500)}, std::nullopt)
                   .minutes,
               240);
 

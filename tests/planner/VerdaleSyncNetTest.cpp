@@ -6,6 +6,7 @@
 #include "sessions/JSONSessionStore.h"
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
+#include "testing/Fixtures.h"
 
 #include <QRandomGenerator>
 #include <QSysInfo>
@@ -28,24 +29,9 @@ QString text(const QUuid &id)
     return id.toString(QUuid::WithoutBraces).toUpper();
 }
 
-FocusMode mode(const QString &name, ModeKind kind = ModeKind::focus)
-{
-    FocusMode m;
-    m.id = QUuid::createUuid();
-    m.name = name;
-    m.kind = kind;
-    m.defaultMinutes = 25;
-    return m;
-}
-
 SessionLink taskLink(const QString &taskID)
 {
-    SessionLink link;
-    link.id = QUuid::createUuid();
-    link.kind = LinkKind::task;
-    link.taskID = taskID;
-    link.title = QStringLiteral("Task ") + taskID;
-    return link;
+    return test::taskLink(taskID, QStringLiteral("Task ") + taskID);
 }
 
 // Sync and presence on a real history file, wired as the hub wires them.
@@ -176,8 +162,9 @@ protected:
     QUuid runSession(int minutes, QList<int> switches = {}, bool cancelled = false,
                      ModeKind kind = ModeKind::focus)
     {
-        manager->start(mode(kind == ModeKind::rest ? QStringLiteral("Break") : QStringLiteral("Work"), kind),
-                       minutes * 60.0 + 600);
+        manager->start(
+            test::mode(kind == ModeKind::rest ? QStringLiteral("Break") : QStringLiteral("Work"), kind),
+            minutes * 60.0 + 600);
         const QUuid id = manager->currentSession()->id;
         int at = 0;
         for (int offset : switches) {
@@ -208,12 +195,9 @@ TEST_F(SyncNetTest, RowsArePostedOnceEachAndMarkedInTheHistoryFile)
 {
     const QDateTime since = *auth->connectedSince();
     // From before the first connection: an unlinked session stays home, a linked one does not.
-    Session old;
-    old.id = QUuid::createUuid();
-    old.status = SessionStatus::completed;
-    old.startedAt = old.lastSeenAt = since.addSecs(-7200);
+    Session old = test::session(SessionType::work, since.addSecs(-7200), 600, SessionStatus::completed);
     old.endedAt = since.addSecs(-6600);
-    old.plannedDuration = old.focusedDuration = 600;
+    old.focusedDuration = 600;
     Session oldLinked = old;
     oldLinked.id = QUuid::createUuid();
     SessionLink oldLink = taskLink(QStringLiteral("old"));
@@ -227,7 +211,7 @@ TEST_F(SyncNetTest, RowsArePostedOnceEachAndMarkedInTheHistoryFile)
 
     const QUuid linked = runSession(30, {0, 10}, true);
     const QUuid plain = runSession(5);
-    manager->start(mode(QStringLiteral("Work")), 3600);
+    manager->start(test::mode(QStringLiteral("Work")), 3600);
     manager->switchLink(taskLink(QStringLiteral("a")));
     clock.advance(300);
     manager->switchLink(taskLink(QStringLiteral("b"))); // "a" is owed now, "b" still runs
@@ -291,9 +275,9 @@ TEST_F(SyncNetTest, FailedRunsRetryOnTheBackOffSchedule)
     fake.fail(sessionsPath, QStringLiteral("500"), -1);
     await(sync->syncPending());
     EXPECT_EQ(sync->lastError(), QStringLiteral("Verdale replied with 500."));
-    EXPECT_TRUE(LogCapture::lines().contains(
-        QStringLiteral("stillwick.verdale-sync 2 sync stopped: Verdale replied with 500.")))
-        << qPrintable(LogCapture::lines().join(QLatin1Char('\n')));
+    EXPECT_TRUE(log.contains(
+        QStringLiteral("stillwick.verdale-sync critical: sync stopped: Verdale replied with 500.")))
+        << qPrintable(log.lines().join(QLatin1Char('\n')));
 
     for (double delay : {15.0, 30.0, 60.0, 120.0, 300.0, 300.0}) {
         ASSERT_TRUE(sync->hasPendingRetry());
@@ -305,8 +289,7 @@ TEST_F(SyncNetTest, FailedRunsRetryOnTheBackOffSchedule)
         ASSERT_TRUE(waitForIdleSync());
         EXPECT_EQ(requestCount(QStringLiteral("POST"), sessionsPath), before + 1) << delay;
     }
-    EXPECT_TRUE(
-        LogCapture::lines().contains(QStringLiteral("stillwick.verdale-sync 4 retrying the queue in 300s")));
+    EXPECT_TRUE(log.contains(QStringLiteral("stillwick.verdale-sync info: retrying the queue in 300s")));
 
     // syncNow starts over at the bottom of the schedule.
     sync->syncNow();
@@ -463,7 +446,7 @@ TEST_F(SyncNetTest, RowsPendingAtARestartAreSent)
 TEST_F(SyncNetTest, ASyncAskedForDuringARunRunsOnceMore)
 {
     runSession(10, {0});
-    manager->start(mode(QStringLiteral("Work")), 1200);
+    manager->start(test::mode(QStringLiteral("Work")), 1200);
     clock.advance(300);
     fake.fail(sessionsPath, QStringLiteral("slow"), 1, QJsonObject{{QStringLiteral("delayMs"), 400}});
     sync->syncPending();
@@ -502,7 +485,7 @@ TEST_F(SyncNetTest, LiveRecordFollowsTheSession)
 {
     wirePresence();
     const QString device = VerdalePresence::deviceID(*deviceDefaults());
-    manager->start(mode(QStringLiteral("Work")), 1500);
+    manager->start(test::mode(QStringLiteral("Work")), 1500);
     ASSERT_TRUE(waitUntil([&] { return presence->lastPublishedAt().has_value(); }));
     QList<QJsonObject> live = liveRecords();
     ASSERT_EQ(live.size(), 1);
@@ -553,7 +536,7 @@ TEST_F(SyncNetTest, APublishThatFinishesLateDoesNotOutliveTheClear)
     fake.fail(
         livePath, QStringLiteral("slow"), 1,
         QJsonObject{{QStringLiteral("method"), QStringLiteral("PUT")}, {QStringLiteral("delayMs"), 500}});
-    manager->start(mode(QStringLiteral("Work")), 1500);
+    manager->start(test::mode(QStringLiteral("Work")), 1500);
     manager->end(true);
     // The publish lands, then the delete: set, then cleared.
     ASSERT_TRUE(waitUntil([&] { return changes >= 2; }));
@@ -572,11 +555,11 @@ TEST_F(SyncNetTest, APublishThatFinishesLateDoesNotOutliveTheClear)
         livePath, QStringLiteral("slow"), 1,
         QJsonObject{{QStringLiteral("method"), QStringLiteral("PUT")}, {QStringLiteral("delayMs"), 300}});
     fake.clearRequests();
-    manager->start(mode(QStringLiteral("Work")), 1500);
+    manager->start(test::mode(QStringLiteral("Work")), 1500);
     manager->pause(PauseReason::user);
     manager->resume();
     manager->end(false);
-    manager->start(mode(QStringLiteral("Reading")), 1500);
+    manager->start(test::mode(QStringLiteral("Reading")), 1500);
     ASSERT_TRUE(waitUntil([&] {
         const auto live = liveRecords();
         return live.size() == 1 &&
@@ -640,7 +623,7 @@ TEST_F(SyncNetTest, RegistrationAndTheClearAtSignOut)
     EXPECT_EQ(device.value(QLatin1String("name")).toString(),
               VerdalePresence::deviceName(QSysInfo::machineHostName()));
 
-    manager->start(mode(QStringLiteral("Work")), 1500);
+    manager->start(test::mode(QStringLiteral("Work")), 1500);
     ASSERT_TRUE(waitUntil([&] { return liveRecords().size() == 1; }));
     // Sign-out: the record is gone by the time clear() returns, before the tokens are dropped.
     presence->stopPolling();

@@ -13,6 +13,7 @@
 #include "sessions/InMemorySessionStore.h"
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
+#include "testing/Fixtures.h"
 
 #include <QNetworkAccessManager>
 #include <QSysInfo>
@@ -31,23 +32,12 @@ QDateTime utc(const char *iso)
 
 Session session(const QDateTime &start, double planned, SessionStatus status = SessionStatus::running)
 {
-    Session s;
-    s.id = QUuid::createUuid();
-    s.type = SessionType::work;
-    s.status = status;
-    s.startedAt = start;
-    s.lastSeenAt = start;
-    s.plannedDuration = planned;
-    return s;
+    return test::session(SessionType::work, start, planned, status);
 }
 
 SessionLink link(const QString &taskID, const QDateTime &start, std::optional<QDateTime> end = std::nullopt)
 {
-    SessionLink l;
-    l.id = QUuid::createUuid();
-    l.taskID = taskID;
-    l.title = taskID;
-    l.startedAt = start;
+    SessionLink l = test::taskLink(taskID, taskID, start);
     l.endedAt = end;
     return l;
 }

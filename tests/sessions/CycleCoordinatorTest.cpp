@@ -16,12 +16,10 @@ namespace {
 
 Session finished(ModeKind kind)
 {
-    Session s;
-    s.id = QUuid::createUuid();
-    s.type = kind == ModeKind::rest ? SessionType::breakTime : SessionType::work;
+    Session s = test::session(kind == ModeKind::rest ? SessionType::breakTime : SessionType::work,
+                              QDateTime(), 0, SessionStatus::completed);
     s.modeKind = kind;
     s.modeName = kind == ModeKind::rest ? QStringLiteral("Break") : QStringLiteral("Deep work");
-    s.status = SessionStatus::completed;
     return s;
 }
 

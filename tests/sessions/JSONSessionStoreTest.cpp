@@ -27,12 +27,7 @@ QDateTime at(const char *iso)
 
 SessionArchive sampleArchive()
 {
-    Session s;
-    s.id = QUuid::createUuid();
-    s.type = SessionType::study;
-    s.status = SessionStatus::running;
-    s.startedAt = s.lastSeenAt = at("2026-08-01T10:00:00Z");
-    s.plannedDuration = 900;
+    Session s = test::session(SessionType::study, at("2026-08-01T10:00:00Z"), 900);
     s.distractions.append({QUuid::createUuid(), s.id, at("2026-08-01T10:01:00Z"),
                            QStringLiteral("org.example.app"), QStringLiteral("Example"), std::nullopt});
     SessionArchive archive;

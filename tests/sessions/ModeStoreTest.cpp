@@ -1,7 +1,9 @@
 #include "sessions/ModeStore.h"
 
+#include "LogCapture.h"
 #include "platform/Defaults.h"
 #include "sessions/PreferencesStore.h"
+#include "testing/Fixtures.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -11,14 +13,6 @@
 using namespace stillwick;
 
 namespace {
-
-QStringList capturedWarnings;
-
-void captureWarnings(QtMsgType type, const QMessageLogContext &, const QString &message)
-{
-    if (type == QtWarningMsg)
-        capturedWarnings.append(message);
-}
 
 class ModeStoreTest : public ::testing::Test {
 protected:
@@ -42,14 +36,6 @@ protected:
         return QJsonDocument::fromJson(
                    defaults()->dataValue(QStringLiteral("focusModes")).value_or(QByteArray()))
             .array();
-    }
-
-    static FocusMode focusMode(const QString &name)
-    {
-        FocusMode mode;
-        mode.id = QUuid::createUuid();
-        mode.name = name;
-        return mode;
     }
 
     static QStringList names(const QList<FocusMode> &modes)
@@ -115,13 +101,14 @@ TEST_F(ModeStoreTest, UndecodableListIsKeptBeforeSeeding)
         R"({"id":"33333333-3333-4333-8333-333333333333","name":"Nap","kind":"rest","tint":"magenta"}])";
     defaults()->setData(QStringLiteral("focusModes"), damaged);
 
-    capturedWarnings.clear();
-    const QtMessageHandler previous = qInstallMessageHandler(captureWarnings);
-    EXPECT_EQ(relaunch().modes().size(), 3);
-    qInstallMessageHandler(previous);
-    ASSERT_EQ(capturedWarnings.size(), 1);
-    EXPECT_TRUE(capturedWarnings[0].contains(QLatin1String(ModeStore::undecodableBackupKey)));
-    EXPECT_TRUE(capturedWarnings[0].contains(QStringLiteral("tint"))) << "says what is wrong";
+    {
+        const test::LogCapture log;
+        EXPECT_EQ(relaunch().modes().size(), 3);
+        const QStringList warnings = log.lines().filter(QStringLiteral(" warning: "));
+        ASSERT_EQ(warnings.size(), 1);
+        EXPECT_TRUE(warnings[0].contains(QLatin1String(ModeStore::undecodableBackupKey)));
+        EXPECT_TRUE(warnings[0].contains(QStringLiteral("tint"))) << "says what is wrong";
+    }
     EXPECT_EQ(relaunch().modes()[0].id, FocusMode::BuiltIn::study);
     auto onDisk = defaults();
     EXPECT_EQ(onDisk->dataValue(QLatin1String(ModeStore::undecodableBackupKey)), damaged);
@@ -205,7 +192,7 @@ TEST_F(ModeStoreTest, DeletionKeepsOneModeOfEachKind)
 TEST_F(ModeStoreTest, DeletionPrunesTheRulesThatPointedAtTheMode)
 {
     ModeStore &store = relaunch();
-    const FocusMode spare = focusMode(QStringLiteral("Spare"));
+    const FocusMode spare = test::mode(QStringLiteral("Spare"));
     store.add(spare);
     VerdaleRouting rules;
     rules.setModeForCategory(spare.id, QStringLiteral("health"));
@@ -227,7 +214,7 @@ TEST_F(ModeStoreTest, DeletionPrunesTheRulesThatPointedAtTheMode)
     // Deleting a mode no rule points at leaves the rules unwritten.
     defaults()->remove(QStringLiteral("verdaleRouting"));
     ModeStore &again = relaunch();
-    again.add(focusMode(QStringLiteral("Other")));
+    again.add(test::mode(QStringLiteral("Other")));
     EXPECT_TRUE(again.remove(again.modes().last()));
     EXPECT_FALSE(defaults()->contains(QStringLiteral("verdaleRouting")));
 }
@@ -238,7 +225,7 @@ TEST_F(ModeStoreTest, EditsAreSanitizedSavedAndAnnounced)
     int announced = 0;
     QObject::connect(&store, &ModeStore::modesChanged, [&] { ++announced; });
 
-    FocusMode reading = focusMode(QStringLiteral("  Reading "));
+    FocusMode reading = test::mode(QStringLiteral("  Reading "));
     reading.blockedSites = {QStringLiteral("https://news.example.com/x")};
     reading.apps = {QStringLiteral("org.gnome.Evince")};
     reading.hidesAnythingOffList = true;
@@ -253,7 +240,7 @@ TEST_F(ModeStoreTest, EditsAreSanitizedSavedAndAnnounced)
     EXPECT_EQ(announced, 2);
 
     const QByteArray before = *defaults()->dataValue(QStringLiteral("focusModes"));
-    store.update(focusMode(QStringLiteral("Stranger")));
+    store.update(test::mode(QStringLiteral("Stranger")));
     EXPECT_EQ(announced, 2);
     EXPECT_EQ(defaults()->dataValue(QStringLiteral("focusModes")), before);
 
@@ -269,7 +256,7 @@ TEST_F(ModeStoreTest, EditsAreSanitizedSavedAndAnnounced)
     EXPECT_TRUE(readingCopy.blockedSites.isEmpty());
     EXPECT_FALSE(readingCopy.hidesAnythingOffList);
 
-    FocusMode blank = focusMode(QString());
+    FocusMode blank = test::mode(QString());
     store.duplicate(blank);
     EXPECT_EQ(store.modes().last().name, QStringLiteral("copy"));
 
@@ -280,8 +267,8 @@ TEST_F(ModeStoreTest, EditsAreSanitizedSavedAndAnnounced)
 TEST_F(ModeStoreTest, MoveInsertsTheBlockBeforeTheDestination)
 {
     ModeStore &store = relaunch();
-    const QList<FocusMode> abcd{focusMode(QStringLiteral("A")), focusMode(QStringLiteral("B")),
-                                focusMode(QStringLiteral("C")), focusMode(QStringLiteral("D"))};
+    const QList<FocusMode> abcd{test::mode(QStringLiteral("A")), test::mode(QStringLiteral("B")),
+                                test::mode(QStringLiteral("C")), test::mode(QStringLiteral("D"))};
     const std::tuple<QSet<int>, int, const char *> cases[] = {
         {{0}, 2, "BACD"}, {{0}, 4, "BCDA"},    {{3}, 0, "DABC"},    {{1}, 1, "ABCD"},
         {{1}, 2, "ABCD"}, {{0, 2}, 4, "BDAC"}, {{1, 3}, 0, "BDAC"},

@@ -23,16 +23,6 @@ QDateTime t(double seconds)
     return t0.addMSecs(qint64(seconds * 1000));
 }
 
-FocusMode mode(const QString &name, ModeKind kind = ModeKind::focus, qint64 minutes = 25)
-{
-    FocusMode m;
-    m.id = QUuid::createUuid();
-    m.name = name;
-    m.kind = kind;
-    m.defaultMinutes = minutes;
-    return m;
-}
-
 // Keeps the archive in memory and tells the test about every save, or fails them all.
 class RecordingStore final : public SessionStore {
 public:
@@ -106,10 +96,10 @@ TEST_F(SessionManagerTest, StartingOverASessionReportsInOrder)
         m_events.append(QStringLiteral("started ") + *s.modeName);
     };
 
-    EXPECT_TRUE(manager.start(mode(QStringLiteral("First"))));
+    EXPECT_TRUE(manager.start(test::mode(QStringLiteral("First"))));
     m_clock.advance(30);
     m_events.clear();
-    EXPECT_TRUE(manager.start(mode(QStringLiteral("Second")), 600));
+    EXPECT_TRUE(manager.start(test::mode(QStringLiteral("Second")), 600));
     EXPECT_EQ(m_events, (QStringList{"save cancelled", "state cancelled", "cancelled First", "save running",
                                      "state running", "started Second"}));
 
@@ -137,7 +127,7 @@ TEST_F(SessionManagerTest, RefusesIllegalMovesAndSaysSo)
     EXPECT_FALSE(manager.hasTimer());
     EXPECT_EQ(m_store->saves, 0);
 
-    manager.start(mode(QStringLiteral("Rest"), ModeKind::rest, 5));
+    manager.start(test::mode(QStringLiteral("Rest"), ModeKind::rest, 5));
     EXPECT_EQ(manager.currentSession()->type, SessionType::breakTime);
     EXPECT_FALSE(manager.resume());
     EXPECT_TRUE(manager.pause(PauseReason::user));
@@ -165,7 +155,7 @@ TEST_F(SessionManagerTest, TheClockCompletesOnlyAfterThePlannedFocus)
     SessionManager &manager = make();
     int completed = 0;
     manager.onSessionCompleted = [&](const Session &) { ++completed; };
-    manager.start(mode(QStringLiteral("Ten")), 600);
+    manager.start(test::mode(QStringLiteral("Ten")), 600);
     EXPECT_TRUE(manager.hasTimer());
     m_clock.advance(100);
     manager.pause(PauseReason::user);
@@ -194,10 +184,8 @@ TEST_F(SessionManagerTest, TheClockCompletesOnlyAfterThePlannedFocus)
 TEST_F(SessionManagerTest, EndingEarlyClosesThePauseAndTheLink)
 {
     SessionManager &manager = make();
-    manager.start(mode(QStringLiteral("Work")), 3600);
-    SessionLink link;
-    link.id = QUuid::createUuid();
-    link.title = QStringLiteral("Essay");
+    manager.start(test::mode(QStringLiteral("Work")), 3600);
+    const SessionLink link = test::taskLink(QStringLiteral("t1"), QStringLiteral("Essay"));
     EXPECT_FALSE(manager.switchLink(link));
     m_clock.advance(100);
     manager.pause(PauseReason::systemSleep);
@@ -217,28 +205,20 @@ TEST_F(SessionManagerTest, EndingEarlyClosesThePauseAndTheLink)
 TEST_F(SessionManagerTest, SleepFlagIsClearedByResumeAndStart)
 {
     SessionManager &manager = make();
-    manager.start(mode(QStringLiteral("Work")));
+    manager.start(test::mode(QStringLiteral("Work")));
     manager.pause(PauseReason::systemSleep);
     EXPECT_TRUE(manager.pausedBySleep());
     manager.resume();
     EXPECT_FALSE(manager.pausedBySleep());
     manager.pause(PauseReason::systemSleep);
-    manager.start(mode(QStringLiteral("Other")));
+    manager.start(test::mode(QStringLiteral("Other")));
     EXPECT_FALSE(manager.pausedBySleep());
 }
 
 TEST_F(SessionManagerTest, RecoversTheLastActiveSessionWithoutSaving)
 {
-    Session older;
-    older.id = QUuid::createUuid();
-    older.status = SessionStatus::paused;
-    older.startedAt = older.lastSeenAt = t(-5000);
-    older.plannedDuration = 600;
-    Session running;
-    running.id = QUuid::createUuid();
-    running.status = SessionStatus::running;
-    running.startedAt = t(-600);
-    running.plannedDuration = 3600;
+    const Session older = test::session(SessionType::work, t(-5000), 600, SessionStatus::paused);
+    Session running = test::session(SessionType::work, t(-600), 3600);
     running.refreshDerived(t(-480));
     Session done = running;
     done.id = QUuid::createUuid();
@@ -276,7 +256,7 @@ TEST_F(SessionManagerTest, DistractionsSkipsAndLinks)
     test::LogCapture log;
     SessionManager &manager = make();
     manager.recordDistraction(QStringLiteral("org.example.chat"), QStringLiteral("Chat"));
-    manager.start(mode(QStringLiteral("Work")), 3600);
+    manager.start(test::mode(QStringLiteral("Work")), 3600);
     manager.recordDistraction(QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox"),
                               QStringLiteral("video.example"));
     manager.pause(PauseReason::user);
@@ -291,10 +271,7 @@ TEST_F(SessionManagerTest, DistractionsSkipsAndLinks)
     EXPECT_TRUE(log.contains(QStringLiteral("stillwick.session info: distraction: video.example")));
     EXPECT_TRUE(log.contains(QStringLiteral("stillwick.session info: wake prompt skipped")));
 
-    SessionLink a;
-    a.id = QUuid::createUuid();
-    a.taskID = QStringLiteral("t1");
-    a.title = QStringLiteral("Essay");
+    const SessionLink a = test::taskLink(QStringLiteral("t1"), QStringLiteral("Essay"));
     manager.switchLink(a);
     m_clock.advance(600);
     const auto previous = manager.switchLink(std::nullopt);
@@ -307,12 +284,9 @@ TEST_F(SessionManagerTest, DistractionsSkipsAndLinks)
 TEST_F(SessionManagerTest, SyncMarksSurviveTheFollowingSaves)
 {
     SessionManager &manager = make();
-    manager.start(mode(QStringLiteral("Work")), 3600);
+    manager.start(test::mode(QStringLiteral("Work")), 3600);
     const QUuid sessionID = manager.currentSession()->id;
-    SessionLink a;
-    a.id = QUuid::createUuid();
-    a.taskID = QStringLiteral("t1");
-    a.title = QStringLiteral("Essay");
+    const SessionLink a = test::taskLink(QStringLiteral("t1"), QStringLiteral("Essay"));
     manager.switchLink(a);
     m_clock.advance(300);
     SessionLink b = a;
@@ -334,7 +308,7 @@ TEST_F(SessionManagerTest, SyncMarksSurviveTheFollowingSaves)
     EXPECT_EQ(m_store->saves, saves + 1) << "a known session is saved even when nothing matched";
     EXPECT_EQ(m_store->stored().sessions[0].verdaleSyncedAt, std::nullopt);
 
-    manager.start(mode(QStringLiteral("Plain")), 60);
+    manager.start(test::mode(QStringLiteral("Plain")), 60);
     const QUuid plain = manager.currentSession()->id;
     manager.end(true);
     manager.markLinkSynced(plain, plain, t(1000));
@@ -344,11 +318,9 @@ TEST_F(SessionManagerTest, SyncMarksSurviveTheFollowingSaves)
 TEST_F(SessionManagerTest, RefusalMarksAreKeptUntilCleared)
 {
     SessionManager &manager = make();
-    manager.start(mode(QStringLiteral("Work")), 3600);
+    manager.start(test::mode(QStringLiteral("Work")), 3600);
     const QUuid sessionID = manager.currentSession()->id;
-    SessionLink a;
-    a.id = QUuid::createUuid();
-    a.title = QStringLiteral("Essay");
+    const SessionLink a = test::taskLink(QStringLiteral("t1"), QStringLiteral("Essay"));
     manager.switchLink(a);
     m_clock.advance(300);
     manager.switchLink(std::nullopt);
@@ -360,7 +332,7 @@ TEST_F(SessionManagerTest, RefusalMarksAreKeptUntilCleared)
     EXPECT_EQ(m_store->stored().sessions[0].links[0].rejectionMessage, refused);
     manager.end(true);
 
-    manager.start(mode(QStringLiteral("Plain")), 60);
+    manager.start(test::mode(QStringLiteral("Plain")), 60);
     const QUuid plain = manager.currentSession()->id;
     manager.end(false);
     manager.markLinkRejected(plain, plain, t(400), refused);
@@ -403,7 +375,7 @@ TEST_F(SessionManagerTest, AFailedSaveKeepsTheChangeAndTellsTheHub)
     m_store->failing = true;
     int changes = 0;
     manager.onStateChanged = [&] { ++changes; };
-    manager.start(mode(QStringLiteral("Work")));
+    manager.start(test::mode(QStringLiteral("Work")));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(manager.archive().sessions.size(), 1);
     EXPECT_TRUE(
@@ -432,7 +404,7 @@ TEST_F(SessionManagerTest, AHistoryThatCannotBeReadIsNeverReplaced)
 
     int changes = 0;
     manager.onStateChanged = [&] { ++changes; };
-    manager.start(mode(QStringLiteral("Work")));
+    manager.start(test::mode(QStringLiteral("Work")));
     manager.end(false);
     EXPECT_EQ(changes, 2) << "the engine keeps working in memory";
     EXPECT_EQ(manager.archive().sessions.size(), 1);

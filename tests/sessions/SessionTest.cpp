@@ -16,23 +16,14 @@ QDateTime t(double seconds)
     return t0.addMSecs(qint64(seconds * 1000));
 }
 
-Session runningSession(double planned = 3600)
+Session runningSession()
 {
-    Session s;
-    s.id = QUuid::createUuid();
-    s.type = SessionType::work;
-    s.status = SessionStatus::running;
-    s.startedAt = s.lastSeenAt = t0;
-    s.plannedDuration = planned;
-    return s;
+    return test::session(SessionType::work, t0, 3600);
 }
 
 SessionLink link(const QString &title)
 {
-    SessionLink l;
-    l.id = QUuid::createUuid();
-    l.title = title;
-    return l;
+    return test::taskLink(title, title);
 }
 
 } // namespace

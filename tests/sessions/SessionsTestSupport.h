@@ -1,7 +1,9 @@
 #pragma once
 
+#include "QtPrinters.h"
 #include "TestSupport.h"
 #include "sessions/JSONSessionStore.h"
+#include "testing/Fixtures.h"
 
 #include <QDateTime>
 #include <QString>
@@ -9,26 +11,9 @@
 #include <QUuid>
 #include <ostream>
 
-// Readable failure messages for Qt values and history records.
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
-inline void PrintTo(const QStringList &list, std::ostream *os)
-{
-    *os << '[' << list.join(QStringLiteral(", ")).toStdString() << ']';
-}
-inline void PrintTo(const QDateTime &instant, std::ostream *os)
-{
-    *os << instant.toString(Qt::ISODateWithMs).toStdString();
-}
-inline void PrintTo(const QUuid &id, std::ostream *os)
-{
-    *os << id.toString(QUuid::WithoutBraces).toStdString();
-}
-
 namespace stillwick {
 
+// Readable failure messages for history records.
 inline void PrintTo(const SessionArchive &archive, std::ostream *os)
 {
     *os << JSONSessionStore::makeEncoder().encode(archive).value_or("(not encodable)").toStdString();

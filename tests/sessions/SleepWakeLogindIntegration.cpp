@@ -71,16 +71,6 @@ void setScreenSaverActive(bool active)
     ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << qPrintable(reply.errorMessage());
 }
 
-FocusMode mode(ModeKind kind, qint64 minutes)
-{
-    FocusMode m;
-    m.id = QUuid::createUuid();
-    m.name = kind == ModeKind::rest ? QStringLiteral("Break") : QStringLiteral("Work");
-    m.kind = kind;
-    m.defaultMinutes = minutes;
-    return m;
-}
-
 class LogindSleepTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -113,7 +103,7 @@ TEST_F(LogindSleepTest, SleepPausesFocusLeavesABreakAndHoldsSleepUntilSaved)
     ASSERT_TRUE(test::waitUntil([] { return stillwickDelayLocks() == 1; }))
         << "the delay lock is taken at start";
 
-    m_manager.start(mode(ModeKind::focus, 25));
+    m_manager.start(test::mode(QStringLiteral("Work")));
     bool lockHeldWhileSaving = false;
     m_manager.onStateChanged = [&] { lockHeldWhileSaving = m_source.holdsSleepDelay(); };
     emitPrepareForSleep(true);
@@ -133,7 +123,7 @@ TEST_F(LogindSleepTest, SleepPausesFocusLeavesABreakAndHoldsSleepUntilSaved)
 
     // A break runs on through the sleep, and one that ran out meanwhile completes at the wake.
     m_manager.onStateChanged = nullptr;
-    m_manager.start(mode(ModeKind::rest, 5));
+    m_manager.start(test::mode(QStringLiteral("Break"), ModeKind::rest, 5));
     const QUuid breakID = m_manager.currentSession()->id;
     emitPrepareForSleep(true);
     ASSERT_TRUE(test::waitUntil([] { return stillwickDelayLocks() == 0; }));
@@ -148,7 +138,7 @@ TEST_F(LogindSleepTest, SleepPausesFocusLeavesABreakAndHoldsSleepUntilSaved)
 
 TEST_F(LogindSleepTest, TheScreenSaverCountsAsDisplaySleep)
 {
-    m_manager.start(mode(ModeKind::focus, 25));
+    m_manager.start(test::mode(QStringLiteral("Work")));
     setScreenSaverActive(true);
     ASSERT_TRUE(test::waitUntil([&] { return m_manager.currentSession()->status == SessionStatus::paused; }));
     EXPECT_TRUE(m_manager.pausedBySleep());

@@ -15,15 +15,6 @@ using namespace stillwick;
 
 namespace {
 
-FocusMode mode(ModeKind kind)
-{
-    FocusMode m;
-    m.id = QUuid::createUuid();
-    m.name = kind == ModeKind::rest ? QStringLiteral("Break") : QStringLiteral("Work");
-    m.kind = kind;
-    return m;
-}
-
 class SleepWakeMonitorTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -49,7 +40,7 @@ protected:
 
 TEST_F(SleepWakeMonitorTest, SleepPausesAFocusSessionAndSavesIt)
 {
-    m_manager.start(mode(ModeKind::focus), 1500);
+    m_manager.start(test::mode(QStringLiteral("Work")), 1500);
     m_clock.advance(60);
     m_source.sleep();
     EXPECT_EQ(m_manager.currentSession()->status, SessionStatus::paused);
@@ -72,7 +63,7 @@ TEST_F(SleepWakeMonitorTest, SleepPausesAFocusSessionAndSavesIt)
 
 TEST_F(SleepWakeMonitorTest, ABreakRunsOnAndCompletesOnceAtTheWake)
 {
-    m_manager.start(mode(ModeKind::rest), 300);
+    m_manager.start(test::mode(QStringLiteral("Break"), ModeKind::rest), 300);
     m_source.sleep();
     m_source.screensSleep();
     EXPECT_EQ(m_manager.currentSession()->status, SessionStatus::running);
@@ -94,7 +85,7 @@ TEST_F(SleepWakeMonitorTest, PausedOrNoSessionIsLeftAlone)
     EXPECT_EQ(m_manager.now(), m_clock.now()) << "the clock moves even without a session";
     EXPECT_EQ(m_wakes, 1);
 
-    m_manager.start(mode(ModeKind::focus));
+    m_manager.start(test::mode(QStringLiteral("Work")));
     m_manager.pause(PauseReason::user);
     m_source.sleep();
     EXPECT_FALSE(m_manager.pausedBySleep()) << "the pause keeps its own reason";

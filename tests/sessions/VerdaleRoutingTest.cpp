@@ -1,6 +1,7 @@
 #include "sessions/VerdaleRouting.h"
 
 #include "sessions/FocusMode.h"
+#include "testing/Fixtures.h"
 
 #include <QJsonDocument>
 #include <gtest/gtest.h>
@@ -12,15 +13,6 @@ namespace {
 std::optional<VerdaleRouting> read(const char *json)
 {
     return VerdaleRouting::fromJson(QJsonDocument::fromJson(QByteArray(json)).object());
-}
-
-FocusMode mode(const QUuid &id, const QString &name, ModeKind kind = ModeKind::focus)
-{
-    FocusMode m;
-    m.id = id;
-    m.name = name;
-    m.kind = kind;
-    return m;
 }
 
 } // namespace
@@ -136,18 +128,19 @@ TEST(VerdaleRouting, SeedsStudyAndWorkFromMatchingFocusModes)
 
     // The built-in id wins whatever the mode is called now.
     const QUuid shouting = QUuid::createUuid();
-    const VerdaleRouting renamed = VerdaleRouting::seeded(
-        {mode(shouting, QStringLiteral("STUDY")), mode(FocusMode::BuiltIn::work, QStringLiteral("Office")),
-         mode(QUuid::createUuid(), QStringLiteral("Study hall"))});
+    const VerdaleRouting renamed =
+        VerdaleRouting::seeded({test::mode(shouting, QStringLiteral("STUDY")),
+                                test::mode(FocusMode::BuiltIn::work, QStringLiteral("Office")),
+                                test::mode(QUuid::createUuid(), QStringLiteral("Study hall"))});
     EXPECT_EQ(renamed.categoryModeIDs.value(QStringLiteral("study")), shouting);
     EXPECT_EQ(renamed.categoryModeIDs.value(QStringLiteral("work")), FocusMode::BuiltIn::work);
 
     // A rest mode never takes a category rule, even under a built-in id.
-    const VerdaleRouting restOnly =
-        VerdaleRouting::seeded({mode(FocusMode::BuiltIn::study, QStringLiteral("Study"), ModeKind::rest),
-                                mode(QUuid::createUuid(), QStringLiteral("work"), ModeKind::rest)});
+    const VerdaleRouting restOnly = VerdaleRouting::seeded(
+        {test::mode(FocusMode::BuiltIn::study, QStringLiteral("Study"), ModeKind::rest),
+         test::mode(QUuid::createUuid(), QStringLiteral("work"), ModeKind::rest)});
     EXPECT_TRUE(restOnly.categoryModeIDs.isEmpty());
     EXPECT_EQ(VerdaleRouting::seeded({}), VerdaleRouting());
-    EXPECT_EQ(VerdaleRouting::seeded({mode(QUuid::createUuid(), QStringLiteral("Study hall"))}),
+    EXPECT_EQ(VerdaleRouting::seeded({test::mode(QUuid::createUuid(), QStringLiteral("Study hall"))}),
               VerdaleRouting());
 }

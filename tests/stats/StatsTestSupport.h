@@ -1,18 +1,15 @@
 #pragma once
 
+#include "QtPrinters.h"
 #include "TestSupport.h"
 #include "sessions/SessionArchive.h"
 #include "stats/StatsCalculator.h"
+#include "testing/Fixtures.h"
 
 #include <QDateTime>
 #include <QTimeZone>
 #include <QUuid>
 #include <ostream>
-
-inline void PrintTo(const QDateTime &instant, std::ostream *out)
-{
-    *out << instant.toString(Qt::ISODateWithMs).toStdString();
-}
 
 namespace stillwick {
 
@@ -49,16 +46,10 @@ inline QDateTime utc(const char *iso)
 inline Session session(SessionStatus status, const QDateTime &start, double focused = 1500,
                        SessionType type = SessionType::work)
 {
-    Session s;
-    s.id = QUuid::createUuid();
-    s.type = type;
-    s.status = status;
-    s.startedAt = start;
+    Session s = test::session(type, start, 1500, status);
     if (status == SessionStatus::completed || status == SessionStatus::cancelled)
         s.endedAt = start.addSecs(qint64(focused));
-    s.plannedDuration = 1500;
     s.focusedDuration = focused;
-    s.lastSeenAt = start;
     return s;
 }
 

@@ -1,0 +1,43 @@
+#include "Fixtures.h"
+
+namespace stillwick::test {
+
+FocusMode mode(const QString &name, ModeKind kind, qint64 minutes)
+{
+    return mode(QUuid::createUuid(), name, kind, minutes);
+}
+
+FocusMode mode(const QUuid &id, const QString &name, ModeKind kind, qint64 minutes)
+{
+    FocusMode m;
+    m.id = id;
+    m.name = name;
+    m.kind = kind;
+    m.defaultMinutes = minutes;
+    return m;
+}
+
+Session session(SessionType type, const QDateTime &start, double planned, SessionStatus status)
+{
+    Session s;
+    s.id = QUuid::createUuid();
+    s.type = type;
+    s.status = status;
+    s.startedAt = start;
+    s.lastSeenAt = start;
+    s.plannedDuration = planned;
+    return s;
+}
+
+SessionLink taskLink(const QString &taskID, const QString &title, const QDateTime &start)
+{
+    SessionLink link;
+    link.id = QUuid::createUuid();
+    link.kind = LinkKind::task;
+    link.taskID = taskID;
+    link.title = title;
+    link.startedAt = start;
+    return link;
+}
+
+} // namespace stillwick::test
