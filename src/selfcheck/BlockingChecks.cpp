@@ -1,5 +1,6 @@
 // Checks of hiding applications, the installed-applications index and the blocking rules.
-#include "SelfCheck.h"
+#include "Checks.h"
+#include "SelfCheckRun.h"
 #include "blocking/AppBlocker.h"
 #include "blocking/BlockPolicy.h"
 #include "blocking/BlockRules.h"
@@ -52,7 +53,7 @@ FocusMode testFocus(AppRule rule, QStringList apps)
 
 } // namespace
 
-void SelfCheck::hideEnforcement()
+void checks::hideEnforcement(SelfCheckRun &run)
 {
     SystemClock clock;
     const QDateTime t0 = clock.now();
@@ -60,48 +61,50 @@ void SelfCheck::hideEnforcement()
     StormGuard guard{3, 10, {}, {}};
     for (int i = 1; i <= 3; ++i) {
         const int count = guard.record(placeholderP, t0.addMSecs(200 * (i - 1)));
-        expect(count == i, QStringLiteral("hide %1 is counted, not suppressed").arg(i));
-        expect(!guard.surrendered.contains(placeholderP),
-               QStringLiteral("and still hides at attempt %1").arg(i));
+        run.expect(count == i, QStringLiteral("hide %1 is counted, not suppressed").arg(i));
+        run.expect(!guard.surrendered.contains(placeholderP),
+                   QStringLiteral("and still hides at attempt %1").arg(i));
     }
     guard.record(placeholderP, t0.addMSecs(800));
-    expect(guard.surrendered.contains(placeholderP),
-           QStringLiteral("past the limit the guard gives up instead of looping"));
-    expect(!guard.surrendered.contains(placeholderQ), QStringLiteral("and only for that app"));
+    run.expect(guard.surrendered.contains(placeholderP),
+               QStringLiteral("past the limit the guard gives up instead of looping"));
+    run.expect(!guard.surrendered.contains(placeholderQ), QStringLiteral("and only for that app"));
 
     StormGuard spread{3, 10, {}, {}};
     for (int i = 0; i < 8; ++i)
         spread.record(placeholderP, t0.addSecs(30 * i));
-    expect(!spread.surrendered.contains(placeholderP),
-           QStringLiteral("hides spread over time never trip the guard"));
+    run.expect(!spread.surrendered.contains(placeholderP),
+               QStringLiteral("hides spread over time never trip the guard"));
 
     guard.recent.clear();
     guard.surrendered.clear();
-    expect(!guard.surrendered.contains(placeholderP), QStringLiteral("ending a session clears the guard"));
+    run.expect(!guard.surrendered.contains(placeholderP),
+               QStringLiteral("ending a session clears the guard"));
 
     FakeWorkspace workspace;
     AppBlocker blocker(workspace, clock);
-    expect(!QCoro::waitFor(blocker.isHidden(placeholderP, 0)),
-           QStringLiteral("an app that is not running does not count as hidden"));
+    run.expect(!QCoro::waitFor(blocker.isHidden(placeholderP, 0)),
+               QStringLiteral("an app that is not running does not count as hidden"));
     workspace.launch(placeholderQ, QStringLiteral("Q"));
     workspace.hide(placeholderQ);
-    expect(QCoro::waitFor(blocker.isHidden(placeholderQ, 0)),
-           QStringLiteral("a hidden app counts as hidden"));
+    run.expect(QCoro::waitFor(blocker.isHidden(placeholderQ, 0)),
+               QStringLiteral("a hidden app counts as hidden"));
 }
 
-void SelfCheck::installedAppsIndex()
+void checks::installedAppsIndex(SelfCheckRun &run)
 {
     const QString ownId = QString::fromLatin1(Paths::applicationId);
     const QList<InstalledApp> apps = InstalledApps::scan(InstalledApps::searchPaths());
 
     // Every installation has at least its own desktop entry.
-    expect(!apps.isEmpty(), QStringLiteral("the scan finds the installed apps (%1 found)").arg(apps.size()));
-    expect(std::any_of(apps.cbegin(), apps.cend(),
-                       [&](const InstalledApp &a) { return a.bundleIdentifier == ownId; }),
-           QStringLiteral("Stillwick is found by its desktop-entry id"));
-    expect(std::any_of(apps.cbegin(), apps.cend(),
-                       [](const InstalledApp &a) { return a.name == QLatin1String("Stillwick"); }),
-           QStringLiteral("and by its display name"));
+    run.expect(!apps.isEmpty(),
+               QStringLiteral("the scan finds the installed apps (%1 found)").arg(apps.size()));
+    run.expect(std::any_of(apps.cbegin(), apps.cend(),
+                           [&](const InstalledApp &a) { return a.bundleIdentifier == ownId; }),
+               QStringLiteral("Stillwick is found by its desktop-entry id"));
+    run.expect(std::any_of(apps.cbegin(), apps.cend(),
+                           [](const InstalledApp &a) { return a.name == QLatin1String("Stillwick"); }),
+               QStringLiteral("and by its display name"));
 
     QSet<QString> ids;
     QStringList names;
@@ -111,92 +114,95 @@ void SelfCheck::installedAppsIndex()
         names << app.name;
         allNamed = allNamed && !app.bundleIdentifier.isEmpty() && !app.name.isEmpty();
     }
-    expect(ids.size() == apps.size(),
-           QStringLiteral("an app is never listed twice, even when it appears in two folders"));
+    run.expect(ids.size() == apps.size(),
+               QStringLiteral("an app is never listed twice, even when it appears in two folders"));
     QStringList sorted = names;
     QCollator collator;
     collator.setCaseSensitivity(Qt::CaseInsensitive);
     std::stable_sort(sorted.begin(), sorted.end(),
                      [&](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
-    expect(names == sorted, QStringLiteral("the list comes back name-sorted"));
-    expect(allNamed, QStringLiteral("no entry has an empty name or identifier"));
+    run.expect(names == sorted, QStringLiteral("the list comes back name-sorted"));
+    run.expect(allNamed, QStringLiteral("no entry has an empty name or identifier"));
 
-    expect(InstalledApps::scan({QStringLiteral("/nope/not/here")}).isEmpty(),
-           QStringLiteral("a missing directory yields nothing instead of throwing"));
+    run.expect(InstalledApps::scan({QStringLiteral("/nope/not/here")}).isEmpty(),
+               QStringLiteral("a missing directory yields nothing instead of throwing"));
     const auto own = InstalledApps::app(Paths::desktopEntryPath());
-    expect(own && own->bundleIdentifier == ownId,
-           QStringLiteral("a browsed desktop entry reports its identifier"));
-    expect(!InstalledApps::app(QStringLiteral("/etc/hosts")).has_value(),
-           QStringLiteral("something that is not a desktop entry is rejected"));
+    run.expect(own && own->bundleIdentifier == ownId,
+               QStringLiteral("a browsed desktop entry reports its identifier"));
+    run.expect(!InstalledApps::app(QStringLiteral("/etc/hosts")).has_value(),
+               QStringLiteral("something that is not a desktop entry is rejected"));
 }
 
-void SelfCheck::siteMatching()
+void checks::siteMatching(SelfCheckRun &run)
 {
     auto normalize = [](const QString &text) { return SiteMatcher::normalize(text); };
     auto match = [](const QString &url, const QStringList &list) { return SiteMatcher::match(url, list); };
     const QStringList l1 = {videoSite, QStringLiteral("https://www.Threadboard.net/")};
 
-    expect(normalize(QStringLiteral("https://www.ClipStream.tv/watch?v=abc")) == videoSite,
-           QStringLiteral("scheme, www and path are stripped"));
-    expect(normalize(QStringLiteral("  m.") + videoSite + QStringLiteral("  ")) ==
-               QStringLiteral("m.") + videoSite,
-           QStringLiteral("whitespace goes, subdomains stay"));
-    expect(normalize(QStringLiteral("http://user:s3cret@example.com:8443/path")) == exampleSite,
-           QStringLiteral("credentials and port are stripped"));
-    expect(normalize(exampleSite.toUpper() + QLatin1Char('.')) == exampleSite,
-           QStringLiteral("case and a trailing dot are normalised"));
-    expect(normalize(forumSite + QStringLiteral("/r/focus")) == forumSite,
-           QStringLiteral("a path is dropped — matching is host-based"));
-    expect(!normalize(QStringLiteral("not a domain")), QStringLiteral("prose is not a domain"));
-    expect(!normalize(QStringLiteral("localhost")),
-           QStringLiteral("a bare word with no dot is not a domain"));
-    expect(!normalize(QString()), QStringLiteral("empty input is not a domain"));
+    run.expect(normalize(QStringLiteral("https://www.ClipStream.tv/watch?v=abc")) == videoSite,
+               QStringLiteral("scheme, www and path are stripped"));
+    run.expect(normalize(QStringLiteral("  m.") + videoSite + QStringLiteral("  ")) ==
+                   QStringLiteral("m.") + videoSite,
+               QStringLiteral("whitespace goes, subdomains stay"));
+    run.expect(normalize(QStringLiteral("http://user:s3cret@example.com:8443/path")) == exampleSite,
+               QStringLiteral("credentials and port are stripped"));
+    run.expect(normalize(exampleSite.toUpper() + QLatin1Char('.')) == exampleSite,
+               QStringLiteral("case and a trailing dot are normalised"));
+    run.expect(normalize(forumSite + QStringLiteral("/r/focus")) == forumSite,
+               QStringLiteral("a path is dropped — matching is host-based"));
+    run.expect(!normalize(QStringLiteral("not a domain")), QStringLiteral("prose is not a domain"));
+    run.expect(!normalize(QStringLiteral("localhost")),
+               QStringLiteral("a bare word with no dot is not a domain"));
+    run.expect(!normalize(QString()), QStringLiteral("empty input is not a domain"));
 
-    expect(match(QStringLiteral("https://") + videoSite + QStringLiteral("/feed"), l1) == videoSite,
-           QStringLiteral("the domain itself matches"));
-    expect(match(QStringLiteral("https://www.") + videoSite + QStringLiteral("/watch?v=1"), l1) == videoSite,
-           QStringLiteral("www matches"));
-    expect(match(QStringLiteral("https://music.") + videoSite + QLatin1Char('/'), l1) == videoSite,
-           QStringLiteral("a subdomain matches"));
-    expect(match(QStringLiteral("https://old.") + forumSite + QStringLiteral("/r/x"), l1) == forumSite,
-           QStringLiteral("a blocked entry written as a full URL still matches"));
-    expect(!match(QStringLiteral("https://") + lookAlike + QLatin1Char('/'), l1),
-           lookAlike + QStringLiteral(" is NOT ") + videoSite);
-    expect(!match(QStringLiteral("https://") + videoSite + QLatin1Char('.') + foreignTail + QLatin1Char('/'),
-                  l1),
-           QStringLiteral("a domain used as a prefix of another does not match"));
-    expect(!match(QStringLiteral("https://") + unrelatedSite, l1),
-           QStringLiteral("an unrelated site does not match"));
-    expect(!match(QStringLiteral("https://") + videoSite, {}),
-           QStringLiteral("an empty block list matches nothing"));
-    expect(!match(QStringLiteral("about:blank"), l1), QStringLiteral("a URL with no host matches nothing"));
+    run.expect(match(QStringLiteral("https://") + videoSite + QStringLiteral("/feed"), l1) == videoSite,
+               QStringLiteral("the domain itself matches"));
+    run.expect(match(QStringLiteral("https://www.") + videoSite + QStringLiteral("/watch?v=1"), l1) ==
+                   videoSite,
+               QStringLiteral("www matches"));
+    run.expect(match(QStringLiteral("https://music.") + videoSite + QLatin1Char('/'), l1) == videoSite,
+               QStringLiteral("a subdomain matches"));
+    run.expect(match(QStringLiteral("https://old.") + forumSite + QStringLiteral("/r/x"), l1) == forumSite,
+               QStringLiteral("a blocked entry written as a full URL still matches"));
+    run.expect(!match(QStringLiteral("https://") + lookAlike + QLatin1Char('/'), l1),
+               lookAlike + QStringLiteral(" is NOT ") + videoSite);
+    run.expect(
+        !match(QStringLiteral("https://") + videoSite + QLatin1Char('.') + foreignTail + QLatin1Char('/'),
+               l1),
+        QStringLiteral("a domain used as a prefix of another does not match"));
+    run.expect(!match(QStringLiteral("https://") + unrelatedSite, l1),
+               QStringLiteral("an unrelated site does not match"));
+    run.expect(!match(QStringLiteral("https://") + videoSite, {}),
+               QStringLiteral("an empty block list matches nothing"));
+    run.expect(!match(QStringLiteral("about:blank"), l1),
+               QStringLiteral("a URL with no host matches nothing"));
 
     FocusMode reading = testFocus(AppRule::off, {});
     reading.name = QStringLiteral("Reading");
     reading.blockedSites = {videoSite};
-    expect(BlockRules::watchedSites(reading) == QStringList{videoSite},
-           QStringLiteral("a mode with blocked sites watches tabs"));
-    expect(!reading.watchesApps(), QStringLiteral("even though it watches no apps"));
+    run.expect(BlockRules::watchedSites(reading) == QStringList{videoSite},
+               QStringLiteral("a mode with blocked sites watches tabs"));
+    run.expect(!reading.watchesApps(), QStringLiteral("even though it watches no apps"));
     FocusMode messy = testFocus(AppRule::off, {});
     messy.name = QStringLiteral("Messy");
     messy.blockedSites = {QStringLiteral("https://www.ClipStream.tv/feed"), videoSite,
                           QStringLiteral("not a domain")};
-    expect(messy.sanitized().blockedSites == QStringList{videoSite},
-           QStringLiteral("sites are normalised and de-duplicated on save"));
+    run.expect(messy.sanitized().blockedSites == QStringList{videoSite},
+               QStringLiteral("sites are normalised and de-duplicated on save"));
     FocusMode rest = testFocus(AppRule::off, {});
     rest.name = QStringLiteral("Break");
     rest.kind = ModeKind::rest;
     rest.blockedSites = {videoSite};
-    expect(BlockRules::watchedSites(rest).isEmpty(), QStringLiteral("rest modes never watch tabs"));
+    run.expect(BlockRules::watchedSites(rest).isEmpty(), QStringLiteral("rest modes never watch tabs"));
 
     const auto firefox = SupportedBrowser::browser(QStringLiteral("firefox-esr"));
-    expect(firefox && firefox->extension == SupportedBrowser::Extension::firefox,
-           QStringLiteral("Firefox is reached through its own extension"));
+    run.expect(firefox && firefox->extension == SupportedBrowser::Extension::firefox,
+               QStringLiteral("Firefox is reached through its own extension"));
     const auto chrome = SupportedBrowser::browser(QStringLiteral("google-chrome"));
-    expect(chrome && chrome->extension == SupportedBrowser::Extension::chromium,
-           QStringLiteral("Chrome is reached through the Chromium extension"));
-    expect(!SupportedBrowser::browser(QStringLiteral("org.gnome.Epiphany")),
-           QStringLiteral("a browser without our extension is not claimed as supported"));
+    run.expect(chrome && chrome->extension == SupportedBrowser::Extension::chromium,
+               QStringLiteral("Chrome is reached through the Chromium extension"));
+    run.expect(!SupportedBrowser::browser(QStringLiteral("org.gnome.Epiphany")),
+               QStringLiteral("a browser without our extension is not claimed as supported"));
     bool addressed = true;
     for (const SupportedBrowser &browser : SupportedBrowser::all()) {
         const QByteArray request =
@@ -207,7 +213,7 @@ void SelfCheck::siteMatching()
         if (!addressed)
             break;
     }
-    expect(addressed, QStringLiteral("each browser's request addresses that browser"));
+    run.expect(addressed, QStringLiteral("each browser's request addresses that browser"));
 
     const QDateTime now = SystemClock().now();
     DistractionEvent event{QUuid::createUuid(),
@@ -216,15 +222,15 @@ void SelfCheck::siteMatching()
                            QStringLiteral("google-chrome"),
                            QStringLiteral("Chrome"),
                            videoSite};
-    expect(event.site == videoSite, QStringLiteral("a site event reports the domain"));
+    run.expect(event.site == videoSite, QStringLiteral("a site event reports the domain"));
     event.bundleIdentifier = chatApp;
     event.appName = QStringLiteral("Slack");
     event.site.reset();
-    expect(!event.site && event.appName == QLatin1String("Slack") && event.bundleIdentifier == chatApp,
-           QStringLiteral("an app event still reports the app"));
+    run.expect(!event.site && event.appName == QLatin1String("Slack") && event.bundleIdentifier == chatApp,
+               QStringLiteral("an app event still reports the app"));
 }
 
-void SelfCheck::blockingRules()
+void checks::blockingRules(SelfCheckRun &run)
 {
     const QDateTime now = SystemClock().now();
     const QString ownId = QString::fromLatin1(Paths::applicationId);
@@ -241,42 +247,43 @@ void SelfCheck::blockingRules()
     FocusMode quietBlockList = testFocus(AppRule::blockList, {chatApp, fileManager});
     quietBlockList.hidesBlockedApps = false;
 
-    expect(decide(chatApp, blocking) == BlockDecision::hide, QStringLiteral("a blocked app is hidden"));
-    expect(decide(textEditor, blocking) == BlockDecision::allow,
-           QStringLiteral("anything off a block-list is free"));
-    expect(decide(textEditor, allowing) == BlockDecision::log,
-           QStringLiteral("anything off an allow-list is logged"));
-    expect(decide(codeEditor, allowing) == BlockDecision::allow, QStringLiteral("an allowed app is free"));
-    expect(decide(chatApp, unruled) == BlockDecision::allow,
-           QStringLiteral("a mode with no rule watches nothing"));
-    expect(decide(fileManager, blocking) == BlockDecision::hide,
-           QStringLiteral("the file manager can be hidden like any other app"));
-    expect(!BlockPolicy::protectedBundleIDs.contains(fileManager),
-           QStringLiteral("the file manager is not protected"));
+    run.expect(decide(chatApp, blocking) == BlockDecision::hide, QStringLiteral("a blocked app is hidden"));
+    run.expect(decide(textEditor, blocking) == BlockDecision::allow,
+               QStringLiteral("anything off a block-list is free"));
+    run.expect(decide(textEditor, allowing) == BlockDecision::log,
+               QStringLiteral("anything off an allow-list is logged"));
+    run.expect(decide(codeEditor, allowing) == BlockDecision::allow,
+               QStringLiteral("an allowed app is free"));
+    run.expect(decide(chatApp, unruled) == BlockDecision::allow,
+               QStringLiteral("a mode with no rule watches nothing"));
+    run.expect(decide(fileManager, blocking) == BlockDecision::hide,
+               QStringLiteral("the file manager can be hidden like any other app"));
+    run.expect(!BlockPolicy::protectedBundleIDs.contains(fileManager),
+               QStringLiteral("the file manager is not protected"));
     for (const QString &component : BlockPolicy::protectedBundleIDs) {
         FocusMode listing = blocking;
         listing.apps.append(component);
-        expect(decide(component, listing) == BlockDecision::log,
-               component + QStringLiteral(" is never hidden"));
+        run.expect(decide(component, listing) == BlockDecision::log,
+                   component + QStringLiteral(" is never hidden"));
     }
     bool ownAllowed = true;
     for (const FocusMode &mode : {blocking, allowing, unruled, hidingAllowList, quietBlockList})
         ownAllowed = ownAllowed && decide(ownId, mode, true) == BlockDecision::allow;
-    expect(ownAllowed, QStringLiteral("Stillwick itself is never touched"));
-    expect(decide(textEditor, hidingAllowList) == BlockDecision::hide,
-           QStringLiteral("an allow-list set to hide removes an unlisted app"));
-    expect(decide(codeEditor, hidingAllowList) == BlockDecision::allow,
-           QStringLiteral("a listed app is still free"));
-    expect(decide(BlockPolicy::protectedBundleIDs.first(), hidingAllowList) == BlockDecision::log,
-           QStringLiteral("even then the system interface is only logged"));
-    expect(decide(textEditor, hidingAllowList, false, now.addSecs(60)) == BlockDecision::log,
-           QStringLiteral("and a pause still stands it down"));
-    expect(decide(chatApp, quietBlockList) == BlockDecision::log,
-           QStringLiteral("hiding off means log only"));
-    expect(decide(chatApp, blocking, false, now.addSecs(60)) == BlockDecision::log,
-           QStringLiteral("a paused block is logged, not hidden"));
-    expect(decide(chatApp, blocking, false, now.addSecs(-1)) == BlockDecision::hide,
-           QStringLiteral("an expired pause blocks again"));
+    run.expect(ownAllowed, QStringLiteral("Stillwick itself is never touched"));
+    run.expect(decide(textEditor, hidingAllowList) == BlockDecision::hide,
+               QStringLiteral("an allow-list set to hide removes an unlisted app"));
+    run.expect(decide(codeEditor, hidingAllowList) == BlockDecision::allow,
+               QStringLiteral("a listed app is still free"));
+    run.expect(decide(BlockPolicy::protectedBundleIDs.first(), hidingAllowList) == BlockDecision::log,
+               QStringLiteral("even then the system interface is only logged"));
+    run.expect(decide(textEditor, hidingAllowList, false, now.addSecs(60)) == BlockDecision::log,
+               QStringLiteral("and a pause still stands it down"));
+    run.expect(decide(chatApp, quietBlockList) == BlockDecision::log,
+               QStringLiteral("hiding off means log only"));
+    run.expect(decide(chatApp, blocking, false, now.addSecs(60)) == BlockDecision::log,
+               QStringLiteral("a paused block is logged, not hidden"));
+    run.expect(decide(chatApp, blocking, false, now.addSecs(-1)) == BlockDecision::hide,
+               QStringLiteral("an expired pause blocks again"));
 }
 
 } // namespace stillwick

@@ -1,7 +1,8 @@
 // The groups "History file" (the store on a real file, and its fallback for a damaged one)
 // and "Old history" (a file written before modes existed). They work in scratch folders under
 // the temporary folder and never touch the user's history.
-#include "SelfCheck.h"
+#include "Checks.h"
+#include "SelfCheckRun.h"
 #include "platform/linux/SystemClock.h"
 #include "sessions/HistoryDecoder.h"
 #include "sessions/JSONSessionStore.h"
@@ -18,21 +19,10 @@ namespace {
 // A made-up identifier under a reserved example domain; no real application uses it.
 const QString placeholderApp = QStringLiteral("org.example.selfcheck");
 
-// "stillwick-selfcheck-<UUID>" under the temporary folder, removed when it goes away.
-class CheckFolder {
-public:
-    CheckFolder()
-        : m_path(QDir::tempPath() + QStringLiteral("/stillwick-selfcheck-") + uuidText(QUuid::createUuid()))
-    {
-        QDir().mkpath(m_path);
-    }
-    ~CheckFolder() { QDir(m_path).removeRecursively(); }
-    QString path() const { return m_path; }
-    QString history() const { return m_path + QStringLiteral("/history.json"); }
-
-private:
-    QString m_path;
-};
+QString historyIn(const QString &folder)
+{
+    return folder + QStringLiteral("/history.json");
+}
 
 // A history file as it was written before modes and planner links existed.
 const char *const legacyHistory = "{\n"
@@ -57,72 +47,73 @@ const char *const legacyHistory = "{\n"
 
 } // namespace
 
-void SelfCheck::storeRoundTrip()
+void checks::storeRoundTrip(SelfCheckRun &run)
 {
-    const CheckFolder folder;
+    const QString folder = run.scratchFolder();
     SystemClock clock;
-    JSONSessionStore store(folder.history(), clock);
+    JSONSessionStore store(historyIn(folder), clock);
     const QDateTime now = clock.now();
 
     SessionArchive first;
     if (store.load(first))
         first.sessions = {test::session(SessionType::work, now, 1, SessionStatus::completed)};
-    expect(first.sessions.isEmpty(), QStringLiteral("a missing file loads as empty"));
+    run.expect(first.sessions.isEmpty(), QStringLiteral("a missing file loads as empty"));
 
     Session s = test::session(SessionType::study, now, 900);
     s.distractions = {
         DistractionEvent{QUuid::createUuid(), s.id, now, placeholderApp, QStringLiteral("Example"), {}}};
     const SkipEvent k{QUuid::createUuid(), now};
 
-    auto threw = [](const StoreError &error) {
-        expect(false, QStringLiteral("store round-trip threw: ") + error.message);
+    auto threw = [&](const StoreError &error) {
+        run.expect(false, QStringLiteral("store round-trip threw: ") + error.message);
     };
     SessionArchive b;
     if (auto error = store.save(SessionArchive{1, {s}, {k}}); error)
         return threw(*error);
     if (auto error = store.load(b); error)
         return threw(*error);
-    expect(b.sessions.size() == 1, QStringLiteral("the session round-trips"));
-    expect(!b.sessions.isEmpty() && !b.sessions[0].distractions.isEmpty() &&
-               b.sessions[0].distractions[0].sessionID == s.id,
-           QStringLiteral("the distraction keeps its session id"));
-    expect(b.skips.size() == 1, QStringLiteral("the skip round-trips"));
+    run.expect(b.sessions.size() == 1, QStringLiteral("the session round-trips"));
+    run.expect(!b.sessions.isEmpty() && !b.sessions[0].distractions.isEmpty() &&
+                   b.sessions[0].distractions[0].sessionID == s.id,
+               QStringLiteral("the distraction keeps its session id"));
+    run.expect(b.skips.size() == 1, QStringLiteral("the skip round-trips"));
 
     SessionArchive c;
     if (auto error = store.save(SessionArchive{1, {s, s}, {}}); error)
         return threw(*error);
     if (auto error = store.load(c); error)
         return threw(*error);
-    expect(c.sessions.size() == 2, QStringLiteral("an existing file is replaced atomically"));
-    const QStringList names = QDir(folder.path()).entryList(QDir::Files | QDir::Hidden);
-    expect(std::none_of(names.begin(), names.end(),
-                        [](const QString &name) { return name.endsWith(QStringLiteral(".tmp")); }),
-           QStringLiteral("no temp files are left behind"));
+    run.expect(c.sessions.size() == 2, QStringLiteral("an existing file is replaced atomically"));
+    const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+    run.expect(std::none_of(names.begin(), names.end(),
+                            [](const QString &name) { return name.endsWith(QStringLiteral(".tmp")); }),
+               QStringLiteral("no temp files are left behind"));
 }
 
-void SelfCheck::storeCorruptionFallback()
+void checks::storeCorruptionFallback(SelfCheckRun &run)
 {
-    const CheckFolder folder;
+    const QString folder = run.scratchFolder();
     {
-        QFile file(folder.history());
+        QFile file(historyIn(folder));
         if (file.open(QIODevice::WriteOnly))
             file.write("{ not json");
     }
     SystemClock clock;
-    JSONSessionStore store(folder.history(), clock);
+    JSONSessionStore store(historyIn(folder), clock);
     SessionArchive archive;
     if (store.load(archive))
         archive = SessionArchive::empty();
-    expect(archive.sessions.isEmpty(), QStringLiteral("a corrupt file loads as empty instead of crashing"));
-    const QDir dir(folder.path());
+    run.expect(archive.sessions.isEmpty(),
+               QStringLiteral("a corrupt file loads as empty instead of crashing"));
+    const QDir dir(folder);
     const QStringList names = dir.exists() ? dir.entryList(QDir::Files) : QStringList();
-    expect(
+    run.expect(
         std::any_of(names.begin(), names.end(),
                     [](const QString &name) { return name.startsWith(QStringLiteral("history.corrupt-")); }),
         QStringLiteral("the corrupt file is kept aside for inspection"));
 }
 
-void SelfCheck::legacyHistoryDecoding()
+void checks::legacyHistoryDecoding(SelfCheckRun &run)
 {
     const std::optional<SessionArchive> archive = HistoryDecoder().decode(QByteArray(legacyHistory));
     const std::optional<Session> x =
@@ -143,14 +134,15 @@ void SelfCheck::legacyHistoryDecoding()
     n.lastSeenAt = now;
     n.plannedDuration = 60;
 
-    expect(archive && archive->sessions.size() == 1, QStringLiteral("a pre-modes archive still decodes"));
-    expect(x && !x->modeID, QStringLiteral("old rows carry no mode id"));
-    expect(x && x->effectiveKind() == ModeKind::rest,
-           QStringLiteral("the legacy break type still reads as rest"));
-    expect(x && x->shownName() == QStringLiteral("Break"), QStringLiteral("and still has a name to show"));
-    expect(n.modeName == QStringLiteral("Quran") && n.modeID == quran.id,
-           QStringLiteral("a new session snapshots its mode"));
-    expect(n.effectiveKind() == ModeKind::focus, QStringLiteral("and its kind"));
+    run.expect(archive && archive->sessions.size() == 1, QStringLiteral("a pre-modes archive still decodes"));
+    run.expect(x && !x->modeID, QStringLiteral("old rows carry no mode id"));
+    run.expect(x && x->effectiveKind() == ModeKind::rest,
+               QStringLiteral("the legacy break type still reads as rest"));
+    run.expect(x && x->shownName() == QStringLiteral("Break"),
+               QStringLiteral("and still has a name to show"));
+    run.expect(n.modeName == QStringLiteral("Quran") && n.modeID == quran.id,
+               QStringLiteral("a new session snapshots its mode"));
+    run.expect(n.effectiveKind() == ModeKind::focus, QStringLiteral("and its kind"));
 }
 
 } // namespace stillwick

@@ -1,5 +1,6 @@
 // The "Modes" group: a mode's clean-up and app-watching rule, and the mode store.
-#include "SelfCheck.h"
+#include "Checks.h"
+#include "SelfCheckRun.h"
 #include "platform/Defaults.h"
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
@@ -16,7 +17,7 @@ bool everyAppIsFree(const FocusMode &mode)
 
 } // namespace
 
-RoutingModes SelfCheck::routingModes()
+checks::RoutingModes checks::routingModes()
 {
     RoutingModes modes{
         test::mode(FocusMode::BuiltIn::study, QStringLiteral("Study"), ModeKind::focus, 25),
@@ -28,7 +29,7 @@ RoutingModes SelfCheck::routingModes()
     return modes;
 }
 
-void SelfCheck::modeRules()
+void checks::modeRules(SelfCheckRun &run)
 {
     FocusMode m1 = test::mode(QStringLiteral("  "));
     m1.symbolName = QString();
@@ -44,20 +45,20 @@ void SelfCheck::modeRules()
     m3.apps = {QStringLiteral("com.x")};
 
     const FocusMode z = m1.sanitized();
-    expect(z.name == QLatin1String("Break"), QStringLiteral("a blank name falls back to the kind"));
-    expect(z.defaultMinutes == 1, QStringLiteral("0 minutes is clamped to 1"));
-    expect(z.symbolName == QLatin1String("target"), QStringLiteral("a missing symbol falls back"));
-    expect(z.apps == QStringList({QStringLiteral("com.a"), QStringLiteral("com.b")}),
-           QStringLiteral("duplicate and empty bundle ids are dropped"));
-    expect(everyAppIsFree(m2), QStringLiteral("a block-list with no apps behaves as off"));
-    expect(!m2.watchesApps(), QStringLiteral("and it watches nothing"));
-    expect(!m3.watchesApps(), QStringLiteral("rest modes never watch apps"));
-    expect(everyAppIsFree(m3), QStringLiteral("rest does not track apps"));
+    run.expect(z.name == QLatin1String("Break"), QStringLiteral("a blank name falls back to the kind"));
+    run.expect(z.defaultMinutes == 1, QStringLiteral("0 minutes is clamped to 1"));
+    run.expect(z.symbolName == QLatin1String("target"), QStringLiteral("a missing symbol falls back"));
+    run.expect(z.apps == QStringList({QStringLiteral("com.a"), QStringLiteral("com.b")}),
+               QStringLiteral("duplicate and empty bundle ids are dropped"));
+    run.expect(everyAppIsFree(m2), QStringLiteral("a block-list with no apps behaves as off"));
+    run.expect(!m2.watchesApps(), QStringLiteral("and it watches nothing"));
+    run.expect(!m3.watchesApps(), QStringLiteral("rest modes never watch apps"));
+    run.expect(everyAppIsFree(m3), QStringLiteral("rest does not track apps"));
 }
 
-void SelfCheck::modeStoreRules()
+void checks::modeStoreRules(SelfCheckRun &run)
 {
-    const std::shared_ptr<Defaults> d = scratchDefaults();
+    const std::shared_ptr<Defaults> d = run.scratchDefaults();
     PreferencesStore p(d);
     p.setPlannedDurations(
         {{SessionType::study, 1800}, {SessionType::work, 3000}, {SessionType::breakTime, 420}});
@@ -70,32 +71,33 @@ void SelfCheck::modeStoreRules()
     const std::optional<FocusMode> work = s.mode(FocusMode::BuiltIn::work);
     const std::optional<FocusMode> rest = s.mode(FocusMode::BuiltIn::rest);
 
-    expect(s.modes().size() == 3, QStringLiteral("three modes are seeded"));
-    expect(study && study->name == QLatin1String("Study"),
-           QStringLiteral("the seeded study mode keeps its name"));
-    expect(study && study->defaultMinutes == 30, QStringLiteral("the old duration carries over (30m)"));
-    expect(study && study->rule == AppRule::allowList &&
-               study->apps == QStringList{QStringLiteral("org.gnome.Notes")},
-           QStringLiteral("the old allow-list carries over"));
-    expect(work && work->rule == AppRule::off,
-           QStringLiteral("an empty old allow-list means no rule, not an empty one"));
-    expect(rest && rest->kind == ModeKind::rest,
-           QStringLiteral("the legacy break type maps onto the rest mode"));
-    expect(!s.mode(QUuid::createUuid()), QStringLiteral("an unknown id has no mode"));
-    expect(s.mode(QUuid::createUuid(), ModeKind::rest).kind == ModeKind::rest,
-           QStringLiteral("an unknown id falls back to a mode of the right kind"));
+    run.expect(s.modes().size() == 3, QStringLiteral("three modes are seeded"));
+    run.expect(study && study->name == QLatin1String("Study"),
+               QStringLiteral("the seeded study mode keeps its name"));
+    run.expect(study && study->defaultMinutes == 30, QStringLiteral("the old duration carries over (30m)"));
+    run.expect(study && study->rule == AppRule::allowList &&
+                   study->apps == QStringList{QStringLiteral("org.gnome.Notes")},
+               QStringLiteral("the old allow-list carries over"));
+    run.expect(work && work->rule == AppRule::off,
+               QStringLiteral("an empty old allow-list means no rule, not an empty one"));
+    run.expect(rest && rest->kind == ModeKind::rest,
+               QStringLiteral("the legacy break type maps onto the rest mode"));
+    run.expect(!s.mode(QUuid::createUuid()), QStringLiteral("an unknown id has no mode"));
+    run.expect(s.mode(QUuid::createUuid(), ModeKind::rest).kind == ModeKind::rest,
+               QStringLiteral("an unknown id falls back to a mode of the right kind"));
 
     const FocusMode reading = test::mode(QStringLiteral("Reading"));
     s.add(reading);
-    expect(study && s.remove(*study), QStringLiteral("a focus mode can go while another remains"));
-    expect(rest && !s.remove(*rest), QStringLiteral("the last rest mode cannot be deleted"));
-    expect(rest && s.refusalReason(*rest).has_value(), QStringLiteral("and the refusal comes with a reason"));
+    run.expect(study && s.remove(*study), QStringLiteral("a focus mode can go while another remains"));
+    run.expect(rest && !s.remove(*rest), QStringLiteral("the last rest mode cannot be deleted"));
+    run.expect(rest && s.refusalReason(*rest).has_value(),
+               QStringLiteral("and the refusal comes with a reason"));
     if (work)
         s.remove(*work);
-    expect(!s.remove(reading), QStringLiteral("the last focus mode cannot be deleted either"));
+    run.expect(!s.remove(reading), QStringLiteral("the last focus mode cannot be deleted either"));
 
     const ModeStore s2(d, p);
-    expect(s2.modes().size() == s.modes().size(), QStringLiteral("modes persist"));
+    run.expect(s2.modes().size() == s.modes().size(), QStringLiteral("modes persist"));
 }
 
 } // namespace stillwick

@@ -1,5 +1,6 @@
 // The last checks of the "Verdale routing" group: how the routing rules live in the preferences.
-#include "SelfCheck.h"
+#include "Checks.h"
+#include "SelfCheckRun.h"
 #include "platform/Defaults.h"
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
@@ -24,25 +25,25 @@ void seedOnce(PreferencesStore &prefs, const QList<FocusMode> &modes)
 
 } // namespace
 
-void SelfCheck::verdaleRoutingStorage()
+void checks::verdaleRoutingStorage(SelfCheckRun &run)
 {
-    const RoutingModes modes = routingModes();
-    const std::shared_ptr<Defaults> d = scratchDefaults();
+    const RoutingModes modes = checks::routingModes();
+    const std::shared_ptr<Defaults> d = run.scratchDefaults();
 
     PreferencesStore p(d);
-    expect(p.verdaleRouting().categoryModeIDs.isEmpty(),
-           QStringLiteral("a fresh install has no routing rules until modes exist"));
+    run.expect(p.verdaleRouting().categoryModeIDs.isEmpty(),
+               QStringLiteral("a fresh install has no routing rules until modes exist"));
 
     seedOnce(p, modes.all);
-    expect(p.verdaleRouting().categoryModeIDs.value(QStringLiteral("work")) == modes.work.id,
-           QStringLiteral("seeding fills the two rules that can be inferred"));
+    run.expect(p.verdaleRouting().categoryModeIDs.value(QStringLiteral("work")) == modes.work.id,
+               QStringLiteral("seeding fills the two rules that can be inferred"));
 
     VerdaleRouting r = p.verdaleRouting();
     r.setModeForCategory(std::nullopt, QStringLiteral("work"));
     p.setVerdaleRouting(r);
     seedOnce(p, modes.all);
-    expect(!p.verdaleRouting().categoryModeIDs.contains(QStringLiteral("work")),
-           QStringLiteral("a rule the user cleared is not seeded back"));
+    run.expect(!p.verdaleRouting().categoryModeIDs.contains(QStringLiteral("work")),
+               QStringLiteral("a rule the user cleared is not seeded back"));
 
     r = p.verdaleRouting();
     r.setModeForTask(modes.study.id, QStringLiteral("master-1"));
@@ -50,20 +51,21 @@ void SelfCheck::verdaleRoutingStorage()
     r.habitModeID = modes.work.id;
     p.setVerdaleRouting(r);
     const PreferencesStore p2(d);
-    expect(p2.verdaleRouting().taskModeIDs.size() == 2 && p2.verdaleRouting().habitModeID == modes.work.id,
-           QStringLiteral("routing survives a relaunch"));
+    run.expect(p2.verdaleRouting().taskModeIDs.size() == 2 &&
+                   p2.verdaleRouting().habitModeID == modes.work.id,
+               QStringLiteral("routing survives a relaunch"));
 
     r.prunePins({QStringLiteral("master-2")});
-    expect(r.taskModeIDs == QMap<QString, QUuid>{{QStringLiteral("master-2"), modes.work.id}},
-           QStringLiteral("exceptions for tasks Verdale no longer has are forgotten"));
+    run.expect(r.taskModeIDs == QMap<QString, QUuid>{{QStringLiteral("master-2"), modes.work.id}},
+               QStringLiteral("exceptions for tasks Verdale no longer has are forgotten"));
 
     const VerdaleRouting k = r.pruningModes({modes.work.id});
-    expect(k.habitModeID == modes.work.id, QStringLiteral("rules pointing at a live mode are kept"));
+    run.expect(k.habitModeID == modes.work.id, QStringLiteral("rules pointing at a live mode are kept"));
 
     VerdaleRouting r2 = r;
     r2.habitModeID = QUuid::createUuid();
     const VerdaleRouting k2 = r2.pruningModes({modes.work.id});
-    expect(!k2.habitModeID, QStringLiteral("and rules pointing at a deleted one are dropped"));
+    run.expect(!k2.habitModeID, QStringLiteral("and rules pointing at a deleted one are dropped"));
 
     ModeStore m(d, p);
     const FocusMode spare = test::mode(QStringLiteral("Spare"));
@@ -72,15 +74,15 @@ void SelfCheck::verdaleRoutingStorage()
     r3.setModeForCategory(spare.id, QStringLiteral("health"));
     p.setVerdaleRouting(r3);
     const bool ok = m.remove(spare);
-    expect(ok, QStringLiteral("a mode that is not the last of its kind can be deleted"));
-    expect(!p.verdaleRouting().categoryModeIDs.contains(QStringLiteral("health")),
-           QStringLiteral("and its Verdale rules go with it"));
+    run.expect(ok, QStringLiteral("a mode that is not the last of its kind can be deleted"));
+    run.expect(!p.verdaleRouting().categoryModeIDs.contains(QStringLiteral("health")),
+               QStringLiteral("and its Verdale rules go with it"));
 
     const QByteArray older = QByteArrayLiteral("{\"usesEstimates\":false}");
     const std::optional<VerdaleRouting> decoded =
         VerdaleRouting::fromJson(QJsonDocument::fromJson(older).object());
-    expect(decoded && !decoded->usesEstimates && decoded->minimumMinutes == 5,
-           QStringLiteral("an older stored record decodes with defaults for what it lacks"));
+    run.expect(decoded && !decoded->usesEstimates && decoded->minimumMinutes == 5,
+               QStringLiteral("an older stored record decodes with defaults for what it lacks"));
 }
 
 } // namespace stillwick

@@ -1,30 +1,31 @@
 // The "Sounds" group: the sound preferences and the list of installed sounds.
-#include "SelfCheck.h"
+#include "Checks.h"
+#include "SelfCheckRun.h"
 #include "sessions/PreferencesStore.h"
 #include "shell/SoundPlayer.h"
 
 namespace stillwick {
 
-void SelfCheck::soundSettings()
+void checks::soundSettings(SelfCheckRun &run)
 {
-    PreferencesStore prefs(scratchDefaults());
+    PreferencesStore prefs(run.scratchDefaults());
     const QStringList installed = SoundPlayer::availableSoundNames();
 
-    expect(prefs.soundsEnabled(), QStringLiteral("sounds are on by default"));
-    expect(prefs.soundName(SoundEvent::sessionEnd) == QLatin1String("Glass"),
-           QStringLiteral("session end defaults to Glass"));
-    expect(prefs.soundName(SoundEvent::breakEnd) == QLatin1String("Hero"),
-           QStringLiteral("break end defaults to Hero"));
+    run.expect(prefs.soundsEnabled(), QStringLiteral("sounds are on by default"));
+    run.expect(prefs.soundName(SoundEvent::sessionEnd) == QLatin1String("Glass"),
+               QStringLiteral("session end defaults to Glass"));
+    run.expect(prefs.soundName(SoundEvent::breakEnd) == QLatin1String("Hero"),
+               QStringLiteral("break end defaults to Hero"));
     prefs.setSoundName(QStringLiteral("NotARealSound"), SoundEvent::sessionEnd);
-    expect(prefs.soundName(SoundEvent::sessionEnd) == QLatin1String("Glass"),
-           QStringLiteral("a sound that is not installed falls back to the default"));
+    run.expect(prefs.soundName(SoundEvent::sessionEnd) == QLatin1String("Glass"),
+               QStringLiteral("a sound that is not installed falls back to the default"));
     if (!installed.isEmpty()) {
         prefs.setSoundName(installed.first(), SoundEvent::sessionEnd);
-        expect(prefs.soundName(SoundEvent::sessionEnd) == installed.first(),
-               QStringLiteral("an installed sound is kept"));
+        run.expect(prefs.soundName(SoundEvent::sessionEnd) == installed.first(),
+                   QStringLiteral("an installed sound is kept"));
     }
-    expect(installed.contains(QStringLiteral("Glass")),
-           QStringLiteral("the system sounds directory is readable"));
+    run.expect(installed.contains(QStringLiteral("Glass")),
+               QStringLiteral("the system sounds directory is readable"));
 }
 
 } // namespace stillwick

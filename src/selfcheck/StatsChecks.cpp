@@ -1,6 +1,7 @@
 // The "Stats" and "Export" groups: the statistics over a fixed week in a pinned zone, and the
 // CSV export.
-#include "SelfCheck.h"
+#include "Checks.h"
+#include "SelfCheckRun.h"
 #include "platform/linux/SystemClock.h"
 #include "stats/HistoryExporter.h"
 #include "stats/StatsCalculator.h"
@@ -34,7 +35,7 @@ DistractionEvent distraction(const Session &session, const QDateTime &at, const 
 
 } // namespace
 
-void SelfCheck::statsMath()
+void checks::statsMath(SelfCheckRun &run)
 {
     QTimeZone zone(QByteArrayLiteral("Africa/Cairo"));
     if (!zone.isValid())
@@ -58,48 +59,49 @@ void SelfCheck::statsMath()
     archive.skips.append(SkipEvent{QUuid::createUuid(), now.toUTC()});
 
     const StatsCalculator stats(archive, zone, now.toUTC());
-    expect(stats.completedToday() == 1, QStringLiteral("only today's completed session counts today"));
-    expect(stats.sessions(7).size() == 5, QStringLiteral("the last 7 days hold 5 completed sessions"));
+    run.expect(stats.completedToday() == 1, QStringLiteral("only today's completed session counts today"));
+    run.expect(stats.sessions(7).size() == 5, QStringLiteral("the last 7 days hold 5 completed sessions"));
     double focused = 0;
     for (const Session &session : archive.completedSessions())
         focused += session.focusedDuration;
-    expect(std::round(focused / 60) == 125, QStringLiteral("focused minutes exclude the cancelled session"));
-    expect(std::trunc(stats.averageSessionDuration()) == 1500,
-           QStringLiteral("average uses completed sessions only"));
-    expect(stats.longestStreak() == 3, QStringLiteral("longest streak spans the 3 consecutive days"));
-    expect(stats.currentStreak() == 3, QStringLiteral("current streak counts back from today"));
-    expect(archive.allDistractions().size() == 4, QStringLiteral("all distractions are counted"));
-    expect(archive.skips.size() == 1, QStringLiteral("skips are counted"));
+    run.expect(std::round(focused / 60) == 125,
+               QStringLiteral("focused minutes exclude the cancelled session"));
+    run.expect(std::trunc(stats.averageSessionDuration()) == 1500,
+               QStringLiteral("average uses completed sessions only"));
+    run.expect(stats.longestStreak() == 3, QStringLiteral("longest streak spans the 3 consecutive days"));
+    run.expect(stats.currentStreak() == 3, QStringLiteral("current streak counts back from today"));
+    run.expect(archive.allDistractions().size() == 4, QStringLiteral("all distractions are counted"));
+    run.expect(archive.skips.size() == 1, QStringLiteral("skips are counted"));
 
     const QList<StatsCalculator::AppTally> top = stats.topDistractingApps(5);
-    expect(!top.isEmpty() && top.first().appName == QLatin1String("Slack") && top.first().count == 3,
-           QStringLiteral("Slack ranks first with 3"));
-    expect(top.size() == 2, QStringLiteral("only apps with events are listed"));
+    run.expect(!top.isEmpty() && top.first().appName == QLatin1String("Slack") && top.first().count == 3,
+               QStringLiteral("Slack ranks first with 3"));
+    run.expect(top.size() == 2, QStringLiteral("only apps with events are listed"));
 
     const QList<StatsCalculator::DayBucket> buckets = stats.dailyBuckets(7);
-    expect(buckets.size() == 7, QStringLiteral("the series always has 7 days"));
-    expect(!buckets.isEmpty() && buckets.last().distractions == 4,
-           QStringLiteral("today's bucket holds today's distractions"));
-    expect(std::any_of(buckets.cbegin(), buckets.cend(),
-                       [](const StatsCalculator::DayBucket &bucket) { return bucket.distractions == 0; }),
-           QStringLiteral("quiet days are zero-filled, not dropped"));
+    run.expect(buckets.size() == 7, QStringLiteral("the series always has 7 days"));
+    run.expect(!buckets.isEmpty() && buckets.last().distractions == 4,
+               QStringLiteral("today's bucket holds today's distractions"));
+    run.expect(std::any_of(buckets.cbegin(), buckets.cend(),
+                           [](const StatsCalculator::DayBucket &bucket) { return bucket.distractions == 0; }),
+               QStringLiteral("quiet days are zero-filled, not dropped"));
     QList<QDateTime> days;
     for (const StatsCalculator::DayBucket &bucket : buckets)
         days.append(bucket.day);
     QList<QDateTime> sortedDays = days;
     std::sort(sortedDays.begin(), sortedDays.end());
-    expect(days == sortedDays, QStringLiteral("buckets run oldest to newest"));
+    run.expect(days == sortedDays, QStringLiteral("buckets run oldest to newest"));
 
     const QDateTime late = QDateTime(QDate(2026, 8, 17), QTime(23, 30), zone).toUTC();
     SessionArchive lateArchive;
     lateArchive.sessions.append(
         bareSession(SessionType::study, SessionStatus::completed, late, late.addSecs(600), 600, 600));
     const StatsCalculator lateStats(lateArchive, zone, now.toUTC());
-    expect(lateStats.completedToday() == 1,
-           QStringLiteral("a 23:30 session lands on that day in the pinned zone"));
+    run.expect(lateStats.completedToday() == 1,
+               QStringLiteral("a 23:30 session lands on that day in the pinned zone"));
 }
 
-void SelfCheck::csvExport()
+void checks::csvExport(SelfCheckRun &run)
 {
     const QDateTime now = SystemClock().now();
     Session session =
@@ -110,13 +112,13 @@ void SelfCheck::csvExport()
 
     const QString text = HistoryExporter::csv(archive, QTimeZone(0), now);
     const QStringList lines = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    expect(lines.size() == 2, QStringLiteral("a header plus one row per session"));
-    expect(!lines.isEmpty() && lines.first().startsWith(QLatin1String("id,type,status")),
-           QStringLiteral("the header names the columns"));
+    run.expect(lines.size() == 2, QStringLiteral("a header plus one row per session"));
+    run.expect(!lines.isEmpty() && lines.first().startsWith(QLatin1String("id,type,status")),
+               QStringLiteral("the header names the columns"));
     const QString row = lines.value(1);
-    expect(row.contains(QLatin1String("\"Comma, Inc\"")),
-           QStringLiteral("fields containing commas are quoted"));
-    expect(row.contains(QLatin1String(",1500,")), QStringLiteral("durations are written in seconds"));
+    run.expect(row.contains(QLatin1String("\"Comma, Inc\"")),
+               QStringLiteral("fields containing commas are quoted"));
+    run.expect(row.contains(QLatin1String(",1500,")), QStringLiteral("durations are written in seconds"));
 }
 
 } // namespace stillwick

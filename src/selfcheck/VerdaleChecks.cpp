@@ -1,5 +1,6 @@
 // Checks of the planner: week names, the browser sign-in hand-off, links and categories.
-#include "SelfCheck.h"
+#include "Checks.h"
+#include "SelfCheckRun.h"
 #include "planner/LoopbackAuthServer.h"
 #include "planner/VerdaleAuth.h"
 #include "planner/VerdaleCategory.h"
@@ -38,7 +39,7 @@ QString handoffRequest(const QString &method, const QString &path, const std::op
 
 } // namespace
 
-void SelfCheck::verdaleWeekIDs()
+void checks::verdaleWeekIDs(SelfCheckRun &run)
 {
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QList<QPair<QString, QString>> rows = {
@@ -53,33 +54,33 @@ void SelfCheck::verdaleWeekIDs()
     for (const auto &[input, expected] : rows) {
         const QDateTime instant = localWallClock(input);
         if (!instant.isValid()) {
-            expect(false, QStringLiteral("could not parse ") + input);
+            run.expect(false, QStringLiteral("could not parse ") + input);
             continue;
         }
         const QString actual = VerdaleWeek::weekID(instant, zone);
-        expect(actual == expected, QStringLiteral("weekId ") + input + QStringLiteral(" -> ") + expected +
-                                       QStringLiteral(" (got ") + actual + QStringLiteral(")"));
+        run.expect(actual == expected, QStringLiteral("weekId ") + input + QStringLiteral(" -> ") + expected +
+                                           QStringLiteral(" (got ") + actual + QStringLiteral(")"));
     }
 
     const QDateTime saturday = localWallClock(QStringLiteral("2026-08-22T10:00:00"));
     const QDateTime sunday = localWallClock(QStringLiteral("2026-08-23T10:00:00"));
     const QDateTime friday = localWallClock(QStringLiteral("2026-08-21T10:00:00"));
     const QStringList &ids = VerdaleWeek::dayIDs();
-    expect(ids == QStringList{QStringLiteral("sat"), QStringLiteral("sun"), QStringLiteral("mon"),
-                              QStringLiteral("tue"), QStringLiteral("wed"), QStringLiteral("thu"),
-                              QStringLiteral("fri")},
-           QStringLiteral("day ids run Saturday to Friday"));
-    expect(ids.value(VerdaleWeek::dayIndex(saturday, zone)) == QLatin1String("sat"),
-           QStringLiteral("Saturday is sat"));
-    expect(ids.value(VerdaleWeek::dayIndex(sunday, zone)) == QLatin1String("sun"),
-           QStringLiteral("Sunday is sun"));
-    expect(ids.value(VerdaleWeek::dayIndex(friday, zone)) == QLatin1String("fri"),
-           QStringLiteral("Friday is fri"));
-    expect(VerdaleWeek::dateString(saturday, zone) == QLatin1String("2026-08-22"),
-           QStringLiteral("habit history keys are yyyy-MM-dd in the local zone"));
+    run.expect(ids == QStringList{QStringLiteral("sat"), QStringLiteral("sun"), QStringLiteral("mon"),
+                                  QStringLiteral("tue"), QStringLiteral("wed"), QStringLiteral("thu"),
+                                  QStringLiteral("fri")},
+               QStringLiteral("day ids run Saturday to Friday"));
+    run.expect(ids.value(VerdaleWeek::dayIndex(saturday, zone)) == QLatin1String("sat"),
+               QStringLiteral("Saturday is sat"));
+    run.expect(ids.value(VerdaleWeek::dayIndex(sunday, zone)) == QLatin1String("sun"),
+               QStringLiteral("Sunday is sun"));
+    run.expect(ids.value(VerdaleWeek::dayIndex(friday, zone)) == QLatin1String("fri"),
+               QStringLiteral("Friday is fri"));
+    run.expect(VerdaleWeek::dateString(saturday, zone) == QLatin1String("2026-08-22"),
+               QStringLiteral("habit history keys are yyyy-MM-dd in the local zone"));
 }
 
-void SelfCheck::verdaleGoogleHandoff()
+void checks::verdaleGoogleHandoff(SelfCheckRun &run)
 {
     const QString planner = VerdaleConfig::webOrigin();
     const QString state = QStringLiteral("qrs789");
@@ -95,100 +96,102 @@ void SelfCheck::verdaleGoogleHandoff()
     };
 
     const auto accepted = reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner, good);
-    expect(accepted.callback && accepted.callback->refreshToken == QLatin1String("vum"),
-           QStringLiteral("a well-formed callback is accepted"));
-    expect(accepted.callback && accepted.callback->email == email,
-           QStringLiteral("and carries the account it signed in as"));
-    expect(accepted.text.contains("200 OK"), QStringLiteral("and is answered 200"));
-    expect(accepted.text.contains(QByteArray("Access-Control-Allow-Origin: " + planner.toUtf8())),
-           QStringLiteral("the CORS header names only Verdale"));
+    run.expect(accepted.callback && accepted.callback->refreshToken == QLatin1String("vum"),
+               QStringLiteral("a well-formed callback is accepted"));
+    run.expect(accepted.callback && accepted.callback->email == email,
+               QStringLiteral("and carries the account it signed in as"));
+    run.expect(accepted.text.contains("200 OK"), QStringLiteral("and is answered 200"));
+    run.expect(accepted.text.contains(QByteArray("Access-Control-Allow-Origin: " + planner.toUtf8())),
+               QStringLiteral("the CORS header names only Verdale"));
 
     const auto foreign = reply(QStringLiteral("POST"), QStringLiteral("/callback"),
                                QStringLiteral("https://evil.example"), good);
-    expect(!foreign.callback, QStringLiteral("a foreign origin hands over nothing"));
-    expect(foreign.text.contains("403"), QStringLiteral("and is refused outright"));
-    expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), std::nullopt, good).callback,
-           QStringLiteral("a request with no origin is refused too"));
-    expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
-                  QStringLiteral(R"({"state":"qrs789"})"))
-                .callback,
-           QStringLiteral("a callback with no token is rejected"));
-    expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
-                  QStringLiteral(R"({"refreshToken":"vum"})"))
-                .callback,
-           QStringLiteral("a callback with no state is rejected"));
-    expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
-                  QStringLiteral("not json at all"))
-                .callback,
-           QStringLiteral("junk is rejected"));
-    expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
-                  QStringLiteral(R"({"state":"","refreshToken":"vum"})"))
-                .callback,
-           QStringLiteral("an empty state is rejected"));
-    expect(!reply(QStringLiteral("POST"), QStringLiteral("/anything"), planner, good).callback,
-           QStringLiteral("no other path accepts a token"));
+    run.expect(!foreign.callback, QStringLiteral("a foreign origin hands over nothing"));
+    run.expect(foreign.text.contains("403"), QStringLiteral("and is refused outright"));
+    run.expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), std::nullopt, good).callback,
+               QStringLiteral("a request with no origin is refused too"));
+    run.expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
+                      QStringLiteral(R"({"state":"qrs789"})"))
+                    .callback,
+               QStringLiteral("a callback with no token is rejected"));
+    run.expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
+                      QStringLiteral(R"({"refreshToken":"vum"})"))
+                    .callback,
+               QStringLiteral("a callback with no state is rejected"));
+    run.expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
+                      QStringLiteral("not json at all"))
+                    .callback,
+               QStringLiteral("junk is rejected"));
+    run.expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
+                      QStringLiteral(R"({"state":"","refreshToken":"vum"})"))
+                    .callback,
+               QStringLiteral("an empty state is rejected"));
+    run.expect(!reply(QStringLiteral("POST"), QStringLiteral("/anything"), planner, good).callback,
+               QStringLiteral("no other path accepts a token"));
     const auto preflight = reply(QStringLiteral("OPTIONS"), QStringLiteral("/callback"), planner, QString());
-    expect(preflight.text.contains("204") && !preflight.callback,
-           QStringLiteral("the preflight is answered without handing anything over"));
+    run.expect(preflight.text.contains("204") && !preflight.callback,
+               QStringLiteral("the preflight is answered without handing anything over"));
 
     const QString a = VerdaleAuth::makeState();
     const QString b = VerdaleAuth::makeState();
-    expect(a.size() == 32, QStringLiteral("state is 128 bits of hex"));
-    expect(a != b, QStringLiteral("and a fresh one every time"));
+    run.expect(a.size() == 32, QStringLiteral("state is 128 bits of hex"));
+    run.expect(a != b, QStringLiteral("and a fresh one every time"));
 
     const QUrl page = VerdaleAuth::signInPage(QUrl(planner + QStringLiteral("/desktop-auth")), 51234, a);
-    expect(page.scheme() == QLatin1String("https"), QStringLiteral("the sign-in page is loaded over HTTPS"));
-    expect(page.path() == QLatin1String("/desktop-auth"), QStringLiteral("at the desktop-auth path"));
-    expect(page.query().contains(QStringLiteral("port=51234")),
-           QStringLiteral("carrying the port to answer on"));
-    expect(page.query().contains(QStringLiteral("state=") + a), QStringLiteral("and the nonce"));
+    run.expect(page.scheme() == QLatin1String("https"),
+               QStringLiteral("the sign-in page is loaded over HTTPS"));
+    run.expect(page.path() == QLatin1String("/desktop-auth"), QStringLiteral("at the desktop-auth path"));
+    run.expect(page.query().contains(QStringLiteral("port=51234")),
+               QStringLiteral("carrying the port to answer on"));
+    run.expect(page.query().contains(QStringLiteral("state=") + a), QStringLiteral("and the nonce"));
 
     const QUrl api(planner + QStringLiteral("/api"));
-    expect(VerdaleAuth::isAcceptableCallbackPort(51234, api), QStringLiteral("an ephemeral port is allowed"));
-    expect(!VerdaleAuth::isAcceptableCallbackPort(80, api), QStringLiteral("port 80 is not"));
-    expect(!VerdaleAuth::isAcceptableCallbackPort(quint16(api.port(443)), api),
-           QStringLiteral("and neither is the Verdale API's own port"));
+    run.expect(VerdaleAuth::isAcceptableCallbackPort(51234, api),
+               QStringLiteral("an ephemeral port is allowed"));
+    run.expect(!VerdaleAuth::isAcceptableCallbackPort(80, api), QStringLiteral("port 80 is not"));
+    run.expect(!VerdaleAuth::isAcceptableCallbackPort(quint16(api.port(443)), api),
+               QStringLiteral("and neither is the Verdale API's own port"));
 }
 
-void SelfCheck::verdaleDeepLinkParsing()
+void checks::verdaleDeepLinkParsing(SelfCheckRun &run)
 {
     const auto full = linkOf(QStringLiteral(
         "stillwick://"
         "focus?v=1&taskId=task-1&masterId=master-1&categoryId=study&weekId=2026-W34&dayId=sat&minutes=45"
         "&title=read%20chapter%203&uid=uid-1"));
     if (!full || !full->asFocus()) {
-        expect(false, QStringLiteral("a full focus link parses"));
+        run.expect(false, QStringLiteral("a full focus link parses"));
         return;
     }
     const VerdaleDeepLink::Focus f = *full->asFocus();
-    expect(f.taskID == QLatin1String("task-1"), QStringLiteral("the task id is read"));
-    expect(f.masterID == QStringLiteral("master-1") && f.categoryID == QStringLiteral("study"),
-           QStringLiteral("the ids that decide the mode travel with it"));
-    expect(f.weekID == QStringLiteral("2026-W34") && f.dayID == QStringLiteral("sat"),
-           QStringLiteral("so do the week and day"));
-    expect(f.minutes == 45, QStringLiteral("an explicit length is read"));
-    expect(f.title == QStringLiteral("read chapter 3"),
-           QStringLiteral("the title survives percent-encoding"));
-    expect(f.uid == QStringLiteral("uid-1"), QStringLiteral("the account the link was made for is read"));
-    expect(linkOf(QStringLiteral("stillwick://open?v=1")) == VerdaleDeepLink::open(),
-           QStringLiteral("the bare open link parses"));
-    expect(!linkOf(QStringLiteral("stillwick://focus?v=1")),
-           QStringLiteral("a focus link with no task is refused"));
-    expect(!linkOf(QStringLiteral("verdale://focus?taskId=t")),
-           QStringLiteral("another app's scheme is ignored"));
-    expect(!linkOf(QStringLiteral("stillwick://launch?taskId=t")),
-           QStringLiteral("an unknown action is ignored rather than guessed at"));
-    expect(!linkOf(QStringLiteral("stillwick://focus?v=99&taskId=t")),
-           QStringLiteral("a newer grammar is refused instead of half-obeyed"));
+    run.expect(f.taskID == QLatin1String("task-1"), QStringLiteral("the task id is read"));
+    run.expect(f.masterID == QStringLiteral("master-1") && f.categoryID == QStringLiteral("study"),
+               QStringLiteral("the ids that decide the mode travel with it"));
+    run.expect(f.weekID == QStringLiteral("2026-W34") && f.dayID == QStringLiteral("sat"),
+               QStringLiteral("so do the week and day"));
+    run.expect(f.minutes == 45, QStringLiteral("an explicit length is read"));
+    run.expect(f.title == QStringLiteral("read chapter 3"),
+               QStringLiteral("the title survives percent-encoding"));
+    run.expect(f.uid == QStringLiteral("uid-1"), QStringLiteral("the account the link was made for is read"));
+    run.expect(linkOf(QStringLiteral("stillwick://open?v=1")) == VerdaleDeepLink::open(),
+               QStringLiteral("the bare open link parses"));
+    run.expect(!linkOf(QStringLiteral("stillwick://focus?v=1")),
+               QStringLiteral("a focus link with no task is refused"));
+    run.expect(!linkOf(QStringLiteral("verdale://focus?taskId=t")),
+               QStringLiteral("another app's scheme is ignored"));
+    run.expect(!linkOf(QStringLiteral("stillwick://launch?taskId=t")),
+               QStringLiteral("an unknown action is ignored rather than guessed at"));
+    run.expect(!linkOf(QStringLiteral("stillwick://focus?v=99&taskId=t")),
+               QStringLiteral("a newer grammar is refused instead of half-obeyed"));
     const QString longValue(201, QLatin1Char('x'));
     const auto longTitle = linkOf(QStringLiteral("stillwick://focus?v=1&taskId=t&title=") + longValue);
-    expect(!(longTitle && longTitle->asFocus() && longTitle->asFocus()->title),
-           QStringLiteral("an oversized field is dropped, not stored"));
-    expect(!linkOf(QStringLiteral("stillwick://focus?v=1&taskId=") + longValue),
-           QStringLiteral("an oversized task id makes the whole link invalid"));
+    run.expect(!(longTitle && longTitle->asFocus() && longTitle->asFocus()->title),
+               QStringLiteral("an oversized field is dropped, not stored"));
+    run.expect(!linkOf(QStringLiteral("stillwick://focus?v=1&taskId=") + longValue),
+               QStringLiteral("an oversized task id makes the whole link invalid"));
 }
 
-void SelfCheck::verdaleCategories()
+void checks::verdaleCategories(SelfCheckRun &run)
 {
     const QList<VerdaleCategory> none;
     const QList<VerdaleCategory> c1 = {
@@ -197,30 +200,32 @@ void SelfCheck::verdaleCategories()
     const QList<std::optional<QString>> seen = {QStringLiteral("study"), QStringLiteral("surprise"),
                                                 std::nullopt, QStringLiteral("c1")};
 
-    expect(VerdaleCategory::resolve(QStringLiteral("study"), none).value_or(VerdaleCategory{}).name ==
-               QLatin1String("Study"),
-           QStringLiteral("a known category id reads as its name"));
+    run.expect(VerdaleCategory::resolve(QStringLiteral("study"), none).value_or(VerdaleCategory{}).name ==
+                   QLatin1String("Study"),
+               QStringLiteral("a known category id reads as its name"));
     const auto work = VerdaleCategory::resolve(QStringLiteral("work"), none);
     // A resolved category always has a colour: its own, else the fallback.
-    expect(work && (VerdaleCategory::color(work->colorHex) ||
-                    VerdaleCategory::color(QString::fromLatin1(VerdaleCategory::fallbackColorHex))),
-           QStringLiteral("and carries the colour the website gives it"));
-    expect(!VerdaleCategory::resolve(std::nullopt, none), QStringLiteral("no category is not a category"));
-    expect(VerdaleCategory::color(QString::fromLatin1(VerdaleCategory::fallbackColorHex)).has_value(),
-           QStringLiteral("which still has something to show"));
-    expect(!VerdaleCategory::resolve(QStringLiteral("  "), none),
-           QStringLiteral("and neither is whitespace"));
-    expect(VerdaleCategory::resolve(QStringLiteral("my-cat"), none).value_or(VerdaleCategory{}).name ==
-               QLatin1String("My Cat"),
-           QStringLiteral("an unknown id is humanised rather than shown raw"));
-    expect(VerdaleCategory::humanize(QStringLiteral("deep_work_block")) == QLatin1String("Deep Work Block"),
-           QStringLiteral("underscores are words too"));
-    expect(VerdaleCategory::resolve(QStringLiteral("c1"), c1).value_or(VerdaleCategory{}).name ==
-               QLatin1String("Thesis"),
-           QStringLiteral("an account's own category wins over the humanised guess"));
-    expect(VerdaleCategory::resolve(QStringLiteral("study"), c2).value_or(VerdaleCategory{}).name ==
-               QLatin1String("Study"),
-           QStringLiteral("but Verdale's own seven keep their names"));
+    run.expect(work && (VerdaleCategory::color(work->colorHex) ||
+                        VerdaleCategory::color(QString::fromLatin1(VerdaleCategory::fallbackColorHex))),
+               QStringLiteral("and carries the colour the website gives it"));
+    run.expect(!VerdaleCategory::resolve(std::nullopt, none),
+               QStringLiteral("no category is not a category"));
+    run.expect(VerdaleCategory::color(QString::fromLatin1(VerdaleCategory::fallbackColorHex)).has_value(),
+               QStringLiteral("which still has something to show"));
+    run.expect(!VerdaleCategory::resolve(QStringLiteral("  "), none),
+               QStringLiteral("and neither is whitespace"));
+    run.expect(VerdaleCategory::resolve(QStringLiteral("my-cat"), none).value_or(VerdaleCategory{}).name ==
+                   QLatin1String("My Cat"),
+               QStringLiteral("an unknown id is humanised rather than shown raw"));
+    run.expect(VerdaleCategory::humanize(QStringLiteral("deep_work_block")) ==
+                   QLatin1String("Deep Work Block"),
+               QStringLiteral("underscores are words too"));
+    run.expect(VerdaleCategory::resolve(QStringLiteral("c1"), c1).value_or(VerdaleCategory{}).name ==
+                   QLatin1String("Thesis"),
+               QStringLiteral("an account's own category wins over the humanised guess"));
+    run.expect(VerdaleCategory::resolve(QStringLiteral("study"), c2).value_or(VerdaleCategory{}).name ==
+                   QLatin1String("Study"),
+               QStringLiteral("but Verdale's own seven keep their names"));
     const QList<VerdaleCategory> list = VerdaleCategory::catalogue(c1, seen);
     QStringList ids;
     for (const VerdaleCategory &category : list)
@@ -229,15 +234,17 @@ void SelfCheck::verdaleCategories()
     for (const VerdaleCategory &category : VerdaleCategory::defaults())
         expectedIDs.append(category.id);
     expectedIDs << QStringLiteral("c1") << QStringLiteral("surprise");
-    expect(ids == expectedIDs,
-           QStringLiteral("the settings list is the defaults plus anything actually seen, without repeats"));
-    expect(ids.contains(QStringLiteral("surprise")),
-           QStringLiteral("including a category only a task knows about"));
-    expect(VerdaleCategory::color(QStringLiteral("#3b82f6")).has_value(),
-           QStringLiteral("a six-digit hex is a colour"));
-    expect(VerdaleCategory::color(QStringLiteral("f0a")).has_value(), QStringLiteral("so is a short one"));
-    expect(!VerdaleCategory::color(QStringLiteral("not a colour")), QStringLiteral("prose is not"));
-    expect(!VerdaleCategory::color(std::nullopt), QStringLiteral("and neither is nothing"));
+    run.expect(
+        ids == expectedIDs,
+        QStringLiteral("the settings list is the defaults plus anything actually seen, without repeats"));
+    run.expect(ids.contains(QStringLiteral("surprise")),
+               QStringLiteral("including a category only a task knows about"));
+    run.expect(VerdaleCategory::color(QStringLiteral("#3b82f6")).has_value(),
+               QStringLiteral("a six-digit hex is a colour"));
+    run.expect(VerdaleCategory::color(QStringLiteral("f0a")).has_value(),
+               QStringLiteral("so is a short one"));
+    run.expect(!VerdaleCategory::color(QStringLiteral("not a colour")), QStringLiteral("prose is not"));
+    run.expect(!VerdaleCategory::color(std::nullopt), QStringLiteral("and neither is nothing"));
 }
 
 } // namespace stillwick

@@ -1,6 +1,7 @@
 // Checks of the planner sync and presence: segments of a session, the rows owed and their
 // payloads, the task lists, the sync timing and the live record.
-#include "SelfCheck.h"
+#include "Checks.h"
+#include "SelfCheckRun.h"
 #include "planner/KeychainStore.h"
 #include "planner/LiveSessionPayload.h"
 #include "planner/VerdaleAuth.h"
@@ -33,7 +34,6 @@ QDateTime secondsAfter1970(qint64 seconds)
 {
     return QDateTime::fromSecsSinceEpoch(seconds, Qt::UTC);
 }
-
 
 // What refreshDerived() would store as the session's own time at `asOf`.
 double ownTime(const Session &session, const QDateTime &asOf)
@@ -84,7 +84,7 @@ bool readerSkips(const QString &text)
 
 } // namespace
 
-void SelfCheck::verdaleSegments()
+void checks::verdaleSegments(SelfCheckRun &run)
 {
     const QDateTime t0 = secondsAfter1970(2000000);
     auto at = [&](int n) { return t0.addSecs(n); };
@@ -99,47 +99,47 @@ void SelfCheck::verdaleSegments()
         return index < s.links.size() ? s.focusedDurationOf(s.links[index], asOf) : -1.0;
     };
 
-    expect(s1.links.size() == 3, QStringLiteral("three switches leave three segments"));
-    expect(worth(s1, 0, e) == 600, QStringLiteral("A keeps its 10 minutes"));
-    expect(worth(s1, 1, e) == 600, QStringLiteral("B keeps its 10 minutes"));
-    expect(worth(s1, 2, e) == 600, QStringLiteral("C keeps its 10 minutes"));
-    expect(segmentSum(s1, e) == ownTime(s1, e) && ownTime(s1, e) == 1800,
-           QStringLiteral("the segments add up to the session"));
+    run.expect(s1.links.size() == 3, QStringLiteral("three switches leave three segments"));
+    run.expect(worth(s1, 0, e) == 600, QStringLiteral("A keeps its 10 minutes"));
+    run.expect(worth(s1, 1, e) == 600, QStringLiteral("B keeps its 10 minutes"));
+    run.expect(worth(s1, 2, e) == 600, QStringLiteral("C keeps its 10 minutes"));
+    run.expect(segmentSum(s1, e) == ownTime(s1, e) && ownTime(s1, e) == 1800,
+               QStringLiteral("the segments add up to the session"));
 
     Session s2 = s1;
     s2.pauseIntervals = {PauseInterval{at(700), at(1000)}};
-    expect(worth(s2, 0, e) == 600, QStringLiteral("the pause does not touch A"));
-    expect(worth(s2, 1, e) == 300, QStringLiteral("B loses exactly the paused 5 minutes"));
-    expect(worth(s2, 2, e) == 600, QStringLiteral("and C is untouched"));
-    expect(segmentSum(s2, e) == ownTime(s2, e) && ownTime(s2, e) == 1500,
-           QStringLiteral("segments still add up once a pause is involved"));
+    run.expect(worth(s2, 0, e) == 600, QStringLiteral("the pause does not touch A"));
+    run.expect(worth(s2, 1, e) == 300, QStringLiteral("B loses exactly the paused 5 minutes"));
+    run.expect(worth(s2, 2, e) == 600, QStringLiteral("and C is untouched"));
+    run.expect(segmentSum(s2, e) == ownTime(s2, e) && ownTime(s2, e) == 1500,
+               QStringLiteral("segments still add up once a pause is involved"));
 
     Session s3 = s1;
     s3.pauseIntervals = {PauseInterval{at(500), at(700)}};
-    expect(worth(s3, 0, e) == 500, QStringLiteral("A loses its 100s"));
-    expect(worth(s3, 1, e) == 500, QStringLiteral("B loses its 100s"));
+    run.expect(worth(s3, 0, e) == 500, QStringLiteral("A loses its 100s"));
+    run.expect(worth(s3, 1, e) == 500, QStringLiteral("B loses its 100s"));
 
     Session s4 = test::session(SessionType::work, t0, 600);
     s4.pauseIntervals = {PauseInterval{at(0), at(600)}};
     s4.switchLink(test::taskLink(QStringLiteral("A"), QStringLiteral("A")), at(100));
     s4.closeCurrentLink(at(200));
-    expect(worth(s4, 0, at(600)) == 0, QStringLiteral("a segment inside a pause is worth zero"));
+    run.expect(worth(s4, 0, at(600)) == 0, QStringLiteral("a segment inside a pause is worth zero"));
 
     Session s5 = test::session(SessionType::work, t0, 600);
     s5.switchLink(test::taskLink(QStringLiteral("A"), QStringLiteral("A")), at(0));
     s5.switchLink(test::taskLink(QStringLiteral("B"), QStringLiteral("B")), at(0));
-    expect(s5.links.size() == 1 && s5.links[0].title == QLatin1String("B"),
-           QStringLiteral("an empty segment is dropped rather than filed"));
+    run.expect(s5.links.size() == 1 && s5.links[0].title == QLatin1String("B"),
+               QStringLiteral("an empty segment is dropped rather than filed"));
 
     Session s6 = s1;
     s6.switchLink(std::nullopt, e);
-    expect(!s6.currentLink(), QStringLiteral("switching to nothing leaves no open segment"));
+    run.expect(!s6.currentLink(), QStringLiteral("switching to nothing leaves no open segment"));
 }
 
-void SelfCheck::verdalePayloads()
+void checks::verdalePayloads(SelfCheckRun &run)
 {
     SystemClock clock;
-    PreferencesStore preferences(scratchDefaults());
+    PreferencesStore preferences(run.scratchDefaults());
     SessionManager manager(std::make_shared<InMemorySessionStore>(), preferences, clock);
     QNetworkAccessManager network;
     // Handed over, never read, written or deleted.
@@ -169,35 +169,35 @@ void SelfCheck::verdalePayloads()
     p.refreshDerived(at(1800));
     const QList<SessionLink> rows = VerdaleSync::unsyncedRows(p, past);
 
-    expect(rows.size() == 2, QStringLiteral("a two-task session owes two rows"));
+    run.expect(rows.size() == 2, QStringLiteral("a two-task session owes two rows"));
     if (rows.size() == 2) {
         const FocusSessionPayload body = sync.payload(rows[0], p);
         const QJsonObject json = body.jsonObject();
-        expect(body.id == uuidText(rows[0].id),
-               QStringLiteral("the row id is the segment id, so a retry is free"));
-        expect(body.taskID == QStringLiteral("task-a") && body.masterID == QStringLiteral("master-a") &&
-                   body.categoryID == QStringLiteral("cat-1"),
-               QStringLiteral("the task's ids travel with it"));
-        expect(body.durationSec == 900, QStringLiteral("the row carries that segment's own time"));
-        expect(body.plannedSec == 1800, QStringLiteral("and the session's planned duration"));
-        expect(body.mode == QLatin1String("focus") && body.outcome == QLatin1String("completed"),
-               QStringLiteral("mode and outcome come from the session"));
-        expect(json.value(QLatin1String("weekId")).toString() ==
-                   VerdaleWeek::weekID(t0, QTimeZone::systemTimeZone()),
-               QStringLiteral("the row is filed under the segment's week"));
-        expect(body.source == QLatin1String("desktop"),
-               QStringLiteral("every row this app pushes says so \u2014 Verdale defaults a row to web"));
-        expect(json.value(QLatin1String("source")) == QJsonValue(QStringLiteral("desktop")),
-               QStringLiteral("and it reaches the wire"));
-        expect(body.modeName == p.modeName,
-               QStringLiteral("the mode's name travels for the website's split"));
+        run.expect(body.id == uuidText(rows[0].id),
+                   QStringLiteral("the row id is the segment id, so a retry is free"));
+        run.expect(body.taskID == QStringLiteral("task-a") && body.masterID == QStringLiteral("master-a") &&
+                       body.categoryID == QStringLiteral("cat-1"),
+                   QStringLiteral("the task's ids travel with it"));
+        run.expect(body.durationSec == 900, QStringLiteral("the row carries that segment's own time"));
+        run.expect(body.plannedSec == 1800, QStringLiteral("and the session's planned duration"));
+        run.expect(body.mode == QLatin1String("focus") && body.outcome == QLatin1String("completed"),
+                   QStringLiteral("mode and outcome come from the session"));
+        run.expect(json.value(QLatin1String("weekId")).toString() ==
+                       VerdaleWeek::weekID(t0, QTimeZone::systemTimeZone()),
+                   QStringLiteral("the row is filed under the segment's week"));
+        run.expect(body.source == QLatin1String("desktop"),
+                   QStringLiteral("every row this app pushes says so \u2014 Verdale defaults a row to web"));
+        run.expect(json.value(QLatin1String("source")) == QJsonValue(QStringLiteral("desktop")),
+                   QStringLiteral("and it reaches the wire"));
+        run.expect(body.modeName == p.modeName,
+                   QStringLiteral("the mode's name travels for the website's split"));
 
         Session q = p;
         q.status = SessionStatus::cancelled;
-        expect(sync.payload(rows[0], q).outcome == QLatin1String("completed"),
-               QStringLiteral("the stretch switched away from still counts as completed"));
-        expect(sync.payload(rows[1], q).outcome == QLatin1String("abandoned"),
-               QStringLiteral("the stretch a cancelled session ended on says abandoned"));
+        run.expect(sync.payload(rows[0], q).outcome == QLatin1String("completed"),
+                   QStringLiteral("the stretch switched away from still counts as completed"));
+        run.expect(sync.payload(rows[1], q).outcome == QLatin1String("abandoned"),
+                   QStringLiteral("the stretch a cancelled session ended on says abandoned"));
     }
 
     Session w = test::session(SessionType::work, t0, 600);
@@ -205,47 +205,49 @@ void SelfCheck::verdalePayloads()
     w.status = SessionStatus::completed;
     w.refreshDerived(*w.endedAt);
     const QList<SessionLink> whole = VerdaleSync::unsyncedRows(w, past);
-    expect(whole.size() == 1 && whole[0].id == w.id,
-           QStringLiteral("an unlinked session reports under its own id"));
-    expect(!whole.isEmpty() && sync.payload(whole[0], w).durationSec == 600,
-           QStringLiteral("and carries the whole session's time"));
+    run.expect(whole.size() == 1 && whole[0].id == w.id,
+               QStringLiteral("an unlinked session reports under its own id"));
+    run.expect(!whole.isEmpty() && sync.payload(whole[0], w).durationSec == 600,
+               QStringLiteral("and carries the whole session's time"));
 
     Session pSynced = p;
     if (!pSynced.links.isEmpty())
         pSynced.links[0].syncedAt = clock.now();
-    expect(VerdaleSync::unsyncedRows(pSynced, past).size() == 1,
-           QStringLiteral("a synced segment leaves the queue"));
+    run.expect(VerdaleSync::unsyncedRows(pSynced, past).size() == 1,
+               QStringLiteral("a synced segment leaves the queue"));
     Session wSynced = w;
     wSynced.verdaleSyncedAt = clock.now();
-    expect(VerdaleSync::unsyncedRows(wSynced, past).isEmpty(),
-           QStringLiteral("so does a synced unlinked session"));
+    run.expect(VerdaleSync::unsyncedRows(wSynced, past).isEmpty(),
+               QStringLiteral("so does a synced unlinked session"));
 
     Session x = test::session(SessionType::work, t0, 600);
     x.switchLink(test::taskLink(QStringLiteral("A"), QStringLiteral("A")), at(0));
-    expect(VerdaleSync::unsyncedRows(x, past).isEmpty(), QStringLiteral("a running session is not pushed"));
+    run.expect(VerdaleSync::unsyncedRows(x, past).isEmpty(),
+               QStringLiteral("a running session is not pushed"));
 
-    expect(VerdaleConfig(VerdaleConfig::webOrigin() + QStringLiteral("/api"), QStringLiteral("k"))
-               .isTransportSafe(),
-           QStringLiteral("the real API is HTTPS"));
-    expect(
+    run.expect(VerdaleConfig(VerdaleConfig::webOrigin() + QStringLiteral("/api"), QStringLiteral("k"))
+                   .isTransportSafe(),
+               QStringLiteral("the real API is HTTPS"));
+    run.expect(
         !VerdaleConfig(QStringLiteral("http://planner.example/api"), QStringLiteral("k")).isTransportSafe(),
         QStringLiteral("plain HTTP to a remote host is refused"));
-    expect(VerdaleConfig(QStringLiteral("http://localhost:4000/api"), QStringLiteral("k")).isTransportSafe(),
-           QStringLiteral("except loopback, for local development"));
-    expect(VerdaleAuth::readableFirebaseError(QStringLiteral("INVALID_LOGIN_CREDENTIALS"))
-               .contains(QStringLiteral("don't match")),
-           QStringLiteral("a wrong password says so plainly"));
-    expect(VerdaleAuth::readableFirebaseError(QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER : more"))
-               .contains(QStringLiteral("Try again")),
-           QStringLiteral("a rate limit says to wait"));
+    run.expect(
+        VerdaleConfig(QStringLiteral("http://localhost:4000/api"), QStringLiteral("k")).isTransportSafe(),
+        QStringLiteral("except loopback, for local development"));
+    run.expect(VerdaleAuth::readableFirebaseError(QStringLiteral("INVALID_LOGIN_CREDENTIALS"))
+                   .contains(QStringLiteral("don't match")),
+               QStringLiteral("a wrong password says so plainly"));
+    run.expect(VerdaleAuth::readableFirebaseError(QStringLiteral("TOO_MANY_ATTEMPTS_TRY_LATER : more"))
+                   .contains(QStringLiteral("Try again")),
+               QStringLiteral("a rate limit says to wait"));
 }
 
-void SelfCheck::verdaleTaskList()
+void checks::verdaleTaskList(SelfCheckRun &run)
 {
     const QStringList &ids = VerdaleWeek::dayIDs();
     for (int i = 0; i < 7; ++i)
-        expect(ids.indexOf(ids.value(i)) == i,
-               ids.value(i) + QStringLiteral(" is day ") + QString::number(i));
+        run.expect(ids.indexOf(ids.value(i)) == i,
+                   ids.value(i) + QStringLiteral(" is day ") + QString::number(i));
 
     const QTimeZone zone = QTimeZone::systemTimeZone();
     const QDateTime weekStart = QDateTime::fromString(QStringLiteral("2026-08-22T10:00:00"),
@@ -253,8 +255,8 @@ void SelfCheck::verdaleTaskList()
     for (int i = 0; i < 7; ++i) {
         const QDateTime day = weekStart.addSecs(qint64(i) * 86400);
         const int index = VerdaleWeek::dayIndex(day, zone);
-        expect(index == i, QStringLiteral("day %1 after the week start is index %1").arg(i));
-        expect(ids.value(index) == ids.value(i), QStringLiteral("and reads as ") + ids.value(i));
+        run.expect(index == i, QStringLiteral("day %1 after the week start is index %1").arg(i));
+        run.expect(ids.value(index) == ids.value(i), QStringLiteral("and reads as ") + ids.value(i));
     }
 
     const QList<QPair<QString, QString>> blanks = {
@@ -263,7 +265,7 @@ void SelfCheck::verdaleTaskList()
         {QStringLiteral("\n"), QStringLiteral("a seeded row with only whitespace text counts as blank")},
     };
     for (const auto &[text, name] : blanks)
-        expect(text.trimmed().isEmpty() && readerSkips(text), name);
+        run.expect(text.trimmed().isEmpty() && readerSkips(text), name);
 
     const QList<VerdaleTask> tasks = {
         fixtureTask(QStringLiteral("late report"), QStringLiteral("sat"), 0, false, 0),
@@ -276,23 +278,24 @@ void SelfCheck::verdaleTaskList()
     const int today = 2;
     const QList<VerdaleTask> todays = VerdaleTaskLists::today(tasks, today);
     const QList<VerdaleTask> earlier = VerdaleTaskLists::earlierThisWeek(tasks, today);
-    expect(todays.size() == 2, QStringLiteral("today keeps only its own unfinished tasks"));
-    expect(std::none_of(todays.cbegin(), todays.cend(), [](const VerdaleTask &task) { return task.done; }),
-           QStringLiteral("nothing already done shows up in today"));
+    run.expect(todays.size() == 2, QStringLiteral("today keeps only its own unfinished tasks"));
+    run.expect(
+        std::none_of(todays.cbegin(), todays.cend(), [](const VerdaleTask &task) { return task.done; }),
+        QStringLiteral("nothing already done shows up in today"));
     QList<VerdaleTask> ordered = todays;
     std::stable_sort(ordered.begin(), ordered.end(),
                      [](const VerdaleTask &a, const VerdaleTask &b) { return a.order < b.order; });
-    expect(!ordered.isEmpty() && ordered.first().title == QLatin1String("first today"),
-           QStringLiteral("tasks follow the order set on the website"));
-    expect(earlier.size() == 1 && earlier.first().title == QLatin1String("late report"),
-           QStringLiteral("earlier this week is unfinished, earlier days only"));
-    expect(
+    run.expect(!ordered.isEmpty() && ordered.first().title == QLatin1String("first today"),
+               QStringLiteral("tasks follow the order set on the website"));
+    run.expect(earlier.size() == 1 && earlier.first().title == QLatin1String("late report"),
+               QStringLiteral("earlier this week is unfinished, earlier days only"));
+    run.expect(
         std::none_of(earlier.cbegin(), earlier.cend(),
                      [](const VerdaleTask &task) { return task.title == QLatin1String("later this week"); }),
         QStringLiteral("and never a day that has not arrived yet"));
 }
 
-void SelfCheck::verdaleSyncTiming()
+void checks::verdaleSyncTiming(SelfCheckRun &run)
 {
     const QDateTime t1 = secondsAfter1970(3000000);
     auto at = [&](int n) { return t1.addSecs(n); };
@@ -303,57 +306,57 @@ void SelfCheck::verdaleSyncTiming()
 
     Session t = test::session(SessionType::work, t1, 3600);
     t.switchLink(test::taskLink(QStringLiteral("task-a"), QStringLiteral("A")), at(0));
-    expect(rows(t, past).isEmpty(),
-           QStringLiteral("an open segment is not pushed while it is still running"));
+    run.expect(rows(t, past).isEmpty(),
+               QStringLiteral("an open segment is not pushed while it is still running"));
     t.switchLink(test::taskLink(QStringLiteral("task-b"), QStringLiteral("B")), at(600));
     const QList<SessionLink> midway = rows(t, past);
-    expect(midway.size() == 1 && midway[0].taskID == QStringLiteral("task-a"),
-           QStringLiteral("a closed segment is owed immediately, mid-session"));
+    run.expect(midway.size() == 1 && midway[0].taskID == QStringLiteral("task-a"),
+               QStringLiteral("a closed segment is owed immediately, mid-session"));
     t.closeCurrentLink(at(1200));
     t.endedAt = at(1200);
     t.status = SessionStatus::completed;
-    expect(rows(t, past).size() == 2, QStringLiteral("ending settles the open segment as well"));
+    run.expect(rows(t, past).size() == 2, QStringLiteral("ending settles the open segment as well"));
 
     Session tc = t;
     tc.status = SessionStatus::cancelled;
     const SessionLink l0 = tc.links.value(0);
     const SessionLink l1 = tc.links.value(1);
-    expect(VerdaleSync::outcome(l0, tc) == QLatin1String("completed"),
-           QStringLiteral("a segment left behind by a switch is completed"));
-    expect(VerdaleSync::outcome(l1, tc) == QLatin1String("abandoned"),
-           QStringLiteral("only the stretch a cancelled session ended on is abandoned"));
-    expect(VerdaleSync::outcome(l1, t) == QLatin1String("completed"),
-           QStringLiteral("and a completed session's last stretch is completed"));
+    run.expect(VerdaleSync::outcome(l0, tc) == QLatin1String("completed"),
+               QStringLiteral("a segment left behind by a switch is completed"));
+    run.expect(VerdaleSync::outcome(l1, tc) == QLatin1String("abandoned"),
+               QStringLiteral("only the stretch a cancelled session ended on is abandoned"));
+    run.expect(VerdaleSync::outcome(l1, t) == QLatin1String("completed"),
+               QStringLiteral("and a completed session's last stretch is completed"));
 
     Session u = test::session(SessionType::work, t1, 600);
-    expect(rows(u, past).isEmpty(), QStringLiteral("a running unlinked session owes nothing"));
+    run.expect(rows(u, past).isEmpty(), QStringLiteral("a running unlinked session owes nothing"));
     u.endedAt = at(600);
     u.status = SessionStatus::completed;
-    expect(rows(u, past).size() == 1, QStringLiteral("once ended it owes its own row"));
+    run.expect(rows(u, past).size() == 1, QStringLiteral("once ended it owes its own row"));
 
     Session v = test::session(SessionType::work, at(-86400), 600);
     v.endedAt = at(-85800);
     v.status = SessionStatus::completed;
-    expect(rows(v, t1).isEmpty(), QStringLiteral("a session from before the connection is never pushed"));
-    expect(rows(v, std::nullopt).isEmpty(),
-           QStringLiteral("and with no connection date, nothing unlinked is pushed at all"));
+    run.expect(rows(v, t1).isEmpty(), QStringLiteral("a session from before the connection is never pushed"));
+    run.expect(rows(v, std::nullopt).isEmpty(),
+               QStringLiteral("and with no connection date, nothing unlinked is pushed at all"));
 
     Session y = test::session(SessionType::work, at(60), 600);
     y.endedAt = at(660);
     y.status = SessionStatus::completed;
-    expect(rows(y, t1).size() == 1, QStringLiteral("a session started after the connection is pushed"));
+    run.expect(rows(y, t1).size() == 1, QStringLiteral("a session started after the connection is pushed"));
 
     const auto &delays = VerdaleSync::retryDelays;
-    expect(delays.front() == 15, QStringLiteral("the first retry is soon"));
-    expect(std::is_sorted(delays.cbegin(), delays.cend()),
-           QStringLiteral("each retry waits longer than the last"));
-    expect(std::all_of(delays.cbegin(), delays.cend(), [](double d) { return d <= 300; }) &&
-               delays.back() == 300,
-           QStringLiteral("and they cap at five minutes"));
-    expect(delays.size() == 5, QStringLiteral("with enough steps to ride out a short outage"));
+    run.expect(delays.front() == 15, QStringLiteral("the first retry is soon"));
+    run.expect(std::is_sorted(delays.cbegin(), delays.cend()),
+               QStringLiteral("each retry waits longer than the last"));
+    run.expect(std::all_of(delays.cbegin(), delays.cend(), [](double d) { return d <= 300; }) &&
+                   delays.back() == 300,
+               QStringLiteral("and they cap at five minutes"));
+    run.expect(delays.size() == 5, QStringLiteral("with enough steps to ride out a short outage"));
 }
 
-void SelfCheck::verdalePresencePayload()
+void checks::verdalePresencePayload(SelfCheckRun &run)
 {
     LiveSessionPayload live;
     live.deviceID = QStringLiteral("linux-1");
@@ -371,23 +374,23 @@ void SelfCheck::verdalePresencePayload()
     live.elapsedSec = 600;
     const QJsonObject j = live.jsonObject();
 
-    expect(j.value(QLatin1String("source")) == QJsonValue(QStringLiteral("desktop")),
-           QStringLiteral("a live row from this app always says desktop"));
-    expect(j.value(QLatin1String("deviceId")) == QJsonValue(QStringLiteral("linux-1")),
-           QStringLiteral("and names the device"));
+    run.expect(j.value(QLatin1String("source")) == QJsonValue(QStringLiteral("desktop")),
+               QStringLiteral("a live row from this app always says desktop"));
+    run.expect(j.value(QLatin1String("deviceId")) == QJsonValue(QStringLiteral("linux-1")),
+               QStringLiteral("and names the device"));
     const QJsonValue elapsed = j.value(QLatin1String("elapsedSec"));
-    expect(elapsed.isDouble() && elapsed.toDouble() == 600,
-           QStringLiteral("banked seconds travel, so the mirror can freeze"));
-    expect(j.value(QLatin1String("startedAt")).isString(),
-           QStringLiteral("the start instant is sent, not a counter"));
+    run.expect(elapsed.isDouble() && elapsed.toDouble() == 600,
+               QStringLiteral("banked seconds travel, so the mirror can freeze"));
+    run.expect(j.value(QLatin1String("startedAt")).isString(),
+               QStringLiteral("the start instant is sent, not a counter"));
 
-    const std::shared_ptr<Defaults> first = scratchDefaults();
-    expect(VerdalePresence::deviceID(*first).startsWith(QStringLiteral("linux-")),
-           QStringLiteral("a device id is generated on demand"));
-    const std::shared_ptr<Defaults> second = scratchDefaults();
+    const std::shared_ptr<Defaults> first = run.scratchDefaults();
+    run.expect(VerdalePresence::deviceID(*first).startsWith(QStringLiteral("linux-")),
+               QStringLiteral("a device id is generated on demand"));
+    const std::shared_ptr<Defaults> second = run.scratchDefaults();
     const QString once = VerdalePresence::deviceID(*second);
-    expect(once == VerdalePresence::deviceID(*second),
-           QStringLiteral("and is stable across reads, so one computer is one row forever"));
+    run.expect(once == VerdalePresence::deviceID(*second),
+               QStringLiteral("and is stable across reads, so one computer is one row forever"));
 }
 
 } // namespace stillwick

@@ -1,7 +1,9 @@
 #include "platform/Defaults.h"
 #include "selfcheck/SelfCheck.h"
 
+#include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -10,31 +12,50 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-QList<SelfCheckGroup> twoGroups(bool failSome)
+QList<Check> twoGroups(bool failSome)
 {
     return {
+        {QStringLiteral("First"), [](SelfCheckRun &run) { run.expect(true, QStringLiteral("one holds")); }},
         {QStringLiteral("First"),
-         {[] { SelfCheck::expect(true, QStringLiteral("one holds")); },
-          [=] { SelfCheck::expect(!failSome, QStringLiteral("two holds")); }}},
-        {QStringLiteral("Second"), {[=] {
-             SelfCheck::expect(true, QStringLiteral("three holds"));
-             SelfCheck::expect(!failSome, QStringLiteral("four holds"));
-         }}},
+         [=](SelfCheckRun &run) { run.expect(!failSome, QStringLiteral("two holds")); }},
+        {QStringLiteral("Second"),
+         [=](SelfCheckRun &run) {
+             run.expect(true, QStringLiteral("three holds"));
+             run.expect(!failSome, QStringLiteral("four holds"));
+         }},
     };
 }
+
+// Points the temporary folder elsewhere while it lives.
+class TemporaryFolderOverride {
+public:
+    explicit TemporaryFolderOverride(const QString &folder) : m_previous(qgetenv("TMPDIR"))
+    {
+        qputenv("TMPDIR", folder.toLocal8Bit());
+    }
+    ~TemporaryFolderOverride() { qputenv("TMPDIR", m_previous); }
+
+private:
+    QByteArray m_previous;
+};
 
 } // namespace
 
 TEST(SelfCheckRunner, PrintsALinePerCheckAndTheSummary)
 {
+    {
+        SelfCheckRun run(SelfCheckRun::Output::console);
+        CaptureStdout();
+        run.run(twoGroups(false));
+        EXPECT_EQ(run.report(), 0);
+        EXPECT_EQ(GetCapturedStdout(),
+                  "  \u2713 one holds\n  \u2713 two holds\n  \u2713 three holds\n  \u2713 four holds\n"
+                  "\nself-check: 4 checks passed\n");
+    }
+    SelfCheckRun run(SelfCheckRun::Output::console);
     CaptureStdout();
-    EXPECT_EQ(SelfCheck::runAndReport(twoGroups(false)), 0);
-    EXPECT_EQ(GetCapturedStdout(),
-              "  \u2713 one holds\n  \u2713 two holds\n  \u2713 three holds\n  \u2713 four holds\n"
-              "\nself-check: 4 checks passed\n");
-
-    CaptureStdout();
-    EXPECT_EQ(SelfCheck::runAndReport(twoGroups(true)), 1);
+    run.run(twoGroups(true));
+    EXPECT_EQ(run.report(), 1);
     EXPECT_EQ(GetCapturedStdout(),
               "  \u2713 one holds\n  \u2717 two holds\n  \u2713 three holds\n  \u2717 four holds\n"
               "\nself-check: 2 of 4 checks FAILED\n  \u2717 two holds\n  \u2717 four holds\n");
@@ -42,12 +63,12 @@ TEST(SelfCheckRunner, PrintsALinePerCheckAndTheSummary)
 
 TEST(SelfCheckRunner, ResultsCarryTheirGroupAndARunStartsAfresh)
 {
-    SelfCheck::setPrinting(false);
+    SelfCheckRun run;
     CaptureStdout();
-    SelfCheck::runGroups(twoGroups(true));
-    SelfCheck::runGroups(twoGroups(false));
-    EXPECT_EQ(GetCapturedStdout(), "") << "nothing is printed with printing off";
-    SelfCheck::setPrinting(true);
+    run.run(twoGroups(true));
+    EXPECT_EQ(run.failures(), (QStringList{QStringLiteral("two holds"), QStringLiteral("four holds")}));
+    run.run(twoGroups(false));
+    EXPECT_EQ(GetCapturedStdout(), "") << "a silent run prints nothing";
 
     const QList<CheckResult> expected{
         {QStringLiteral("First"), QStringLiteral("one holds"), true},
@@ -55,50 +76,86 @@ TEST(SelfCheckRunner, ResultsCarryTheirGroupAndARunStartsAfresh)
         {QStringLiteral("Second"), QStringLiteral("three holds"), true},
         {QStringLiteral("Second"), QStringLiteral("four holds"), true},
     };
-    EXPECT_EQ(SelfCheck::results(), expected);
-    EXPECT_FALSE(SelfCheck::isRunning());
+    EXPECT_EQ(run.results(), expected);
+    EXPECT_TRUE(run.failures().isEmpty());
+    EXPECT_EQ(run.checkCount(), 4);
+    EXPECT_FALSE(run.isRunning());
 }
 
-TEST(SelfCheckRunner, ANestedRunChangesNothing)
+TEST(SelfCheckRunner, ANestedRunChangesNothingAndAnotherRunIsIndependent)
 {
-    SelfCheck::setPrinting(false);
+    SelfCheckRun run;
     QList<CheckResult> seenInside;
-    const QList<SelfCheckGroup> groups{
-        {QStringLiteral("Outer"), {[&] {
-             SelfCheck::expect(true, QStringLiteral("before"));
-             SelfCheck::runGroups(twoGroups(true));
-             seenInside = SelfCheck::results();
-             SelfCheck::expect(SelfCheck::isRunning(), QStringLiteral("after"));
-         }}},
+    QList<CheckResult> otherResults;
+    const QList<Check> checks{
+        {QStringLiteral("Outer"),
+         [&](SelfCheckRun &outer) {
+             outer.expect(true, QStringLiteral("before"));
+             outer.run(twoGroups(true));
+             seenInside = outer.results();
+             // What the diagnostics screen does: a run of its own, beside any other.
+             SelfCheckRun other;
+             other.run(twoGroups(true));
+             otherResults = other.results();
+             outer.expect(outer.isRunning(), QStringLiteral("after"));
+         }},
     };
-    SelfCheck::runGroups(groups);
-    SelfCheck::setPrinting(true);
+    run.run(checks);
     EXPECT_EQ(seenInside.size(), 1);
-    ASSERT_EQ(SelfCheck::results().size(), 2);
-    EXPECT_TRUE(SelfCheck::results()[1].passed);
-    EXPECT_EQ(SelfCheck::results()[1].group, QStringLiteral("Outer"));
+    EXPECT_EQ(otherResults.size(), 4);
+    ASSERT_EQ(run.results().size(), 2);
+    EXPECT_TRUE(run.results()[1].passed);
+    EXPECT_EQ(run.results()[1].group, QStringLiteral("Outer"));
+    EXPECT_TRUE(run.failures().isEmpty());
 }
 
-TEST(SelfCheckRunner, ScratchDefaultsAreSeparateAndRemovedAfterTheRun)
+TEST(SelfCheckRunner, ScratchSettingsAndFoldersAreSeparateAndRemovedAfterTheRun)
 {
     QString firstFile;
+    QString folder;
     bool separate = false;
-    const QList<SelfCheckGroup> groups{
-        {QStringLiteral("Defaults"), {[&] {
-             auto a = SelfCheck::scratchDefaults();
-             auto b = SelfCheck::scratchDefaults();
+    const QList<Check> checks{
+        {QStringLiteral("Defaults"),
+         [&](SelfCheckRun &run) {
+             auto a = run.scratchDefaults();
+             auto b = run.scratchDefaults();
              a->set(QStringLiteral("key"), 1);
              separate = !b->contains(QStringLiteral("key")) && a->suiteName() != b->suiteName() &&
                         a->suiteName().startsWith(QStringLiteral("stillwick.selfcheck."));
              firstFile = a->filePath();
-         }}},
+             folder = run.scratchFolder();
+             separate = separate && QDir(folder).isEmpty() &&
+                        QFileInfo(folder).fileName().startsWith(QStringLiteral("stillwick-selfcheck-"));
+             QFile(folder + QStringLiteral("/history.json")).open(QIODevice::WriteOnly);
+         }},
     };
-    SelfCheck::setPrinting(false);
-    SelfCheck::runGroups(groups);
-    SelfCheck::setPrinting(true);
+    SelfCheckRun run;
+    run.run(checks);
     EXPECT_TRUE(separate);
     ASSERT_FALSE(firstFile.isEmpty());
     EXPECT_FALSE(QFile::exists(firstFile));
+    EXPECT_FALSE(QFileInfo::exists(folder));
+}
+
+TEST(SelfCheckRunner, TwoRunsOfTheWholeSuiteLeaveNoFilesBehind)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const TemporaryFolderOverride redirect(temporary.path());
+    ASSERT_EQ(QDir::tempPath(), QDir(temporary.path()).canonicalPath());
+
+    const QDir::Filters everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    int firstCount = 0;
+    for (int round = 0; round < 2; ++round) {
+        SelfCheckRun run;
+        run.run(SelfCheck::suite());
+        EXPECT_GT(run.checkCount(), 200) << "round " << round;
+        if (round == 0)
+            firstCount = run.checkCount();
+        else
+            EXPECT_EQ(run.checkCount(), firstCount) << "nothing of the first run changes the second";
+        EXPECT_EQ(QDir(temporary.path()).entryList(everything), QStringList()) << "round " << round;
+    }
 }
 
 TEST(SelfCheckRunner, TheGroupsRunInTheirFixedOrder)
@@ -127,9 +184,10 @@ TEST(SelfCheckRunner, TheGroupsRunInTheirFixedOrder)
         QStringLiteral("Verdale routing"),
     };
     qsizetype last = -1;
-    for (const SelfCheckGroup &group : SelfCheck::groups()) {
-        const qsizetype at = order.indexOf(group.label);
-        EXPECT_GT(at, last) << group.label.toStdString() << " is unknown or out of order";
+    for (const Check &check : SelfCheck::suite()) {
+        const qsizetype at = order.indexOf(check.group);
+        EXPECT_GE(at, last) << check.group.toStdString() << " is unknown or out of order";
+        EXPECT_GE(at, 0) << check.group.toStdString();
         last = at;
     }
 }
