@@ -1,9 +1,9 @@
 #include "LoopbackAuthServer.h"
 
+#include "PlannerTexts.h"
 #include "platform/Clock.h"
 #include "platform/Logging.h"
 
-#include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringDecoder>
@@ -12,10 +12,6 @@
 
 namespace stillwick {
 namespace {
-
-const char *cannotListenText = "Couldn't open a local port to finish signing in.";
-const char *cancelledText = "Sign-in was cancelled.";
-const char *timedOutText = "The browser didn't come back in time.";
 
 const QString crlf = QStringLiteral("\r\n");
 const QString headEnd = QStringLiteral("\r\n\r\n");
@@ -35,32 +31,14 @@ QString LoopbackAuthServer::ServerError::message() const
 {
     switch (m_kind) {
     case Kind::cannotListen:
-        return QString::fromUtf8(cannotListenText);
+        return plannertexts::text(plannertexts::cannotListen);
     case Kind::cancelled:
-        return QString::fromUtf8(cancelledText);
+        return plannertexts::text(plannertexts::cancelled);
     case Kind::timedOut:
-        return QString::fromUtf8(timedOutText);
+        return plannertexts::text(plannertexts::timedOut);
     }
     return {};
 }
-
-// The one pending wait; shared so a resume queued on the event loop outlives the server.
-struct LoopbackAuthServer::Wait {
-    std::coroutine_handle<> handle;
-    bool done = false;
-    std::optional<Callback> callback;
-    std::optional<ServerError::Kind> error;
-
-    // A constructor keeps it from being an aggregate: GCC 12 destroys a braced aggregate
-    // awaiter twice, which would drop `wait` one reference too many.
-    struct Awaiter {
-        explicit Awaiter(std::shared_ptr<Wait> wait) : wait(std::move(wait)) {}
-        std::shared_ptr<Wait> wait;
-        bool await_ready() const noexcept { return wait->done; }
-        void await_suspend(std::coroutine_handle<> handle) { wait->handle = handle; }
-        void await_resume() const noexcept {}
-    };
-};
 
 struct LoopbackAuthServer::Connection {
     QByteArray buffer;
@@ -121,14 +99,11 @@ QCoro::Task<LoopbackAuthServer::Callback> LoopbackAuthServer::waitForCallback(do
     if (m_heldCallback)
         co_return *std::exchange(m_heldCallback, std::nullopt);
     resumeWait(std::nullopt, ServerError::Kind::cancelled); // only one wait at a time
-    auto wait = std::make_shared<Wait>();
-    m_wait = wait;
+    SharedResult<Callback> result;
+    m_wait = result;
     m_timeout =
         m_clock.callAfter(timeoutSeconds, [this] { resumeWait(std::nullopt, ServerError::Kind::timedOut); });
-    co_await Wait::Awaiter{wait};
-    if (wait->error)
-        throw ServerError(*wait->error);
-    co_return *wait->callback;
+    co_return co_await result.wait();
 }
 
 void LoopbackAuthServer::cancel()
@@ -139,19 +114,16 @@ void LoopbackAuthServer::cancel()
 
 void LoopbackAuthServer::resumeWait(std::optional<Callback> callback, std::optional<ServerError::Kind> error)
 {
-    auto wait = std::exchange(m_wait, nullptr);
+    auto wait = std::exchange(m_wait, std::nullopt);
     if (!wait)
         return;
     stop();
-    wait->callback = std::move(callback);
-    wait->error = error;
-    wait->done = true;
-    if (!wait->handle)
-        return;
-    // Resume from the event loop, never from inside a socket's or timer's own call: the
+    // Resumed from the event loop, never from inside a socket's or timer's own call: the
     // waiter may well destroy this server.
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [wait] { wait->handle.resume(); }, Qt::QueuedConnection);
+    if (callback)
+        wait->setValue(std::move(*callback), Wake::later);
+    else
+        wait->setError(std::make_exception_ptr(ServerError(*error)), Wake::later);
 }
 
 void LoopbackAuthServer::deliver(Callback callback)

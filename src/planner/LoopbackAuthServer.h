@@ -1,11 +1,11 @@
 #pragma once
 
 #include "PlannerError.h"
+#include "platform/Coroutines.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
-#include <coroutine>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -82,7 +82,6 @@ public:
     static std::optional<Callback> parseCallback(const QString &body);
 
 private:
-    struct Wait;
     struct Connection;
     void accept();
     void readFrom(QTcpSocket *socket);
@@ -95,7 +94,7 @@ private:
     Clock &m_clock;
     QPointer<QTcpServer> m_listener;
     std::optional<quint16> m_port;
-    std::shared_ptr<Wait> m_wait;
+    std::optional<SharedResult<Callback>> m_wait;
     std::unique_ptr<ClockTimer> m_timeout;
     std::optional<Callback> m_heldCallback;
     std::map<QTcpSocket *, std::unique_ptr<Connection>> m_connections;

@@ -2,6 +2,7 @@
 
 #include "LoopbackAuthServer.h"
 #include "PlannerJson.h"
+#include "PlannerTexts.h"
 #include "ReplyFinished.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -16,27 +17,10 @@
 #include <QRandomGenerator>
 #include <QUrlQuery>
 #include <cmath>
-#include <coroutine>
 #include <qcoro/qcoronetworkreply.h>
 
 namespace stillwick {
 namespace {
-
-const char *serverText = "Verdale replied with %1.";
-const char *notConfiguredText = "Verdale isn't configured in this build.";
-const char *offlineText = "No connection to Verdale.";
-const char *signedOutText = "Not signed in to Verdale.";
-const char *signInFailedText = "Sign-in failed";
-const char *signInFailedPrefix = "Sign-in failed: ";
-const char *noMatchText = "That email and password don't match a Verdale account.";
-const char *disabledText = "That Verdale account is disabled.";
-const char *tooManyText = "Too many attempts. Try again in a few minutes.";
-const char *missingText = "Enter both your email and password.";
-const char *stateMismatchText = "That sign-in didn't match this request.";
-const char *notAcceptedText = "Verdale didn't accept that sign-in.";
-const char *noKeyringText = "No keyring is available (no Secret Service), so your Verdale sign-in is kept "
-                            "only until Stillwick quits.";
-const char *keyringFailedText = "The keyring refused to keep your Verdale sign-in: %1";
 
 double lifetime(const std::optional<QString> &text)
 {
@@ -47,40 +31,7 @@ double lifetime(const std::optional<QString> &text)
     return ok && std::isfinite(seconds) ? seconds : 3600;
 }
 
-// Resumes from the event loop, so the resumed code never runs inside the caller's own frame.
-void resumeLater(std::coroutine_handle<> handle)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-}
-
 } // namespace
-
-// The outcome of one piece of work that several callers wait for.
-struct VerdaleAuth::Shared {
-    bool done = false;
-    std::optional<QString> value;
-    std::exception_ptr error;
-    QList<std::coroutine_handle<>> waiters;
-
-    void finish()
-    {
-        done = true;
-        for (auto handle : std::exchange(waiters, {}))
-            resumeLater(handle);
-    }
-
-    struct Awaiter {
-        std::shared_ptr<Shared> shared;
-        bool await_ready() const noexcept { return shared->done; }
-        void await_suspend(std::coroutine_handle<> handle) { shared->waiters.append(handle); }
-        void await_resume() const
-        {
-            if (shared->error)
-                std::rethrow_exception(shared->error);
-        }
-    };
-};
 
 struct VerdaleAuth::Identity {
     bool transportFailed = false;
@@ -94,13 +45,13 @@ QString VerdaleAuth::AuthError::message() const
     case Kind::badCredentials:
         return m_text;
     case Kind::server:
-        return QString::fromUtf8(serverText).arg(m_status);
+        return plannertexts::text(plannertexts::serverReplied).arg(m_status);
     case Kind::notConfigured:
-        return QString::fromUtf8(notConfiguredText);
+        return plannertexts::text(plannertexts::notConfigured);
     case Kind::offline:
-        return QString::fromUtf8(offlineText);
+        return plannertexts::text(plannertexts::offline);
     case Kind::signedOut:
-        return QString::fromUtf8(signedOutText);
+        return plannertexts::text(plannertexts::signedOut);
     }
     return {};
 }
@@ -118,12 +69,10 @@ VerdaleAuth::VerdaleAuth(std::optional<VerdaleConfig> config, QNetworkAccessMana
 VerdaleAuth::~VerdaleAuth()
 {
     // Callers still waiting on shared work hear that it will not finish.
-    for (const auto &shared : {m_refreshFlight, m_tokenLoad}) {
-        if (shared && !shared->done) {
-            shared->error = std::make_exception_ptr(AuthError::signedOut());
-            shared->finish();
-        }
-    }
+    if (m_refreshFlight)
+        m_refreshFlight->setError(std::make_exception_ptr(AuthError::signedOut()), Wake::later);
+    if (m_tokenLoad)
+        m_tokenLoad->complete(Wake::later);
 }
 
 std::optional<QDateTime> VerdaleAuth::connectedSince() const
@@ -195,10 +144,10 @@ void VerdaleAuth::noteKeyringResult(SecretStore::Status status, const QString &e
     case SecretStore::Status::notFound:
         break;
     case SecretStore::Status::noService:
-        problem = QString::fromUtf8(noKeyringText);
+        problem = plannertexts::text(plannertexts::noKeyring);
         break;
     case SecretStore::Status::failed:
-        problem = QString::fromUtf8(keyringFailedText).arg(error);
+        problem = plannertexts::text(plannertexts::keyringFailed).arg(error);
         break;
     }
     if (!problem.isEmpty())
@@ -237,13 +186,10 @@ QCoro::Task<void> VerdaleAuth::loadToken()
     if (m_cachedRefreshToken)
         co_return;
     if (m_tokenLoad) {
-        const auto load = m_tokenLoad;
-        // Named: GCC 12 destroys a braced temporary awaiter twice, dropping a reference it never took.
-        Shared::Awaiter wait{load};
-        co_await wait;
+        co_await m_tokenLoad->wait();
         co_return;
     }
-    auto load = std::make_shared<Shared>();
+    Completion load;
     m_tokenLoad = load;
     QPointer<VerdaleAuth> self(this);
     const SecretStore::Result result = co_await m_keychain.read();
@@ -255,7 +201,7 @@ QCoro::Task<void> VerdaleAuth::loadToken()
                                                                                  : std::nullopt);
         self->m_tokenLoad.reset();
     }
-    load->finish();
+    load.complete(Wake::later);
 }
 
 QCoro::Task<void> VerdaleAuth::prepare()
@@ -287,7 +233,7 @@ QCoro::Task<VerdaleAuth::Identity> VerdaleAuth::postIdentity(QNetworkRequest req
         if (reply)
             reply->abort();
     });
-    co_await ReplyFinished{reply.data()};
+    co_await replyFinished(reply.data());
     timeout.reset();
     Identity identity;
     if (!reply) {
@@ -353,7 +299,7 @@ QCoro::Task<void> VerdaleAuth::signIn(QString email, QString password)
     const auto error = plannerjson::object(reply.body, QStringLiteral("error"));
     const auto message = error ? plannerjson::text(*error, QStringLiteral("message")) : std::nullopt;
     throw AuthError::badCredentials(message ? readableFirebaseError(*message)
-                                            : QString::fromUtf8(signInFailedText));
+                                            : plannertexts::text(plannertexts::signInFailed));
 }
 
 QString VerdaleAuth::readableFirebaseError(const QString &message)
@@ -362,14 +308,14 @@ QString VerdaleAuth::readableFirebaseError(const QString &message)
     const QString code = words.isEmpty() ? message : words.first();
     if (code == QLatin1String("EMAIL_NOT_FOUND") || code == QLatin1String("INVALID_LOGIN_CREDENTIALS") ||
         code == QLatin1String("INVALID_PASSWORD"))
-        return QString::fromUtf8(noMatchText);
+        return plannertexts::text(plannertexts::noMatch);
     if (code == QLatin1String("USER_DISABLED"))
-        return QString::fromUtf8(disabledText);
+        return plannertexts::text(plannertexts::disabled);
     if (code == QLatin1String("TOO_MANY_ATTEMPTS_TRY_LATER"))
-        return QString::fromUtf8(tooManyText);
+        return plannertexts::text(plannertexts::tooManyAttempts);
     if (code == QLatin1String("MISSING_PASSWORD") || code == QLatin1String("MISSING_EMAIL"))
-        return QString::fromUtf8(missingText);
-    return QString::fromUtf8(signInFailedPrefix) + message;
+        return plannertexts::text(plannertexts::missingCredentials);
+    return plannertexts::text(plannertexts::signInFailedPrefix) + message;
 }
 
 QCoro::Task<QString> VerdaleAuth::refresh()
@@ -381,28 +327,28 @@ QCoro::Task<QString> VerdaleAuth::refresh()
     if (!self || !isSignedIn())
         throw AuthError::signedOut();
 
-    if (m_refreshFlight) {
-        const auto flight = m_refreshFlight;
-        Shared::Awaiter wait{flight}; // named, as in loadToken()
-        co_await wait;
-        co_return QString(*flight->value); // a copy: every caller gets the token
-    }
+    if (m_refreshFlight)
+        co_return co_await m_refreshFlight->wait();
 
-    const auto flight = std::make_shared<Shared>();
+    SharedResult<QString> flight;
     m_refreshFlight = flight;
     const quint64 generation = m_generation;
+    std::optional<QString> token;
+    std::exception_ptr failure;
     try {
-        flight->value = co_await performRefresh(**m_cachedRefreshToken, generation);
+        token = co_await performRefresh(**m_cachedRefreshToken, generation);
     } catch (...) {
-        flight->error = std::current_exception();
+        failure = std::current_exception();
     }
     if (self && self->m_refreshFlight == flight)
         self->m_refreshFlight.reset();
-    flight->finish();
-    if (!flight->error)
-        co_return QString(*flight->value);
+    if (!failure) {
+        flight.setValue(*token, Wake::later);
+        co_return QString(*token);
+    }
+    flight.setError(failure, Wake::later);
     try {
-        std::rethrow_exception(flight->error);
+        std::rethrow_exception(failure);
     } catch (const AuthError &error) {
         const bool rejected =
             error.kind() == AuthError::Kind::server && (error.status() == 400 || error.status() == 401);
@@ -586,7 +532,7 @@ QCoro::Task<void> VerdaleAuth::signInWithGoogle()
     if (callback.state != state) {
         qCCritical(lcVerdaleAuth, "state mismatch on the loopback callback");
         cleanUp();
-        throw AuthError::badCredentials(QString::fromUtf8(stateMismatchText));
+        throw AuthError::badCredentials(plannertexts::text(plannertexts::stateMismatch));
     }
 
     ++m_generation;
@@ -604,7 +550,7 @@ QCoro::Task<void> VerdaleAuth::signInWithGoogle()
         }
         if (error.kind() == AuthError::Kind::offline)
             throw AuthError::offline();
-        throw AuthError::badCredentials(QString::fromUtf8(notAcceptedText));
+        throw AuthError::badCredentials(plannertexts::text(plannertexts::notAccepted));
     }
     if (!self)
         co_return;

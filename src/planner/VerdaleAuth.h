@@ -3,6 +3,7 @@
 #include "KeychainStore.h"
 #include "PlannerError.h"
 #include "VerdaleConfig.h"
+#include "platform/Coroutines.h"
 
 #include <QDateTime>
 #include <QJsonObject>
@@ -114,7 +115,6 @@ Q_SIGNALS:
     void keyringProblemChanged();
 
 private:
-    struct Shared;
     struct Identity;
     QCoro::Task<void> loadToken();
     QCoro::Task<QString> performRefresh(QString refreshToken, quint64 generation);
@@ -148,8 +148,9 @@ private:
     QString m_keyringProblem;
     // Moves on at every sign-in and sign-out, so work begun for an earlier account is dropped.
     quint64 m_generation = 0;
-    std::shared_ptr<Shared> m_refreshFlight;
-    std::shared_ptr<Shared> m_tokenLoad;
+    // The one refresh in flight and the one keyring read under way, which later callers join.
+    std::optional<SharedResult<QString>> m_refreshFlight;
+    std::optional<Completion> m_tokenLoad;
 };
 
 } // namespace stillwick

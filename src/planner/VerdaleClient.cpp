@@ -1,6 +1,7 @@
 #include "VerdaleClient.h"
 
 #include "PlannerJson.h"
+#include "PlannerTexts.h"
 #include "ReplyFinished.h"
 #include "VerdaleAuth.h"
 #include "VerdaleWeek.h"
@@ -21,13 +22,6 @@ using namespace plannerjson;
 
 namespace {
 
-const char *serverText = "Verdale replied with %1.";
-const char *notConfiguredText = "Verdale isn't configured in this build.";
-const char *signedOutText = "Sign in to Verdale first.";
-const char *offlineText = "No connection to Verdale.";
-const char *rateLimitedText = "Verdale asked us to slow down.";
-const char *badResponseText = "Verdale sent something unexpected.";
-
 QUrl requestURL(const QUrl &base, const QString &path)
 {
     const QString relative = path.startsWith(QLatin1Char('/')) ? path.mid(1) : path;
@@ -46,17 +40,17 @@ QString VerdaleClient::ClientError::message() const
 {
     switch (m_kind) {
     case Kind::server:
-        return QString::fromUtf8(serverText).arg(m_status);
+        return plannertexts::text(plannertexts::serverReplied).arg(m_status);
     case Kind::notConfigured:
-        return QString::fromUtf8(notConfiguredText);
+        return plannertexts::text(plannertexts::notConfigured);
     case Kind::signedOut:
-        return QString::fromUtf8(signedOutText);
+        return plannertexts::text(plannertexts::signedOut);
     case Kind::offline:
-        return QString::fromUtf8(offlineText);
+        return plannertexts::text(plannertexts::offline);
     case Kind::rateLimited:
-        return QString::fromUtf8(rateLimitedText);
+        return plannertexts::text(plannertexts::rateLimited);
     case Kind::badResponse:
-        return QString::fromUtf8(badResponseText);
+        return plannertexts::text(plannertexts::badResponse);
     }
     return {};
 }
@@ -110,7 +104,7 @@ QCoro::Task<QJsonObject> VerdaleClient::send(QString path, QString method, std::
         if (reply)
             reply->abort();
     });
-    co_await ReplyFinished{reply.data()};
+    co_await replyFinished(reply.data());
     timeout.reset();
     if (!reply || !self)
         throw ClientError(ClientError::Kind::offline);

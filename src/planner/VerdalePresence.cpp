@@ -37,27 +37,7 @@ QString describe(std::exception_ptr error)
     }
 }
 
-// Resumes from the event loop, so the resumed code never runs inside the caller's own frame.
-void resumeLater(std::coroutine_handle<> handle)
-{
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(), [handle] { handle.resume(); }, Qt::QueuedConnection);
-}
-
 } // namespace
-
-// Waits until every live-record write queued up to a ticket has been sent or replaced.
-class VerdalePresence::Settled {
-public:
-    Settled(VerdalePresence &presence, quint64 ticket) : m_presence(presence), m_ticket(ticket) {}
-    bool await_ready() const noexcept { return m_presence.m_writesSettled >= m_ticket; }
-    void await_suspend(std::coroutine_handle<> handle) { m_presence.m_waiters.append({m_ticket, handle}); }
-    void await_resume() const noexcept {}
-
-private:
-    VerdalePresence &m_presence;
-    quint64 m_ticket;
-};
 
 VerdalePresence::VerdalePresence(VerdaleClient &client, VerdaleAuth &auth, SessionManager &manager,
                                  PreferencesStore &preferences, Clock &clock,
@@ -294,9 +274,14 @@ QCoro::Task<void> VerdalePresence::perform(Write write)
     setLastPublishedAt(now);
 }
 
-VerdalePresence::Settled VerdalePresence::settled(quint64 ticket)
+Completion::Awaiter VerdalePresence::settled(quint64 ticket)
 {
-    return Settled(*this, ticket);
+    Completion done;
+    if (m_writesSettled >= ticket)
+        done.complete(Wake::now);
+    else
+        m_waiters.append({ticket, done});
+    return done.wait();
 }
 
 void VerdalePresence::wakeWaiters(bool all)
@@ -308,8 +293,8 @@ void VerdalePresence::wakeWaiters(bool all)
         else
             ++i;
     }
-    for (const Waiter &waiter : waiting)
-        resumeLater(waiter.handle);
+    for (Waiter &waiter : waiting)
+        waiter.done.complete(Wake::later);
 }
 
 void VerdalePresence::startHeartbeat()

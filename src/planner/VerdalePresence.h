@@ -3,12 +3,12 @@
 #include "LiveSessionPayload.h"
 #include "VerdaleLiveSession.h"
 #include "platform/CancelToken.h"
+#include "platform/Coroutines.h"
 #include "sessions/Session.h"
 
 #include <QDateTime>
 #include <QList>
 #include <QObject>
-#include <coroutine>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -81,14 +81,14 @@ private:
     };
     struct Waiter {
         quint64 ticket;
-        std::coroutine_handle<> handle;
+        Completion done;
     };
-    class Settled;
 
     quint64 enqueue(Write write);
     QCoro::Task<void> drainWrites();
     QCoro::Task<void> perform(Write write);
-    Settled settled(quint64 ticket);
+    // Waits until every write queued up to `ticket` has been sent or replaced.
+    Completion::Awaiter settled(quint64 ticket);
     void wakeWaiters(bool all);
     void startHeartbeat();
     void stopHeartbeat();

@@ -1,5 +1,6 @@
 #include "VerdaleSync.h"
 
+#include "PlannerTexts.h"
 #include "VerdaleAuth.h"
 #include "VerdaleClient.h"
 #include "VerdalePresence.h"
@@ -18,8 +19,6 @@
 
 namespace stillwick {
 namespace {
-
-const char *unknownErrorText = "Something went wrong while syncing with Verdale.";
 
 // Whole seconds, halves away from zero.
 qint64 wholeSeconds(double seconds)
@@ -234,7 +233,7 @@ QCoro::Task<VerdaleSync::RunResult> VerdaleSync::runOnce()
             } catch (const std::exception &error) {
                 failure = Failure{QString::fromUtf8(error.what())};
             } catch (...) {
-                failure = Failure{QString::fromUtf8(unknownErrorText)};
+                failure = Failure{plannertexts::text(plannertexts::syncFailed)};
             }
             if (!self)
                 co_return RunResult::failed;
@@ -329,7 +328,7 @@ QCoro::Task<void> VerdaleSync::markHabitDone(QString habitID)
     } catch (const std::exception &error) {
         failure = QString::fromUtf8(error.what());
     } catch (...) {
-        failure = QString::fromUtf8(unknownErrorText);
+        failure = plannertexts::text(plannertexts::syncFailed);
     }
     if (!self)
         co_return;

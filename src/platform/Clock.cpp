@@ -2,21 +2,6 @@
 
 namespace stillwick {
 
-struct SleepAwaiter::Shared {
-    std::coroutine_handle<> handle;
-    bool resumed = false;
-    bool cancelled = false;
-
-    void resume(bool byCancel)
-    {
-        if (resumed)
-            return;
-        resumed = true;
-        cancelled = byCancel;
-        handle.resume();
-    }
-};
-
 SleepAwaiter::SleepAwaiter(Clock &clock, double seconds, CancelToken token)
     : m_clock(&clock), m_seconds(seconds), m_token(std::move(token))
 {
@@ -37,11 +22,10 @@ bool SleepAwaiter::await_ready() const noexcept
 
 void SleepAwaiter::await_suspend(std::coroutine_handle<> handle)
 {
-    m_shared = std::make_shared<Shared>();
-    m_shared->handle = handle;
-    auto shared = m_shared;
-    m_timer = m_clock->callAfter(m_seconds, [shared] { shared->resume(false); });
-    m_cancelId = m_token.onCancel([shared] { shared->resume(true); });
+    m_woken.wait().await_suspend(handle);
+    Completion woken = m_woken;
+    m_timer = m_clock->callAfter(m_seconds, [woken]() mutable { woken.complete(Wake::now); });
+    m_cancelId = m_token.onCancel([woken]() mutable { woken.complete(Wake::now); });
 }
 
 bool SleepAwaiter::await_resume()
@@ -51,8 +35,7 @@ bool SleepAwaiter::await_resume()
         m_cancelId = 0;
     }
     m_timer.reset();
-    if (m_shared)
-        return !m_shared->cancelled;
+    // Whichever woke it first decided; the other found it done.
     return !m_token.isCancelled();
 }
 

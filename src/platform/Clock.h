@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CancelToken.h"
+#include "Coroutines.h"
 
 #include <QDateTime>
 #include <coroutine>
@@ -18,7 +19,8 @@ public:
 class Clock;
 
 // `co_await clock.sleep(seconds, token)` inside a coroutine: true once the time has passed,
-// false as soon as the token is cancelled (at once when it already is).
+// false as soon as the token is cancelled (at once when it already is). Either wakes the
+// coroutine inside the timer's or the cancellation's own call.
 class SleepAwaiter {
 public:
     SleepAwaiter(Clock &clock, double seconds, CancelToken token);
@@ -30,11 +32,10 @@ public:
     bool await_resume();
 
 private:
-    struct Shared;
     Clock *m_clock;
     double m_seconds;
     CancelToken m_token;
-    std::shared_ptr<Shared> m_shared;
+    Completion m_woken;
     std::unique_ptr<ClockTimer> m_timer;
     int m_cancelId = 0;
 };
@@ -49,9 +50,11 @@ public:
     virtual QDateTime now() const = 0;
 
     // Calls `fire` once, `seconds` from now.
-    [[nodiscard]] virtual std::unique_ptr<ClockTimer> callAfter(double seconds, std::function<void()> fire) = 0;
+    [[nodiscard]] virtual std::unique_ptr<ClockTimer> callAfter(double seconds,
+                                                                std::function<void()> fire) = 0;
     // Calls `fire` every `interval` seconds until the handle is destroyed.
-    [[nodiscard]] virtual std::unique_ptr<ClockTimer> callEvery(double interval, std::function<void()> fire) = 0;
+    [[nodiscard]] virtual std::unique_ptr<ClockTimer> callEvery(double interval,
+                                                                std::function<void()> fire) = 0;
 
     SleepAwaiter sleep(double seconds, CancelToken token = {}) { return SleepAwaiter(*this, seconds, token); }
 };

@@ -68,7 +68,7 @@ TEST(VerdaleAuthErrors, MessagesAndEquality)
     EXPECT_EQ(E::server(503).message(), QStringLiteral("Verdale replied with 503."));
     EXPECT_EQ(E::notConfigured().message(), QStringLiteral("Verdale isn't configured in this build."));
     EXPECT_EQ(E::offline().message(), QStringLiteral("No connection to Verdale."));
-    EXPECT_EQ(E::signedOut().message(), QStringLiteral("Not signed in to Verdale."));
+    EXPECT_EQ(E::signedOut().message(), QStringLiteral("Sign in to Verdale first."));
     EXPECT_EQ(E::badCredentials(QStringLiteral("x")).message(), QStringLiteral("x"));
 }
 

@@ -6,39 +6,21 @@ namespace {
 const char *noServiceText = "The name org.freedesktop.secrets was not provided by any .service files";
 }
 
-struct MemorySecretStore::Gate {
-    QList<std::coroutine_handle<>> waiting;
-
-    struct Awaiter {
-        Gate *gate;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle) { gate->waiting.append(handle); }
-        void await_resume() const noexcept {}
-    };
-};
-
-MemorySecretStore::MemorySecretStore() : m_gate(std::make_shared<Gate>()) {}
-
-MemorySecretStore::~MemorySecretStore() = default;
-
 void MemorySecretStore::releaseReads()
 {
-    auto gate = m_gate;
-    const auto waiting = std::exchange(gate->waiting, {});
-    for (auto handle : waiting)
-        handle.resume();
+    std::exchange(m_release, Completion()).complete(Wake::now);
 }
 
 int MemorySecretStore::heldReadCount() const
 {
-    return int(m_gate->waiting.size());
+    return m_release.waiterCount();
 }
 
 QCoro::Task<SecretStore::Result> MemorySecretStore::read(QString service, QString account)
 {
     ++m_readCount;
     if (m_holdReads)
-        co_await Gate::Awaiter{m_gate.get()};
+        co_await m_release.wait();
     if (!m_available)
         co_return Result{Status::noService, std::nullopt, QString::fromLatin1(noServiceText)};
     const auto it = m_items.constFind({service, account});

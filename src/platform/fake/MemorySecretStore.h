@@ -1,12 +1,11 @@
 #pragma once
 
+#include "platform/Coroutines.h"
 #include "platform/SecretStore.h"
 
 #include <QList>
 #include <QMap>
 #include <QPair>
-#include <coroutine>
-#include <memory>
 
 namespace stillwick {
 
@@ -14,9 +13,6 @@ namespace stillwick {
 // service, and can hold reads back until released, to stand for a slow keyring.
 class MemorySecretStore final : public SecretStore {
 public:
-    MemorySecretStore();
-    ~MemorySecretStore() override;
-
     QCoro::Task<Result> read(QString service, QString account) override;
     QCoro::Task<Result> write(QString service, QString account, QString value) override;
     QCoro::Task<Result> remove(QString service, QString account) override;
@@ -32,13 +28,12 @@ public:
     int writeCount() const { return m_writeCount; }
 
 private:
-    struct Gate;
     QMap<QPair<QString, QString>, QString> m_items;
     bool m_available = true;
     bool m_holdReads = false;
     int m_readCount = 0;
     int m_writeCount = 0;
-    std::shared_ptr<Gate> m_gate;
+    Completion m_release; // what held reads wait for
 };
 
 } // namespace stillwick

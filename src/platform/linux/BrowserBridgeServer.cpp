@@ -1,6 +1,7 @@
 #include "BrowserBridgeServer.h"
 
 #include "platform/Clock.h"
+#include "platform/Coroutines.h"
 #include "platform/Logging.h"
 #include "platform/linux/BrowserProcesses.h"
 #include "platform/linux/BrowserProtocol.h"
@@ -14,7 +15,6 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <climits>
-#include <coroutine>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,8 +24,7 @@ struct BrowserBridgeServer::Pending {
     quint64 connection = 0;
     int id = 0;
     QString type;
-    std::optional<Reply> reply;
-    std::coroutine_handle<> waiter;
+    SharedResult<Reply> reply;
     std::unique_ptr<ClockTimer> timer;
 };
 
@@ -41,16 +40,6 @@ struct BrowserBridgeServer::Connection {
 };
 
 namespace {
-
-// A constructor keeps it from being an aggregate: GCC 12 destroys a braced aggregate awaiter
-// twice, which would drop `pending` one reference too many.
-struct ReplyAwaiter {
-    explicit ReplyAwaiter(std::shared_ptr<BrowserBridgeServer::Pending> pending) : pending(std::move(pending)) {}
-    std::shared_ptr<BrowserBridgeServer::Pending> pending;
-    bool await_ready() const noexcept;
-    void await_suspend(std::coroutine_handle<> handle) noexcept;
-    BrowserBridgeServer::Reply await_resume();
-};
 
 // Why a folder may not hold the socket, or empty when it may: it must be this user's own
 // and closed to others, or someone else could replace the socket.
@@ -69,21 +58,6 @@ QString checkFolder(const QString &folder)
 }
 
 } // namespace
-
-bool ReplyAwaiter::await_ready() const noexcept
-{
-    return pending->reply.has_value();
-}
-
-void ReplyAwaiter::await_suspend(std::coroutine_handle<> handle) noexcept
-{
-    pending->waiter = handle;
-}
-
-BrowserBridgeServer::Reply ReplyAwaiter::await_resume()
-{
-    return std::move(*pending->reply);
-}
 
 BrowserBridgeServer::BrowserBridgeServer(Clock &clock, QObject *parent) : QObject(parent), m_clock(clock) {}
 
@@ -355,21 +329,19 @@ BrowserBridgeServer::request(quint64 connectionId, QJsonObject request, double t
     });
     connection->socket->write(NativeMessageReader::encode(request));
     // Nothing of the server is touched after this wait: it may be gone by then.
-    co_return co_await ReplyAwaiter{pending};
+    co_return co_await pending->reply.wait();
 }
 
 void BrowserBridgeServer::settle(std::shared_ptr<Pending> pending, Reply reply)
 {
-    if (pending->reply)
+    if (pending->reply.isDone())
         return;
-    pending->reply = std::move(reply);
     pending->timer.reset();
     for (const auto &connection : m_connections) {
         if (connection->id == pending->connection)
             connection->pending.remove(pending->id);
     }
-    if (pending->waiter)
-        std::exchange(pending->waiter, nullptr).resume();
+    pending->reply.setValue(std::move(reply), Wake::now);
 }
 
 } // namespace stillwick
