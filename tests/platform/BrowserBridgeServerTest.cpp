@@ -11,6 +11,8 @@
 #include <QLocalSocket>
 #include <QPointer>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <csignal>
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -281,7 +283,9 @@ TEST_F(BrowserBridgeServerTest, RefusesAProcessOfAnotherUser)
         std::strncpy(address.sun_path, socketPath.constData(), sizeof(address.sun_path) - 1);
         if (connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0)
             _exit(3);
-        if (write(fd, hello.constData(), size_t(hello.size())) < 0)
+        // The server may refuse and close before the hello is written.
+        signal(SIGPIPE, SIG_IGN);
+        if (write(fd, hello.constData(), size_t(hello.size())) < 0 && errno != EPIPE && errno != ECONNRESET)
             _exit(4);
         char byte;
         // Ends when the server closes the connection.
