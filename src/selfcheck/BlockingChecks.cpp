@@ -8,12 +8,14 @@
 #include "blocking/StormGuard.h"
 #include "blocking/SupportedBrowser.h"
 #include "platform/Paths.h"
+#include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeWorkspace.h"
 #include "platform/linux/SystemClock.h"
 #include "sessions/DistractionEvent.h"
 #include "sessions/FocusMode.h"
 #include "sessions/SiteMatcher.h"
 #include "testing/Fixtures.h"
+#include "testing/TaskOutcome.h"
 
 #include <QCollator>
 #include <QJsonDocument>
@@ -76,19 +78,38 @@ void checks::hideEnforcement(SelfCheckRun &run)
     run.expect(!spread.surrendered.contains(placeholderP),
                QStringLiteral("hides spread over time never trip the guard"));
 
-    guard.recent.clear();
-    guard.surrendered.clear();
-    run.expect(!guard.surrendered.contains(placeholderP),
-               QStringLiteral("ending a session clears the guard"));
+    {
+        // The blocker of a session gives up on an app that keeps coming back; the end of the
+        // session (restoreAll(), as the hub calls it) must let the next session hide it again.
+        FakeClock fakeClock(t0);
+        FakeWorkspace workspace;
+        AppBlocker blocker(workspace, fakeClock);
+        workspace.launch(placeholderP, QStringLiteral("P"));
+        auto hideP = [&] {
+            const auto hide = test::start(blocker.hide(placeholderP, QStringLiteral("P"), fakeClock.now()));
+            fakeClock.advance(1);
+            return hide->value ? hide->value->outcome.kind : AppBlocker::HideOutcome::Case::failed;
+        };
+        bool gaveUp = false;
+        for (int i = 0; i < 10 && !gaveUp; ++i)
+            gaveUp = hideP() == AppBlocker::HideOutcome::Case::surrendered;
+        blocker.restoreAll();
+        const bool clear = !blocker.stormGuard().surrendered.contains(placeholderP);
+        run.expect(gaveUp && clear && hideP() == AppBlocker::HideOutcome::Case::hidden,
+                   QStringLiteral("ending a session clears the guard"));
+    }
 
+    FakeClock fakeClock(t0);
     FakeWorkspace workspace;
-    AppBlocker blocker(workspace, clock);
-    run.expect(!QCoro::waitFor(blocker.isHidden(placeholderP, 0)),
+    AppBlocker blocker(workspace, fakeClock);
+    auto isHidden = [&](const QString &id) {
+        return test::start(blocker.isHidden(id, 0))->value.value_or(false);
+    };
+    run.expect(!isHidden(placeholderP),
                QStringLiteral("an app that is not running does not count as hidden"));
     workspace.launch(placeholderQ, QStringLiteral("Q"));
     workspace.hide(placeholderQ);
-    run.expect(QCoro::waitFor(blocker.isHidden(placeholderQ, 0)),
-               QStringLiteral("a hidden app counts as hidden"));
+    run.expect(isHidden(placeholderQ), QStringLiteral("a hidden app counts as hidden"));
 }
 
 void checks::installedAppsIndex(SelfCheckRun &run)
@@ -215,18 +236,19 @@ void checks::siteMatching(SelfCheckRun &run)
     }
     run.expect(addressed, QStringLiteral("each browser's request addresses that browser"));
 
-    const QDateTime now = SystemClock().now();
-    DistractionEvent event{QUuid::createUuid(),
-                           QUuid::createUuid(),
-                           now,
-                           QStringLiteral("google-chrome"),
-                           QStringLiteral("Chrome"),
-                           videoSite};
-    run.expect(event.site == videoSite, QStringLiteral("a site event reports the domain"));
-    event.bundleIdentifier = chatApp;
-    event.appName = QStringLiteral("Slack");
-    event.site.reset();
-    run.expect(!event.site && event.appName == QLatin1String("Slack") && event.bundleIdentifier == chatApp,
+    // The events the engine records when a blocked website, then an application, distracts.
+    FreshManager fresh(run);
+    fresh.manager.start(testFocus(AppRule::off, {}), 60);
+    fresh.manager.recordDistraction(QStringLiteral("google-chrome"), QStringLiteral("Chrome"), videoSite);
+    fresh.manager.recordDistraction(chatApp, QStringLiteral("Slack"));
+    const QList<DistractionEvent> events = fresh.manager.currentSession()
+                                               ? fresh.manager.currentSession()->distractions
+                                               : QList<DistractionEvent>();
+    run.expect(events.size() == 2 && events[0].site == videoSite &&
+                   events[0].bundleIdentifier == QLatin1String("google-chrome"),
+               QStringLiteral("a site event reports the domain"));
+    run.expect(events.size() == 2 && !events[1].site && events[1].appName == QLatin1String("Slack") &&
+                   events[1].bundleIdentifier == chatApp,
                QStringLiteral("an app event still reports the app"));
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/linux/SystemClock.h"
 #include "sessions/FocusMode.h"
+#include "sessions/PreferencesStore.h"
 #include "sessions/Session.h"
+#include "sessions/SessionManager.h"
 
 #include <QList>
 
@@ -25,6 +28,14 @@ RoutingModes routingModes();
 // A finished session of the given kind (its mode "Test focus" or "Test break"), planned and
 // focused 60 seconds, started now.
 Session completedSession(ModeKind kind);
+// The engine over an in-memory history (empty, or the one given) and scratch preferences, on
+// the real clock.
+struct FreshManager {
+    explicit FreshManager(SelfCheckRun &run, SessionArchive archive = SessionArchive::empty());
+    SystemClock clock;
+    PreferencesStore preferences;
+    SessionManager manager;
+};
 
 // SessionChecks.cpp
 void transitionTable(SelfCheckRun &run);

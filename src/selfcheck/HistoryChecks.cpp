@@ -119,20 +119,11 @@ void checks::legacyHistoryDecoding(SelfCheckRun &run)
     const std::optional<Session> x =
         archive && !archive->sessions.isEmpty() ? std::optional(archive->sessions.first()) : std::nullopt;
 
-    FocusMode quran;
-    quran.id = QUuid::createUuid();
-    quran.name = QStringLiteral("Quran");
-    const QDateTime now = SystemClock().now();
-    Session n;
-    n.id = QUuid::createUuid();
-    n.type = SessionType::work;
-    n.modeID = quran.id;
-    n.modeName = quran.name;
-    n.modeKind = quran.kind;
-    n.status = SessionStatus::running;
-    n.startedAt = now;
-    n.lastSeenAt = now;
-    n.plannedDuration = 60;
+    // A session the engine starts today.
+    const FocusMode quran = test::mode(QStringLiteral("Quran"));
+    FreshManager fresh(run);
+    fresh.manager.start(quran, 60);
+    const std::optional<Session> n = fresh.manager.currentSession();
 
     run.expect(archive && archive->sessions.size() == 1, QStringLiteral("a pre-modes archive still decodes"));
     run.expect(x && !x->modeID, QStringLiteral("old rows carry no mode id"));
@@ -140,9 +131,10 @@ void checks::legacyHistoryDecoding(SelfCheckRun &run)
                QStringLiteral("the legacy break type still reads as rest"));
     run.expect(x && x->shownName() == QStringLiteral("Break"),
                QStringLiteral("and still has a name to show"));
-    run.expect(n.modeName == QStringLiteral("Quran") && n.modeID == quran.id,
+    run.expect(n && n->modeName == QStringLiteral("Quran") && n->modeID == quran.id,
                QStringLiteral("a new session snapshots its mode"));
-    run.expect(n.effectiveKind() == ModeKind::focus, QStringLiteral("and its kind"));
+    run.expect(n && n->modeKind == quran.kind && n->effectiveKind() == ModeKind::focus,
+               QStringLiteral("and its kind"));
 }
 
 } // namespace stillwick

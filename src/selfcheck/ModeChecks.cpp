@@ -1,18 +1,28 @@
 // The "Modes" group: a mode's clean-up and app-watching rule, and the mode store.
 #include "Checks.h"
 #include "SelfCheckRun.h"
+#include "blocking/BlockRules.h"
 #include "platform/Defaults.h"
+#include "platform/linux/SystemClock.h"
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
 #include "testing/Fixtures.h"
 
+#include <algorithm>
+
 namespace stillwick {
 namespace {
 
-// The front-application monitor lets every app through under a mode that watches no app.
+// Whether the front-application rule lets every app through under the mode: a made-up one,
+// apps the mode lists, and everyday ones.
 bool everyAppIsFree(const FocusMode &mode)
 {
-    return !mode.watchesApps();
+    const QDateTime now = SystemClock().now();
+    QStringList apps = mode.apps;
+    apps << QStringLiteral("org.example.selfcheck") << QStringLiteral("slack") << QStringLiteral("code");
+    return std::all_of(apps.cbegin(), apps.cend(), [&](const QString &app) {
+        return BlockRules::decide(app, mode, false, std::nullopt, now) == BlockDecision::allow;
+    });
 }
 
 } // namespace

@@ -10,20 +10,6 @@
 #include <QJsonDocument>
 
 namespace stillwick {
-namespace {
-
-const QString seededKey = QStringLiteral("verdaleRoutingSeeded");
-
-// The hub's one-time seeding at start-up, applied to the check's own stores.
-void seedOnce(PreferencesStore &prefs, const QList<FocusMode> &modes)
-{
-    if (prefs.defaults()->boolValue(seededKey) == true)
-        return;
-    prefs.setVerdaleRouting(VerdaleRouting::seeded(modes));
-    prefs.defaults()->set(seededKey, true);
-}
-
-} // namespace
 
 void checks::verdaleRoutingStorage(SelfCheckRun &run)
 {
@@ -34,14 +20,14 @@ void checks::verdaleRoutingStorage(SelfCheckRun &run)
     run.expect(p.verdaleRouting().categoryModeIDs.isEmpty(),
                QStringLiteral("a fresh install has no routing rules until modes exist"));
 
-    seedOnce(p, modes.all);
+    p.seedVerdaleRoutingOnce(modes.all);
     run.expect(p.verdaleRouting().categoryModeIDs.value(QStringLiteral("work")) == modes.work.id,
                QStringLiteral("seeding fills the two rules that can be inferred"));
 
     VerdaleRouting r = p.verdaleRouting();
     r.setModeForCategory(std::nullopt, QStringLiteral("work"));
     p.setVerdaleRouting(r);
-    seedOnce(p, modes.all);
+    p.seedVerdaleRoutingOnce(modes.all);
     run.expect(!p.verdaleRouting().categoryModeIDs.contains(QStringLiteral("work")),
                QStringLiteral("a rule the user cleared is not seeded back"));
 

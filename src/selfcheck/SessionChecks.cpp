@@ -40,12 +40,6 @@ FocusMode testMode()
     return test::mode(QStringLiteral("Test focus"));
 }
 
-double focusedTime(const Session &s, const QDateTime &asOf)
-{
-    const QDateTime end = s.endedAt.value_or(asOf);
-    return std::max(0.0, secondsBetween(s.startedAt, end) - s.pausedDuration(end));
-}
-
 QDateTime targetEnd(const Session &s, const QDateTime &asOf)
 {
     return s.startedAt.addMSecs(qint64(std::llround((s.plannedDuration + s.pausedDuration(asOf)) * 1000)));
@@ -56,19 +50,13 @@ double remaining(const Session &s, const QDateTime &asOf)
     return std::max(0.0, secondsBetween(asOf, targetEnd(s, asOf)));
 }
 
-// A manager over an empty in-memory history and scratch preferences, on the real clock.
-struct FreshManager {
-    explicit FreshManager(SelfCheckRun &run, SessionArchive archive = SessionArchive::empty())
-        : preferences(run.scratchDefaults()),
-          manager(std::make_shared<InMemorySessionStore>(std::move(archive)), preferences, clock)
-    {
-    }
-    SystemClock clock;
-    PreferencesStore preferences;
-    SessionManager manager;
-};
-
 } // namespace
+
+checks::FreshManager::FreshManager(SelfCheckRun &run, SessionArchive archive)
+    : preferences(run.scratchDefaults()),
+      manager(std::make_shared<InMemorySessionStore>(std::move(archive)), preferences, clock)
+{
+}
 
 Session checks::completedSession(ModeKind kind)
 {
@@ -126,7 +114,7 @@ void checks::timingMath(SelfCheckRun &run)
     Session a = test::session(SessionType::work, t0, 600);
     a.pauseIntervals.append({at(100), at(160)});
     run.expect(a.pausedDuration(at(300)) == 60, QStringLiteral("60s of pause is counted"));
-    run.expect(focusedTime(a, at(300)) == 240, QStringLiteral("focus excludes the pause"));
+    run.expect(a.liveFocusedDuration(at(300)) == 240, QStringLiteral("focus excludes the pause"));
     run.expect(targetEnd(a, at(300)) == at(660), QStringLiteral("target end slides by the paused time"));
     run.expect(remaining(a, at(300)) == 360, QStringLiteral("remaining is 360s"));
 
@@ -137,15 +125,15 @@ void checks::timingMath(SelfCheckRun &run)
     run.expect(r1 == r2, QStringLiteral("remaining does not move while paused (") + shown(r1) +
                              QStringLiteral(" vs ") + shown(r2) + QLatin1Char(')'));
     run.expect(r1 == 540, QStringLiteral("remaining froze at 540s"));
-    run.expect(focusedTime(b, at(400)) == 60, QStringLiteral("focus froze at 60s"));
+    run.expect(b.liveFocusedDuration(at(400)) == 60, QStringLiteral("focus froze at 60s"));
     b.openPause(at(200));
     run.expect(b.pauseIntervals.size() == 1, QStringLiteral("a second pause while paused is ignored"));
     b.closePause(at(300));
     run.expect(!b.pauseIntervals.isEmpty() && b.pauseIntervals.last().end == at(300),
                QStringLiteral("resume closes the open interval"));
-    run.expect(focusedTime(a, at(659)) < a.plannedDuration,
+    run.expect(a.liveFocusedDuration(at(659)) < a.plannedDuration,
                QStringLiteral("not elapsed before planned focus is reached"));
-    run.expect(focusedTime(a, at(661)) >= a.plannedDuration,
+    run.expect(a.liveFocusedDuration(at(661)) >= a.plannedDuration,
                QStringLiteral("elapsed once planned focus is reached"));
 }
 
@@ -193,7 +181,7 @@ void checks::crashRecovery(SelfCheckRun &run)
     run.expect(current && current->id == s.id, QStringLiteral("the interrupted session is adopted"));
     run.expect(current && current->status == SessionStatus::paused,
                QStringLiteral("it comes back paused, not running"));
-    const double f = current ? focusedTime(*current, fresh.clock.now()) : 0;
+    const double f = current ? current->liveFocusedDuration(fresh.clock.now()) : 0;
     run.expect(std::fabs(f - 120) < 1, QStringLiteral("focus stops at the last persisted moment (") +
                                            QString::number(qint64(f)) + QStringLiteral("s, expected 120s)"));
 }

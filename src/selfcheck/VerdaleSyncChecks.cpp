@@ -56,16 +56,13 @@ QDateTime distantPast()
     return QDateTime(QDate(1, 1, 1), QTime(0, 0), QTimeZone::utc());
 }
 
-VerdaleTask fixtureTask(const QString &title, const QString &dayID, int dayIndex, bool done, int order)
+// One task row of a day, as the planner sends it.
+QJsonObject taskRow(const QString &title, bool done, int order)
 {
-    VerdaleTask task;
-    task.id = title;
-    task.title = title;
-    task.dayID = dayID;
-    task.dayIndex = dayIndex;
-    task.done = done;
-    task.order = order;
-    return task;
+    return QJsonObject{{QStringLiteral("id"), title},
+                       {QStringLiteral("text"), title},
+                       {QStringLiteral("done"), done},
+                       {QStringLiteral("order"), order}};
 }
 
 // Whether the task reader skips a row whose text is `text`.
@@ -267,14 +264,21 @@ void checks::verdaleTaskList(SelfCheckRun &run)
     for (const auto &[text, name] : blanks)
         run.expect(text.trimmed().isEmpty() && readerSkips(text), name);
 
-    const QList<VerdaleTask> tasks = {
-        fixtureTask(QStringLiteral("late report"), QStringLiteral("sat"), 0, false, 0),
-        fixtureTask(QStringLiteral("done thing"), QStringLiteral("sat"), 0, true, 0),
-        fixtureTask(QStringLiteral("second today"), QStringLiteral("mon"), 2, false, 2),
-        fixtureTask(QStringLiteral("first today"), QStringLiteral("mon"), 2, false, 1),
-        fixtureTask(QStringLiteral("done today"), QStringLiteral("mon"), 2, true, 0),
-        fixtureTask(QStringLiteral("later this week"), QStringLiteral("thu"), 5, false, 0),
+    // The week as the planner sends it, read by the task reader: its rows in the website's order.
+    auto day = [](const QString &id, const QJsonArray &rows) {
+        return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("tasks"), rows}};
     };
+    const QJsonArray days{
+        day(QStringLiteral("sat"), {taskRow(QStringLiteral("late report"), false, 0),
+                                    taskRow(QStringLiteral("done thing"), true, 0)}),
+        day(QStringLiteral("mon"), {taskRow(QStringLiteral("second today"), false, 2),
+                                    taskRow(QStringLiteral("first today"), false, 1),
+                                    taskRow(QStringLiteral("done today"), true, 0)}),
+        day(QStringLiteral("thu"), {taskRow(QStringLiteral("later this week"), false, 0)}),
+    };
+    const QList<VerdaleTask> tasks = VerdaleClient::tasks(
+        QJsonObject{{QStringLiteral("data"), QJsonObject{{QStringLiteral("masterTasks"), QJsonArray{}},
+                                                         {QStringLiteral("days"), days}}}});
     const int today = 2;
     const QList<VerdaleTask> todays = VerdaleTaskLists::today(tasks, today);
     const QList<VerdaleTask> earlier = VerdaleTaskLists::earlierThisWeek(tasks, today);
@@ -282,10 +286,7 @@ void checks::verdaleTaskList(SelfCheckRun &run)
     run.expect(
         std::none_of(todays.cbegin(), todays.cend(), [](const VerdaleTask &task) { return task.done; }),
         QStringLiteral("nothing already done shows up in today"));
-    QList<VerdaleTask> ordered = todays;
-    std::stable_sort(ordered.begin(), ordered.end(),
-                     [](const VerdaleTask &a, const VerdaleTask &b) { return a.order < b.order; });
-    run.expect(!ordered.isEmpty() && ordered.first().title == QLatin1String("first today"),
+    run.expect(!todays.isEmpty() && todays.first().title == QLatin1String("first today"),
                QStringLiteral("tasks follow the order set on the website"));
     run.expect(earlier.size() == 1 && earlier.first().title == QLatin1String("late report"),
                QStringLiteral("earlier this week is unfinished, earlier days only"));

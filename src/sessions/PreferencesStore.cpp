@@ -22,6 +22,7 @@ const QString soundNamesKey = QStringLiteral("soundNames");
 const QString autoStartDelayKey = QStringLiteral("autoStartDelay");
 const QString breakOverlayKey = QStringLiteral("breakOverlayEnabled");
 const QString verdaleRoutingKey = QStringLiteral("verdaleRouting");
+const QString verdaleRoutingSeededKey = QStringLiteral("verdaleRoutingSeeded");
 const QString cycleKey = QStringLiteral("cycleSettings");
 
 // The allow lists that earlier versions started with named applications of another desktop. On
@@ -320,6 +321,14 @@ void PreferencesStore::setVerdaleRouting(const VerdaleRouting &value)
     m_defaults->setData(verdaleRoutingKey, compactJson(value.sanitized().toJson()));
     if (changed)
         Q_EMIT verdaleRoutingChanged();
+}
+
+void PreferencesStore::seedVerdaleRoutingOnce(const QList<FocusMode> &modes)
+{
+    if (m_defaults->boolValue(verdaleRoutingSeededKey).value_or(false))
+        return;
+    setVerdaleRouting(VerdaleRouting::seeded(modes));
+    m_defaults->set(verdaleRoutingSeededKey, true);
 }
 
 void PreferencesStore::setCycle(const CycleSettings &value)

@@ -66,6 +66,9 @@ public:
     // Stored sanitised; the value in memory stays as assigned until the next construction.
     VerdaleRouting verdaleRouting() const { return m_verdaleRouting; }
     void setVerdaleRouting(const VerdaleRouting &value);
+    // The one-time seeding of the routing rules from the modes, run at every start: once it
+    // has happened, a rule the user cleared is never seeded back.
+    void seedVerdaleRoutingOnce(const QList<FocusMode> &modes);
     // Stored clamped; the value in memory stays as assigned until the next construction.
     CycleSettings cycle() const { return m_cycle; }
     void setCycle(const CycleSettings &value);

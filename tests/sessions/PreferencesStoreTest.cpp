@@ -1,6 +1,7 @@
 #include "sessions/PreferencesStore.h"
 
 #include "platform/Defaults.h"
+#include "testing/Fixtures.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -131,6 +132,28 @@ TEST_F(PreferencesStoreTest, RoutingIsSanitizedWhenReadAndWritten)
 
     storeData(QStringLiteral("verdaleRouting"), R"({"minimumMinutes":"five"})");
     EXPECT_EQ(store()->verdaleRouting(), VerdaleRouting());
+}
+
+TEST_F(PreferencesStoreTest, RoutingIsSeededFromTheModesOnlyOnce)
+{
+    const QList<FocusMode> modes{test::mode(FocusMode::BuiltIn::study, QStringLiteral("Study")),
+                                 test::mode(FocusMode::BuiltIn::work, QStringLiteral("Work"))};
+    auto prefs = store();
+    prefs->seedVerdaleRoutingOnce(modes);
+    EXPECT_EQ(prefs->verdaleRouting(), VerdaleRouting::seeded(modes));
+    ASSERT_EQ(prefs->verdaleRouting().categoryModeIDs.value(QStringLiteral("work")),
+              FocusMode::BuiltIn::work);
+
+    VerdaleRouting cleared = prefs->verdaleRouting();
+    cleared.setModeForCategory(std::nullopt, QStringLiteral("work"));
+    prefs->setVerdaleRouting(cleared);
+    prefs->seedVerdaleRoutingOnce(modes);
+    EXPECT_FALSE(prefs->verdaleRouting().categoryModeIDs.contains(QStringLiteral("work")));
+    prefs = store(); // a relaunch seeds nothing back either
+    prefs->seedVerdaleRoutingOnce(modes);
+    EXPECT_FALSE(prefs->verdaleRouting().categoryModeIDs.contains(QStringLiteral("work")));
+    EXPECT_EQ(prefs->verdaleRouting().categoryModeIDs.value(QStringLiteral("study")),
+              FocusMode::BuiltIn::study);
 }
 
 TEST_F(PreferencesStoreTest, ListsAndDictionariesFallBackAsAWhole)
