@@ -220,8 +220,8 @@ void StoreSave(benchmark::State &state)
     SystemClock clock;
     JSONSessionStore store(scratch.path(), clock);
     for (auto _ : state) {
-        if (const auto error = store.save(archive))
-            state.SkipWithError(qPrintable(error->message));
+        if (const Result<void> saved = store.save(archive); saved.hasError())
+            state.SkipWithError(qPrintable(saved.error().message));
     }
     reportSize(state, scratch.path());
 }
@@ -232,16 +232,16 @@ void StoreLoad(benchmark::State &state)
     Scratch scratch;
     SystemClock clock;
     JSONSessionStore store(scratch.path(), clock);
-    if (store.save(archive))
+    if (store.save(archive).hasError())
         state.SkipWithError("save failed");
     for (auto _ : state) {
         JSONSessionStore fresh(scratch.path(), clock);
-        SessionArchive loaded;
-        if (fresh.load(loaded) || loaded.sessions.size() != archive.sessions.size())
+        Result<SessionArchive> loaded = fresh.load();
+        if (loaded.hasError() || loaded->sessions.size() != archive.sessions.size())
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(loaded);
         state.PauseTiming(); // dropping the loaded archive is not part of a load
-        loaded = {};
+        loaded = SessionArchive{};
         state.ResumeTiming();
     }
     reportSize(state, scratch.path());
@@ -252,7 +252,7 @@ void QJsonDocumentSave(benchmark::State &state)
     const SessionArchive &archive = archiveOf(int(state.range(0)));
     Scratch scratch;
     for (auto _ : state) {
-        if (writeFileAtomically(scratch.path(), plain::encode(archive)))
+        if (writeFileAtomically(scratch.path(), plain::encode(archive)).hasError())
             state.SkipWithError("write failed");
     }
     reportSize(state, scratch.path());
@@ -262,7 +262,7 @@ void QJsonDocumentLoad(benchmark::State &state)
 {
     const SessionArchive &archive = archiveOf(int(state.range(0)));
     Scratch scratch;
-    if (writeFileAtomically(scratch.path(), plain::encode(archive)))
+    if (writeFileAtomically(scratch.path(), plain::encode(archive)).hasError())
         state.SkipWithError("write failed");
     for (auto _ : state) {
         QFile file(scratch.path());
@@ -300,7 +300,7 @@ void WritePieces(benchmark::State &state)
     const auto pieces = JSONSessionStore::makeEncoder().encodePieces(archiveOf(int(state.range(0))));
     Scratch scratch;
     for (auto _ : state) {
-        if (writeFileAtomically(scratch.path(), *pieces))
+        if (writeFileAtomically(scratch.path(), *pieces).hasError())
             state.SkipWithError("write failed");
     }
 }

@@ -62,10 +62,10 @@ void CsvExport(benchmark::State &state)
     const QString destination =
         dir.filePath(HistoryExporter::suggestedFileName(HistoryExporter::Format::csv));
     for (auto _ : state) {
-        const auto error = HistoryExporter::export_(longHistory(), HistoryExporter::Format::csv, berlin,
-                                                    destination, std::nullopt, nowAtEnd());
-        if (error)
-            state.SkipWithError(error->message.toStdString().c_str());
+        const Result<void> exported = HistoryExporter::export_(longHistory(), HistoryExporter::Format::csv,
+                                                               berlin, destination, std::nullopt, nowAtEnd());
+        if (exported.hasError())
+            state.SkipWithError(exported.error().message.toStdString().c_str());
     }
 }
 

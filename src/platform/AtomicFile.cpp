@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QUuid>
 #include <algorithm>
@@ -48,32 +49,34 @@ bool writeAll(int fd, const char *data, qsizetype size, off_t &offset)
 
 } // namespace
 
-std::optional<FileError> writeFileAtomically(const QString &path, const QByteArray &bytes,
-                                             const QString &tempFileName)
+Result<void> writeFileAtomically(const QString &path, const QByteArray &bytes,
+                                 const AtomicFileOptions &options)
 {
-    return writeFileAtomically(path, QList<QByteArray>{bytes}, tempFileName);
+    return writeFileAtomically(path, QList<QByteArray>{bytes}, options);
 }
 
-std::optional<FileError> writeFileAtomically(const QString &path, const QList<QByteArray> &pieces,
-                                             const QString &tempFileName)
+Result<void> writeFileAtomically(const QString &path, const QList<QByteArray> &pieces,
+                                 const AtomicFileOptions &options)
 {
-    AtomicFileWriter file(path, tempFileName);
-    if (auto error = file.open())
-        return error;
+    AtomicFileWriter file(path, options);
+    if (auto opened = file.open(); opened.hasError())
+        return opened;
     for (const QByteArray &piece : pieces) {
-        if (auto error = file.write(piece))
-            return error;
+        if (auto written = file.write(piece); written.hasError())
+            return written;
     }
     return file.commit();
 }
 
-AtomicFileWriter::AtomicFileWriter(QString path, QString tempFileName) : m_path(std::move(path))
+AtomicFileWriter::AtomicFileWriter(QString path, AtomicFileOptions options)
+    : m_path(std::move(path)), m_options(std::move(options))
 {
     const QFileInfo target(m_path);
-    const QString tempName = tempFileName.isEmpty() ? target.fileName() + QLatin1Char('.') +
-                                                          QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                                                          QStringLiteral(".tmp")
-                                                    : tempFileName;
+    const QString tempName = m_options.tempFileName.isEmpty()
+                                 ? target.fileName() + QLatin1Char('.') +
+                                       QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                       QStringLiteral(".tmp")
+                                 : m_options.tempFileName;
     m_tempPath = target.absolutePath() + QLatin1Char('/') + tempName;
 }
 
@@ -82,58 +85,59 @@ AtomicFileWriter::~AtomicFileWriter()
     abandon();
 }
 
-std::optional<FileError> AtomicFileWriter::open()
+Result<void> AtomicFileWriter::open()
 {
-    m_fd = ::open(m_tempPath.toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    m_fd = ::open(QFile::encodeName(m_tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (m_fd < 0)
-        return FileError{describe("cannot create", m_tempPath, errno)};
-    return std::nullopt;
+        return Error{describe("cannot create", m_tempPath, errno)};
+    return {};
 }
 
-std::optional<FileError> AtomicFileWriter::write(const QByteArray &bytes)
+Result<void> AtomicFileWriter::write(const QByteArray &bytes)
 {
     if (m_fd < 0)
-        return FileError{QStringLiteral("%1 is not open").arg(m_tempPath)};
+        return Error{QStringLiteral("%1 is not open").arg(m_tempPath)};
     off_t offset = m_offset;
     if (!writeAll(m_fd, bytes.constData(), bytes.size(), offset))
         return fail("cannot write");
     m_offset = offset;
-    return std::nullopt;
+    return {};
 }
 
-std::optional<FileError> AtomicFileWriter::commit()
+Result<void> AtomicFileWriter::commit()
 {
     if (m_fd < 0)
-        return FileError{QStringLiteral("%1 is not open").arg(m_tempPath)};
+        return Error{QStringLiteral("%1 is not open").arg(m_tempPath)};
     if (::fsync(m_fd) != 0)
         return fail("cannot sync");
     const int fd = m_fd;
     m_fd = -1;
+    const QByteArray tempPath = QFile::encodeName(m_tempPath);
     if (::close(fd) != 0) {
         const int error = errno;
-        ::unlink(m_tempPath.toLocal8Bit().constData());
-        return FileError{describe("cannot close", m_tempPath, error)};
+        ::unlink(tempPath.constData());
+        return Error{describe("cannot close", m_tempPath, error)};
     }
-    if (::rename(m_tempPath.toLocal8Bit().constData(), m_path.toLocal8Bit().constData()) != 0) {
+    if (::rename(tempPath.constData(), QFile::encodeName(m_path).constData()) != 0) {
         const int error = errno;
-        ::unlink(m_tempPath.toLocal8Bit().constData());
-        return FileError{describe("cannot replace", m_path, error)};
+        ::unlink(tempPath.constData());
+        return Error{describe("cannot replace", m_path, error)};
     }
     // Without this the rename itself may be lost on a crash even though the data is on disk.
-    const int dirFd = ::open(QFileInfo(m_path).absolutePath().toLocal8Bit().constData(),
+    const int dirFd = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         ::fsync(dirFd);
         ::close(dirFd);
     }
-    return std::nullopt;
+    return {};
 }
 
-std::optional<FileError> AtomicFileWriter::fail(const char *step)
+Error AtomicFileWriter::fail(const char *step)
 {
     const int error = errno;
     abandon();
-    return FileError{describe(step, m_tempPath, error)};
+    return Error{describe(step, m_tempPath, error)};
 }
 
 void AtomicFileWriter::abandon()
@@ -142,7 +146,7 @@ void AtomicFileWriter::abandon()
         return;
     ::close(m_fd);
     m_fd = -1;
-    ::unlink(m_tempPath.toLocal8Bit().constData());
+    ::unlink(QFile::encodeName(m_tempPath).constData());
 }
 
 } // namespace stillwick

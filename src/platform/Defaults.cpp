@@ -26,7 +26,8 @@ bool isData(const QJsonValue &value)
 } // namespace
 
 Defaults::Defaults(const QString &folder, const QString &suiteName)
-    : m_folder(folder), m_suiteName(suiteName), m_path(folder + QLatin1Char('/') + suiteName + QStringLiteral(".json"))
+    : m_folder(folder), m_suiteName(suiteName),
+      m_path(folder + QLatin1Char('/') + suiteName + QStringLiteral(".json"))
 {
     load();
 }
@@ -50,14 +51,17 @@ void Defaults::load()
     file.close();
     if (!document.isObject()) {
         // Keep the damaged file for the user instead of overwriting it at the next change.
-        const QString aside = m_path + QStringLiteral(".corrupt-")
-                              + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+        const QString aside =
+            m_path + QStringLiteral(".corrupt-") +
+            QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
         if (QFile::rename(m_path, aside)) {
-            qCWarning(lcApp) << "defaults file is not a JSON object, moved aside to" << aside << error.errorString();
+            qCWarning(lcApp) << "defaults file is not a JSON object, moved aside to" << aside
+                             << error.errorString();
         } else {
             m_readOnly = true;
-            qCWarning(lcApp) << "defaults file is not a JSON object and cannot be moved aside; changes stay in memory:"
-                             << m_path << error.errorString();
+            qCWarning(lcApp)
+                << "defaults file is not a JSON object and cannot be moved aside; changes stay in memory:"
+                << m_path << error.errorString();
         }
         return;
     }
@@ -66,27 +70,22 @@ void Defaults::load()
         m_values.insert(it.key(), it.value());
 }
 
-bool Defaults::save()
+Result<void> Defaults::save()
 {
-    if (m_readOnly) {
-        m_lastError = QStringLiteral("%1 is damaged and could not be moved aside").arg(m_path);
-        return false;
-    }
+    if (m_readOnly)
+        return Error{QStringLiteral("%1 is damaged and could not be moved aside").arg(m_path)};
     if (!QDir().mkpath(m_folder)) {
-        m_lastError = QStringLiteral("cannot create %1").arg(m_folder);
-        qCWarning(lcApp) << "cannot save defaults:" << m_lastError;
-        return false;
+        const Error error{QStringLiteral("cannot create %1").arg(m_folder)};
+        qCWarning(lcApp) << "cannot save defaults:" << error.message;
+        return error;
     }
     QJsonObject object;
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         object.insert(it.key(), it.value());
-    if (const auto error = writeFileAtomically(m_path, QJsonDocument(object).toJson(QJsonDocument::Indented))) {
-        m_lastError = error->message;
-        qCWarning(lcApp) << "cannot save defaults:" << m_lastError;
-        return false;
-    }
-    m_lastError.clear();
-    return true;
+    Result<void> written = writeFileAtomically(m_path, QJsonDocument(object).toJson(QJsonDocument::Indented));
+    if (written.hasError())
+        qCWarning(lcApp) << "cannot save defaults:" << written.error().message;
+    return written;
 }
 
 bool Defaults::contains(const QString &key) const
@@ -142,7 +141,7 @@ std::optional<QByteArray> Defaults::dataValue(const QString &key) const
     return QByteArray::fromBase64(v.toObject().value(dataKey).toString().toLatin1());
 }
 
-bool Defaults::set(const QString &key, const QJsonValue &value)
+Result<void> Defaults::set(const QString &key, const QJsonValue &value)
 {
     if (value.isUndefined())
         return remove(key);
@@ -150,15 +149,15 @@ bool Defaults::set(const QString &key, const QJsonValue &value)
     return save();
 }
 
-bool Defaults::setData(const QString &key, const QByteArray &data)
+Result<void> Defaults::setData(const QString &key, const QByteArray &data)
 {
     return set(key, QJsonObject{{dataKey, QString::fromLatin1(data.toBase64())}});
 }
 
-bool Defaults::remove(const QString &key)
+Result<void> Defaults::remove(const QString &key)
 {
     if (m_values.remove(key) == 0)
-        return true;
+        return {};
     return save();
 }
 

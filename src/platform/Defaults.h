@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QJsonValue>
 #include <QMap>
@@ -36,31 +38,27 @@ public:
 
     // Typed reads: absent when the key is missing or holds another type.
     std::optional<bool> boolValue(const QString &key) const;
-    std::optional<qint64> intValue(const QString &key) const;   // integral numbers only
+    std::optional<qint64> intValue(const QString &key) const;    // integral numbers only
     std::optional<double> doubleValue(const QString &key) const; // any number
     std::optional<QString> stringValue(const QString &key) const;
     std::optional<QByteArray> dataValue(const QString &key) const;
 
-    // Writes return false when the file could not be saved (the value is kept in memory).
-    bool set(const QString &key, const QJsonValue &value);
-    bool setData(const QString &key, const QByteArray &data);
-    bool remove(const QString &key);
-
-    // The last write error, empty after a good write.
-    QString lastError() const { return m_lastError; }
+    // Writes fail when the file could not be saved; the value is kept in memory all the same.
+    Result<void> set(const QString &key, const QJsonValue &value);
+    Result<void> setData(const QString &key, const QByteArray &data);
+    Result<void> remove(const QString &key);
 
     // Removes the suite's file (scratch suites of the self-check).
     void removeSuiteFile();
 
 private:
     void load();
-    bool save();
+    Result<void> save();
 
     QString m_folder;
     QString m_suiteName;
     QString m_path;
     QMap<QString, QJsonValue> m_values;
-    QString m_lastError;
     bool m_readOnly = false;
 };
 

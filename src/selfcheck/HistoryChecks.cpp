@@ -54,36 +54,35 @@ void checks::storeRoundTrip(SelfCheckRun &run)
     JSONSessionStore store(historyIn(folder), clock);
     const QDateTime now = clock.now();
 
-    SessionArchive first;
-    if (store.load(first))
-        first.sessions = {test::session(SessionType::work, now, 1, SessionStatus::completed)};
-    run.expect(first.sessions.isEmpty(), QStringLiteral("a missing file loads as empty"));
+    const Result<SessionArchive> first = store.load();
+    run.expect(first.ok() && first->sessions.isEmpty(), QStringLiteral("a missing file loads as empty"));
 
     Session s = test::session(SessionType::study, now, 900);
     s.distractions = {
         DistractionEvent{QUuid::createUuid(), s.id, now, placeholderApp, QStringLiteral("Example"), {}}};
     const SkipEvent k{QUuid::createUuid(), now};
 
-    auto threw = [&](const StoreError &error) {
+    auto threw = [&](const Error &error) {
         run.expect(false, QStringLiteral("store round-trip threw: ") + error.message);
     };
-    SessionArchive b;
-    if (auto error = store.save(SessionArchive{1, {s}, {k}}); error)
-        return threw(*error);
-    if (auto error = store.load(b); error)
-        return threw(*error);
+    if (const Result<void> saved = store.save(SessionArchive{1, {s}, {k}}); saved.hasError())
+        return threw(saved.error());
+    const Result<SessionArchive> loaded = store.load();
+    if (loaded.hasError())
+        return threw(loaded.error());
+    const SessionArchive &b = *loaded;
     run.expect(b.sessions.size() == 1, QStringLiteral("the session round-trips"));
     run.expect(!b.sessions.isEmpty() && !b.sessions[0].distractions.isEmpty() &&
                    b.sessions[0].distractions[0].sessionID == s.id,
                QStringLiteral("the distraction keeps its session id"));
     run.expect(b.skips.size() == 1, QStringLiteral("the skip round-trips"));
 
-    SessionArchive c;
-    if (auto error = store.save(SessionArchive{1, {s, s}, {}}); error)
-        return threw(*error);
-    if (auto error = store.load(c); error)
-        return threw(*error);
-    run.expect(c.sessions.size() == 2, QStringLiteral("an existing file is replaced atomically"));
+    if (const Result<void> saved = store.save(SessionArchive{1, {s, s}, {}}); saved.hasError())
+        return threw(saved.error());
+    const Result<SessionArchive> reloaded = store.load();
+    if (reloaded.hasError())
+        return threw(reloaded.error());
+    run.expect(reloaded->sessions.size() == 2, QStringLiteral("an existing file is replaced atomically"));
     const QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
     run.expect(std::none_of(names.begin(), names.end(),
                             [](const QString &name) { return name.endsWith(QStringLiteral(".tmp")); }),
@@ -100,10 +99,8 @@ void checks::storeCorruptionFallback(SelfCheckRun &run)
     }
     SystemClock clock;
     JSONSessionStore store(historyIn(folder), clock);
-    SessionArchive archive;
-    if (store.load(archive))
-        archive = SessionArchive::empty();
-    run.expect(archive.sessions.isEmpty(),
+    const Result<SessionArchive> archive = store.load();
+    run.expect(archive.ok() && archive->sessions.isEmpty(),
                QStringLiteral("a corrupt file loads as empty instead of crashing"));
     const QDir dir(folder);
     const QStringList names = dir.exists() ? dir.entryList(QDir::Files) : QStringList();

@@ -65,9 +65,8 @@ void checks::verdaleRoutingStorage(SelfCheckRun &run)
                QStringLiteral("and its Verdale rules go with it"));
 
     const QByteArray older = QByteArrayLiteral("{\"usesEstimates\":false}");
-    const std::optional<VerdaleRouting> decoded =
-        VerdaleRouting::fromJson(QJsonDocument::fromJson(older).object());
-    run.expect(decoded && !decoded->usesEstimates && decoded->minimumMinutes == 5,
+    const Result<VerdaleRouting> decoded = VerdaleRouting::fromJson(QJsonDocument::fromJson(older).object());
+    run.expect(decoded.ok() && !decoded->usesEstimates && decoded->minimumMinutes == 5,
                QStringLiteral("an older stored record decodes with defaults for what it lacks"));
 }
 

@@ -32,13 +32,9 @@ QJsonObject CycleSettings::toJson() const
     return object;
 }
 
-std::optional<CycleSettings> CycleSettings::fromJson(const QJsonValue &value, QString *error)
+Result<CycleSettings> CycleSettings::fromJson(const QJsonValue &value)
 {
-    const auto failed = [&](const QString &reason) -> std::optional<CycleSettings> {
-        if (error)
-            *error = reason;
-        return std::nullopt;
-    };
+    const auto failed = [](const QString &reason) { return Error{reason}; };
     if (!value.isObject())
         return failed(QStringLiteral("the loop settings are not a JSON object"));
     const QJsonObject object = value.toObject();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QByteArray>
 #include <QJsonObject>
 #include <QString>
@@ -28,7 +30,7 @@ struct CycleSettings {
     // Never writes the older "focusType"; leaves out mode ids that are not set.
     QJsonObject toJson() const;
     // Reads the older "focusType" when "focusModeID" is absent. Does not clamp.
-    static std::optional<CycleSettings> fromJson(const QJsonValue &value, QString *error = nullptr);
+    static Result<CycleSettings> fromJson(const QJsonValue &value);
 };
 
 inline const CycleSettings CycleSettings::default_{};

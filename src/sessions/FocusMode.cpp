@@ -208,13 +208,9 @@ QJsonObject FocusMode::toJson() const
     };
 }
 
-std::optional<FocusMode> FocusMode::fromJson(const QJsonValue &value, QString *error)
+Result<FocusMode> FocusMode::fromJson(const QJsonValue &value)
 {
-    const auto failed = [error](const QString &why) -> std::optional<FocusMode> {
-        if (error)
-            *error = why;
-        return std::nullopt;
-    };
+    const auto failed = [](const QString &why) { return Error{why}; };
     if (!value.isObject())
         return failed(QStringLiteral("a mode is not a JSON object"));
     Reader read(value.toObject());

@@ -4,6 +4,7 @@
 #include "ModeKind.h"
 #include "ModeTint.h"
 #include "SessionType.h"
+#include "platform/Result.h"
 
 #include <QJsonObject>
 #include <QList>
@@ -51,9 +52,9 @@ struct FocusMode {
 
     // The stored form: one object with all twelve keys.
     QJsonObject toJson() const;
-    // Absent (with the reason in `error`) when "id" or "name" is missing, or a key has the wrong
-    // type or names no case. Absent and null keys take their defaults; unknown keys are ignored.
-    static std::optional<FocusMode> fromJson(const QJsonValue &value, QString *error = nullptr);
+    // An error when "id" or "name" is missing, or a key has the wrong type or names no case.
+    // Absent and null keys take their defaults; unknown keys are ignored.
+    static Result<FocusMode> fromJson(const QJsonValue &value);
 };
 
 } // namespace stillwick

@@ -6,18 +6,17 @@ namespace stillwick {
 
 InMemorySessionStore::InMemorySessionStore(SessionArchive archive) : m_archive(std::move(archive)) {}
 
-std::optional<StoreError> InMemorySessionStore::load(SessionArchive &archive)
+Result<SessionArchive> InMemorySessionStore::load()
 {
     QMutexLocker locker(&m_lock);
-    archive = m_archive;
-    return std::nullopt;
+    return m_archive;
 }
 
-std::optional<StoreError> InMemorySessionStore::save(const SessionArchive &archive)
+Result<void> InMemorySessionStore::save(const SessionArchive &archive)
 {
     QMutexLocker locker(&m_lock);
     m_archive = archive;
-    return std::nullopt;
+    return {};
 }
 
 } // namespace stillwick

@@ -12,8 +12,8 @@ class InMemorySessionStore final : public SessionStore {
 public:
     explicit InMemorySessionStore(SessionArchive archive = SessionArchive::empty());
 
-    std::optional<StoreError> load(SessionArchive &archive) override;
-    std::optional<StoreError> save(const SessionArchive &archive) override;
+    Result<SessionArchive> load() override;
+    Result<void> save(const SessionArchive &archive) override;
 
 private:
     QMutex m_lock;

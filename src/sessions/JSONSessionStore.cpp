@@ -17,14 +17,13 @@
 namespace stillwick {
 namespace {
 
-bool moveWithoutReplacing(const QString &from, const QString &to, QString *error)
+Result<void> moveWithoutReplacing(const QString &from, const QString &to)
 {
     // QFile::rename refuses to replace an existing file.
     QFile file(from);
     if (file.rename(to))
-        return true;
-    *error = file.errorString();
-    return false;
+        return {};
+    return Error{file.errorString()};
 }
 
 } // namespace
@@ -34,24 +33,21 @@ JSONSessionStore::JSONSessionStore(QString filePath, Clock &clock)
 {
 }
 
-std::optional<QString> JSONSessionStore::defaultFileURL(StoreError *error)
+Result<QString> JSONSessionStore::defaultFileURL()
 {
     const QString folder = Paths::applicationSupport();
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        if (error)
-            *error = StoreError{QStringLiteral("cannot create the folder %1").arg(folder)};
-        return std::nullopt;
-    }
+    if (folder.isEmpty() || !QDir().mkpath(folder))
+        return Error{QStringLiteral("cannot create the folder %1").arg(folder)};
     return folder + QStringLiteral("/history.json");
 }
 
-std::optional<StoreError> JSONSessionStore::protectedFileError() const
+std::optional<Error> JSONSessionStore::protectedFileError() const
 {
     QMutexLocker locker(&m_lock);
     return m_protected;
 }
 
-std::optional<QString> JSONSessionStore::moveAside(QString *error)
+Result<QString> JSONSessionStore::moveAside()
 {
     const QString folder = QFileInfo(m_filePath).absolutePath() + QLatin1Char('/');
     const QString stamp =
@@ -62,21 +58,22 @@ std::optional<QString> JSONSessionStore::moveAside(QString *error)
         QStringLiteral("history.corrupt-") + stamp + QLatin1Char('-') + uuidText(QUuid::createUuid()) +
             QStringLiteral(".json"),
     };
+    Error failure;
     for (const QString &name : candidates) {
-        if (moveWithoutReplacing(m_filePath, folder + name, error))
+        const Result<void> moved = moveWithoutReplacing(m_filePath, folder + name);
+        if (moved.ok())
             return name;
+        failure = moved.error();
     }
-    return std::nullopt;
+    return failure;
 }
 
-std::optional<StoreError> JSONSessionStore::load(SessionArchive &archive)
+Result<SessionArchive> JSONSessionStore::load()
 {
     QMutexLocker locker(&m_lock);
     QFile file(m_filePath);
-    if (!file.exists()) {
-        archive = SessionArchive::empty();
-        return std::nullopt;
-    }
+    if (!file.exists())
+        return SessionArchive::empty();
     QByteArray bytes;
     if (file.open(QIODevice::ReadOnly)) {
         // Room behind the text for the reader, so the buffer is not copied to make it.
@@ -89,62 +86,57 @@ std::optional<StoreError> JSONSessionStore::load(SessionArchive &archive)
             bytes += file.readAll(); // the file grew meanwhile
     }
     if (file.error() != QFileDevice::NoError) {
-        m_protected =
-            StoreError{QStringLiteral("history.json could not be read: %1").arg(file.errorString())};
-        return m_protected;
+        m_protected = Error{QStringLiteral("history.json could not be read: %1").arg(file.errorString())};
+        return *m_protected;
     }
     file.close();
 
     QString decodeError;
-    if (auto decoded = HistoryDecoder().decode(std::move(bytes), &decodeError)) {
-        archive = std::move(*decoded);
-        return std::nullopt;
-    }
+    if (auto decoded = HistoryDecoder().decode(std::move(bytes), &decodeError))
+        return std::move(*decoded);
 
-    QString moveError;
-    if (const auto movedTo = moveAside(&moveError)) {
+    const Result<QString> movedTo = moveAside();
+    if (movedTo.ok()) {
         qCCritical(lcStore, "history.json could not be decoded (%s); moved to %s",
                    qUtf8Printable(decodeError), qUtf8Printable(*movedTo));
-        archive = SessionArchive::empty();
-        return std::nullopt;
+        return SessionArchive::empty();
     }
     m_protected =
-        StoreError{QStringLiteral("history.json could not be decoded (%1) and could not be moved aside (%2)")
-                       .arg(decodeError, moveError)};
+        Error{QStringLiteral("history.json could not be decoded (%1) and could not be moved aside (%2)")
+                  .arg(decodeError, movedTo.error().message)};
     qCCritical(lcStore, "%s; it is left in place and will not be saved over",
                qUtf8Printable(m_protected->message));
-    return m_protected;
+    return *m_protected;
 }
 
-std::optional<StoreError> JSONSessionStore::save(const SessionArchive &archive)
+Result<void> JSONSessionStore::save(const SessionArchive &archive)
 {
     QMutexLocker locker(&m_lock);
     if (m_protected)
-        return StoreError{QStringLiteral("not saving over the history file: %1").arg(m_protected->message)};
+        return Error{QStringLiteral("not saving over the history file: %1").arg(m_protected->message)};
     const QString folder = QFileInfo(m_filePath).absolutePath();
     // The folder may have been deleted while the app runs.
     if (!QDir().mkpath(folder))
-        return StoreError{QStringLiteral("cannot create the folder %1").arg(folder)};
+        return Error{QStringLiteral("cannot create the folder %1").arg(folder)};
 
     // Pieces go to the temporary file as they are encoded. A failure at any point drops the
     // temporary file; history.json changes only at the commit.
-    AtomicFileWriter file(m_filePath, QStringLiteral("history.") + uuidText(QUuid::createUuid()) +
-                                          QStringLiteral(".tmp"));
-    if (const auto error = file.open())
-        return StoreError{error->message};
-    std::optional<FileError> writeError;
+    AtomicFileWriter file(m_filePath,
+                          {.tempFileName = QStringLiteral("history.") + uuidText(QUuid::createUuid()) +
+                                           QStringLiteral(".tmp")});
+    if (auto opened = file.open(); opened.hasError())
+        return opened;
+    Result<void> written;
     const std::optional<QString> encodeError =
         makeEncoder().encodeStreaming(archive, [&](const QByteArray &piece) {
-            writeError = file.write(piece);
-            return !writeError;
+            written = file.write(piece);
+            return written.ok();
         });
     if (encodeError)
-        return StoreError{QStringLiteral("the history could not be encoded: %1").arg(*encodeError)};
-    if (writeError)
-        return StoreError{writeError->message};
-    if (const auto error = file.commit())
-        return StoreError{error->message};
-    return std::nullopt;
+        return Error{QStringLiteral("the history could not be encoded: %1").arg(*encodeError)};
+    if (written.hasError())
+        return written;
+    return file.commit();
 }
 
 } // namespace stillwick

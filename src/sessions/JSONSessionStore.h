@@ -23,27 +23,27 @@ public:
     // `clock` dates the name of a file that is moved aside.
     JSONSessionStore(QString filePath, Clock &clock);
 
-    // $XDG_DATA_HOME/Stillwick/history.json, creating the folder; nothing when that fails.
-    static std::optional<QString> defaultFileURL(StoreError *error = nullptr);
+    // $XDG_DATA_HOME/Stillwick/history.json, creating the folder.
+    static Result<QString> defaultFileURL();
     // The one encoder of the history format, also used by the JSON export.
     static HistoryEncoder makeEncoder() { return HistoryEncoder(); }
 
     QString fileURL() const { return m_filePath; }
 
-    std::optional<StoreError> load(SessionArchive &archive) override;
-    std::optional<StoreError> save(const SessionArchive &archive) override;
+    Result<SessionArchive> load() override;
+    Result<void> save(const SessionArchive &archive) override;
 
     // Why saves are refused (see above); nothing while saving is allowed.
-    std::optional<StoreError> protectedFileError() const;
+    std::optional<Error> protectedFileError() const;
 
 private:
-    // Moves the undecodable file aside; the name it now has, or nothing (with `error`).
-    std::optional<QString> moveAside(QString *error);
+    // Moves the undecodable file aside; the name it now has.
+    Result<QString> moveAside();
 
     const QString m_filePath;
     Clock &m_clock;
     mutable QMutex m_lock; // file work of one store never overlaps
-    std::optional<StoreError> m_protected;
+    std::optional<Error> m_protected;
 };
 
 } // namespace stillwick

@@ -20,28 +20,20 @@ const QString onlyFocusModeText =
 const QString onlyBreakModeText =
     QStringLiteral("This is your only break mode. The automatic loop needs one.");
 
-// The decoded list, or the reason it does not decode.
-std::optional<QList<FocusMode>> decodeModes(const QByteArray &data, QString &error)
+Result<QList<FocusMode>> decodeModes(const QByteArray &data)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
-    if (parseError.error != QJsonParseError::NoError) {
-        error = parseError.errorString();
-        return std::nullopt;
-    }
-    if (!document.isArray()) {
-        error = QStringLiteral("not a JSON array");
-        return std::nullopt;
-    }
+    if (parseError.error != QJsonParseError::NoError)
+        return Error{parseError.errorString()};
+    if (!document.isArray())
+        return Error{QStringLiteral("not a JSON array")};
     QList<FocusMode> modes;
     const QJsonArray array = document.array();
     for (qsizetype i = 0; i < array.size(); ++i) {
-        QString why;
-        const std::optional<FocusMode> mode = FocusMode::fromJson(array.at(i), &why);
-        if (!mode) {
-            error = QStringLiteral("mode %1: %2").arg(i).arg(why);
-            return std::nullopt;
-        }
+        const Result<FocusMode> mode = FocusMode::fromJson(array.at(i));
+        if (mode.hasError())
+            return Error{QStringLiteral("mode %1: %2").arg(i).arg(mode.error().message)};
         modes.append(*mode);
     }
     return modes;
@@ -59,26 +51,25 @@ void ModeStore::load()
 {
     const QJsonValue stored = m_defaults->value(modesKey);
     if (!stored.isUndefined()) {
-        QString error;
-        std::optional<QList<FocusMode>> decoded;
-        if (const std::optional<QByteArray> data = m_defaults->dataValue(modesKey))
-            decoded = decodeModes(*data, error);
-        else
-            error = QStringLiteral("not a data value");
-        if (decoded && !decoded->isEmpty()) {
-            for (const FocusMode &mode : std::as_const(*decoded))
+        const std::optional<QByteArray> data = m_defaults->dataValue(modesKey);
+        const Result<QList<FocusMode>> decoded =
+            data ? decodeModes(*data) : Result<QList<FocusMode>>(Error{QStringLiteral("not a data value")});
+        if (decoded.ok() && !decoded->isEmpty()) {
+            for (const FocusMode &mode : *decoded)
                 m_modes.append(mode.sanitized());
             return;
         }
-        if (!decoded) {
+        if (decoded.hasError()) {
             // Seeding writes over this key; keep what the user had so it can still be recovered.
             // A backup from an earlier failure is never overwritten.
             QString backupKey = QLatin1String(undecodableBackupKey);
             for (int n = 2; m_defaults->contains(backupKey) && m_defaults->value(backupKey) != stored; ++n)
                 backupKey = QLatin1String(undecodableBackupKey) + QLatin1Char('-') + QString::number(n);
             m_defaults->set(backupKey, stored);
-            qCWarning(lcModes).noquote() << "stored modes do not decode (" + error + "); kept them under \"" +
-                                                backupKey + "\" and seeding the built-in modes";
+            qCWarning(lcModes).noquote()
+                << QStringLiteral("stored modes do not decode (%1); kept them under \"%2\" and seeding the "
+                                  "built-in modes")
+                       .arg(decoded.error().message, backupKey);
         }
     }
     m_modes = FocusMode::seeds(m_preferences.plannedDurations(), m_preferences.allowLists());

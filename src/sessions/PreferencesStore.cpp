@@ -183,12 +183,12 @@ void PreferencesStore::load()
 
     m_cycle = CycleSettings::default_;
     if (const auto json = storedJson(d, cycleKey)) {
-        if (const auto settings = CycleSettings::fromJson(*json))
+        if (const Result<CycleSettings> settings = CycleSettings::fromJson(*json); settings.ok())
             m_cycle = settings->sanitized();
     }
     m_verdaleRouting = VerdaleRouting();
     if (const auto json = storedJson(d, verdaleRoutingKey)) {
-        if (const auto rules = VerdaleRouting::fromJson(*json))
+        if (const Result<VerdaleRouting> rules = VerdaleRouting::fromJson(*json); rules.ok())
             m_verdaleRouting = rules->sanitized();
     }
 

@@ -23,13 +23,15 @@ SessionManager::SessionManager(std::shared_ptr<SessionStore> store, PreferencesS
     : QObject(parent), m_store(std::move(store)), m_preferences(preferences), m_clock(clock),
       m_now(clock.now())
 {
-    if (auto error = m_store->load(m_archive)) {
+    if (Result<SessionArchive> loaded = m_store->load(); loaded.ok()) {
+        m_archive = std::move(loaded).value();
+    } else {
         m_archive = SessionArchive::empty();
-        m_loadError = error;
+        m_loadError = loaded.error();
         qCCritical(
             lcSession,
             "could not load the history (%s); it is left as it is and this run's changes are not saved",
-            qUtf8Printable(error->message));
+            qUtf8Printable(m_loadError->message));
     }
     recoverInterruptedSession();
     m_now = m_clock.now();
@@ -304,8 +306,8 @@ void SessionManager::persist()
     }
     Q_EMIT archiveChanged();
     if (!m_loadError) {
-        if (const auto error = m_store->save(m_archive))
-            qCCritical(lcSession, "failed to save history: %s", qUtf8Printable(error->message));
+        if (const Result<void> saved = m_store->save(m_archive); saved.hasError())
+            qCCritical(lcSession, "failed to save history: %s", qUtf8Printable(saved.error().message));
     }
     if (onStateChanged)
         onStateChanged();

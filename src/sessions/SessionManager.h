@@ -43,7 +43,7 @@ public:
     const std::optional<FocusMode> &activeMode() const { return m_activeMode; }
     // Whether the one-second clock runs: exactly while a session is running or paused.
     bool hasTimer() const { return m_timer != nullptr; }
-    const std::optional<StoreError> &loadError() const { return m_loadError; }
+    const std::optional<Error> &loadError() const { return m_loadError; }
 
     // Cancels a current session, then starts `mode` for `duration` seconds (the mode's default
     // length when none is given). Always true.
@@ -63,7 +63,8 @@ public:
     // The planner accepted the row of one link, or (linkID == sessionID) of a session without links.
     void markLinkSynced(const QUuid &sessionID, const QUuid &linkID, const QDateTime &at);
     // The planner refused that row for good; it keeps `message` and is not sent again.
-    void markLinkRejected(const QUuid &sessionID, const QUuid &linkID, const QDateTime &at, const QString &message);
+    void markLinkRejected(const QUuid &sessionID, const QUuid &linkID, const QDateTime &at,
+                          const QString &message);
     // Forgets every refusal, so those rows are sent again; returns how many there were.
     int clearRejections();
     // Focused time on a planner task that the planner has not accepted yet.
@@ -87,7 +88,8 @@ Q_SIGNALS:
 
 private:
     bool transition(SessionStatus next);
-    void markRow(const QUuid &sessionID, const QUuid &linkID, const std::function<void(Session &)> &markSession,
+    void markRow(const QUuid &sessionID, const QUuid &linkID,
+                 const std::function<void(Session &)> &markSession,
                  const std::function<void(SessionLink &)> &markLink);
     void persist();
     void recoverInterruptedSession();
@@ -107,7 +109,7 @@ private:
     bool m_pausedBySleep = false;
     std::optional<FocusMode> m_activeMode;
     std::unique_ptr<ClockTimer> m_timer;
-    std::optional<StoreError> m_loadError;
+    std::optional<Error> m_loadError;
 };
 
 } // namespace stillwick

@@ -119,13 +119,9 @@ QJsonObject VerdaleRouting::toJson() const
     return object;
 }
 
-std::optional<VerdaleRouting> VerdaleRouting::fromJson(const QJsonValue &value, QString *error)
+Result<VerdaleRouting> VerdaleRouting::fromJson(const QJsonValue &value)
 {
-    const auto failed = [&](const QString &reason) -> std::optional<VerdaleRouting> {
-        if (error)
-            *error = reason;
-        return std::nullopt;
-    };
+    const auto failed = [](const QString &reason) { return Error{reason}; };
     if (!value.isObject())
         return failed(QStringLiteral("the routing rules are not a JSON object"));
     const QJsonObject object = value.toObject();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -42,7 +44,7 @@ struct VerdaleRouting {
 
     QJsonObject toJson() const;
     // Absent and null members take their defaults; a member of the wrong type fails. Not sanitised.
-    static std::optional<VerdaleRouting> fromJson(const QJsonValue &value, QString *error = nullptr);
+    static Result<VerdaleRouting> fromJson(const QJsonValue &value);
 };
 
 } // namespace stillwick

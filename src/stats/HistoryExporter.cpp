@@ -303,28 +303,22 @@ QString HistoryExporter::csv(const SessionArchive &archive, const QTimeZone &tim
     return QString::fromUtf8(csvBytes(archive, timeZone, exportedAt));
 }
 
-std::optional<ExportError> HistoryExporter::export_(const SessionArchive &archive, Format format,
-                                                    const QTimeZone &timeZone, const QString &destination,
-                                                    const std::optional<QString> &historyFile,
-                                                    const QDateTime &exportedAt)
+Result<void> HistoryExporter::export_(const SessionArchive &archive, Format format, const QTimeZone &timeZone,
+                                      const QString &destination, const std::optional<QString> &historyFile,
+                                      const QDateTime &exportedAt)
 {
     if (historyFile && replacesHistoryFile(destination, *historyFile))
-        return ExportError{refusedHistoryFileText};
+        return Error{refusedHistoryFileText};
 
-    std::optional<FileError> failure;
     if (format == Format::json) {
         QString error;
         // The history file's own encoder, so the export is byte for byte that file's form.
         const auto pieces = JSONSessionStore::makeEncoder().encodePieces(archive, &error);
         if (!pieces)
-            return ExportError{cannotEncodeText.arg(error)};
-        failure = writeFileAtomically(destination, *pieces);
-    } else {
-        failure = writeFileAtomically(destination, csvBytes(archive, timeZone, exportedAt));
+            return Error{cannotEncodeText.arg(error)};
+        return writeFileAtomically(destination, *pieces);
     }
-    if (failure)
-        return ExportError{failure->message};
-    return std::nullopt;
+    return writeFileAtomically(destination, csvBytes(archive, timeZone, exportedAt));
 }
 
 } // namespace stillwick

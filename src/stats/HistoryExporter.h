@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "sessions/SessionArchive.h"
 
 #include <QDateTime>
@@ -9,10 +10,6 @@
 #include <optional>
 
 namespace stillwick {
-
-struct ExportError {
-    QString message;
-};
 
 // Saves the whole history where the user chose: as JSON, byte for byte the history file's
 // form, or as CSV, one row per session for spreadsheets. The views ask for the destination
@@ -31,11 +28,11 @@ public:
     // Writes the archive to `destination`, replacing it whole or not at all. `timeZone` and
     // `exportedAt` serve the CSV only. `historyFile` is the live history file (none while the
     // history is kept in memory): a destination that is that file, by any path, is refused,
-    // since the next start would read the export as the history.
-    static std::optional<ExportError> export_(const SessionArchive &archive, Format format,
-                                              const QTimeZone &timeZone, const QString &destination,
-                                              const std::optional<QString> &historyFile,
-                                              const QDateTime &exportedAt);
+    // since the next start would read the export as the history. The error's message is for
+    // the user.
+    static Result<void> export_(const SessionArchive &archive, Format format, const QTimeZone &timeZone,
+                                const QString &destination, const std::optional<QString> &historyFile,
+                                const QDateTime &exportedAt);
 
     // The CSV text: a header, then one line per session of any status, oldest start first.
     // Instants are written in `timeZone`; an unfinished session's pauses count up to

@@ -102,14 +102,14 @@ protected:
     // The history as a fresh reader of the file sees it.
     SessionArchive storedHistory()
     {
-        SessionArchive archive;
-        EXPECT_FALSE(JSONSessionStore(m_historyPath, clock).load(archive));
-        return archive;
+        Result<SessionArchive> archive = JSONSessionStore(m_historyPath, clock).load();
+        EXPECT_TRUE(archive.ok());
+        return std::move(archive).valueOr(SessionArchive{});
     }
 
     void writeHistory(const SessionArchive &archive)
     {
-        ASSERT_FALSE(JSONSessionStore(m_historyPath, clock).save(archive));
+        ASSERT_TRUE(JSONSessionStore(m_historyPath, clock).save(archive).ok());
     }
 
     QMap<QString, int> accepts()

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include "ResultPrinter.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -12,8 +13,9 @@ TEST(AtomicFile, ReplacesContentAndLeavesNoTemporaryFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("history.json"));
-    ASSERT_FALSE(writeFileAtomically(path, "first"));
-    ASSERT_FALSE(writeFileAtomically(path, "second", QStringLiteral("history.ABC.tmp")));
+    ASSERT_EQ(writeFileAtomically(path, "first"), Result<void>());
+    ASSERT_EQ(writeFileAtomically(path, "second", {.tempFileName = QStringLiteral("history.ABC.tmp")}),
+              Result<void>());
     EXPECT_EQ(test::readFile(path), QByteArray("second"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("history.json")});
 }
@@ -22,16 +24,17 @@ TEST(AtomicFile, ReportsTheErrorAndKeepsTheOldFile)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("data.json"));
-    ASSERT_FALSE(writeFileAtomically(path, "intact"));
+    ASSERT_EQ(writeFileAtomically(path, "intact"), Result<void>());
 
     // A folder standing where the temporary file must go makes the write fail.
     ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("blocked.tmp")));
-    const auto error = writeFileAtomically(path, "lost", QStringLiteral("blocked.tmp"));
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->message.contains(QStringLiteral("blocked.tmp")));
+    const Result<void> written =
+        writeFileAtomically(path, "lost", {.tempFileName = QStringLiteral("blocked.tmp")});
+    ASSERT_TRUE(written.hasError());
+    EXPECT_TRUE(written.error().message.contains(QStringLiteral("blocked.tmp")));
     EXPECT_EQ(test::readFile(path), QByteArray("intact"));
 
     const auto missingFolder = writeFileAtomically(dir.filePath(QStringLiteral("nope/data.json")), "x");
-    ASSERT_TRUE(missingFolder);
-    EXPECT_FALSE(missingFolder->message.isEmpty());
+    ASSERT_TRUE(missingFolder.hasError());
+    EXPECT_FALSE(missingFolder.error().message.isEmpty());
 }

@@ -1,5 +1,6 @@
 #include "platform/Defaults.h"
 
+#include "ResultPrinter.h"
 #include "TestSupport.h"
 
 #include <QDir>
@@ -15,12 +16,12 @@ TEST(Defaults, KeepsTypesAcrossReopening)
     QTemporaryDir dir;
     {
         Defaults defaults(dir.path() + QStringLiteral("/nested"), QStringLiteral("suite"));
-        EXPECT_TRUE(defaults.set(QStringLiteral("flag"), true));
-        EXPECT_TRUE(defaults.set(QStringLiteral("count"), 42));
-        EXPECT_TRUE(defaults.set(QStringLiteral("ratio"), 0.5));
-        EXPECT_TRUE(defaults.set(QStringLiteral("name"), QStringLiteral("Europe/Berlin")));
-        EXPECT_TRUE(defaults.set(QStringLiteral("list"), QJsonArray{15, 25}));
-        EXPECT_TRUE(defaults.setData(QStringLiteral("blob"), QByteArray("{\"a\":1}")));
+        EXPECT_EQ(defaults.set(QStringLiteral("flag"), true), Result<void>());
+        EXPECT_EQ(defaults.set(QStringLiteral("count"), 42), Result<void>());
+        EXPECT_EQ(defaults.set(QStringLiteral("ratio"), 0.5), Result<void>());
+        EXPECT_EQ(defaults.set(QStringLiteral("name"), QStringLiteral("Europe/Berlin")), Result<void>());
+        EXPECT_EQ(defaults.set(QStringLiteral("list"), QJsonArray{15, 25}), Result<void>());
+        EXPECT_EQ(defaults.setData(QStringLiteral("blob"), QByteArray("{\"a\":1}")), Result<void>());
     }
     Defaults reopened(dir.path() + QStringLiteral("/nested"), QStringLiteral("suite"));
     EXPECT_EQ(reopened.boolValue(QStringLiteral("flag")), true);
@@ -36,7 +37,7 @@ TEST(Defaults, KeepsTypesAcrossReopening)
     EXPECT_FALSE(reopened.contains(QStringLiteral("missing")));
     EXPECT_TRUE(reopened.value(QStringLiteral("missing")).isUndefined());
 
-    EXPECT_TRUE(reopened.remove(QStringLiteral("flag")));
+    EXPECT_EQ(reopened.remove(QStringLiteral("flag")), Result<void>());
     EXPECT_FALSE(Defaults(dir.path() + QStringLiteral("/nested"), QStringLiteral("suite"))
                      .contains(QStringLiteral("flag")));
 }
@@ -49,7 +50,7 @@ TEST(Defaults, DamagedFileIsMovedAsideNotOverwritten)
 
     Defaults defaults(dir.path(), QStringLiteral("suite"));
     EXPECT_FALSE(defaults.contains(QStringLiteral("anything")));
-    EXPECT_TRUE(defaults.set(QStringLiteral("key"), 1));
+    EXPECT_EQ(defaults.set(QStringLiteral("key"), 1), Result<void>());
 
     const QStringList aside =
         QDir(dir.path()).entryList({QStringLiteral("suite.json.corrupt-*")}, QDir::Files);

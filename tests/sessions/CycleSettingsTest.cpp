@@ -12,7 +12,7 @@ namespace {
 
 std::optional<CycleSettings> read(const char *json)
 {
-    return CycleSettings::fromJson(QJsonDocument::fromJson(QByteArray(json)).object());
+    return CycleSettings::fromJson(QJsonDocument::fromJson(QByteArray(json)).object()).toOptional();
 }
 
 CycleSettings enabled(qint64 beforeLongBreak = 4)
@@ -108,5 +108,5 @@ TEST(CycleSettings, WritesWithoutOldTypeAndUnsetIds)
     settings.longBreakMinutes = 20;
     EXPECT_EQ(settings.toJson().value(QStringLiteral("focusModeID")).toString(),
               QStringLiteral("F0C05000-0000-4000-A000-000000000002"));
-    EXPECT_EQ(CycleSettings::fromJson(settings.toJson()), settings);
+    EXPECT_EQ(CycleSettings::fromJson(settings.toJson()).toOptional(), settings);
 }

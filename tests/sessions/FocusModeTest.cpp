@@ -28,7 +28,7 @@ TEST(FocusMode, IdAndNameAloneDecodeWithDefaults)
 {
     const auto mode = FocusMode::fromJson(
         parse(R"({"id":"f0c05000-0000-4000-a000-000000000009","name":"Deep","tint":null,"extra":1})"));
-    ASSERT_TRUE(mode);
+    ASSERT_TRUE(mode.ok()) << mode.error().message.toStdString();
     FocusMode expected;
     expected.id = *uuidFromText(QStringLiteral("F0C05000-0000-4000-A000-000000000009"));
     expected.name = QStringLiteral("Deep");
@@ -44,7 +44,7 @@ TEST(FocusMode, IdAndNameAloneDecodeWithDefaults)
     EXPECT_EQ(written.value(QStringLiteral("id")).toString(),
               QStringLiteral("F0C05000-0000-4000-A000-000000000009"));
     EXPECT_EQ(written.value(QStringLiteral("tint")).toString(), QStringLiteral("accent"));
-    EXPECT_EQ(FocusMode::fromJson(written), mode);
+    EXPECT_EQ(FocusMode::fromJson(written).toOptional(), mode.toOptional());
 }
 
 TEST(FocusMode, WrongTypesAndUnknownCasesDoNotDecode)
@@ -64,9 +64,9 @@ TEST(FocusMode, WrongTypesAndUnknownCasesDoNotDecode)
         R"({"id":"F0C05000-0000-4000-A000-000000000001","name":7})",
     };
     for (const char *json : cases) {
-        QString error;
-        EXPECT_EQ(FocusMode::fromJson(parse(json), &error), std::nullopt) << json;
-        EXPECT_FALSE(error.isEmpty()) << json;
+        const Result<FocusMode> mode = FocusMode::fromJson(parse(json));
+        ASSERT_TRUE(mode.hasError()) << json;
+        EXPECT_FALSE(mode.error().message.isEmpty()) << json;
     }
 }
 

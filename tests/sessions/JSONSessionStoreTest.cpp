@@ -1,6 +1,7 @@
 #include "sessions/JSONSessionStore.h"
 
 #include "LogCapture.h"
+#include "ResultPrinter.h"
 #include "SessionsTestSupport.h"
 #include "TestSupport.h"
 #include "platform/fake/FakeClock.h"
@@ -101,9 +102,7 @@ protected:
 TEST_F(JSONSessionStoreTest, MissingFileLoadsEmptyAndCreatesNothing)
 {
     JSONSessionStore store(path(), m_clock);
-    SessionArchive archive = sampleArchive();
-    EXPECT_FALSE(store.load(archive));
-    EXPECT_EQ(archive, SessionArchive::empty());
+    EXPECT_EQ(store.load(), SessionArchive::empty());
     EXPECT_TRUE(filesIn(folder()).isEmpty());
 }
 
@@ -112,28 +111,27 @@ TEST_F(JSONSessionStoreTest, SavesAtomicallyAndReadsBack)
     const SessionArchive archive = sampleArchive();
     {
         JSONSessionStore store(path(), m_clock);
-        ASSERT_FALSE(store.save(archive));
+        ASSERT_EQ(store.save(archive), Result<void>());
         SessionArchive twice = archive;
         twice.sessions.append(archive.sessions);
         twice.skips.clear();
-        ASSERT_FALSE(store.save(twice)); // replaces, does not add
-        ASSERT_FALSE(store.save(archive));
+        ASSERT_EQ(store.save(twice), Result<void>()); // replaces, does not add
+        ASSERT_EQ(store.save(archive), Result<void>());
     }
     EXPECT_EQ(filesIn(folder()), QStringList{QStringLiteral("history.json")}); // no .tmp left
     EXPECT_EQ(test::readFile(path()), *JSONSessionStore::makeEncoder().encode(archive));
 
     JSONSessionStore fresh(path(), m_clock);
-    SessionArchive loaded;
-    ASSERT_FALSE(fresh.load(loaded));
-    EXPECT_EQ(loaded, archive);
-    EXPECT_EQ(loaded.sessions[0].distractions[0].sessionID, archive.sessions[0].id);
+    const Result<SessionArchive> loaded = fresh.load();
+    ASSERT_EQ(loaded, archive);
+    EXPECT_EQ(loaded->sessions[0].distractions[0].sessionID, archive.sessions[0].id);
 }
 
 TEST_F(JSONSessionStoreTest, AnArchiveThatCannotBeEncodedLeavesTheFileAlone)
 {
     JSONSessionStore store(path(), m_clock);
     const SessionArchive good = sampleArchive();
-    ASSERT_FALSE(store.save(good));
+    ASSERT_EQ(store.save(good), Result<void>());
     const QByteArray before = test::readFile(path());
 
     // Large enough to be written in pieces: the bad value sits in the last one.
@@ -141,9 +139,9 @@ TEST_F(JSONSessionStoreTest, AnArchiveThatCannotBeEncodedLeavesTheFileAlone)
     for (int i = 0; i < 4100; ++i)
         bad.sessions.append(good.sessions[0]);
     bad.sessions.last().plannedDuration = std::nan("");
-    const auto error = store.save(bad);
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->message.startsWith(QStringLiteral("the history could not be encoded")));
+    const Result<void> saved = store.save(bad);
+    ASSERT_TRUE(saved.hasError());
+    EXPECT_TRUE(saved.error().message.startsWith(QStringLiteral("the history could not be encoded")));
     EXPECT_EQ(test::readFile(path()), before);
     EXPECT_EQ(filesIn(folder()), QStringList{QStringLiteral("history.json")});
 }
@@ -152,9 +150,9 @@ TEST_F(JSONSessionStoreTest, RecreatesADeletedFolder)
 {
     const QString nested = folder() + QStringLiteral("/Stillwick/history.json");
     JSONSessionStore store(nested, m_clock);
-    ASSERT_FALSE(store.save(sampleArchive()));
+    ASSERT_EQ(store.save(sampleArchive()), Result<void>());
     ASSERT_TRUE(QDir(folder() + QStringLiteral("/Stillwick")).removeRecursively());
-    EXPECT_FALSE(store.save(sampleArchive()));
+    EXPECT_EQ(store.save(sampleArchive()), Result<void>());
     EXPECT_TRUE(QFile::exists(nested));
 }
 
@@ -165,9 +163,7 @@ TEST_F(JSONSessionStoreTest, UndecodableFileIsMovedAsideUnderUniqueNames)
     for (const QByteArray &bad : {QByteArray("{ not json"), QByteArray("{\"schemaVersion\": 1}")}) {
         ASSERT_TRUE(test::writeFile(path(), bad));
         JSONSessionStore store(path(), m_clock);
-        SessionArchive archive = sampleArchive();
-        EXPECT_FALSE(store.load(archive));
-        EXPECT_EQ(archive, SessionArchive::empty());
+        EXPECT_EQ(store.load(), SessionArchive::empty());
         EXPECT_FALSE(store.protectedFileError());
         EXPECT_FALSE(QFile::exists(path()));
     }
@@ -186,7 +182,7 @@ TEST_F(JSONSessionStoreTest, UndecodableFileIsMovedAsideUnderUniqueNames)
 
     // The next save starts a new history beside the kept files.
     JSONSessionStore store(path(), m_clock);
-    EXPECT_FALSE(store.save(sampleArchive()));
+    EXPECT_EQ(store.save(sampleArchive()), Result<void>());
     EXPECT_EQ(filesIn(folder()).size(), 3);
 }
 
@@ -198,16 +194,13 @@ TEST_F(JSONSessionStoreTest, UndecodableFileThatCannotBeMovedIsNeverSavedOver)
         FrozenFolder frozen(folder());
         if (!frozen.frozen())
             GTEST_SKIP() << "this file system cannot make a folder refuse renames";
-        const SessionArchive before = sampleArchive();
-        SessionArchive archive = before;
-        const auto error = store.load(archive);
-        ASSERT_TRUE(error);
-        EXPECT_TRUE(error->message.contains(QStringLiteral("could not be moved aside")));
-        EXPECT_EQ(archive, before) << "a failed load leaves the caller's archive alone";
+        const Result<SessionArchive> loaded = store.load();
+        ASSERT_TRUE(loaded.hasError());
+        EXPECT_TRUE(loaded.error().message.contains(QStringLiteral("could not be moved aside")));
     }
     // Even once the folder accepts changes again, this store leaves the file alone.
     EXPECT_TRUE(store.protectedFileError());
-    EXPECT_TRUE(store.save(sampleArchive()));
+    EXPECT_TRUE(store.save(sampleArchive()).hasError());
     EXPECT_EQ(test::readFile(path()), QByteArray("{ not json"));
     EXPECT_EQ(filesIn(folder()), QStringList{QStringLiteral("history.json")});
 }
@@ -220,11 +213,10 @@ TEST_F(JSONSessionStoreTest, UnreadableFileIsReportedAndNeverSavedOver)
     ASSERT_TRUE(QDir().mkpath(elsewhere));
     ASSERT_TRUE(QFile::link(elsewhere, path()));
     JSONSessionStore store(path(), m_clock);
-    SessionArchive archive;
-    const auto error = store.load(archive);
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->message.startsWith(QStringLiteral("history.json could not be read")));
-    EXPECT_TRUE(store.save(sampleArchive()));
+    const Result<SessionArchive> loaded = store.load();
+    ASSERT_TRUE(loaded.hasError());
+    EXPECT_TRUE(loaded.error().message.startsWith(QStringLiteral("history.json could not be read")));
+    EXPECT_TRUE(store.save(sampleArchive()).hasError());
     EXPECT_TRUE(QFileInfo(path()).isSymLink());
     EXPECT_EQ(filesIn(folder()), (QStringList{QStringLiteral("elsewhere"), QStringLiteral("history.json")}));
 }
@@ -232,12 +224,9 @@ TEST_F(JSONSessionStoreTest, UnreadableFileIsReportedAndNeverSavedOver)
 TEST(InMemorySessionStore, ReturnsTheLastSavedArchive)
 {
     InMemorySessionStore store;
-    SessionArchive archive = sampleArchive();
-    ASSERT_FALSE(store.load(archive));
-    EXPECT_EQ(archive, SessionArchive::empty());
-    ASSERT_FALSE(store.save(sampleArchive()));
+    EXPECT_EQ(store.load(), SessionArchive::empty());
+    ASSERT_EQ(store.save(sampleArchive()), Result<void>());
     const SessionArchive saved = sampleArchive();
-    ASSERT_FALSE(store.save(saved));
-    ASSERT_FALSE(store.load(archive));
-    EXPECT_EQ(archive, saved);
+    ASSERT_EQ(store.save(saved), Result<void>());
+    EXPECT_EQ(store.load(), saved);
 }

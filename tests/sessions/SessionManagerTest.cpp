@@ -31,12 +31,8 @@ public:
     {
     }
 
-    std::optional<StoreError> load(SessionArchive &archive) override
-    {
-        archive = m_archive;
-        return std::nullopt;
-    }
-    std::optional<StoreError> save(const SessionArchive &archive) override
+    Result<SessionArchive> load() override { return m_archive; }
+    Result<void> save(const SessionArchive &archive) override
     {
         ++saves;
         if (m_events)
@@ -44,9 +40,9 @@ public:
                                                             ? QString()
                                                             : toString(archive.sessions.last().status)));
         if (failing)
-            return StoreError{QStringLiteral("disk full")};
+            return Error{QStringLiteral("disk full")};
         m_archive = archive;
-        return std::nullopt;
+        return {};
     }
     const SessionArchive &stored() const { return m_archive; }
 

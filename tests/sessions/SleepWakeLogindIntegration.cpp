@@ -110,9 +110,9 @@ TEST_F(LogindSleepTest, SleepPausesFocusLeavesABreakAndHoldsSleepUntilSaved)
     ASSERT_TRUE(test::waitUntil([&] { return m_manager.currentSession()->status == SessionStatus::paused; }));
     EXPECT_TRUE(m_manager.pausedBySleep());
     EXPECT_TRUE(lockHeldWhileSaving) << "the pause is saved before the lock is let go";
-    SessionArchive saved;
-    ASSERT_FALSE(m_store->load(saved));
-    EXPECT_EQ(saved.sessions.last().status, SessionStatus::paused);
+    const Result<SessionArchive> saved = m_store->load();
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved->sessions.last().status, SessionStatus::paused);
     EXPECT_TRUE(test::waitUntil([] { return stillwickDelayLocks() == 0; }))
         << "released once the pause is saved";
 

@@ -45,9 +45,9 @@ TEST_F(SleepWakeMonitorTest, SleepPausesAFocusSessionAndSavesIt)
     m_source.sleep();
     EXPECT_EQ(m_manager.currentSession()->status, SessionStatus::paused);
     EXPECT_TRUE(m_manager.pausedBySleep());
-    SessionArchive saved;
-    ASSERT_FALSE(m_store->load(saved));
-    EXPECT_EQ(saved.sessions.last().status, SessionStatus::paused) << "saved before the system may sleep";
+    const Result<SessionArchive> saved = m_store->load();
+    ASSERT_TRUE(saved.ok());
+    EXPECT_EQ(saved->sessions.last().status, SessionStatus::paused) << "saved before the system may sleep";
 
     m_source.screensSleep(); // the displays follow: nothing more to do
     EXPECT_EQ(m_manager.currentSession()->pauseIntervals.size(), 1);

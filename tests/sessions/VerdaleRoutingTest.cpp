@@ -12,7 +12,7 @@ namespace {
 
 std::optional<VerdaleRouting> read(const char *json)
 {
-    return VerdaleRouting::fromJson(QJsonDocument::fromJson(QByteArray(json)).object());
+    return VerdaleRouting::fromJson(QJsonDocument::fromJson(QByteArray(json)).object()).toOptional();
 }
 
 } // namespace
@@ -30,7 +30,7 @@ TEST(VerdaleRouting, ReadsMissingMembersAsDefaults)
     for (const char *bad : {R"({"minimumMinutes":"5"})", R"({"categoryModeIDs":{"work":"x"}})",
                             R"({"taskModeIDs":[]})", R"({"usesEstimates":1})", R"({"fallbackModeID":3})"})
         EXPECT_EQ(read(bad), std::nullopt) << bad;
-    EXPECT_EQ(VerdaleRouting::fromJson(QJsonValue(QStringLiteral("{}"))), std::nullopt);
+    EXPECT_TRUE(VerdaleRouting::fromJson(QJsonValue(QStringLiteral("{}"))).hasError());
 }
 
 TEST(VerdaleRouting, WritesEveryMemberButAbsentModes)
@@ -49,7 +49,7 @@ TEST(VerdaleRouting, WritesEveryMemberButAbsentModes)
     rules.usesEstimates = false;
     EXPECT_EQ(rules.toJson().value(QStringLiteral("habitModeID")).toString(),
               QStringLiteral("F0C05000-0000-4000-A000-000000000003"));
-    EXPECT_EQ(VerdaleRouting::fromJson(rules.toJson()), rules);
+    EXPECT_EQ(VerdaleRouting::fromJson(rules.toJson()).toOptional(), rules);
 }
 
 TEST(VerdaleRouting, SanitizingKeepsBoundsInOrder)

@@ -1,5 +1,6 @@
 #include "stats/HistoryExporter.h"
 
+#include "ResultPrinter.h"
 #include "StatsTestSupport.h"
 #include "platform/fake/FakeClock.h"
 #include "sessions/HistoryDecoder.h"
@@ -234,8 +235,8 @@ protected:
         }
         return found;
     }
-    std::optional<ExportError> exportTo(const QString &destination, Format format = Format::json,
-                                        std::optional<QString> history = std::nullopt)
+    Result<void> exportTo(const QString &destination, Format format = Format::json,
+                          std::optional<QString> history = std::nullopt)
     {
         return HistoryExporter::export_(m_archive, format, QTimeZone::utc(), destination,
                                         history ? history : std::optional<QString>(historyFile()),
@@ -259,13 +260,13 @@ TEST_F(ExportFileTest, JsonExportIsTheHistoryFilesBytes)
     m_archive = archiveOf(sessions);
     m_archive.skips = {SkipEvent{QUuid::createUuid(), utc("2026-02-01T08:00:00Z")}};
 
-    ASSERT_EQ(exportTo(path("stillwick-history.json")), std::nullopt);
+    ASSERT_EQ(exportTo(path("stillwick-history.json")), Result<void>());
     const QByteArray exported = readFile(path("stillwick-history.json"));
     EXPECT_EQ(exported, JSONSessionStore::makeEncoder().encode(m_archive).value());
 
     FakeClock clock;
     JSONSessionStore store(path("history.json"), clock);
-    ASSERT_EQ(store.save(m_archive), std::nullopt);
+    ASSERT_EQ(store.save(m_archive), Result<void>());
     EXPECT_EQ(exported, readFile(path("history.json")));
 }
 
@@ -274,7 +275,7 @@ TEST_F(ExportFileTest, CsvExportIsUtf8WithoutByteOrderMark)
     Session s = completed(utc("2026-08-17T10:00:00Z"));
     s.distractions = {distraction(s, s.startedAt, "x", "Caf\u00e9 \u2615")};
     m_archive = archiveOf({s});
-    ASSERT_EQ(exportTo(path("stillwick-history.csv"), Format::csv), std::nullopt);
+    ASSERT_EQ(exportTo(path("stillwick-history.csv"), Format::csv), Result<void>());
     const QByteArray bytes = readFile(path("stillwick-history.csv"));
     EXPECT_TRUE(bytes.startsWith("id,type,status,"));
     EXPECT_EQ(bytes, HistoryExporter::csv(m_archive, QTimeZone::utc(), utc("2026-08-17T12:00:00Z")).toUtf8());
@@ -284,16 +285,17 @@ TEST_F(ExportFileTest, CsvExportIsUtf8WithoutByteOrderMark)
 TEST_F(ExportFileTest, ReplacesAnExistingFileWholeAndLeavesNoTemporaryFile)
 {
     ASSERT_TRUE(writeFile(path("out.json"), QByteArray(100000, 'x')));
-    ASSERT_EQ(exportTo(path("out.json")), std::nullopt);
+    ASSERT_EQ(exportTo(path("out.json")), Result<void>());
     EXPECT_EQ(readFile(path("out.json")), JSONSessionStore::makeEncoder().encode(m_archive).value());
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
 }
 
 TEST_F(ExportFileTest, AMissingFolderIsAnErrorThatNamesThePath)
 {
-    const auto error = exportTo(path("no/such/folder/out.csv"), Format::csv);
-    ASSERT_TRUE(error.has_value());
-    EXPECT_TRUE(error->message.contains(path("no/such/folder"))) << error->message.toStdString();
+    const Result<void> exported = exportTo(path("no/such/folder/out.csv"), Format::csv);
+    ASSERT_TRUE(exported.hasError());
+    EXPECT_TRUE(exported.error().message.contains(path("no/such/folder")))
+        << exported.error().message.toStdString();
     EXPECT_FALSE(QFile::exists(path("no/such/folder/out.csv")));
 }
 
@@ -315,9 +317,9 @@ TEST_F(ExportFileTest, RefusesEveryPathToTheLiveHistoryFile)
     };
     for (const QString &destination : refused) {
         for (Format format : HistoryExporter::allFormats) {
-            const auto error = exportTo(destination, format);
-            ASSERT_TRUE(error.has_value()) << destination.toStdString();
-            EXPECT_EQ(error->message, refusal);
+            const Result<void> exported = exportTo(destination, format);
+            ASSERT_TRUE(exported.hasError()) << destination.toStdString();
+            EXPECT_EQ(exported.error().message, refusal);
         }
     }
     EXPECT_EQ(readFile(historyFile()), "the live history");
@@ -332,9 +334,9 @@ TEST_F(ExportFileTest, RefusesTheHistoryFileBeforeItExists)
     ASSERT_TRUE(QFile::remove(historyFile()));
     ASSERT_TRUE(QFile::link(folder(), path("linked-folder")));
     for (const QString &destination : QStringList{historyFile(), path("linked-folder/history.json")}) {
-        const auto error = exportTo(destination);
-        ASSERT_TRUE(error.has_value()) << destination.toStdString();
-        EXPECT_EQ(error->message, refusal);
+        const Result<void> exported = exportTo(destination);
+        ASSERT_TRUE(exported.hasError()) << destination.toStdString();
+        EXPECT_EQ(exported.error().message, refusal);
     }
     EXPECT_FALSE(QFile::exists(historyFile()));
 }
@@ -345,11 +347,11 @@ TEST_F(ExportFileTest, OtherFilesBesideOrNamedLikeTheHistoryAreFine)
     for (const QString &destination :
          QStringList{path("elsewhere/history.json"), folder() + "/history.json.bak",
                      folder() + "/stillwick-history.json"})
-        EXPECT_EQ(exportTo(destination), std::nullopt) << destination.toStdString();
+        EXPECT_EQ(exportTo(destination), Result<void>()) << destination.toStdString();
     // With the history kept in memory there is no file to protect.
     EXPECT_EQ(HistoryExporter::export_(m_archive, Format::csv, QTimeZone::utc(), historyFile(), std::nullopt,
                                        utc("2026-08-17T12:00:00Z")),
-              std::nullopt);
+              Result<void>());
 }
 
 } // namespace

@@ -94,9 +94,10 @@ QList<NativeHostInstaller::Outcome> NativeHostInstaller::install(const QString &
             if (!QDir().mkpath(target.manifestFolder)) {
                 outcome.result = Outcome::Result::failed;
                 outcome.error = QStringLiteral("cannot create %1").arg(target.manifestFolder);
-            } else if (const auto error = writeFileAtomically(outcome.path, text)) {
+            } else if (const Result<void> written = writeFileAtomically(outcome.path, text);
+                       written.hasError()) {
                 outcome.result = Outcome::Result::failed;
-                outcome.error = error->message;
+                outcome.error = written.error().message;
             } else {
                 outcome.result = Outcome::Result::written;
             }
