@@ -55,7 +55,9 @@ VerdaleSync::~VerdaleSync()
 
 bool VerdaleSync::isRejection(int status)
 {
-    return status >= 400 && status <= 499 && status != 401 && status != 408 && status != 429;
+    // Only these say the row itself is malformed. Any other refusal (403, 404 from a wrong
+    // base path or a proxy, 409, 413...) would refuse every row alike: the run stops instead.
+    return status == 400 || status == 422;
 }
 
 SessionLink VerdaleSync::wholeSessionRow(const Session &session)

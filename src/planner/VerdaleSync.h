@@ -24,7 +24,7 @@ class VerdaleClient;
 // Sends finished focused time to the planner, one row at a time: each ended link of a session,
 // or one row for a whole unlinked session that began after the account was connected. The
 // history is the queue: a row leaves it when its sync mark is stored. A failed run is retried
-// with a growing back-off; a row the planner refuses for good is marked refused and the others
+// with a growing back-off; a row the planner calls malformed is marked refused and the others
 // go on. Main thread only.
 class VerdaleSync final : public QObject {
     Q_OBJECT
@@ -77,7 +77,7 @@ public:
     static int pauses(const SessionLink &row, const Session &session, const QDateTime &asOf);
     // The row standing for a whole session without links.
     static SessionLink wholeSessionRow(const Session &session);
-    // Whether the planner's answer refuses the row for good: a 4xx other than 401, 408 and 429.
+    // Whether the planner's answer refuses the row for good: 400 or 422, the row is malformed.
     static bool isRejection(int status);
 
 Q_SIGNALS:

@@ -254,7 +254,8 @@ double SessionManager::unsyncedFocusedDuration(const QString &taskID, const QDat
     double total = 0;
     auto add = [&](const Session &session) {
         for (const SessionLink &link : session.links) {
-            if (link.taskID == taskID && !link.syncedAt)
+            // A refused row is not on its way; it counts again once it is sent again.
+            if (link.taskID == taskID && !link.syncedAt && !link.rejectedAt)
                 total += session.focusedDurationOf(link, asOf);
         }
     };

@@ -67,7 +67,7 @@ public:
                           const QString &message);
     // Forgets every refusal, so those rows are sent again; returns how many there were.
     int clearRejections();
-    // Focused time on a planner task that the planner has not accepted yet.
+    // Focused time on a planner task still on its way to the planner (refused rows are not).
     double unsyncedFocusedDuration(const QString &taskID, const QDateTime &asOf) const;
     // Completed sessions that started today (in the preferred time zone), latest first.
     QList<Session> sessionsCompletedToday() const;

@@ -411,19 +411,53 @@ TEST_F(SyncNetTest, ARowRefusedForGoodIsMarkedAndTheOthersGoOn)
     EXPECT_EQ(accepts().value(text(refused.id)), 1);
 }
 
-TEST_F(SyncNetTest, OnlyClientErrorsOtherThan401_408_429RefuseARow)
+TEST_F(SyncNetTest, OnlyAnAnswerThatTheRowIsMalformedRefusesIt)
 {
-    for (int status : {400, 404, 408, 409, 429, 500}) {
+    for (int status : {400, 422, 403, 404, 405, 408, 409, 413, 429, 500}) {
         SCOPED_TRACE(status);
         runSession(10, {0});
         fake.respond(sessionsPath, status, QJsonObject{});
         await(sync->syncPending());
-        const bool refused = status == 400 || status == 404 || status == 409;
+        const bool refused = status == 400 || status == 422;
         EXPECT_EQ(!storedHistory().sessions.last().links[0].rejectedAt, !refused);
         EXPECT_EQ(sync->hasPendingRetry(), !refused);
         sync->syncNow(); // clears the way for the next case
         ASSERT_TRUE(waitForIdleSync());
     }
+}
+
+TEST_F(SyncNetTest, AWrongBasePathOrAProxysRefusalKeepsTheWholeQueue)
+{
+    runSession(10, {0, 5});
+    runSession(5);
+    // Every request answered 404, as under a wrong base path, then 403, as from a proxy.
+    const QStringList bases = {fake.origin() + QStringLiteral("/wrong"),
+                               fake.origin() + QStringLiteral("/api")};
+    for (const QString &base : bases) {
+        SCOPED_TRACE(qPrintable(base));
+        stopServices();
+        rebuild(VerdaleConfig(base, QString::fromLatin1(FakePlannerProcess::apiKey), fake.origin(),
+                              fake.origin()));
+        signIn();
+        startServices();
+        if (base.endsWith(QLatin1String("/api")))
+            fake.respond(sessionsPath, 403, QJsonObject{{QStringLiteral("error"), QStringLiteral("proxy")}},
+                         -1);
+        fake.clearRequests();
+        await(sync->syncPending());
+        EXPECT_EQ(sync->pendingCount(), 3);
+        EXPECT_TRUE(sync->rejectedRows().isEmpty());
+        EXPECT_TRUE(sync->hasPendingRetry());
+        EXPECT_EQ(fake.requests().size(), 1) << "the run stops at the first refusal";
+        EXPECT_EQ(clock.secondsUntilNext(), 15);
+    }
+
+    // Once the planner answers again, every row goes.
+    fake.control("DELETE", QStringLiteral("fail"));
+    clock.advance(clock.secondsUntilNext());
+    ASSERT_TRUE(waitForIdleSync());
+    EXPECT_EQ(sync->pendingCount(), 0);
+    EXPECT_EQ(accepts().size(), 3);
 }
 
 TEST_F(SyncNetTest, RowsPendingAtARestartAreSent)

@@ -151,9 +151,9 @@ TEST_F(VerdaleSyncTest, RowPayloadInThePreferredZone)
 
 TEST_F(VerdaleSyncTest, WhichAnswersRefuseARowForGood)
 {
-    for (int status : {400, 403, 404, 409, 410, 413, 422, 499})
+    for (int status : {400, 422})
         EXPECT_TRUE(VerdaleSync::isRejection(status)) << status;
-    for (int status : {0, 200, 302, 401, 408, 429, 500, 502, 503})
+    for (int status : {0, 200, 302, 401, 403, 404, 405, 408, 409, 410, 413, 429, 499, 500, 502, 503})
         EXPECT_FALSE(VerdaleSync::isRejection(status)) << status;
 }
 

@@ -321,7 +321,10 @@ TEST_F(SessionManagerTest, RefusalMarksAreKeptUntilCleared)
     m_clock.advance(300);
     manager.switchLink(std::nullopt);
     const QString refused = QStringLiteral("Verdale replied with 400.");
+    EXPECT_EQ(manager.unsyncedFocusedDuration(QStringLiteral("t1"), t(300)), 300);
     manager.markLinkRejected(sessionID, a.id, t(301), refused);
+    EXPECT_EQ(manager.unsyncedFocusedDuration(QStringLiteral("t1"), t(301)), 0)
+        << "a refused row waits for nothing until it is sent again";
     // The running session's own copy carries the mark, so its next save keeps it.
     manager.pause(PauseReason::user);
     EXPECT_EQ(m_store->stored().sessions[0].links[0].rejectedAt, t(301));
@@ -335,6 +338,7 @@ TEST_F(SessionManagerTest, RefusalMarksAreKeptUntilCleared)
     EXPECT_EQ(m_store->stored().sessions[1].verdaleRejectionMessage, refused);
 
     EXPECT_EQ(manager.clearRejections(), 2);
+    EXPECT_EQ(manager.unsyncedFocusedDuration(QStringLiteral("t1"), t(400)), 300);
     EXPECT_EQ(m_store->stored().sessions[0].links[0].rejectedAt, std::nullopt);
     EXPECT_EQ(m_store->stored().sessions[1].verdaleRejectedAt, std::nullopt);
     const int saves = m_store->saves;
