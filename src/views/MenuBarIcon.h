@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QIcon>
+#include <QSizeF>
+#include <QString>
+#include <optional>
+
+namespace stillwick {
+
+// The menu-bar artwork as the tray label uses it: one monochrome mark at 1x, 2x and 3x, marked
+// as a mask so that it is drawn in the panel's text colour.
+struct MenuBarImage {
+    QIcon icon;
+    QSizeF size; // in logical pixels
+};
+
+// The application's mark for the tray. Our own artwork, built into the binary as the resources
+// ":/MenuBarIcon.png", "@2x" and "@3x" (from resources/MenuBarIcon.svg).
+class MenuBarIcon {
+public:
+    static constexpr QSizeF size{20, 18};
+
+    static QString resourcePath() { return QStringLiteral(":/MenuBarIcon.png"); }
+
+    // The artwork, loaded on first use, once per process; absent for the rest of the run when
+    // it cannot be found or read.
+    static const std::optional<MenuBarImage> &image();
+
+    // The artwork at `path` with its "@2x" and "@3x" siblings, as a mask of the menu-bar size;
+    // absent when the 1x file is missing or unreadable.
+    static std::optional<MenuBarImage> load(const QString &path);
+    // The path of a scale's file beside the 1x one: "MenuBarIcon@2x.png" for 2.
+    static QString scaledPath(const QString &path, int scale);
+};
+
+} // namespace stillwick

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "SessionChooserModel.h"
+
+#include <QList>
+#include <QPointer>
+#include <QWidget>
+
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QScrollArea;
+class QSpinBox;
+class QVBoxLayout;
+
+namespace stillwick {
+
+class AdaptiveGridLayout;
+class ElidedButton;
+
+// The chooser on screen: the mode grid (chips, or cards in the overlay style), the preset row,
+// the custom row with its stepper and the Start button. It shows the model's state and hands
+// every click to the model; coming on screen counts as the chooser's appearance.
+class SessionChooserView : public QWidget {
+public:
+    explicit SessionChooserView(SessionChooserModel *model, QWidget *parent = nullptr);
+
+    SessionChooserModel *model() const { return m_model; }
+    void render(const SessionChooserModel::State &state);
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void buildModeButtons(const SessionChooserModel::State &state);
+    void updateModeButtons(const SessionChooserModel::State &state);
+    void buildPresets(const SessionChooserModel::State &state);
+    void fitModeScroll();
+    QFont partFont(bool digits) const;
+
+    SessionChooserModel *m_model;
+    bool m_overlay;
+    SessionChooserModel::State m_state;
+    bool m_rendered = false;
+
+    QWidget *m_modeGrid = nullptr;
+    AdaptiveGridLayout *m_modeLayout = nullptr;
+    QScrollArea *m_modeScroll = nullptr;
+    QList<QAbstractButton *> m_modeButtons;
+    QPushButton *m_newMode = nullptr;
+    QWidget *m_presetRow = nullptr;
+    QHBoxLayout *m_presetLayout = nullptr;
+    QList<QPushButton *> m_presetButtons;
+    QLabel *m_customLabel = nullptr;
+    QPushButton *m_minusFive = nullptr;
+    QPushButton *m_plusFive = nullptr;
+    QSpinBox *m_stepper = nullptr;
+    ElidedButton *m_start = nullptr;
+};
+
+} // namespace stillwick

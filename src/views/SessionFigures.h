@@ -1,0 +1,36 @@
+#pragma once
+
+#include "sessions/ModeTint.h"
+#include "sessions/Session.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace stillwick {
+
+class ModeStore;
+
+// What the session views derive from a session and the session clock's reading. Pure: the
+// caller passes the clock's `now` (SessionManager::now()), so a view redraws on every tick.
+namespace SessionFigures {
+
+// The fraction of the planned length actively spent, at the session's end or at `now`; never
+// negative, not clamped above 1. 0 for a session planned for no time.
+double progress(const Session &session, const QDateTime &now);
+// The colour of a session: its mode's tint, looked up afresh so that recolouring a mode
+// recolours its sessions; a deleted mode falls back to the first mode of the same kind.
+ModeTint tint(const Session &session, const ModeStore &modes);
+// The time left, in seconds: the planned end moved by the pauses, less `now`; never negative.
+// It stands still while the session is paused.
+double remaining(const Session &session, const QDateTime &now);
+// The focused time, in seconds, at the session's end or at `now`; never negative.
+double focused(const Session &session, const QDateTime &now);
+// The ring's caption: "Paused", "Paused · sleep" after a sleep, else the session's name.
+QString ringCaption(const Session &session, bool pausedBySleep);
+// "12m of 25m focused".
+QString focusedLine(const Session &session, const QDateTime &now);
+// A count and its noun, with "s" unless the count is exactly 1: "1 distraction", "0 sessions".
+QString counted(qint64 count, const QString &noun);
+
+} // namespace SessionFigures
+} // namespace stillwick

@@ -1,0 +1,421 @@
+#include "Theme.h"
+
+#include "SymbolProvider.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QEvent>
+#include <QFontInfo>
+#include <QPointer>
+#include <QStyleFactory>
+#include <QVariant>
+#include <QWidget>
+
+namespace stillwick {
+namespace {
+
+const char *const tintProperty = "stillwickTint";
+const char *const styleProperty = "stillwickButtonStyle";
+const char *const textRoleProperty = "stillwickTextRole";
+
+struct TintColors {
+    QColor fill;   // behind white text; the foreground on a light window
+    QColor onDark; // the foreground on a dark window
+};
+
+TintColors tintColors(ColorRole role)
+{
+    switch (role) {
+    case ColorRole::blue:
+        return {QColor(0x1c, 0x6e, 0xd1), QColor(0x5d, 0x9d, 0xe9)};
+    case ColorRole::green:
+    case ColorRole::success:
+        return {QColor(0x32, 0x7f, 0x3f), QColor(0x44, 0xae, 0x57)};
+    case ColorRole::orange:
+    case ColorRole::warning:
+        return {QColor(0xc0, 0x4a, 0x00), QColor(0xf5, 0x82, 0x2a)};
+    case ColorRole::purple:
+        return {QColor(0x9f, 0x4b, 0xbb), QColor(0xbd, 0x84, 0xd1)};
+    case ColorRole::pink:
+        return {QColor(0xc6, 0x35, 0x7b), QColor(0xdc, 0x7a, 0xa9)};
+    case ColorRole::teal:
+        return {QColor(0x1c, 0x79, 0x8a), QColor(0x26, 0xa7, 0xbf)};
+    case ColorRole::red:
+    case ColorRole::failure:
+        return {QColor(0xdb, 0x1a, 0x30), QColor(0xf2, 0x72, 0x7a)};
+    default:
+        return {};
+    }
+}
+
+bool isHierarchy(ColorRole role)
+{
+    switch (role) {
+    case ColorRole::primary:
+    case ColorRole::secondary:
+    case ColorRole::tertiary:
+    case ColorRole::quaternary:
+    case ColorRole::separator:
+        return true;
+    default:
+        return false;
+    }
+}
+
+QColor withAlpha(QColor color, qreal opacity)
+{
+    color.setAlphaF(color.alphaF() * opacity);
+    return color;
+}
+
+QString css(const QColor &color)
+{
+    return color.name(QColor::HexArgb);
+}
+
+void applyTextRole(QWidget *widget, ColorRole role, const QPalette &palette)
+{
+    QPalette own = widget->palette();
+    const QColor color = Theme::color(role, palette);
+    own.setColor(QPalette::WindowText, color);
+    own.setColor(QPalette::Text, color);
+    widget->setPalette(own);
+}
+
+// Re-applies the buttons' colour fragments when the application palette changes (the desktop
+// switched between light and dark), and drops the symbol pixmaps drawn in the old colours.
+class PaletteFollower : public QObject {
+public:
+    using QObject::QObject;
+
+    static void ensureInstalled()
+    {
+        static QPointer<PaletteFollower> follower;
+        if (!follower && qApp) {
+            follower = new PaletteFollower(qApp);
+            qApp->installEventFilter(follower);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+            SymbolProvider::clearCache();
+            const QPalette palette = QGuiApplication::palette();
+            for (QWidget *widget : QApplication::allWidgets()) {
+                if (const QVariant role = widget->property(textRoleProperty); role.isValid())
+                    applyTextRole(widget, ColorRole(role.toInt()), palette);
+                const QVariant tint = widget->property(tintProperty);
+                if (!tint.isValid())
+                    continue;
+                const auto style = ButtonStyle(widget->property(styleProperty).toInt());
+                widget->setStyleSheet(Theme::buttonColors(style, ColorRole(tint.toInt()), palette));
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QString styleName(ButtonStyle style)
+{
+    switch (style) {
+    case ButtonStyle::bordered:
+        return QStringLiteral("bordered");
+    case ButtonStyle::prominent:
+        return QStringLiteral("prominent");
+    case ButtonStyle::borderless:
+        return QStringLiteral("borderless");
+    case ButtonStyle::plain:
+        return QStringLiteral("plain");
+    case ButtonStyle::link:
+        return QStringLiteral("link");
+    }
+    return QStringLiteral("bordered");
+}
+
+QString sizeName(ControlSize size)
+{
+    switch (size) {
+    case ControlSize::small:
+        return QStringLiteral("small");
+    case ControlSize::regular:
+        return QStringLiteral("regular");
+    case ControlSize::large:
+        return QStringLiteral("large");
+    }
+    return QStringLiteral("regular");
+}
+
+} // namespace
+
+bool Theme::isDark(const QPalette &palette)
+{
+    return palette.color(QPalette::Window).lightness() < 128;
+}
+
+ColorRole Theme::role(ModeTint tint)
+{
+    switch (tint) {
+    case ModeTint::accent:
+        return ColorRole::accent;
+    case ModeTint::blue:
+        return ColorRole::blue;
+    case ModeTint::green:
+        return ColorRole::green;
+    case ModeTint::orange:
+        return ColorRole::orange;
+    case ModeTint::purple:
+        return ColorRole::purple;
+    case ModeTint::pink:
+        return ColorRole::pink;
+    case ModeTint::teal:
+        return ColorRole::teal;
+    case ModeTint::red:
+        return ColorRole::red;
+    }
+    return ColorRole::accent;
+}
+
+qreal Theme::opacity(ColorRole role)
+{
+    switch (role) {
+    case ColorRole::secondary:
+        return 0.65;
+    case ColorRole::tertiary:
+        return 0.45;
+    case ColorRole::quaternary:
+        return 0.16;
+    case ColorRole::separator:
+        return 0.12;
+    default:
+        return 1.0;
+    }
+}
+
+QColor Theme::color(ColorRole role, const QPalette &palette)
+{
+    if (isHierarchy(role))
+        return withAlpha(palette.color(QPalette::WindowText), opacity(role));
+    if (role == ColorRole::accent)
+        return palette.color(QPalette::Highlight);
+    const TintColors colors = tintColors(role);
+    return isDark(palette) ? colors.onDark : colors.fill;
+}
+
+QColor Theme::fill(ColorRole role, const QPalette &palette)
+{
+    if (isHierarchy(role))
+        return color(role, palette);
+    if (role == ColorRole::accent)
+        return palette.color(QPalette::Highlight);
+    return tintColors(role).fill;
+}
+
+QColor Theme::material(Material material, const QPalette &palette)
+{
+    switch (material) {
+    case Material::ultraThick:
+        return withAlpha(palette.color(QPalette::Window), 0.94);
+    case Material::regularCard:
+        return withAlpha(palette.color(QPalette::Base), 0.7);
+    case Material::regularBanner:
+        return withAlpha(palette.color(QPalette::Base), 0.92);
+    case Material::bar:
+        return palette.color(QPalette::Window);
+    }
+    return palette.color(QPalette::Window);
+}
+
+qreal Theme::factor(FontRole role)
+{
+    switch (role) {
+    case FontRole::body:
+    case FontRole::headline:
+    case FontRole::sessionBarName:
+        return 1.0;
+    case FontRole::callout:
+        return 0.92;
+    case FontRole::caption:
+    case FontRole::caption2:
+        return 0.77;
+    case FontRole::title3:
+        return 1.15;
+    case FontRole::title2:
+        return 1.31;
+    case FontRole::largeSymbol:
+    case FontRole::tileValue:
+        return 2.0;
+    case FontRole::wakeSymbol:
+        return 2.46;
+    case FontRole::promptTitle:
+        return 2.62;
+    }
+    return 1.0;
+}
+
+QFont Theme::font(FontRole role, bool monospacedDigits)
+{
+    return font(role, QApplication::font(), monospacedDigits);
+}
+
+QFont Theme::font(FontRole role, const QFont &body, bool monospacedDigits)
+{
+    // Never below 8, in whichever unit the application font is given.
+    constexpr qreal smallest = 8;
+    QFont font = body;
+    if (body.pixelSize() > 0)
+        font.setPixelSize(qMax(int(smallest), qRound(body.pixelSize() * factor(role))));
+    else
+        font.setPointSizeF(qMax(smallest, body.pointSizeF() * factor(role)));
+
+    switch (role) {
+    case FontRole::caption2:
+    case FontRole::sessionBarName:
+        font.setWeight(QFont::Medium);
+        break;
+    case FontRole::headline:
+        font.setWeight(QFont::Bold);
+        break;
+    case FontRole::tileValue:
+    case FontRole::promptTitle:
+        font.setWeight(QFont::DemiBold);
+        break;
+    default:
+        font.setWeight(QFont::Normal);
+        break;
+    }
+    if (monospacedDigits)
+        font.setFamilies({digitsFamily()});
+    return font;
+}
+
+int Theme::symbolPixels(FontRole role)
+{
+    return symbolPixels(role, QApplication::font());
+}
+
+int Theme::symbolPixels(FontRole role, const QFont &body)
+{
+    return QFontInfo(font(role, body)).pixelSize();
+}
+
+QFont Theme::ringCountdownFont(qreal diameter)
+{
+    QFont font;
+    font.setFamilies({digitsFamily()});
+    font.setPixelSize(qMax(1, qRound(0.24 * diameter)));
+    font.setWeight(QFont::DemiBold);
+    return font;
+}
+
+QString Theme::styleSheet()
+{
+    return QStringLiteral(
+        "QAbstractButton[buttonStyle=\"bordered\"],QAbstractButton[buttonStyle=\"prominent\"]"
+        "{border:none;border-radius:6px;padding:3px 10px}"
+        "QAbstractButton[buttonStyle=\"prominent\"]{font-weight:600}"
+        "QAbstractButton[buttonStyle=\"borderless\"],QAbstractButton[buttonStyle=\"plain\"],"
+        "QAbstractButton[buttonStyle=\"link\"]{background:transparent;border:none;padding:2px}"
+        "QAbstractButton[controlSize=\"small\"]{padding:1px 6px;border-radius:5px}"
+        "QAbstractButton[controlSize=\"large\"]{padding:7px 14px;border-radius:8px}");
+}
+
+QString Theme::buttonColors(ButtonStyle style, ColorRole tint, const QPalette &palette)
+{
+    const QColor foreground = color(tint, palette);
+    switch (style) {
+    case ButtonStyle::bordered:
+        return QStringLiteral("QAbstractButton{background:%1;color:%2}"
+                              "QAbstractButton:pressed{background:%3}"
+                              "QAbstractButton:disabled{background:%4;color:%5}")
+            .arg(css(withAlpha(foreground, 0.16)), css(foreground), css(withAlpha(foreground, 0.28)),
+                 css(withAlpha(foreground, 0.08)), css(withAlpha(foreground, 0.45)));
+    case ButtonStyle::prominent: {
+        const QColor background = fill(tint, palette);
+        return QStringLiteral("QAbstractButton{background:%1;color:#ffffff}"
+                              "QAbstractButton:pressed{background:%2}"
+                              "QAbstractButton:disabled{background:%3;color:#b3ffffff}")
+            .arg(css(background), css(background.darker(115)), css(withAlpha(background, 0.45)));
+    }
+    case ButtonStyle::borderless:
+    case ButtonStyle::plain:
+    case ButtonStyle::link:
+        return QStringLiteral("QAbstractButton{color:%1}QAbstractButton:disabled{color:%2}")
+            .arg(css(foreground), css(withAlpha(foreground, 0.45)));
+    }
+    return {};
+}
+
+void Theme::styleButton(QAbstractButton *button, ButtonStyle style, ControlSize size, ColorRole tint)
+{
+    PaletteFollower::ensureInstalled();
+    const bool restyle = button->property(tintProperty) != QVariant(int(tint)) ||
+                         button->property(styleProperty) != QVariant(int(style)) ||
+                         button->property("controlSize") != QVariant(sizeName(size));
+    if (!restyle)
+        return;
+    button->setProperty("buttonStyle", styleName(style));
+    button->setProperty("controlSize", sizeName(size));
+    button->setProperty(tintProperty, int(tint));
+    button->setProperty(styleProperty, int(style));
+    if (style == ButtonStyle::link)
+        button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(buttonColors(style, tint, QGuiApplication::palette()));
+}
+
+void Theme::setTextRole(QWidget *widget, ColorRole role)
+{
+    PaletteFollower::ensureInstalled();
+    widget->setProperty(textRoleProperty, int(role));
+    applyTextRole(widget, role, QGuiApplication::palette());
+}
+
+void Theme::install()
+{
+    PaletteFollower::ensureInstalled();
+    qApp->setStyleSheet(styleSheet());
+    SymbolProvider::setUpIconTheme();
+}
+
+void Theme::installFixed(bool dark)
+{
+    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QFont body(QStringLiteral("DejaVu Sans"));
+    body.setPixelSize(13);
+    QApplication::setFont(body);
+    QApplication::setPalette(fixedPalette(dark));
+    install();
+}
+
+QPalette Theme::fixedPalette(bool dark)
+{
+    struct Colors {
+        QColor window, windowText, base, alternateBase, text, button, buttonText, highlight, mid;
+    };
+    const Colors c = dark ? Colors{QColor(0x30, 0x30, 0x30), QColor(0xee, 0xee, 0xec), QColor(0x24, 0x24, 0x24),
+                                   QColor(0x2a, 0x2a, 0x2a), QColor(0xee, 0xee, 0xec), QColor(0x3a, 0x3a, 0x3a),
+                                   QColor(0xee, 0xee, 0xec), QColor(0x35, 0x84, 0xe4), QColor(0x1b, 0x1b, 0x1b)}
+                          : Colors{QColor(0xf6, 0xf5, 0xf4), QColor(0x2e, 0x34, 0x36), QColor(0xff, 0xff, 0xff),
+                                   QColor(0xf6, 0xf5, 0xf4), QColor(0x2e, 0x34, 0x36), QColor(0xed, 0xeb, 0xe9),
+                                   QColor(0x2e, 0x34, 0x36), QColor(0x1c, 0x71, 0xd8), QColor(0xcd, 0xc7, 0xc2)};
+    QPalette palette(c.button, c.window);
+    palette.setColor(QPalette::WindowText, c.windowText);
+    palette.setColor(QPalette::Base, c.base);
+    palette.setColor(QPalette::AlternateBase, c.alternateBase);
+    palette.setColor(QPalette::Text, c.text);
+    palette.setColor(QPalette::Button, c.button);
+    palette.setColor(QPalette::ButtonText, c.buttonText);
+    palette.setColor(QPalette::Highlight, c.highlight);
+    palette.setColor(QPalette::HighlightedText, Qt::white);
+    palette.setColor(QPalette::Mid, c.mid);
+    palette.setColor(QPalette::ToolTipBase, c.base);
+    palette.setColor(QPalette::ToolTipText, c.text);
+    palette.setColor(QPalette::PlaceholderText, withAlpha(c.text, 0.45));
+    palette.setColor(QPalette::Link, c.highlight);
+    for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, withAlpha(c.windowText, 0.45));
+    return palette;
+}
+
+} // namespace stillwick

@@ -1,0 +1,113 @@
+#pragma once
+
+#include "sessions/ModeTint.h"
+
+#include <QColor>
+#include <QFont>
+#include <QPalette>
+#include <QString>
+
+class QAbstractButton;
+class QWidget;
+
+namespace stillwick {
+
+// What a view asks to be coloured with. Views and their states name roles; only the theme (and
+// the symbol provider) turn them into colours.
+enum class ColorRole {
+    // The text colour of the surface at the hierarchy's opacities.
+    primary,
+    secondary,
+    tertiary,
+    quaternary,
+    separator,
+    // The desktop's accent (the palette's highlight) and the seven mode colours.
+    accent,
+    blue,
+    green,
+    orange,
+    purple,
+    pink,
+    teal,
+    red,
+    // Meanings: warnings, refusals, hints and denied; authorized, passed and completed; failed.
+    warning,
+    success,
+    failure,
+};
+
+// Text styles; each is the application font scaled by a factor, with its own weight.
+enum class FontRole {
+    body,
+    callout,
+    caption,
+    caption2,
+    headline,
+    title3,
+    title2,
+    largeSymbol, // symbols beside headers and in cards: the size is the icon size in pixels
+    tileValue,
+    wakeSymbol,
+    promptTitle,
+    sessionBarName,
+};
+
+// Translucent fills standing for the spec's materials; never a fake blur.
+enum class Material { ultraThick, regularCard, regularBanner, bar };
+
+enum class ButtonStyle { bordered, prominent, borderless, plain, link };
+enum class ControlSize { small, regular, large };
+
+// Colours, fonts and control shapes of every view, derived from the palette and the
+// application font so that the desktop's light or dark look carries through.
+class Theme {
+public:
+    // The family of every text made of digits that changes while one looks at it: its digits
+    // all have one advance, so a countdown does not jitter.
+    static QString digitsFamily() { return QStringLiteral("Liberation Sans"); }
+
+    static bool isDark(const QPalette &palette);
+
+    static ColorRole role(ModeTint tint);
+    // A colour for text, symbols and strokes on the palette's window.
+    static QColor color(ColorRole role, const QPalette &palette);
+    // A colour to fill a surface behind white text (prominent buttons, swatches). Hierarchy
+    // roles give the text colour at their opacity.
+    static QColor fill(ColorRole role, const QPalette &palette);
+    // The hierarchy's opacity of a role (1 for the colour roles).
+    static qreal opacity(ColorRole role);
+    static QColor material(Material material, const QPalette &palette);
+
+    // The application font scaled for the role; digits roles get the digits family.
+    static QFont font(FontRole role, bool monospacedDigits = false);
+    static QFont font(FontRole role, const QFont &body, bool monospacedDigits = false);
+    static qreal factor(FontRole role);
+    // The pixel size a symbol takes when it stands in for text of the role.
+    static int symbolPixels(FontRole role);
+    static int symbolPixels(FontRole role, const QFont &body);
+    // The ring's countdown: 0.24 of the diameter, in pixels, semibold digits.
+    static QFont ringCountdownFont(qreal diameter);
+
+    // The app-wide style sheet: the shapes of the button styles and control sizes.
+    static QString styleSheet();
+    // Gives a button its style, size and tint. The colours are a fragment of the button's own
+    // style sheet, taken from the application palette and re-applied when it changes.
+    static void styleButton(QAbstractButton *button, ButtonStyle style, ControlSize size, ColorRole tint);
+    // Gives a label (or any widget drawing text in WindowText) the role's colour, kept in step
+    // with the application palette.
+    static void setTextRole(QWidget *widget, ColorRole role);
+    // The colour fragment styleButton() sets, for a palette.
+    static QString buttonColors(ButtonStyle style, ColorRole tint, const QPalette &palette);
+
+    // The fixed palettes of captures and tests: light and dark, after the desktop's defaults.
+    static QPalette fixedPalette(bool dark);
+
+    // Sets up the application's look: the style sheet and the icon lookup. Call once, after
+    // the application object exists and before the first window.
+    static void install();
+    // The look of captures and tests, the same on every machine: Fusion, DejaVu Sans at 13 px,
+    // the fixed palette, then install().
+    static void installFixed(bool dark);
+};
+
+} // namespace stillwick

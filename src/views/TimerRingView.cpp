@@ -1,0 +1,120 @@
+#include "TimerRingView.h"
+
+#include "CountdownTransition.h"
+#include "Motion.h"
+#include "Theme.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QVariantAnimation>
+#include <QtMath>
+
+namespace stillwick {
+namespace {
+
+const QString remainingSuffix = QStringLiteral(" remaining");
+
+// Space between the countdown and the caption.
+constexpr qreal rowSpacing = 2;
+
+} // namespace
+
+qreal TimerRing::lineWidth(qreal diameter)
+{
+    return qMax(0.075 * diameter, 6.0);
+}
+
+qreal TimerRing::arcFraction(double progress)
+{
+    return qMax(qMin(progress, 1.0), 0.001);
+}
+
+qreal TimerRing::arcOpacity(bool isPaused)
+{
+    return isPaused ? 0.45 : 1.0;
+}
+
+QString TimerRing::accessibleName(const QString &caption, const QString &countdown)
+{
+    return caption + QStringLiteral(", ") + countdown + remainingSuffix;
+}
+
+TimerRingView::TimerRingView(QWidget *parent)
+    : QWidget(parent), m_arc(new QVariantAnimation(this)), m_countdown(new CountdownTransition(this))
+{
+    setObjectName(QStringLiteral("timerRing"));
+    connect(m_arc, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_shownFraction = value.toReal();
+        update();
+    });
+    m_countdown->onFrame = [this] { update(); };
+    setFixedSize(sizeHint());
+}
+
+void TimerRingView::render(const TimerRingState &state)
+{
+    if (m_hasState && state == m_state)
+        return;
+    const bool first = !m_hasState;
+    const qreal target = TimerRing::arcFraction(state.progress);
+    const bool moves = first || target != TimerRing::arcFraction(m_state.progress);
+    m_state = state;
+    m_hasState = true;
+
+    setFixedSize(sizeHint());
+    setAccessibleName(TimerRing::accessibleName(state.caption, state.countdown));
+    m_countdown->setText(state.countdown);
+    if (first) {
+        m_shownFraction = target;
+    } else if (moves) {
+        // A new target while the spring runs continues from where the arc is now.
+        Motion::play(m_arc, m_shownFraction, target, Motion::springMilliseconds, Motion::springCurve());
+    }
+    update();
+}
+
+QSize TimerRingView::sizeHint() const
+{
+    const int side = qCeil(m_state.diameter);
+    return {side, side};
+}
+
+void TimerRingView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal d = m_state.diameter;
+    const qreal w = TimerRing::lineWidth(d);
+    const QRectF circle(w / 2, w / 2, d - w, d - w);
+    const QPalette &pal = palette();
+
+    QPen track(Theme::color(ColorRole::quaternary, pal), w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    track.setMiterLimit(10);
+    painter.setPen(track);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawEllipse(circle);
+
+    QColor arcColor = Theme::color(Theme::role(m_state.tint), pal);
+    arcColor.setAlphaF(arcColor.alphaF() * TimerRing::arcOpacity(m_state.isPaused));
+    painter.setPen(QPen(arcColor, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // From the top, clockwise: Qt's angles run counter-clockwise from three o'clock.
+    painter.drawArc(circle, 90 * 16, -qRound(m_shownFraction * 360 * 16));
+
+    const QFont countdownFont = Theme::ringCountdownFont(d);
+    const QFont captionFont = Theme::font(FontRole::caption);
+    const QFontMetricsF countdownMetrics(countdownFont);
+    const QFontMetricsF captionMetrics(captionFont);
+    const qreal height = countdownMetrics.height() + rowSpacing + captionMetrics.height();
+    const qreal top = (d - height) / 2;
+    const qreal opening = d - 2 * w;
+    const QRectF countdownBox(w, top, opening, countdownMetrics.height());
+    m_countdown->paint(painter, countdownBox, countdownFont, Theme::color(ColorRole::primary, pal));
+
+    painter.setFont(captionFont);
+    painter.setPen(Theme::color(ColorRole::secondary, pal));
+    const QRectF captionBox(w, countdownBox.bottom() + rowSpacing, opening, captionMetrics.height());
+    painter.drawText(captionBox, Qt::AlignHCenter | Qt::AlignTop,
+                     captionMetrics.elidedText(m_state.caption, Qt::ElideRight, opening * 0.9));
+}
+
+} // namespace stillwick

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "sessions/ModeTint.h"
+
+#include <QString>
+#include <QWidget>
+
+class QVariantAnimation;
+
+namespace stillwick {
+
+class CountdownTransition;
+
+// Everything the ring shows, given by its owner; the ring keeps nothing else.
+struct TimerRingState {
+    double progress = 0;     // any value; clamped when drawn
+    QString countdown;       // drawn large, verbatim
+    QString caption;         // drawn small under it, verbatim
+    ModeTint tint = ModeTint::accent;
+    bool isPaused = false;   // dims the arc only
+    qreal diameter = 132;    // of the whole ring, in pixels
+
+    bool operator==(const TimerRingState &) const = default;
+};
+
+namespace TimerRing {
+// Both circles' stroke: 7.5 % of the diameter, at least 6.
+qreal lineWidth(qreal diameter);
+// The part of the circle the arc covers: a stub of 0.1 % at least, the full circle at most.
+qreal arcFraction(double progress);
+// The arc's opacity: dimmed while paused.
+qreal arcOpacity(bool isPaused);
+// What assistive technology reads for the ring.
+QString accessibleName(const QString &caption, const QString &countdown);
+} // namespace TimerRing
+
+// The circular progress ring: a faint track, the arc of the session done from the top
+// clockwise, and the countdown with its caption in the middle. The arc moves to a new progress
+// with the spring; the countdown's digits roll.
+class TimerRingView : public QWidget {
+public:
+    explicit TimerRingView(QWidget *parent = nullptr);
+
+    void render(const TimerRingState &state);
+    const TimerRingState &state() const { return m_state; }
+    // The fraction the arc covers right now, mid-animation included.
+    qreal shownFraction() const { return m_shownFraction; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    TimerRingState m_state;
+    bool m_hasState = false;
+    qreal m_shownFraction = 0;
+    QVariantAnimation *m_arc;
+    CountdownTransition *m_countdown;
+};
+
+} // namespace stillwick

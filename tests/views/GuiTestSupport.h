@@ -1,0 +1,47 @@
+#pragma once
+
+#include "ViewsTestSupport.h"
+#include "views/Motion.h"
+#include "views/Theme.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QImage>
+#include <QWidget>
+
+namespace stillwick::test {
+
+// The fixed look of captures, light unless asked, with animations off.
+inline void useFixedLook(bool dark = false)
+{
+    Theme::installFixed(dark);
+    Motion::setEnabled(false);
+}
+
+// Saves a picture of the widget under the build folder, for people to look at.
+inline void savePicture(QWidget *widget, const QString &name)
+{
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/pictures");
+    QDir().mkpath(folder);
+    widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// How many pixels of the image are close to `color` (alpha ignored below 64).
+inline int pixelsNear(const QImage &image, const QColor &color, int tolerance = 40)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.alpha() < 64)
+                continue;
+            if (qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) + qAbs(c.blue() - color.blue()) <=
+                tolerance)
+                ++count;
+        }
+    }
+    return count;
+}
+
+} // namespace stillwick::test

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "TestSupport.h"
+#include "platform/Defaults.h"
+#include "sessions/FocusMode.h"
+#include "sessions/ModeStore.h"
+#include "sessions/PreferencesStore.h"
+#include "sessions/Session.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QTemporaryDir>
+#include <QUuid>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace stillwick::test {
+
+// Preferences and a mode store over a scratch suite, with the modes a test gives.
+class ModesFixture {
+public:
+    ModesFixture()
+        : m_defaults(std::make_shared<Defaults>(m_dir.path(), QStringLiteral("views"))),
+          preferences(m_defaults, [] { return QStringList(); }), modes(m_defaults, preferences)
+    {
+    }
+
+    std::shared_ptr<Defaults> defaults() const { return m_defaults; }
+
+    // A fresh mode store over the same suite, as after a relaunch: what was saved.
+    QList<FocusMode> savedModes() const
+    {
+        PreferencesStore prefs(m_defaults, [] { return QStringList(); });
+        ModeStore reloaded(m_defaults, prefs);
+        return reloaded.modes();
+    }
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<Defaults> m_defaults;
+
+public:
+    PreferencesStore preferences;
+    ModeStore modes;
+};
+
+inline FocusMode mode(const QString &name, qint64 minutes, ModeKind kind = ModeKind::focus,
+                      ModeTint tint = ModeTint::blue)
+{
+    FocusMode m;
+    m.id = QUuid::createUuid();
+    m.name = name;
+    m.defaultMinutes = minutes;
+    m.kind = kind;
+    m.tint = tint;
+    return m;
+}
+
+inline QDateTime at(int minutes, int seconds = 0)
+{
+    return QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC).addSecs(minutes * 60 + seconds);
+}
+
+// A session started at 9:00 for `plannedMinutes`.
+inline Session sessionFor(double plannedMinutes, SessionType type = SessionType::work)
+{
+    Session s;
+    s.id = QUuid::createUuid();
+    s.type = type;
+    s.startedAt = at(0);
+    s.lastSeenAt = at(0);
+    s.plannedDuration = plannedMinutes * 60;
+    return s;
+}
+
+} // namespace stillwick::test

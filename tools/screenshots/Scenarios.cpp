@@ -1,0 +1,243 @@
+#include "Scenarios.h"
+
+#include "sessions/UuidText.h"
+#include "views/MenuBarLabel.h"
+#include "views/SessionChooserView.h"
+#include "views/Theme.h"
+#include "views/TimerRingView.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+#include <QWidget>
+
+namespace stillwick::screenshots {
+namespace {
+
+// Fixed identities, so that object names and pictures do not change from run to run.
+QUuid fixedId(int n)
+{
+    return QUuid(0x5c4ee000, 0, 0x4000, 0xa0, 0, 0, 0, 0, 0, 0, quint8(n));
+}
+
+FocusMode makeMode(int n, const QString &name, const QString &symbol, ModeTint tint, qint64 minutes,
+                   ModeKind kind = ModeKind::focus, AppRule rule = AppRule::off, QStringList apps = {})
+{
+    FocusMode m;
+    m.id = fixedId(n);
+    m.name = name;
+    m.symbolName = symbol;
+    m.tint = tint;
+    m.defaultMinutes = minutes;
+    m.kind = kind;
+    m.rule = rule;
+    m.apps = apps;
+    return m;
+}
+
+QList<FocusMode> everydayModes()
+{
+    const QStringList apps{QStringLiteral("org.gnome.Evolution"), QStringLiteral("slack"),
+                           QStringLiteral("discord")};
+    return {
+        makeMode(1, QStringLiteral("Deep work"), QStringLiteral("brain.head.profile"), ModeTint::purple, 50,
+                 ModeKind::focus, AppRule::blockList, apps),
+        makeMode(2, QStringLiteral("Reading"), QStringLiteral("text.book.closed"), ModeTint::teal, 30,
+                 ModeKind::focus, AppRule::allowList, {QStringLiteral("org.gnome.Evince")}),
+        makeMode(3, QStringLiteral("Study"), QStringLiteral("graduationcap"), ModeTint::blue, 25),
+        makeMode(4, QStringLiteral("Break"), QStringLiteral("cup.and.saucer"), ModeTint::green, 5, ModeKind::rest),
+        makeMode(5, QStringLiteral("Walk"), QStringLiteral("figure.run"), ModeTint::orange, 15, ModeKind::rest),
+    };
+}
+
+// ---- The ring -------------------------------------------------------------------------------
+
+TimerRingState ringState(const QString &state)
+{
+    TimerRingState s{0.4, QStringLiteral("15:00"), QStringLiteral("Deep work"), ModeTint::purple, false, 132};
+    if (state.startsWith(QLatin1String("large-")))
+        s.diameter = 210;
+    const QString kind = state.section(QLatin1Char('-'), -1);
+    if (kind == QLatin1String("paused")) {
+        s.caption = QStringLiteral("Paused");
+        s.isPaused = true;
+    } else if (kind == QLatin1String("sleep")) {
+        s.caption = QStringLiteral("Paused \u00b7 sleep");
+        s.isPaused = true;
+    } else if (kind == QLatin1String("start")) {
+        s = {0, QStringLiteral("50:00"), QStringLiteral("Deep work"), ModeTint::purple, false, s.diameter};
+    } else if (kind == QLatin1String("done")) {
+        s = {1.2, QStringLiteral("00:00"), QStringLiteral("Break"), ModeTint::green, false, s.diameter};
+    } else if (kind == QLatin1String("hours")) {
+        s = {0.02, QStringLiteral("3:55:12"), QStringLiteral("Long haul"), ModeTint::accent, false, s.diameter};
+    } else if (kind == QLatin1String("longname")) {
+        s.caption = QStringLiteral("Quarterly planning and budget review");
+        s.tint = ModeTint::red;
+    }
+    return s;
+}
+
+QWidget *ringScreen(const QString &state, Context &)
+{
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    auto *ring = new TimerRingView;
+    ring->render(ringState(state));
+    layout->addWidget(ring, 0, Qt::AlignCenter);
+    return page;
+}
+
+// ---- The chooser ----------------------------------------------------------------------------
+
+QWidget *chooserScreen(SessionChooserModel::Style style, const QString &state, Context &context)
+{
+    QList<FocusMode> modes = everydayModes();
+    std::optional<QUuid> initial;
+    if (state == QLatin1String("longname")) {
+        modes.prepend(makeMode(9, QStringLiteral("Quarterly planning and budget review"), QStringLiteral("chart.bar"),
+                               ModeTint::red, 45, ModeKind::focus, AppRule::blockList, {QStringLiteral("slack")}));
+    } else if (state == QLatin1String("many")) {
+        const QStringList extra{QStringLiteral("Writing"), QStringLiteral("Email"), QStringLiteral("Code review"),
+                                QStringLiteral("Gym"), QStringLiteral("Music"), QStringLiteral("Calls"),
+                                QStringLiteral("Errands"), QStringLiteral("Sketching"), QStringLiteral("Planning"),
+                                QStringLiteral("Photos"), QStringLiteral("Games"), QStringLiteral("Health")};
+        const QStringList symbols{QStringLiteral("pencil"), QStringLiteral("envelope"), QStringLiteral("hammer"),
+                                  QStringLiteral("dumbbell"), QStringLiteral("music.note"), QStringLiteral("phone"),
+                                  QStringLiteral("link"), QStringLiteral("paintbrush"), QStringLiteral("list.bullet"),
+                                  QStringLiteral("camera"), QStringLiteral("gamecontroller"),
+                                  QStringLiteral("stethoscope")};
+        for (int i = 0; i < extra.size(); ++i)
+            modes.append(makeMode(20 + i, extra[i], symbols[i], allModeTints().at(i % 8), 20 + 5 * i));
+    } else if (state == QLatin1String("empty")) {
+        modes.clear();
+    } else if (state == QLatin1String("rest")) {
+        initial = fixedId(4);
+    } else if (state == QLatin1String("custom")) {
+        modes[0].defaultMinutes = 37;
+    } else if (state == QLatin1String("preset")) {
+        // Reading, last set to 45 minutes with a preset: the chooser comes up on it.
+        modes[1].defaultMinutes = 45;
+        initial = fixedId(2);
+    }
+    context.modes().setModes(modes);
+    context.preferences().setPresetDurations({15, 25, 45, 60});
+
+    auto *model = new SessionChooserModel(style, context.modes(), context.preferences(), initial);
+    auto *view = new SessionChooserView(model);
+    model->setParent(view);
+    // The popover and the prompts hold the chooser inside their own margins.
+    auto *page = new QWidget;
+    auto *layout = new QVBoxLayout(page);
+    const int margin = style == SessionChooserModel::Style::compact ? 16 : 40;
+    layout->setContentsMargins(margin, margin, margin, margin);
+    layout->addWidget(view);
+    layout->addStretch(1);
+    return page;
+}
+
+// ---- The tray label -------------------------------------------------------------------------
+
+// The label as a panel shows it: on a dark or light bar, drawn at the sizes trays ask for and as
+// a row where the panel gives it room.
+class TrayStrip : public QWidget {
+public:
+    explicit TrayStrip(MenuBarLabelState state) : m_state(std::move(state)) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const bool dark = Theme::isDark(palette());
+        // GNOME's bar is dark in both looks; a light panel shows the dark text colour.
+        const QColor bar = dark ? QColor(0x1b, 0x1b, 0x1b) : QColor(0xeb, 0xeb, 0xeb);
+        const QColor text = dark ? QColor(0xff, 0xff, 0xff) : QColor(0x2e, 0x34, 0x36);
+        painter.fillRect(rect(), bar);
+        const qreal ratio = devicePixelRatioF();
+        int x = 8;
+        for (const QSize size : {QSize(16, 16), QSize(22, 22), QSize(32, 32), QSize(64, 64), QSize(120, 24)}) {
+            const QPixmap label = MenuBarLabel::render(m_state, size, ratio, text);
+            painter.drawPixmap(x, (height() - size.height()) / 2, label);
+            x += size.width() + 12;
+        }
+    }
+
+private:
+    MenuBarLabelState m_state;
+};
+
+QWidget *trayScreen(const QString &state, Context &context)
+{
+    std::optional<Session> session;
+    if (state != QLatin1String("idle")) {
+        Session s;
+        s.id = fixedId(40);
+        s.startedAt = context.now().addSecs(-10 * 60 - 1);
+        s.plannedDuration = state == QLatin1String("hours") ? 75 * 60 : 25 * 60;
+        if (state == QLatin1String("paused")) {
+            s.status = SessionStatus::paused;
+            s.pauseIntervals.append({context.now().addSecs(-60), std::nullopt});
+        }
+        session = s;
+    }
+    return new TrayStrip(MenuBarLabel::state(session, context.now()));
+}
+
+} // namespace
+
+Context::Context()
+    : m_defaults(std::make_shared<Defaults>(m_dir.path(), QStringLiteral("screenshots"))),
+      m_preferences(std::make_unique<PreferencesStore>(m_defaults, [] { return QStringList(); })),
+      m_modes(std::make_unique<ModeStore>(m_defaults, *m_preferences))
+{
+}
+
+QDateTime Context::now() const
+{
+    return QDateTime(QDate(2026, 3, 2), QTime(9, 41, 0), Qt::UTC);
+}
+
+QList<Screen> screens()
+{
+    return {
+        {QStringLiteral("ring"), &ringScreen},
+        {QStringLiteral("chooser-compact"),
+         [](const QString &state, Context &c) { return chooserScreen(SessionChooserModel::Style::compact, state, c); }},
+        {QStringLiteral("chooser-overlay"),
+         [](const QString &state, Context &c) { return chooserScreen(SessionChooserModel::Style::overlay, state, c); }},
+        {QStringLiteral("tray-label"), &trayScreen},
+    };
+}
+
+QList<Scenario> scenarios()
+{
+    const QSize popover(288, 0);
+    const QSize prompt(760, 0);
+    const QSize ring(164, 164);
+    const QSize largeRing(242, 242);
+    const QSize tray(316, 80);
+    return {
+        {QStringLiteral("ring"), QStringLiteral("running"), ring},
+        {QStringLiteral("ring"), QStringLiteral("paused"), ring},
+        {QStringLiteral("ring"), QStringLiteral("sleep"), ring},
+        {QStringLiteral("ring"), QStringLiteral("start"), ring},
+        {QStringLiteral("ring"), QStringLiteral("done"), ring},
+        {QStringLiteral("ring"), QStringLiteral("hours"), ring},
+        {QStringLiteral("ring"), QStringLiteral("longname"), ring},
+        {QStringLiteral("ring"), QStringLiteral("large-running"), largeRing},
+        {QStringLiteral("ring"), QStringLiteral("large-hours"), largeRing},
+        {QStringLiteral("chooser-compact"), QStringLiteral("default"), popover},
+        {QStringLiteral("chooser-compact"), QStringLiteral("custom"), popover},
+        {QStringLiteral("chooser-compact"), QStringLiteral("preset"), popover},
+        {QStringLiteral("chooser-compact"), QStringLiteral("longname"), popover},
+        {QStringLiteral("chooser-compact"), QStringLiteral("many"), popover},
+        {QStringLiteral("chooser-compact"), QStringLiteral("empty"), popover},
+        {QStringLiteral("chooser-overlay"), QStringLiteral("default"), prompt},
+        {QStringLiteral("chooser-overlay"), QStringLiteral("rest"), prompt},
+        {QStringLiteral("chooser-overlay"), QStringLiteral("longname"), prompt},
+        {QStringLiteral("tray-label"), QStringLiteral("idle"), tray},
+        {QStringLiteral("tray-label"), QStringLiteral("running"), tray},
+        {QStringLiteral("tray-label"), QStringLiteral("paused"), tray},
+        {QStringLiteral("tray-label"), QStringLiteral("hours"), tray},
+    };
+}
+
+} // namespace stillwick::screenshots

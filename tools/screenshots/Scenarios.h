@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/Defaults.h"
+#include "sessions/ModeStore.h"
+#include "sessions/PreferencesStore.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QSize>
+#include <QString>
+#include <QTemporaryDir>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace stillwick::screenshots {
+
+// What every screen is built from: stores over a scratch folder holding fixed modes, and the
+// fixed clock.
+class Context {
+public:
+    Context();
+
+    QDateTime now() const;
+    ModeStore &modes() { return *m_modes; }
+    PreferencesStore &preferences() { return *m_preferences; }
+
+private:
+    QTemporaryDir m_dir;
+    std::shared_ptr<Defaults> m_defaults;
+    std::unique_ptr<PreferencesStore> m_preferences;
+    std::unique_ptr<ModeStore> m_modes;
+};
+
+// Builds a screen in one of its states; the widget is shown at the scenario's size. An empty
+// height means the widget's own height for the width.
+using ScreenBuilder = std::function<QWidget *(const QString &state, Context &context)>;
+
+struct Screen {
+    QString name;
+    ScreenBuilder build;
+};
+
+// One picture: a screen in a state at a size. Every scenario is taken light and dark, at
+// scale 1 and 2, unless it names its own.
+struct Scenario {
+    QString screen;
+    QString state;
+    QSize size;
+    QList<bool> darkness = {false, true};
+    QList<int> scales = {1, 2};
+};
+
+QList<Screen> screens();
+QList<Scenario> scenarios();
+
+} // namespace stillwick::screenshots

@@ -1,0 +1,149 @@
+// Renders every scenario of Scenarios.cpp offscreen to PNG with a fixed look: Fusion, DejaVu
+// Sans at 13 px, Liberation Sans digits, the fixed light and dark palettes, Adwaita symbols,
+// animations off, English (United States), UTC and a fixed clock. See README.md.
+#include "Scenarios.h"
+#include "views/Motion.h"
+#include "views/Theme.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QLocale>
+#include <QProcess>
+#include <QWidget>
+#include <algorithm>
+#include <cstdio>
+
+using namespace stillwick;
+using namespace stillwick::screenshots;
+
+namespace {
+
+QString fileName(const Scenario &scenario, bool dark, int scale)
+{
+    return QStringLiteral("%1-%2-%3@%4x.png")
+        .arg(scenario.screen, scenario.state, dark ? QStringLiteral("dark") : QStringLiteral("light"))
+        .arg(scale);
+}
+
+bool selected(const Scenario &scenario, const QString &only)
+{
+    return only.isEmpty() || QString(scenario.screen + QLatin1Char('-') + scenario.state).contains(only);
+}
+
+// Renders the scenarios of one scale; QT_SCALE_FACTOR is set for this process.
+int renderScale(int scale, const QString &out, const QString &only)
+{
+    const QList<Screen> all = screens();
+    Context context;
+    int failures = 0;
+    for (const Scenario &scenario : scenarios()) {
+        if (!scenario.scales.contains(scale) || !selected(scenario, only))
+            continue;
+        const auto screen = std::find_if(all.begin(), all.end(), [&](const Screen &s) { return s.name == scenario.screen; });
+        if (screen == all.end()) {
+            std::fprintf(stderr, "screenshots: no screen named %s\n", qPrintable(scenario.screen));
+            ++failures;
+            continue;
+        }
+        for (bool dark : scenario.darkness) {
+            Theme::installFixed(dark);
+            // A fixed backdrop under translucent surfaces: grab() keeps alpha.
+            QWidget backdrop;
+            backdrop.setAutoFillBackground(true);
+            QWidget *content = screen->build(scenario.state, context);
+            content->setParent(&backdrop);
+            const int width = scenario.size.width();
+            const int height = scenario.size.height() > 0
+                                   ? scenario.size.height()
+                                   : (content->hasHeightForWidth() ? content->heightForWidth(width)
+                                                                   : content->sizeHint().height());
+            backdrop.resize(width, height);
+            content->setGeometry(0, 0, width, height);
+            backdrop.show();
+            QApplication::processEvents();
+            // A second pass settles layouts that depend on the first one's sizes.
+            if (scenario.size.height() <= 0 && content->sizeHint().height() != height) {
+                backdrop.resize(width, content->sizeHint().height());
+                content->setGeometry(0, 0, width, content->sizeHint().height());
+                QApplication::processEvents();
+            }
+            const QString path = out + QLatin1Char('/') + fileName(scenario, dark, scale);
+            if (!backdrop.grab().save(path)) {
+                std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
+                ++failures;
+            } else {
+                std::printf("%s\n", qPrintable(path));
+            }
+        }
+    }
+    return failures == 0 ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    qputenv("TZ", "UTC");
+    // Only what this tool says: no desktop font, palette or scale of the machine it runs on.
+    qunsetenv("QT_FONT_DPI");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "1");
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Renders Stillwick's screens to PNG."));
+    parser.addHelpOption();
+    const QCommandLineOption outOption(QStringLiteral("out"), QStringLiteral("Folder for the pictures."),
+                                       QStringLiteral("folder"), QStringLiteral("screenshots"));
+    const QCommandLineOption onlyOption(QStringLiteral("only"),
+                                        QStringLiteral("Only scenarios whose screen-state contains this."),
+                                        QStringLiteral("text"));
+    const QCommandLineOption listOption(QStringLiteral("list"), QStringLiteral("List the scenarios."));
+    const QCommandLineOption scaleOption(QStringLiteral("scale"), QStringLiteral("Render one scale only (1 or 2)."),
+                                         QStringLiteral("n"));
+    parser.addOptions({outOption, onlyOption, listOption, scaleOption});
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    parser.process(arguments);
+    const QString out = QDir(parser.value(outOption)).absolutePath();
+    const QString only = parser.value(onlyOption);
+
+    if (parser.isSet(listOption)) {
+        for (const Scenario &scenario : scenarios()) {
+            for (bool dark : scenario.darkness)
+                for (int scale : scenario.scales)
+                    if (selected(scenario, only))
+                        std::printf("%s\n", qPrintable(fileName(scenario, dark, scale)));
+        }
+        return 0;
+    }
+
+    if (!parser.isSet(scaleOption)) {
+        // Each scale in a process of its own: Qt takes the scale factor only at start-up.
+        QDir().mkpath(out);
+        int status = 0;
+        for (int scale : {1, 2}) {
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedChannels);
+            QStringList childArguments{QStringLiteral("--scale"), QString::number(scale), QStringLiteral("--out"), out};
+            if (!only.isEmpty())
+                childArguments << QStringLiteral("--only") << only;
+            child.start(QString::fromLocal8Bit(argv[0]), childArguments);
+            if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+                status = 1;
+        }
+        return status;
+    }
+
+    QApplication app(argc, argv);
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    Motion::setEnabled(false);
+    return renderScale(parser.value(scaleOption).toInt(), out, only);
+}
