@@ -17,17 +17,24 @@ AdaptiveGridLayout::~AdaptiveGridLayout()
         delete item;
 }
 
+void AdaptiveGridLayout::setColumnAllowance(int pixels)
+{
+    if (pixels == m_allowance)
+        return;
+    m_allowance = pixels;
+    invalidate();
+}
+
 int AdaptiveGridLayout::columnCount(int width) const
 {
-    return qMax(1, (width + m_gap) / (m_minimumCellWidth + m_gap));
+    return qMax(1, (width + m_allowance + m_gap) / (m_minimumCellWidth + m_gap));
 }
 
 int AdaptiveGridLayout::cellWidth(int width) const
 {
     const int columns = columnCount(width);
     const int share = (width - (columns - 1) * m_gap) / columns;
-    const int cell = m_maximumCellWidth > 0 ? qMin(share, m_maximumCellWidth) : share;
-    return qMax(cell, qMin(m_minimumCellWidth, width));
+    return m_maximumCellWidth > 0 ? qMin(share, m_maximumCellWidth) : share;
 }
 
 void AdaptiveGridLayout::addItem(QLayoutItem *item)
@@ -52,7 +59,8 @@ QLayoutItem *AdaptiveGridLayout::takeAt(int index)
 
 int AdaptiveGridLayout::heightForWidth(int width) const
 {
-    return arrange(QRect(0, 0, width, 0), false);
+    const QMargins m = contentsMargins();
+    return arrange(QRect(0, 0, width, 0).marginsRemoved(m), false) + m.top() + m.bottom();
 }
 
 QSize AdaptiveGridLayout::sizeHint() const
@@ -72,7 +80,7 @@ QSize AdaptiveGridLayout::minimumSize() const
 void AdaptiveGridLayout::setGeometry(const QRect &rect)
 {
     QLayout::setGeometry(rect);
-    arrange(rect, true);
+    arrange(rect.marginsRemoved(contentsMargins()), true);
 }
 
 int AdaptiveGridLayout::arrange(const QRect &rect, bool apply) const

@@ -14,6 +14,10 @@ public:
     AdaptiveGridLayout(int minimumCellWidth, int maximumCellWidth, int spacing, QWidget *parent = nullptr);
     ~AdaptiveGridLayout() override;
 
+    // Width the grid counts as its own when it chooses its columns though it cannot draw there:
+    // the room a scroll bar beside it takes.
+    void setColumnAllowance(int pixels);
+
     // The number of columns for a width, and the width of each.
     int columnCount(int width) const;
     int cellWidth(int width) const;
@@ -36,6 +40,7 @@ private:
     int m_minimumCellWidth;
     int m_maximumCellWidth; // 0: no maximum
     int m_gap;
+    int m_allowance = 0;
 };
 
 } // namespace stillwick

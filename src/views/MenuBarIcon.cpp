@@ -30,7 +30,9 @@ std::optional<MenuBarImage> MenuBarIcon::load(const QString &path)
     }
     // Drawn in the panel's own colour, whatever colour the file has.
     icon.setIsMask(true);
-    return MenuBarImage{icon, size};
+    const QFileInfo info(path);
+    const QString svg = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".svg");
+    return MenuBarImage{icon, size, QFileInfo::exists(svg) ? svg : QString()};
 }
 
 const std::optional<MenuBarImage> &MenuBarIcon::image()

@@ -12,6 +12,8 @@ namespace stillwick {
 struct MenuBarImage {
     QIcon icon;
     QSizeF size; // in logical pixels
+    // The SVG the PNGs were made from, when it lies beside them: drawn for sizes beyond 3x.
+    QString scalablePath;
 };
 
 // The application's mark for the tray. Our own artwork, built into the binary as the resources
@@ -26,8 +28,8 @@ public:
     // it cannot be found or read.
     static const std::optional<MenuBarImage> &image();
 
-    // The artwork at `path` with its "@2x" and "@3x" siblings, as a mask of the menu-bar size;
-    // absent when the 1x file is missing or unreadable.
+    // The artwork at `path` with its "@2x" and "@3x" siblings (and its SVG source, if beside
+    // them), as a mask of the menu-bar size; absent when the 1x file is missing or unreadable.
     static std::optional<MenuBarImage> load(const QString &path);
     // The path of a scale's file beside the 1x one: "MenuBarIcon@2x.png" for 2.
     static QString scaledPath(const QString &path, int scale);

@@ -8,6 +8,7 @@
 #include <QFontMetricsF>
 #include <QIconEngine>
 #include <QPainter>
+#include <QSvgRenderer>
 #include <QtMath>
 
 namespace stillwick {
@@ -55,7 +56,17 @@ void drawMark(QPainter &painter, const QRectF &box, qreal ratio, const QColor &c
     if (pixels.isEmpty())
         return;
     QPixmap drawn;
-    if (mark) {
+    if (mark && !mark->scalablePath.isEmpty() && pixels.height() > 3 * mark->size.height()) {
+        // Larger than the largest PNG: drawn from the artwork's SVG rather than blown up.
+        QSvgRenderer svg(mark->scalablePath);
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter svgPainter(&image);
+        svgPainter.setRenderHint(QPainter::Antialiasing);
+        svg.render(&svgPainter, QRectF(QPointF(0, 0), QSizeF(mark->size).scaled(QSizeF(pixels), Qt::KeepAspectRatio)));
+        svgPainter.end();
+        drawn = tinted(QPixmap::fromImage(image), color);
+    } else if (mark) {
         // The icon picks the closest of its three scales; the result is brought to the box.
         const QPixmap source = mark->icon.pixmap(box.size().toSize(), ratio);
         drawn = tinted(source.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation), color);

@@ -291,6 +291,11 @@ void SessionChooserView::updateModeButtons(const SessionChooserModel::State &sta
         Theme::styleButton(chip, ButtonStyle::bordered, ControlSize::regular, item.tint);
     }
     m_modeScroll->setVerticalScrollBarPolicy(state.scrollsModes ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    // The scroll bar, and a gap before it, do not cost the grid a column.
+    const int barGap = 6;
+    m_modeLayout->setContentsMargins(0, 0, state.scrollsModes ? barGap : 0, 0);
+    m_modeLayout->setColumnAllowance(
+        state.scrollsModes ? m_modeScroll->verticalScrollBar()->sizeHint().width() + barGap : 0);
 }
 
 void SessionChooserView::buildPresets(const SessionChooserModel::State &state)
@@ -324,6 +329,7 @@ void SessionChooserView::fitModeScroll()
     int content = m_modeLayout->heightForWidth(width);
     if (m_state.scrollsModes && content > scrollingGridHeight) {
         const int narrower = width - m_modeScroll->verticalScrollBar()->sizeHint().width();
+        // Chosen as if the bar took no room; laid out beside it.
         content = m_modeLayout->heightForWidth(narrower);
     }
     const int height = m_state.scrollsModes ? qMin(content, scrollingGridHeight) : content;

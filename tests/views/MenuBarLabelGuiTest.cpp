@@ -35,6 +35,7 @@ TEST(MenuBarIcon, TheArtworkIsBuiltInAsAMaskOfMenuBarSize)
         EXPECT_EQ(file.size(), QSize(20 * scale, 18 * scale)) << scale;
     }
     EXPECT_EQ(&MenuBarIcon::image(), &image) << "loaded once";
+    EXPECT_EQ(image->scalablePath, QStringLiteral(":/MenuBarIcon.svg")) << "its source, for large trays";
 }
 
 TEST(MenuBarIcon, LoadingFromAPlaceWithoutArtworkGivesNothing)

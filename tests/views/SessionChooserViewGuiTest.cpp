@@ -147,6 +147,8 @@ TEST_F(SessionChooserViewTest, EightModesScrollWithinAHundredAndEightyPixels)
     EXPECT_GT(scroll->widget()->height(), scroll->height()) << "the rest scrolls";
     EXPECT_EQ(scroll->widget()->height(), scroll->widget()->layout()->heightForWidth(scroll->viewport()->width()))
         << "no more than the rows need";
+    EXPECT_EQ(button(modeName(many[0]))->y(), button(modeName(many[1]))->y()) << "two columns beside the scroll bar";
+    EXPECT_LE(button(modeName(many[1]))->geometry().right(), scroll->viewport()->width());
 
     f.modes.setModes({deep, reading});
     EXPECT_EQ(scroll->height(), scroll->widget()->layout()->heightForWidth(scroll->width()))

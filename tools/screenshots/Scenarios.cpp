@@ -3,6 +3,7 @@
 #include "sessions/UuidText.h"
 #include "views/MenuBarLabel.h"
 #include "views/SessionChooserView.h"
+#include "views/SymbolProvider.h"
 #include "views/Theme.h"
 #include "views/TimerRingView.h"
 
@@ -181,6 +182,50 @@ QWidget *trayScreen(const QString &state, Context &context)
     return new TrayStrip(MenuBarLabel::state(session, context.now()));
 }
 
+// ---- Symbols -------------------------------------------------------------------------------
+
+// Every symbol of a set, in the primary colour at 16 and 32 pixels, with its name.
+class SymbolSheet : public QWidget {
+public:
+    explicit SymbolSheet(QStringList names) : m_names(std::move(names)) {}
+
+    static constexpr int cellWidth = 150;
+    static constexpr int cellHeight = 44;
+    static constexpr int columns = 4;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        const QColor text = Theme::color(ColorRole::primary, palette());
+        painter.setFont(Theme::font(FontRole::caption));
+        for (qsizetype i = 0; i < m_names.size(); ++i) {
+            const int x = 8 + int(i % columns) * cellWidth;
+            const int y = 8 + int(i / columns) * cellHeight;
+            const QString &name = m_names.at(i);
+            SymbolProvider::icon(name, ColorRole::primary).paint(&painter, QRect(x, y + 8, 16, 16));
+            SymbolProvider::icon(name, ColorRole::accent).paint(&painter, QRect(x + 22, y, 32, 32));
+            painter.setPen(text);
+            painter.drawText(QRect(x, y + 32, cellWidth - 6, 12), Qt::AlignLeft | Qt::AlignVCenter,
+                             QFontMetrics(painter.font()).elidedText(name, Qt::ElideRight, cellWidth - 6));
+        }
+    }
+
+private:
+    QStringList m_names;
+};
+
+QWidget *symbolsScreen(const QString &state, Context &)
+{
+    QStringList names = SymbolProvider::ourSymbols();
+    if (state == QLatin1String("theme")) {
+        names = SymbolProvider::knownSymbols();
+        for (const QString &ours : SymbolProvider::ourSymbols())
+            names.removeAll(ours);
+    }
+    return new SymbolSheet(names);
+}
+
 } // namespace
 
 Context::Context()
@@ -204,6 +249,7 @@ QList<Screen> screens()
         {QStringLiteral("chooser-overlay"),
          [](const QString &state, Context &c) { return chooserScreen(SessionChooserModel::Style::overlay, state, c); }},
         {QStringLiteral("tray-label"), &trayScreen},
+        {QStringLiteral("symbols"), &symbolsScreen},
     };
 }
 
@@ -237,6 +283,8 @@ QList<Scenario> scenarios()
         {QStringLiteral("tray-label"), QStringLiteral("running"), tray},
         {QStringLiteral("tray-label"), QStringLiteral("paused"), tray},
         {QStringLiteral("tray-label"), QStringLiteral("hours"), tray},
+        {QStringLiteral("symbols"), QStringLiteral("ours"), QSize(616, 4 * 44 + 16)},
+        {QStringLiteral("symbols"), QStringLiteral("theme"), QSize(616, 13 * 44 + 16)},
     };
 }
 
