@@ -5,8 +5,11 @@
 #include "sessions/PreferencesStore.h"
 #include "sessions/Session.h"
 #include "sessions/SessionManager.h"
+#include "views/MenuBarIcon.h"
 
 #include <QList>
+#include <QString>
+#include <optional>
 
 namespace stillwick {
 
@@ -59,6 +62,12 @@ void siteMatching(SelfCheckRun &run);
 void blockingRules(SelfCheckRun &run);
 // SoundChecks.cpp
 void soundSettings(SelfCheckRun &run);
+// MenuBarChecks.cpp
+void menuBarArtwork(SelfCheckRun &run);
+// The same over given places: the built-in resource (empty: none), the folder the app runs
+// from, and the image the tray label uses.
+void menuBarArtwork(SelfCheckRun &run, const QString &bundleFile, const QString &currentFolder,
+                    const std::optional<MenuBarImage> &labelImage);
 // ModeChecks.cpp
 void modeRules(SelfCheckRun &run);
 void modeStoreRules(SelfCheckRun &run);

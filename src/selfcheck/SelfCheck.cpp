@@ -23,6 +23,7 @@ const QList<Check> &suite()
         {QStringLiteral("Modes"), checks::modeRules},
         {QStringLiteral("Modes"), checks::modeStoreRules},
         {QStringLiteral("Installed apps"), checks::installedAppsIndex},
+        {QStringLiteral("Menu bar artwork"), [](SelfCheckRun &run) { checks::menuBarArtwork(run); }},
         {QStringLiteral("Websites"), checks::siteMatching},
         {QStringLiteral("Blocking rules"), checks::blockingRules},
         {QStringLiteral("Old history"), checks::legacyHistoryDecoding},

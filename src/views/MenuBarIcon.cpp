@@ -3,9 +3,17 @@
 #include "platform/Logging.h"
 
 #include <QFileInfo>
-#include <QPixmap>
 
 namespace stillwick {
+
+QImage MenuBarImage::imageFor(qreal pixelHeight) const
+{
+    for (const QImage &image : scales) {
+        if (image.height() >= pixelHeight)
+            return image;
+    }
+    return scales.isEmpty() ? QImage() : scales.last();
+}
 
 QString MenuBarIcon::scaledPath(const QString &path, int scale)
 {
@@ -16,23 +24,26 @@ QString MenuBarIcon::scaledPath(const QString &path, int scale)
 
 std::optional<MenuBarImage> MenuBarIcon::load(const QString &path)
 {
-    const QPixmap base(path);
+    const QImage base(path);
     if (base.isNull())
         return std::nullopt;
-    QIcon icon;
-    icon.addPixmap(base);
+    MenuBarImage image;
+    image.scales.append(base);
     for (int scale : {2, 3}) {
-        QPixmap scaled(scaledPath(path, scale));
+        QImage scaled(scaledPath(path, scale));
         if (scaled.isNull())
             continue;
         scaled.setDevicePixelRatio(scale);
-        icon.addPixmap(scaled);
+        image.scales.append(scaled);
     }
+    image.size = size;
     // Drawn in the panel's own colour, whatever colour the file has.
-    icon.setIsMask(true);
+    image.isTemplate = true;
     const QFileInfo info(path);
     const QString svg = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".svg");
-    return MenuBarImage{icon, size, QFileInfo::exists(svg) ? svg : QString()};
+    if (QFileInfo::exists(svg))
+        image.scalablePath = svg;
+    return image;
 }
 
 const std::optional<MenuBarImage> &MenuBarIcon::image()

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QIcon>
+#include <QImage>
+#include <QList>
 #include <QSizeF>
 #include <QString>
 #include <optional>
@@ -8,12 +9,17 @@
 namespace stillwick {
 
 // The menu-bar artwork as the tray label uses it: one monochrome mark at 1x, 2x and 3x, marked
-// as a mask so that it is drawn in the panel's text colour.
+// as a template so that it is drawn in the panel's text colour. Images rather than pixmaps, so
+// that it loads (and the self-check reads it) without a display.
 struct MenuBarImage {
-    QIcon icon;
-    QSizeF size; // in logical pixels
+    QList<QImage> scales; // the 1x image first, then the higher scales found beside it
+    QSizeF size;          // in logical pixels
+    bool isTemplate = false;
     // The SVG the PNGs were made from, when it lies beside them: drawn for sizes beyond 3x.
     QString scalablePath;
+
+    // The smallest scale at least `pixelHeight` tall, else the largest.
+    QImage imageFor(qreal pixelHeight) const;
 };
 
 // The application's mark for the tray. Our own artwork, built into the binary as the resources
@@ -29,7 +35,8 @@ public:
     static const std::optional<MenuBarImage> &image();
 
     // The artwork at `path` with its "@2x" and "@3x" siblings (and its SVG source, if beside
-    // them), as a mask of the menu-bar size; absent when the 1x file is missing or unreadable.
+    // them), as a template of the menu-bar size; absent when the 1x file is missing or
+    // unreadable.
     static std::optional<MenuBarImage> load(const QString &path);
     // The path of a scale's file beside the 1x one: "MenuBarIcon@2x.png" for 2.
     static QString scaledPath(const QString &path, int scale);

@@ -67,9 +67,10 @@ void drawMark(QPainter &painter, const QRectF &box, qreal ratio, const QColor &c
         svgPainter.end();
         drawn = tinted(QPixmap::fromImage(image), color);
     } else if (mark) {
-        // The icon picks the closest of its three scales; the result is brought to the box.
-        const QPixmap source = mark->icon.pixmap(box.size().toSize(), ratio);
-        drawn = tinted(source.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation), color);
+        // The closest of its scales, brought to the box.
+        const QImage source = mark->imageFor(pixels.height());
+        drawn = tinted(QPixmap::fromImage(source.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)),
+                       color);
     } else {
         const int side = qMin(pixels.width(), pixels.height());
         drawn = SymbolProvider::icon(markFallbackSymbol, color).pixmap(QSize(side, side));

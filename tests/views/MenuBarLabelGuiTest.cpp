@@ -28,8 +28,12 @@ TEST(MenuBarIcon, TheArtworkIsBuiltInAsAMaskOfMenuBarSize)
     useFixedLook();
     const std::optional<MenuBarImage> &image = MenuBarIcon::image();
     ASSERT_TRUE(image);
-    EXPECT_TRUE(image->icon.isMask());
+    EXPECT_TRUE(image->isTemplate);
     EXPECT_EQ(image->size, QSizeF(20, 18));
+    ASSERT_EQ(image->scales.size(), 3);
+    EXPECT_EQ(image->imageFor(18).height(), 18);
+    EXPECT_EQ(image->imageFor(30).height(), 36);
+    EXPECT_EQ(image->imageFor(200).height(), 54);
     for (int scale : {1, 2, 3}) {
         const QImage file(scale == 1 ? MenuBarIcon::resourcePath() : MenuBarIcon::scaledPath(MenuBarIcon::resourcePath(), scale));
         EXPECT_EQ(file.size(), QSize(20 * scale, 18 * scale)) << scale;
@@ -52,7 +56,9 @@ TEST(MenuBarIcon, LoadingFromAPlaceWithoutArtworkGivesNothing)
     one.save(dir.filePath(QStringLiteral("MenuBarIcon.png")));
     const auto loaded = MenuBarIcon::load(dir.filePath(QStringLiteral("MenuBarIcon.png")));
     ASSERT_TRUE(loaded);
-    EXPECT_TRUE(loaded->icon.isMask());
+    EXPECT_TRUE(loaded->isTemplate);
+    EXPECT_EQ(loaded->scales.size(), 1);
+    EXPECT_TRUE(loaded->scalablePath.isEmpty());
     EXPECT_EQ(MenuBarIcon::scaledPath(dir.filePath(QStringLiteral("MenuBarIcon.png")), 3),
               dir.filePath(QStringLiteral("MenuBarIcon@3x.png")));
 }
