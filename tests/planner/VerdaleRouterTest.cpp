@@ -85,8 +85,15 @@ TEST(VerdaleRouter, LengthsFromEstimatesAndModes)
         bool fromEstimate;
     };
     const Case cases[] = {
-        {25, 600, 15, true},          {200, 0, 120, true}, {25, 24.9 * 60, 5, true}, {25, 25 * 60, 50, false},
-        {std::nullopt, 0, 50, false}, {0, 0, 50, false},   {25, -100, 25, true},     {45, 2640, 5, true},
+        {25, 600, 15, true},
+        {200, 0, 120, true},
+        {25, 24.9 * 60, 5, true},
+        {25, 25 * 60, 50, false},
+        {std::nullopt, 0, 50, false},
+        {0, 0, 50, false},
+        {25, -100, 25, true},
+        {45, 2640, 5, true},
+        {1, 0, 5, true}, // a one-minute estimate is an estimate, raised to the minimum
     };
     for (const Case &c : cases) {
         const Route r = route(task("t", "m", std::nullopt, c.estimate, c.spent), rules, modes, std::nullopt);

@@ -164,3 +164,32 @@ TEST_F(CycleCoordinatorTest, UpcomingShowsTheLongBreakAboutToBeEarned)
     EXPECT_EQ(k->positionInRound(), 0);
     EXPECT_EQ(k->stepAfterSkippedBreak(), CycleStep::focus(240 * 60));
 }
+
+TEST_F(CycleCoordinatorTest, ARunningAppStartsTheCountAfreshAfterMidnight)
+{
+    auto k = make();
+    m_clock.setNow(QDateTime::fromString(QStringLiteral("2026-08-17T20:50:00Z"), Qt::ISODate)); // 23:50
+    k->sessionCompleted(finished(ModeKind::focus));
+    ASSERT_EQ(k->completedFocusCount(), 1);
+    m_clock.setNow(QDateTime::fromString(QStringLiteral("2026-08-17T21:10:00Z"), Qt::ISODate)); // 00:10
+    EXPECT_EQ(k->sessionCompleted(finished(ModeKind::focus)), CycleStep::shortBreak(300))
+        << "the first focus session of the new day, not the second of a round";
+    EXPECT_EQ(k->completedFocusCount(), 1);
+}
+
+TEST_F(CycleCoordinatorTest, TheUpcomingStepAfterASkippedBreakAndWithTheLoopTurnedOff)
+{
+    auto k = make();
+    ASSERT_FALSE(k->upcomingStep());
+    k->sessionCancelled(finished(ModeKind::rest));
+    EXPECT_EQ(k->upcomingStep(), CycleStep::focus(1500)) << "focus follows a skipped break";
+
+    // A focus session runs, and the loop is turned off before it completes.
+    k->refreshUpcoming(ModeKind::focus);
+    ASSERT_EQ(k->upcomingStep(), CycleStep::shortBreak(300));
+    CycleSettings off = m_preferences.cycle();
+    off.isEnabled = false;
+    m_preferences.setCycle(off);
+    EXPECT_EQ(k->sessionCompleted(finished(ModeKind::focus)), std::nullopt);
+    EXPECT_FALSE(k->upcomingStep()) << "nothing is shown as coming next";
+}

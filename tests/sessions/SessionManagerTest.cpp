@@ -277,6 +277,43 @@ TEST_F(SessionManagerTest, DistractionsSkipsAndLinks)
     EXPECT_TRUE(log.contains(QStringLiteral("stillwick.session info: session link -> nothing")));
 }
 
+TEST_F(SessionManagerTest, EveryChangeReachesTheFileAsCrashRecoveryWillReadIt)
+{
+    SessionManager &manager = make();
+    const FocusMode work = test::mode(QStringLiteral("Work"));
+    manager.start(work, 3600);
+    ASSERT_EQ(m_store->stored().sessions.size(), 1);
+    EXPECT_EQ(m_store->stored().sessions[0].modeID, work.id) << "the mode is recorded at the start";
+
+    struct Step {
+        const char *name;
+        double wait;
+        std::function<void()> change;
+        SessionStatus status;
+        double focused;  // the stored focused time
+        double lastSeen; // the stored last-seen instant, seconds after the start
+    };
+    const Step steps[] = {
+        {"pause", 100, [&] { manager.pause(PauseReason::user); }, SessionStatus::paused, 100, 100},
+        {"resume", 50, [&] { manager.resume(); }, SessionStatus::running, 100, 150},
+        {"link switch", 200,
+         [&] { manager.switchLink(test::taskLink(QStringLiteral("t1"), QStringLiteral("Essay"))); },
+         SessionStatus::running, 300, 350},
+        {"skip", 30, [&] { manager.recordSkip(); }, SessionStatus::running, 330, 380},
+    };
+    for (const Step &step : steps) {
+        m_clock.advance(step.wait);
+        step.change();
+        ASSERT_EQ(m_store->stored().sessions.size(), 1) << step.name;
+        const Session &stored = m_store->stored().sessions[0];
+        EXPECT_EQ(stored.status, step.status) << step.name;
+        EXPECT_EQ(stored.focusedDuration, step.focused) << step.name;
+        EXPECT_EQ(stored.lastSeenAt, t(step.lastSeen)) << step.name;
+    }
+    EXPECT_EQ(m_store->stored().skips.size(), 1) << "the skip is in the file";
+    EXPECT_EQ(m_store->stored().sessions[0].links.size(), 1);
+}
+
 TEST_F(SessionManagerTest, SyncMarksSurviveTheFollowingSaves)
 {
     SessionManager &manager = make();
@@ -344,6 +381,25 @@ TEST_F(SessionManagerTest, RefusalMarksAreKeptUntilCleared)
     const int saves = m_store->saves;
     EXPECT_EQ(manager.clearRejections(), 0);
     EXPECT_EQ(m_store->saves, saves) << "nothing to clear, nothing saved";
+}
+
+TEST_F(SessionManagerTest, RefusalsClearedWhileASessionRunsStayCleared)
+{
+    SessionManager &manager = make();
+    manager.start(test::mode(QStringLiteral("Work")), 3600);
+    const QUuid sessionID = manager.currentSession()->id;
+    const SessionLink a = test::taskLink(QStringLiteral("t1"), QStringLiteral("Essay"));
+    manager.switchLink(a);
+    m_clock.advance(300);
+    manager.switchLink(test::taskLink(QStringLiteral("t2"), QStringLiteral("Notes")));
+    manager.markLinkRejected(sessionID, a.id, t(301), QStringLiteral("Verdale replied with 400."));
+
+    EXPECT_EQ(manager.clearRejections(), 1);
+    EXPECT_FALSE(manager.currentSession()->links[0].rejectedAt) << "the running session's own copy too";
+    // The next save writes the running session over its stored copy.
+    manager.pause(PauseReason::user);
+    EXPECT_EQ(m_store->stored().sessions[0].links[0].rejectedAt, std::nullopt);
+    EXPECT_EQ(m_store->stored().sessions[0].links[0].rejectionMessage, std::nullopt);
 }
 
 TEST_F(SessionManagerTest, CompletedTodayCountsInThePinnedZone)

@@ -28,6 +28,10 @@ TEST(SiteMatcher, NormalizesToTheBareHost)
         {"example.com?x=a/b", "example.com"},
         {"user@host@example.com", "example.com"},
         {"\tyoutube.com\n", "youtube.com"},
+        {"https://zoom.us/j/1", "zoom.us"},
+        // A delimiter at the very start still cuts there.
+        {"://example.com", "example.com"},
+        {"@example.com", "example.com"},
     };
     for (const auto &[input, expected] : cases)
         EXPECT_EQ(normalized(input), QString::fromUtf8(expected)) << input;

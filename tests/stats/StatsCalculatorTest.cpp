@@ -75,6 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
         DayCase{"ended_yesterday_late_today",            "Europe/Berlin",  {2026, 8, 17, 23, 59},   {{2026, 8, 16}, {2026, 8, 15}},                                         0, 2, 2, 2},
         DayCase{"last_active_two_days_ago",              "Europe/Berlin",  {2026, 8, 17},           {{2026, 8, 15}, {2026, 8, 14}},                                         0, 2, 2, 0},
         DayCase{"several_sessions_one_day_count_once",   "Europe/Berlin",  {2026, 8, 17},           {{2026, 8, 17, 8}, {2026, 8, 17, 10}, {2026, 8, 17, 11}},               3, 3, 1, 1},
+        DayCase{"two_sessions_one_day_inside_a_run",     "Europe/Berlin",  {2026, 8, 17},           {{2026, 8, 14}, {2026, 8, 15, 9}, {2026, 8, 15, 18}, {2026, 8, 16}, {2026, 8, 17}}, 1, 5, 4, 4},
         DayCase{"longest_run_in_the_past",               "Europe/Berlin",  {2026, 8, 17},           {{2026, 8, 1}, {2026, 8, 2}, {2026, 8, 3}, {2026, 8, 4}, {2026, 8, 16}, {2026, 8, 17}}, 1, 2, 4, 2},
         DayCase{"across_a_month_end",                    "Europe/Berlin",  {2026, 2, 2},            {{2026, 1, 30}, {2026, 1, 31}, {2026, 2, 1}, {2026, 2, 2}},             1, 4, 4, 4},
         DayCase{"across_a_year_end",                     "Europe/Berlin",  {2026, 1, 2},            {{2025, 12, 30}, {2025, 12, 31}, {2026, 1, 1}, {2026, 1, 2}},           1, 4, 4, 4},
