@@ -266,6 +266,77 @@ TEST_F(MonitorFixture, CoolDownHidesAgainSilentlyAndLogsAgainAfter30Seconds)
     EXPECT_EQ(distractions().size(), 1);
 }
 
+TEST_F(MonitorFixture, ComingBackInsideTheGracePeriodStartsItAgainAndLoggingHasItsCoolDown)
+{
+    startSession(mode(AppRule::allowList, {code}));
+    workspace.activate(chat);
+    clock.advance(1);
+    workspace.activate(code);
+    clock.advance(0.5);
+    workspace.activate(chat); // back to the same app inside its grace period
+    clock.advance(1.9);
+    EXPECT_TRUE(distractions().isEmpty()) << "the grace period starts again on the return";
+    clock.advance(0.1);
+    ASSERT_EQ(distractedApps(), QStringList{chat});
+
+    // Logged but left in front: within 30 s it is not logged, shown or heard again.
+    workspace.activate(code);
+    clock.advance(5);
+    workspace.activate(chat);
+    clock.advance(2);
+    EXPECT_EQ(distractions().size(), 1);
+    EXPECT_EQ(banner.shown.size(), 1);
+    EXPECT_EQ(sounds.size(), 1);
+    workspace.activate(code);
+    clock.advance(21);
+    workspace.activate(chat);
+    clock.advance(2); // 30 s after it was logged
+    EXPECT_EQ(distractions().size(), 2);
+    EXPECT_EQ(banner.shown.size(), 2);
+}
+
+TEST_F(MonitorFixture, TheDistractionSoundFollowsBothSoundSwitches)
+{
+    struct Case {
+        bool distractionSound;
+        bool allSounds;
+        bool heard;
+    };
+    for (const Case c : {Case{true, true, true}, Case{false, true, false}, Case{true, false, false}}) {
+        preferences.setSoundOnDistraction(c.distractionSound);
+        preferences.setSoundsEnabled(c.allSounds);
+        sounds.clear();
+        banner.shown.clear();
+        monitor.reset();
+        startSession(mode(AppRule::blockList, {chat}));
+        workspace.activate(chat);
+        clock.advance(1);
+        EXPECT_EQ(banner.shown.size(), 1) << c.distractionSound << c.allSounds;
+        EXPECT_EQ(!sounds.isEmpty(), c.heard) << c.distractionSound << c.allSounds;
+        blocker.restoreAll();
+        workspace.activate(code);
+    }
+}
+
+TEST_F(MonitorFixture, ABlockedPageStillOpenWhenTheNextSessionStartsIsHandledAgain)
+{
+    FocusMode reading = mode(AppRule::off, {});
+    reading.blockedSites = {"video.example"};
+    bridge.openTab("chromium", "https://news.example/");
+    bridge.openTab("chromium", "https://video.example/a");
+    monitor.setBlockingPausedUntil(clock.now().addSecs(60));
+    startSession(reading);
+    workspace.activate("chromium", "Chromium");
+    ASSERT_EQ(distractions().size(), 1) << "logged and left open while paused";
+    manager.end(false);
+    monitor.reset();
+
+    clock.advance(120); // the pause is over; the page is still in front
+    startSession(reading);
+    EXPECT_EQ(distractions().size(), 1) << "the new session's own distraction";
+    EXPECT_EQ(bridge.windows("chromium"), (QList<QStringList>{{"https://news.example/"}}));
+}
+
 TEST_F(MonitorFixture, AppThatIsNotRunningIsLoggedWithoutABanner)
 {
     startSession(mode(AppRule::blockList, {"ghost"}));
@@ -322,6 +393,7 @@ TEST_F(MonitorFixture, BlockedWebsitesBecomeDistractionsOfTheBrowser)
               "The tab was closed in Chromium. Your other tabs are untouched.");
     EXPECT_EQ(banner.shown.first().content.symbolName, "hand.raised");
     EXPECT_EQ(banner.shown.first().content.actionTitle, "Pause blocking 5m");
+    EXPECT_EQ(sounds, QStringList{preferences.soundName(SoundEvent::distraction)});
 
     // Within 30 s the same website is closed again but recorded once.
     bridge.openTab("chromium", "https://video.example/b");
