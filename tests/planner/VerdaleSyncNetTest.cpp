@@ -243,6 +243,37 @@ TEST_F(SyncNetTest, RowsArePostedOnceEachAndMarkedInTheHistoryFile)
     for (auto it = counts.cbegin(); it != counts.cend(); ++it)
         EXPECT_EQ(it.value(), 1) << qPrintable(it.key());
 
+    // Each row arrives with its own stretch and its session's mode name.
+    struct Sent {
+        QDateTime start;
+        QDateTime end;
+        std::optional<QString> modeName;
+    };
+    QHash<QString, Sent> rows;
+    for (const Session &session : stored.sessions) {
+        if (session.links.isEmpty())
+            rows.insert(text(session.id),
+                        {session.startedAt, session.endedAt.value_or(QDateTime()), session.modeName});
+        for (const SessionLink &link : session.links)
+            rows.insert(text(link.id),
+                        {link.startedAt, link.endedAt.value_or(QDateTime()), session.modeName});
+    }
+    int named = 0;
+    for (const QJsonObject &request : fake.requestsTo(sessionsPath)) {
+        const QJsonObject body = bodyOf(request);
+        const QString id = body.value(QLatin1String("id")).toString();
+        ASSERT_TRUE(rows.contains(id)) << qPrintable(id);
+        const Sent &row = rows[id];
+        EXPECT_EQ(body.value(QLatin1String("startedAt")).toString(), row.start.toUTC().toString(Qt::ISODate));
+        EXPECT_EQ(body.value(QLatin1String("endedAt")).toString(), row.end.toUTC().toString(Qt::ISODate));
+        if (row.modeName)
+            ++named;
+        EXPECT_EQ(body.value(QLatin1String("modeName")),
+                  row.modeName ? QJsonValue(*row.modeName) : QJsonValue(QJsonValue::Undefined))
+            << qPrintable(id);
+    }
+    EXPECT_EQ(named, 4) << "the sessions run here are named after their mode";
+
     // The cancelled session's last stretch is abandoned; every row names this device.
     const Session &cancelled = stored.sessions[2];
     ASSERT_EQ(cancelled.id, linked);
@@ -305,6 +336,35 @@ TEST_F(SyncNetTest, FailedRunsRetryOnTheBackOffSchedule)
     EXPECT_EQ(sync->retryIndex(), 0);
     EXPECT_EQ(sync->lastError(), std::nullopt);
     EXPECT_EQ(clock.pendingCount(), 0);
+}
+
+TEST_F(SyncNetTest, ARetryCancelledAtQuitSendsNothing)
+{
+    runSession(10);
+    fake.fail(sessionsPath, QStringLiteral("500"), -1);
+    await(sync->syncPending());
+    ASSERT_TRUE(sync->hasPendingRetry());
+    fake.control("DELETE", QStringLiteral("fail"));
+    fake.clearRequests();
+
+    stopServices(); // the app quits while the retry waits
+    EXPECT_EQ(clock.pendingCount(), 0) << "the retry's wait is gone";
+    clock.advance(15);
+    // A request to the planner that was sent would have been logged before this one.
+    await(client->send(QStringLiteral("/habits"), QStringLiteral("GET")));
+    EXPECT_EQ(requestCount(QStringLiteral("POST"), sessionsPath), 0);
+}
+
+TEST_F(SyncNetTest, NothingIsSentWhileSignedOut)
+{
+    runSession(10, {0});
+    auth->signOut();
+    fake.clearRequests();
+    await(sync->syncPending());
+    EXPECT_EQ(requestCount(QStringLiteral("POST"), sessionsPath), 0);
+    EXPECT_EQ(sync->lastError(), std::nullopt) << "being signed out is no failure";
+    EXPECT_FALSE(sync->hasPendingRetry());
+    EXPECT_EQ(sync->pendingCount(), 1) << "the row waits for the next sign-in";
 }
 
 TEST_F(SyncNetTest, TransientFailuresLoseNothing)

@@ -14,6 +14,7 @@
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
 #include "testing/Fixtures.h"
+#include "testing/TaskOutcome.h"
 
 #include <QNetworkAccessManager>
 #include <QSysInfo>
@@ -147,6 +148,58 @@ TEST_F(VerdaleSyncTest, RowPayloadInThePreferredZone)
         EXPECT_EQ(body.mode, QStringLiteral("break"));
         EXPECT_EQ(body.taskID, std::nullopt);
     }
+}
+
+TEST_F(VerdaleSyncTest, NothingIsSentWithoutAPlannerToSendTo)
+{
+    ASSERT_FALSE(client.isConfigured());
+    manager.start(test::mode(QStringLiteral("Work")), 600);
+    manager.switchLink(test::taskLink(QStringLiteral("a"), QStringLiteral("A")));
+    clock.advance(60);
+    manager.end(false);
+    ASSERT_EQ(sync.pendingCount(), 1);
+
+    const auto run = test::start(sync.syncPending());
+    EXPECT_TRUE(run->done);
+    EXPECT_EQ(sync.lastError(), std::nullopt) << "no planner set up is no failure";
+    EXPECT_FALSE(sync.hasPendingRetry());
+    EXPECT_EQ(sync.pushedCount(), 0);
+}
+
+TEST_F(VerdaleSyncTest, TheLatestAcceptanceAndTheRefusedRowsOverTheWholeHistory)
+{
+    const QDateTime t = clock.now();
+    auto finish = [&](const QList<SessionLink> &links) {
+        manager.start(test::mode(QStringLiteral("Work")), 3600);
+        for (const SessionLink &link : links) {
+            manager.switchLink(link);
+            clock.advance(60);
+        }
+        clock.advance(60);
+        manager.end(false);
+        return manager.archive().sessions.last().id;
+    };
+    const SessionLink a1 = test::taskLink(QStringLiteral("a1"), QStringLiteral("A1"));
+    const SessionLink a2 = test::taskLink(QStringLiteral("a2"), QStringLiteral("A2"));
+    const QUuid linked = finish({a1, a2});
+    const QUuid plain = finish({});
+    const QUuid refused = finish({});
+
+    // The planner accepted the rows in another order than the history lists them.
+    manager.markLinkSynced(linked, a2.id, t.addSecs(300));
+    manager.markLinkSynced(linked, a1.id, t.addSecs(100));
+    manager.markLinkSynced(plain, plain, t.addSecs(200));
+    EXPECT_EQ(sync.lastAcceptedAt(), t.addSecs(300));
+
+    const QString message = QStringLiteral("Verdale replied with 400.");
+    manager.markLinkRejected(refused, refused, t.addSecs(400), message);
+    const QList<VerdaleSync::RejectedRow> rows = sync.rejectedRows();
+    ASSERT_EQ(rows.size(), 1) << "a whole session without links is one refused row";
+    EXPECT_EQ(rows[0].sessionID, refused);
+    EXPECT_EQ(rows[0].row.id, refused);
+    EXPECT_EQ(rows[0].row.rejectedAt, t.addSecs(400));
+    EXPECT_EQ(rows[0].row.rejectionMessage, message);
+    EXPECT_EQ(sync.lastAcceptedAt(), t.addSecs(300)) << "a refusal is no acceptance";
 }
 
 TEST_F(VerdaleSyncTest, WhichAnswersRefuseARowForGood)
