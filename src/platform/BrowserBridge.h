@@ -48,6 +48,9 @@ struct BrowserReply {
 class BrowserBridge {
 public:
     virtual ~BrowserBridge() = default;
+    // Starts serving the extensions, so a browser's extension finds the running app; calling
+    // it again does nothing. False (with the reason logged) when it cannot.
+    virtual bool start() = 0;
     virtual QCoro::Task<BrowserReply> send(BrowserRequest request) = 0;
 };
 

@@ -12,7 +12,13 @@ namespace stillwick {
 // front and its last tab active, answering as the companion extension does.
 class FakeBrowserBridge final : public BrowserBridge {
 public:
+    bool start() override
+    {
+        ++m_starts;
+        return true;
+    }
     QCoro::Task<BrowserReply> send(BrowserRequest request) override;
+    int startCount() const { return m_starts; }
 
     // Opens a tab in the front window (or in a new front window) and makes it active.
     void openTab(const QString &browserId, const QString &url, bool newWindow = false);
@@ -39,6 +45,7 @@ private:
 
     QMap<QString, Browser> m_browsers;
     QList<BrowserRequest> m_requests;
+    int m_starts = 0;
 };
 
 } // namespace stillwick

@@ -79,6 +79,16 @@ ExtensionBrowserBridge::ExtensionBrowserBridge(BrowserBridgeServer &server,
         m_isRunning = [](const QString &browserId) { return BrowserProcesses::isRunning(browserId); };
 }
 
+bool ExtensionBrowserBridge::start()
+{
+    if (m_server.isListening())
+        return true;
+    if (m_server.listen())
+        return true;
+    qCWarning(lcBrowserBridge, "browsers cannot reach the app: %s", qUtf8Printable(m_server.errorString()));
+    return false;
+}
+
 QCoro::Task<BrowserReply> ExtensionBrowserBridge::send(BrowserRequest request)
 {
     if (!BrowserProcesses::isKnownBrowser(request.browserId))

@@ -26,6 +26,8 @@ public:
     explicit ExtensionBrowserBridge(BrowserBridgeServer &server,
                                     std::function<bool(const QString &)> isRunning = {});
 
+    // Listens on the bridge's socket unless it already does.
+    bool start() override;
     QCoro::Task<BrowserReply> send(BrowserRequest request) override;
 
 private:

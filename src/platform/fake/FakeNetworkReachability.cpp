@@ -1,0 +1,3 @@
+#include "FakeNetworkReachability.h"
+
+// Everything is inline; this unit carries the meta-object.

@@ -1,0 +1,47 @@
+#include "LinuxPlatform.h"
+
+#include "platform/Defaults.h"
+#include "platform/linux/BrowserBridgeServer.h"
+#include "platform/linux/CanberraSoundOutput.h"
+#include "platform/linux/DesktopUrlOpener.h"
+#include "platform/linux/ExtensionBrowserBridge.h"
+#include "platform/linux/FreedesktopNotifications.h"
+#include "platform/linux/KeyringSecretStore.h"
+#include "platform/linux/LogindSleepWakeSource.h"
+#include "platform/linux/QtNetworkReachability.h"
+#include "platform/linux/SystemClock.h"
+#include "platform/linux/X11Workspace.h"
+
+namespace stillwick {
+
+// Declared in dependency order: members are destroyed in reverse, the bridge before its server.
+struct LinuxPlatform::Backends {
+    SystemClock clock;
+    X11Workspace workspace;
+    BrowserBridgeServer bridgeServer{clock};
+    ExtensionBrowserBridge browserBridge{bridgeServer};
+    LogindSleepWakeSource sleepWake;
+    FreedesktopNotifications notifications;
+    CanberraSoundOutput soundOutput;
+    KeyringSecretStore secretStore;
+    DesktopUrlOpener urlOpener;
+    QtNetworkReachability network;
+    std::shared_ptr<Defaults> defaults = Defaults::standard();
+};
+
+LinuxPlatform::LinuxPlatform() : d(std::make_unique<Backends>()) {}
+
+LinuxPlatform::~LinuxPlatform() = default;
+
+PlatformSeams LinuxPlatform::seams()
+{
+    return {d->clock,       d->workspace,   d->browserBridge, d->sleepWake, d->notifications,
+            d->soundOutput, d->secretStore, d->urlOpener,     d->network,   d->defaults};
+}
+
+BrowserBridgeServer &LinuxPlatform::bridgeServer()
+{
+    return d->bridgeServer;
+}
+
+} // namespace stillwick

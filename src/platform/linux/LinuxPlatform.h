@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/PlatformSeams.h"
+
+#include <memory>
+
+namespace stillwick {
+
+class BrowserBridgeServer;
+
+// The real backends of every seam, created together for the app: the system clock, the X11
+// workspace, the browser bridge over the companion extension, logind sleep, desktop
+// notifications, libcanberra sounds, the keyring, the desktop's URL handler, Qt's network
+// information and the standard preferences suite. Creating it starts nothing; the hub starts
+// what it uses. Needs a QGuiApplication.
+class LinuxPlatform {
+public:
+    LinuxPlatform();
+    ~LinuxPlatform();
+    LinuxPlatform(const LinuxPlatform &) = delete;
+    LinuxPlatform &operator=(const LinuxPlatform &) = delete;
+
+    PlatformSeams seams();
+    BrowserBridgeServer &bridgeServer();
+
+private:
+    struct Backends;
+    std::unique_ptr<Backends> d;
+};
+
+} // namespace stillwick

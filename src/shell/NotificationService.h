@@ -1,0 +1,84 @@
+#pragma once
+
+#include "sessions/ModeKind.h"
+#include "sessions/Session.h"
+
+#include <QObject>
+#include <QString>
+#include <functional>
+#include <optional>
+
+namespace stillwick {
+
+class Notifications;
+
+// Announces the end of a session through the desktop's notifications, with "Start break" and
+// "Start another" buttons that start the next session, and keeps track of whether notices can
+// be shown. When one cannot (no notification service, a failed delivery) the finished session
+// goes to onFallback, and the hub shows the in-app banner instead. Main thread only.
+//
+// On this desktop a running notification service counts as authorized: it may lack action
+// buttons (actionsSupported() is then false and notices go without them), and the user's own
+// switch for our notices in the desktop's settings cannot be read, so "denied" never comes.
+class NotificationService : public QObject {
+    Q_OBJECT
+public:
+    enum class Authorization { unknown, authorized, denied, unavailable };
+
+    static constexpr const char *categoryIdentifier = "SESSION_ENDED";
+    static constexpr const char *startBreakAction = "START_BREAK";
+    static constexpr const char *startAnotherAction = "START_ANOTHER";
+
+    explicit NotificationService(Notifications &notifications, QObject *parent = nullptr);
+
+    Authorization authorization() const { return m_authorization; }
+    // Whether the desktop's service shows action buttons.
+    bool actionsSupported() const { return m_actionsSupported; }
+    // The permission request was made during this run.
+    bool didRequest() const { return m_didRequest; }
+    // The kind of the last session announced.
+    std::optional<ModeKind> lastFinishedKind() const { return m_lastFinishedKind; }
+
+    // Run when the user picks an action of a notice; assigned by the hub.
+    std::function<void(ModeKind)> onStartSession;
+    // Run when a session-end notice cannot be shown; assigned by the hub.
+    std::function<void(const Session &)> onFallback;
+
+    // Listens for the notices' actions and reads what the desktop offers; once, by the hub.
+    void configure();
+    // Asks the desktop once per run (later calls do nothing).
+    void requestAuthorizationIfNeeded();
+    // Reads again what the desktop offers.
+    void refreshAuthorization();
+    // Announces a completed session, or hands it to onFallback.
+    void notifySessionEnded(const Session &session);
+    // Applies a notice's action: "START_BREAK" asks for a break, "START_ANOTHER" for another
+    // session of the kind last announced (focus when none was); anything else does nothing.
+    void handleAction(const QString &identifier);
+    // Opens the desktop's notification settings; false when this desktop has none we know.
+    bool openSystemNotificationSettings();
+
+    // The notice's texts for a session.
+    static QString title(const Session &session);
+    static QString body(const Session &session);
+
+Q_SIGNALS:
+    void authorizationChanged();
+
+private:
+    bool isAvailable() const;
+    void setAuthorization(Authorization value);
+    void setActionsSupported(bool value);
+
+    Notifications &m_notifications;
+    Authorization m_authorization = Authorization::unknown;
+    bool m_actionsSupported = false;
+    bool m_configured = false;
+    bool m_didRequest = false;
+    std::optional<ModeKind> m_lastFinishedKind;
+};
+
+QString toString(NotificationService::Authorization authorization);
+std::optional<NotificationService::Authorization> authorizationFromString(const QString &raw);
+
+} // namespace stillwick
