@@ -75,15 +75,15 @@ void OverlayPresenter::startObserving()
                 bringToFront();
         },
         Qt::QueuedConnection));
-    if (qGuiApp) {
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
         auto rebuild = [this] {
             if (m_route)
                 rebuildWindows();
         };
         m_observers.append(
-            connect(qGuiApp, &QGuiApplication::screenAdded, this, rebuild, Qt::QueuedConnection));
+            connect(application, &QGuiApplication::screenAdded, this, rebuild, Qt::QueuedConnection));
         m_observers.append(
-            connect(qGuiApp, &QGuiApplication::screenRemoved, this, rebuild, Qt::QueuedConnection));
+            connect(application, &QGuiApplication::screenRemoved, this, rebuild, Qt::QueuedConnection));
     }
 }
 

@@ -3,8 +3,8 @@
 #include "shell/AppModel.h"
 
 #include "HubFixture.h"
-#include "MessageLog.h"
-#include "Printers.h"
+#include "LogCapture.h"
+#include "QtPrinters.h"
 #include "RecordingOverlayWindows.h"
 #include "TestSupport.h"
 #include "blocking/AppBlocker.h"
@@ -126,13 +126,11 @@ TEST_F(AppModelTest, WithoutAWritableDataFolderTheHistoryLivesInMemory)
     QFile blocker(m.home.path() + QStringLiteral("/data"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    test::MessageLog log;
+    test::LogCapture log("stillwick.app");
     build();
     EXPECT_EQ(hub().storeURL(), std::nullopt);
-    ASSERT_EQ(log.lines("stillwick.app").size(), 1);
-    EXPECT_TRUE(log.lines("stillwick.app")
-                    .constFirst()
-                    .startsWith(QStringLiteral("falling back to in-memory store: ")));
+    ASSERT_EQ(log.messages().size(), 1);
+    EXPECT_TRUE(log.messages().constFirst().startsWith(QStringLiteral("falling back to in-memory store: ")));
     hub().startSession(testMode(QStringLiteral("Work"), ModeKind::focus));
     EXPECT_EQ(hub().sessions().archive().sessions.size(), 1) << "sessions are still kept for the run";
 }
@@ -496,10 +494,10 @@ TEST_F(AppModelTest, WakeAnswersResumeStartOrEndTheSession)
     hub().presentWakePrompt();
     EXPECT_EQ(hub().pendingWake(), WakeRequest{hub().sessions().currentSession()->id})
         << "a session paused by the user is named too";
-    test::MessageLog log;
+    test::LogCapture log("stillwick.app");
     hub().handleWakeChoice(WakeChoice::resume());
     EXPECT_EQ(hub().sessions().currentSession()->status, SessionStatus::running);
-    EXPECT_TRUE(log.contains("stillwick.app", "wake choice: resume"));
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("wake choice: resume")));
 
     hub().sessions().pause(PauseReason::user);
     hub().presentWakePrompt();
@@ -507,7 +505,7 @@ TEST_F(AppModelTest, WakeAnswersResumeStartOrEndTheSession)
     EXPECT_EQ(hub().sessions().currentSession()->modeName, QStringLiteral("Write"));
     EXPECT_EQ(hub().sessions().currentSession()->plannedDuration, 600);
     EXPECT_EQ(countWith(hub().sessions().archive(), SessionStatus::cancelled), 1);
-    EXPECT_TRUE(log.contains("stillwick.app", "wake choice: start(Write, 600)"));
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("wake choice: start(Write, 600)")));
 
     hub().sessions().pause(PauseReason::user);
     hub().presentWakePrompt();

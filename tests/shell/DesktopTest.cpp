@@ -1,7 +1,7 @@
 // The hub on the real Linux backends, as the app builds it: under Xvfb and openbox, with a
 // private session bus (screen saver, notification daemon, keyring) and a private system bus
 // holding a fake logind (tests/support/run-with-x11 and run-with-fake-logind start them).
-#include "MessageLog.h"
+#include "LogCapture.h"
 #include "TestSupport.h"
 #include "platform/Workspace.h"
 #include "platform/fake/FakeClock.h"
@@ -40,7 +40,7 @@ TEST(Desktop, TheHubRunsOnTheRealBackendsWithoutAWarning)
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("DISPLAY")) << "run through tests/support/run-with-x11";
     ASSERT_TRUE(QDBusConnection::systemBus().isConnected())
         << "run through tests/support/run-with-fake-logind";
-    test::MessageLog log;
+    test::LogCapture log(test::LogCapture::everyCategory);
     {
         LinuxPlatform platform;
         AppModel hub(platform.seams());

@@ -6,6 +6,7 @@
 #include "sessions/SleepWakeMonitor.h"
 #include "shell/NotificationService.h"
 #include "shell/OverlayPresenter.h"
+#include "testing/Fixtures.h"
 
 #include <QDir>
 
@@ -162,11 +163,7 @@ void Hub::recordCallbacks()
 FocusMode testMode(const QString &name, ModeKind kind, qint64 minutes, AppRule rule, const QStringList &apps,
                    const QStringList &sites)
 {
-    FocusMode mode;
-    mode.id = QUuid::createUuid();
-    mode.name = name;
-    mode.kind = kind;
-    mode.defaultMinutes = minutes;
+    FocusMode mode = test::mode(name, kind, minutes);
     mode.rule = rule;
     mode.apps = apps;
     mode.blockedSites = sites;

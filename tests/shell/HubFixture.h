@@ -120,7 +120,7 @@ private:
     std::unique_ptr<AppModel> m_hub;
 };
 
-// A mode of the kind, with the given length, app rule and blocked websites.
+// A new mode (test::mode) with the given app rule and blocked websites.
 FocusMode testMode(const QString &name, ModeKind kind, qint64 minutes = 25, AppRule rule = AppRule::off,
                    const QStringList &apps = {}, const QStringList &sites = {});
 

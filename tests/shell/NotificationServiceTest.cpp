@@ -1,7 +1,7 @@
 #include "shell/NotificationService.h"
 
-#include "MessageLog.h"
-#include "Printers.h"
+#include "LogCapture.h"
+#include "QtPrinters.h"
 #include "platform/fake/FakeNotifications.h"
 
 #include <gtest/gtest.h>
@@ -112,12 +112,12 @@ TEST(NotificationService, FallsBackWhenNoNoticeCanBeShown)
         desktop.setCapabilities({false, false, QStringLiteral("The name is not activatable")});
         NotificationService service(desktop);
         Recorder recorder(service);
-        test::MessageLog log;
+        test::LogCapture log("stillwick.notifications");
         service.configure();
         service.requestAuthorizationIfNeeded();
         EXPECT_EQ(service.authorization(), NotificationService::Authorization::unavailable);
         EXPECT_TRUE(
-            log.contains("stillwick.notifications", "authorization failed: The name is not activatable"));
+            log.messages().contains(QStringLiteral("authorization failed: The name is not activatable")));
         const Session session = work();
         service.notifySessionEnded(session);
         EXPECT_TRUE(desktop.posted().isEmpty());
@@ -129,11 +129,11 @@ TEST(NotificationService, FallsBackWhenNoNoticeCanBeShown)
         desktop.setCanConnect(false);
         NotificationService service(desktop);
         Recorder recorder(service);
-        test::MessageLog log;
+        test::LogCapture log("stillwick.notifications");
         service.configure();
         EXPECT_EQ(service.authorization(), NotificationService::Authorization::unavailable);
         EXPECT_TRUE(
-            log.contains("stillwick.notifications", "no notification center available (no session bus)"));
+            log.messages().contains(QStringLiteral("no notification center available (no session bus)")));
         service.requestAuthorizationIfNeeded();
         EXPECT_FALSE(service.didRequest()) << "asked again once a bus may exist";
         service.notifySessionEnded(work());
@@ -157,12 +157,11 @@ TEST(NotificationService, AFailedDeliveryIsLoggedThenFallsBackOnce)
     Recorder recorder(service);
     service.configure();
     desktop.failNextPost(QStringLiteral("Rate limited"));
-    test::MessageLog log;
+    test::LogCapture log("stillwick.notifications");
     const Session session = work();
     service.notifySessionEnded(session);
     EXPECT_EQ(recorder.fallbacks, QList<QUuid>{session.id});
-    EXPECT_EQ(log.lines("stillwick.notifications"),
-              QStringList{QStringLiteral("delivery failed: Rate limited")});
+    EXPECT_EQ(log.messages(), QStringList{QStringLiteral("delivery failed: Rate limited")});
 }
 
 TEST(NotificationService, AsksTheDesktopOncePerRun)

@@ -2,8 +2,8 @@
 // bus (tests/support/run-with-fake-logind gives the bus; each test starts the daemon it needs):
 // what Notify receives, the actions coming back to the hub, and a desktop without the service.
 #include "HubFixture.h"
-#include "MessageLog.h"
-#include "Printers.h"
+#include "LogCapture.h"
+#include "QtPrinters.h"
 #include "TestSupport.h"
 #include "platform/linux/FreedesktopNotifications.h"
 #include "sessions/SessionManager.h"
@@ -260,7 +260,7 @@ TEST_F(NotificationsDBusTest, StartBreakOnTheNoticeStartsTheBreakThroughTheHub)
 TEST_F(NotificationsDBusTest, WithoutANotificationServiceTheAppGoesOnWithTheBanner)
 {
     FreedesktopNotifications client;
-    test::MessageLog log;
+    test::LogCapture log("stillwick.notifications");
     test::Hub m;
     AppModel &hub = m.build(&client);
     ASSERT_TRUE(test::waitUntil([&hub] {
@@ -268,11 +268,8 @@ TEST_F(NotificationsDBusTest, WithoutANotificationServiceTheAppGoesOnWithTheBann
     }));
 
     hub.startSession(testMode(QStringLiteral("Work"), ModeKind::focus, 1));
-    ASSERT_TRUE(test::waitUntil([&log] {
-        return !log.lines("stillwick.notifications")
-                    .filter(QStringLiteral("authorization failed: "))
-                    .isEmpty();
-    }));
+    ASSERT_TRUE(test::waitUntil(
+        [&log] { return !log.messages().filter(QStringLiteral("authorization failed: ")).isEmpty(); }));
     m.fakes.clock.advance(60);
     EXPECT_EQ(hub.notifications().authorization(), NotificationService::Authorization::unavailable);
     EXPECT_TRUE(hub.banner().isShown()) << "the banner announces the end instead";

@@ -8,10 +8,13 @@
 
 namespace stillwick::test {
 
-// Collects the log lines of our categories ("stillwick.*"), or of one category, while it lives.
+// Collects the log lines of our categories ("stillwick.*"), or of one category, or (with
+// everyCategory) of every category, Qt's own included, while it lives.
 // Thread-safe: services log from worker threads too.
 class LogCapture {
 public:
+    static constexpr const char *everyCategory = "*";
+
     explicit LogCapture(const char *category = nullptr) : m_category(category)
     {
         m_previousCapture = s_current;
@@ -40,6 +43,18 @@ public:
     }
     // Whether a whole line was logged.
     bool contains(const QString &line) const { return lines().contains(line); }
+    // The lines of warnings and worse.
+    QStringList problems() const
+    {
+        QStringList result;
+        for (const QString &line : lines()) {
+            const QString head = line.section(QStringLiteral(": "), 0, 0);
+            if (head.endsWith(QLatin1String(" warning")) || head.endsWith(QLatin1String(" critical")) ||
+                head.endsWith(QLatin1String(" fatal")))
+                result.append(line);
+        }
+        return result;
+    }
     void clear()
     {
         QMutexLocker locker(&m_lock);
@@ -51,10 +66,12 @@ private:
     static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
     {
         LogCapture *capture = s_current;
-        if (!capture || !context.category)
+        if (!capture)
             return;
-        const QByteArray category(context.category);
-        if (capture->m_category ? category != capture->m_category : !category.startsWith("stillwick."))
+        const QByteArray category(context.category ? context.category : "default");
+        const bool every = capture->m_category && qstrcmp(capture->m_category, everyCategory) == 0;
+        if (!every &&
+            (capture->m_category ? category != capture->m_category : !category.startsWith("stillwick.")))
             return;
         static const char *const levels[] = {"debug", "warning", "critical", "fatal", "info"};
         QMutexLocker locker(&capture->m_lock);
