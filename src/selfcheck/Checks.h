@@ -60,6 +60,9 @@ void hideEnforcement(SelfCheckRun &run);
 void installedAppsIndex(SelfCheckRun &run);
 void siteMatching(SelfCheckRun &run);
 void blockingRules(SelfCheckRun &run);
+// ScreenChecks.cpp
+void overlayRouting(SelfCheckRun &run);
+void sleepRules(SelfCheckRun &run);
 // SoundChecks.cpp
 void soundSettings(SelfCheckRun &run);
 // MenuBarChecks.cpp

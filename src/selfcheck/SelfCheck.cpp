@@ -19,6 +19,8 @@ const QList<Check> &suite()
         {QStringLiteral("Automatic loop"), checks::cycleRules},
         {QStringLiteral("Automatic loop"), checks::cycleCoordination},
         {QStringLiteral("Hiding apps"), checks::hideEnforcement},
+        {QStringLiteral("Full-screen screens"), checks::overlayRouting},
+        {QStringLiteral("Full-screen screens"), checks::sleepRules},
         {QStringLiteral("Sounds"), checks::soundSettings},
         {QStringLiteral("Modes"), checks::modeRules},
         {QStringLiteral("Modes"), checks::modeStoreRules},
