@@ -77,13 +77,13 @@ AppModel::AppModel(PlatformSeams platform, QObject *parent)
     m_siteBlocker = std::make_unique<SiteBlocker>(m_platform.workspace, m_platform.browserBridge, clock);
     m_preferences = std::make_unique<PreferencesStore>(defaults);
 
-    StoreError locationError;
     std::shared_ptr<SessionStore> store;
-    if (const std::optional<QString> location = JSONSessionStore::defaultFileURL(&locationError)) {
-        store = std::make_shared<JSONSessionStore>(*location, clock);
-        m_storeURL = location;
+    const Result<QString> location = JSONSessionStore::defaultFileURL();
+    if (location.ok()) {
+        store = std::make_shared<JSONSessionStore>(location.value(), clock);
+        m_storeURL = location.value();
     } else {
-        qCCritical(lcApp, "falling back to in-memory store: %s", qUtf8Printable(locationError.message));
+        qCCritical(lcApp, "falling back to in-memory store: %s", qUtf8Printable(location.error().message));
         store = std::make_shared<InMemorySessionStore>(SessionArchive::empty());
     }
 

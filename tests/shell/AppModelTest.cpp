@@ -51,12 +51,8 @@ void turnLoopOn(AppModel &hub)
 
 SessionArchive storedHistory(const QString &path)
 {
-    SessionArchive archive;
     FakeClock clock;
-    JSONSessionStore store(path, clock);
-    if (store.load(archive))
-        return {};
-    return archive;
+    return JSONSessionStore(path, clock).load().valueOr(SessionArchive::empty());
 }
 
 int countWith(const SessionArchive &archive, SessionStatus status)

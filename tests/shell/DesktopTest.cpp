@@ -26,11 +26,10 @@ namespace {
 
 SessionArchive storedHistory(const QString &path)
 {
-    SessionArchive archive;
     FakeClock clock;
-    JSONSessionStore store(path, clock);
-    EXPECT_FALSE(store.load(archive));
-    return archive;
+    const Result<SessionArchive> archive = JSONSessionStore(path, clock).load();
+    EXPECT_TRUE(archive.ok()) << qPrintable(archive.ok() ? QString() : archive.error().message);
+    return archive.valueOr(SessionArchive::empty());
 }
 
 } // namespace
