@@ -1,5 +1,6 @@
 #include "AtomicFile.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QUuid>
@@ -7,7 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 namespace stillwick {
 namespace {
@@ -47,6 +48,12 @@ bool writeAll(int fd, const char *data, qsizetype size, off_t &offset)
     return true;
 }
 
+// Errors that say the file system offers no syncing at all, rather than that data was lost.
+bool syncUnsupported(int error)
+{
+    return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == EROFS;
+}
+
 } // namespace
 
 Result<void> writeFileAtomically(const QString &path, const QByteArray &bytes,
@@ -68,6 +75,23 @@ Result<void> writeFileAtomically(const QString &path, const QList<QByteArray> &p
     return file.commit();
 }
 
+Result<void> makePrivateFolder(const QString &folder)
+{
+    // The missing folders, deepest first; each is then made owner-only, top down. One that
+    // appears meanwhile is fine.
+    QStringList missing;
+    for (QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath()); !QFileInfo(path).exists();
+         path = QFileInfo(path).path())
+        missing.prepend(path);
+    for (const QString &path : std::as_const(missing)) {
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+            return Error{describe("cannot create", path, errno)};
+    }
+    if (!QFileInfo(folder).isDir())
+        return Error{QStringLiteral("cannot create %1: something else is there").arg(folder)};
+    return {};
+}
+
 AtomicFileWriter::AtomicFileWriter(QString path, AtomicFileOptions options)
     : m_path(std::move(path)), m_options(std::move(options))
 {
@@ -78,6 +102,8 @@ AtomicFileWriter::AtomicFileWriter(QString path, AtomicFileOptions options)
                                        QStringLiteral(".tmp")
                                  : m_options.tempFileName;
     m_tempPath = target.absolutePath() + QLatin1Char('/') + tempName;
+    if (!m_options.sync)
+        m_options.sync = ::fsync;
 }
 
 AtomicFileWriter::~AtomicFileWriter()
@@ -87,9 +113,18 @@ AtomicFileWriter::~AtomicFileWriter()
 
 Result<void> AtomicFileWriter::open()
 {
-    m_fd = ::open(QFile::encodeName(m_tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    // The rename puts the temporary file's mode in place of the target's: give it the mode the
+    // target has, or the one a new file should have.
+    struct stat target {};
+    const bool replacing =
+        ::stat(QFile::encodeName(m_path).constData(), &target) == 0 && S_ISREG(target.st_mode);
+    const mode_t newMode = m_options.ownerOnly ? 0600 : 0666;
+    m_fd = ::open(QFile::encodeName(m_tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
+                  replacing ? 0600 : newMode);
     if (m_fd < 0)
         return Error{describe("cannot create", m_tempPath, errno)};
+    if (replacing && ::fchmod(m_fd, target.st_mode & 0777) != 0)
+        return fail("cannot set the mode of");
     return {};
 }
 
@@ -108,7 +143,7 @@ Result<void> AtomicFileWriter::commit()
 {
     if (m_fd < 0)
         return Error{QStringLiteral("%1 is not open").arg(m_tempPath)};
-    if (::fsync(m_fd) != 0)
+    if (m_options.sync(m_fd) != 0 && !syncUnsupported(errno))
         return fail("cannot sync");
     const int fd = m_fd;
     m_fd = -1;
@@ -127,7 +162,7 @@ Result<void> AtomicFileWriter::commit()
     const int dirFd = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
-        ::fsync(dirFd);
+        m_options.sync(dirFd);
         ::close(dirFd);
     }
     return {};

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <unistd.h>
 
 namespace stillwick {
 
@@ -12,16 +13,26 @@ struct AtomicFileOptions {
     // The temporary file's name inside the target's folder; by default the target's name with
     // a random suffix.
     QString tempFileName;
+    // A new file is readable by its owner alone (0600) instead of by everyone the umask lets
+    // in. A file that is replaced always keeps its mode.
+    bool ownerOnly = false;
+    // How the data is made durable; tests hand in one that fails.
+    int (*sync)(int fd) = ::fsync;
 };
 
 // Writes `bytes` to `path` so that a reader sees either the old or the new content, never a
 // mix: a temporary file in the same folder is written, flushed and synced, renamed over the
 // target, and the folder is synced so the rename survives a power cut. The folder must exist.
+// A file system that cannot sync (EINVAL, ENOTSUP) is written all the same.
 [[nodiscard]] Result<void> writeFileAtomically(const QString &path, const QByteArray &bytes,
                                                const AtomicFileOptions &options = {});
 // The same for content made in pieces: the pieces are written one after another, as if joined.
 [[nodiscard]] Result<void> writeFileAtomically(const QString &path, const QList<QByteArray> &pieces,
                                                const AtomicFileOptions &options = {});
+
+// Creates `folder` and its missing parents, each readable by the owner alone (0700). A folder
+// that exists keeps its mode.
+[[nodiscard]] Result<void> makePrivateFolder(const QString &folder);
 
 // The same, for content produced while it is written (a large file encoded by other threads):
 // open(), write() as often as needed, then commit(). Until commit() has succeeded the target

@@ -74,15 +74,15 @@ Result<void> Defaults::save()
 {
     if (m_readOnly)
         return Error{QStringLiteral("%1 is damaged and could not be moved aside").arg(m_path)};
-    if (!QDir().mkpath(m_folder)) {
-        const Error error{QStringLiteral("cannot create %1").arg(m_folder)};
-        qCWarning(lcApp) << "cannot save defaults:" << error.message;
-        return error;
+    if (Result<void> made = makePrivateFolder(m_folder); made.hasError()) {
+        qCWarning(lcApp) << "cannot save defaults:" << made.error().message;
+        return made;
     }
     QJsonObject object;
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         object.insert(it.key(), it.value());
-    Result<void> written = writeFileAtomically(m_path, QJsonDocument(object).toJson(QJsonDocument::Indented));
+    Result<void> written = writeFileAtomically(m_path, QJsonDocument(object).toJson(QJsonDocument::Indented),
+                                               {.ownerOnly = true});
     if (written.hasError())
         qCWarning(lcApp) << "cannot save defaults:" << written.error().message;
     return written;

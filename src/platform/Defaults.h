@@ -23,7 +23,8 @@ class Defaults {
 public:
     static constexpr const char *standardSuiteName = "app.stillwick.Stillwick";
 
-    // The suite file `<folder>/<suiteName>.json`; the folder is created on first write.
+    // The suite file `<folder>/<suiteName>.json`; the folder is created on first write. A new
+    // file and the folders made for it are readable by the user alone.
     Defaults(const QString &folder, const QString &suiteName);
 
     // The standard suite in $XDG_CONFIG_HOME/Stillwick.

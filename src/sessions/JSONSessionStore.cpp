@@ -36,8 +36,10 @@ JSONSessionStore::JSONSessionStore(QString filePath, Clock &clock)
 Result<QString> JSONSessionStore::defaultFileURL()
 {
     const QString folder = Paths::applicationSupport();
-    if (folder.isEmpty() || !QDir().mkpath(folder))
-        return Error{QStringLiteral("cannot create the folder %1").arg(folder)};
+    if (folder.isEmpty())
+        return Error{QStringLiteral("there is no folder for application data")};
+    if (Result<void> made = makePrivateFolder(folder); made.hasError())
+        return made.error();
     return folder + QStringLiteral("/history.json");
 }
 
@@ -116,14 +118,14 @@ Result<void> JSONSessionStore::save(const SessionArchive &archive)
         return Error{QStringLiteral("not saving over the history file: %1").arg(m_protected->message)};
     const QString folder = QFileInfo(m_filePath).absolutePath();
     // The folder may have been deleted while the app runs.
-    if (!QDir().mkpath(folder))
-        return Error{QStringLiteral("cannot create the folder %1").arg(folder)};
+    if (Result<void> made = makePrivateFolder(folder); made.hasError())
+        return made;
 
     // Pieces go to the temporary file as they are encoded. A failure at any point drops the
     // temporary file; history.json changes only at the commit.
-    AtomicFileWriter file(m_filePath,
-                          {.tempFileName = QStringLiteral("history.") + uuidText(QUuid::createUuid()) +
-                                           QStringLiteral(".tmp")});
+    AtomicFileWriter file(m_filePath, {.tempFileName = QStringLiteral("history.") +
+                                                       uuidText(QUuid::createUuid()) + QStringLiteral(".tmp"),
+                                       .ownerOnly = true});
     if (auto opened = file.open(); opened.hasError())
         return opened;
     Result<void> written;

@@ -4,8 +4,12 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
+#include <cerrno>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace stillwick;
 
@@ -37,4 +41,79 @@ TEST(AtomicFile, ReportsTheErrorAndKeepsTheOldFile)
     const auto missingFolder = writeFileAtomically(dir.filePath(QStringLiteral("nope/data.json")), "x");
     ASSERT_TRUE(missingFolder.hasError());
     EXPECT_FALSE(missingFolder.error().message.isEmpty());
+}
+
+namespace {
+
+int syncError = 0;
+int failingSync(int)
+{
+    errno = syncError;
+    return -1;
+}
+
+} // namespace
+
+TEST(AtomicFile, AFileSystemWithoutSyncIsWrittenARealSyncErrorIsNot)
+{
+    struct Case {
+        int error;
+        bool written;
+    };
+    for (const Case c : {Case{EINVAL, true}, Case{ENOTSUP, true}, Case{EIO, false}, Case{ENOSPC, false}}) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("data.json"));
+        ASSERT_EQ(writeFileAtomically(path, "old"), Result<void>());
+        syncError = c.error;
+        const Result<void> written = writeFileAtomically(path, "new", {.sync = failingSync});
+        EXPECT_EQ(written.ok(), c.written) << std::strerror(c.error);
+        EXPECT_EQ(test::readFile(path), c.written ? QByteArray("new") : QByteArray("old"))
+            << std::strerror(c.error);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("data.json")})
+            << "no temporary file is left";
+        if (!c.written) {
+            EXPECT_TRUE(written.error().message.contains(QString::fromLocal8Bit(std::strerror(c.error))))
+                << written.error().message.toStdString();
+        }
+    }
+}
+
+TEST(AtomicFile, AReplacedFileKeepsItsModeANewOneGetsTheAskedMode)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("settings.json"));
+    for (const mode_t mode : {0600, 0640, 0644, 0400}) {
+        ASSERT_TRUE(test::writeFile(path, "old"));
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        ASSERT_EQ(writeFileAtomically(path, "new"), Result<void>());
+        EXPECT_EQ(test::modeOf(path), int(mode));
+        ASSERT_EQ(writeFileAtomically(path, "newer", {.ownerOnly = true}), Result<void>());
+        EXPECT_EQ(test::modeOf(path), int(mode))
+            << "owner-only is for new files; a replaced one keeps its mode";
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+    }
+
+    const QString fresh = dir.filePath(QStringLiteral("history.json"));
+    ASSERT_EQ(writeFileAtomically(fresh, "x", {.ownerOnly = true}), Result<void>());
+    EXPECT_EQ(test::modeOf(fresh), 0600);
+}
+
+TEST(AtomicFile, APrivateFolderIsOwnerOnlyAndAnExistingOneIsLeftAlone)
+{
+    QTemporaryDir dir;
+    const QString nested = dir.filePath(QStringLiteral("a/b/c"));
+    ASSERT_EQ(makePrivateFolder(nested), Result<void>());
+    for (const QString &folder :
+         {dir.filePath(QStringLiteral("a")), dir.filePath(QStringLiteral("a/b")), nested})
+        EXPECT_EQ(test::modeOf(folder), 0700) << folder.toStdString();
+
+    const QString shared = dir.filePath(QStringLiteral("shared"));
+    ASSERT_TRUE(QDir().mkdir(shared));
+    ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0755), 0);
+    ASSERT_EQ(makePrivateFolder(shared + QStringLiteral("/mine")), Result<void>());
+    EXPECT_EQ(test::modeOf(shared), 0755);
+    EXPECT_EQ(test::modeOf(shared + QStringLiteral("/mine")), 0700);
+
+    ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("file")), "x"));
+    EXPECT_TRUE(makePrivateFolder(dir.filePath(QStringLiteral("file/below"))).hasError());
 }

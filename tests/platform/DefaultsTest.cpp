@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace stillwick;
 
@@ -57,6 +58,22 @@ TEST(Defaults, DamagedFileIsMovedAsideNotOverwritten)
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(test::readFile(dir.filePath(aside.first())), QByteArray("{ not json"));
     EXPECT_EQ(Defaults(dir.path(), QStringLiteral("suite")).intValue(QStringLiteral("key")), 1);
+}
+
+TEST(Defaults, ANewSuiteIsTheUsersAloneAndASavedOneKeepsItsMode)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("config/Stillwick"));
+    Defaults defaults(folder, QStringLiteral("suite"));
+    ASSERT_EQ(defaults.set(QStringLiteral("key"), 1), Result<void>());
+    const QString file = defaults.filePath();
+    EXPECT_EQ(test::modeOf(file), 0600);
+    EXPECT_EQ(test::modeOf(folder), 0700);
+    EXPECT_EQ(test::modeOf(dir.filePath(QStringLiteral("config"))), 0700);
+
+    ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
+    ASSERT_EQ(defaults.set(QStringLiteral("key"), 2), Result<void>());
+    EXPECT_EQ(test::modeOf(file), 0640);
 }
 
 TEST(Defaults, SeparateSuitesDoNotShareValues)

@@ -156,6 +156,20 @@ TEST_F(JSONSessionStoreTest, RecreatesADeletedFolder)
     EXPECT_TRUE(QFile::exists(nested));
 }
 
+TEST_F(JSONSessionStoreTest, ANewHistoryIsTheUsersAloneAndASavedOneKeepsItsMode)
+{
+    const QString nested = folder() + QStringLiteral("/Stillwick/history.json");
+    JSONSessionStore store(nested, m_clock);
+    ASSERT_EQ(store.save(sampleArchive()), Result<void>());
+    EXPECT_EQ(test::modeOf(nested), 0600);
+    EXPECT_EQ(test::modeOf(folder() + QStringLiteral("/Stillwick")), 0700);
+
+    // A mode the user chose stays through every save.
+    ASSERT_EQ(::chmod(QFile::encodeName(nested).constData(), 0640), 0);
+    ASSERT_EQ(store.save(sampleArchive()), Result<void>());
+    EXPECT_EQ(test::modeOf(nested), 0640);
+}
+
 TEST_F(JSONSessionStoreTest, UndecodableFileIsMovedAsideUnderUniqueNames)
 {
     test::LogCapture log;
