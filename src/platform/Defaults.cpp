@@ -42,13 +42,18 @@ void Defaults::load()
     QFile file(m_path);
     if (!file.exists())
         return;
-    if (!file.open(QIODevice::ReadOnly)) {
-        qCWarning(lcApp) << "cannot read defaults" << m_path << file.errorString();
+    QByteArray bytes;
+    if (file.open(QIODevice::ReadOnly))
+        bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        // Saving now would replace every setting the user has with the few set in this run.
+        m_protected = Error{QStringLiteral("%1 could not be read: %2").arg(m_path, file.errorString())};
+        qCCritical(lcApp).noquote() << m_protected->message + QStringLiteral("; changes stay in memory");
         return;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
     file.close();
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
     if (!document.isObject()) {
         // Keep the damaged file for the user instead of overwriting it at the next change.
         const QString aside =
@@ -58,10 +63,9 @@ void Defaults::load()
             qCWarning(lcApp) << "defaults file is not a JSON object, moved aside to" << aside
                              << error.errorString();
         } else {
-            m_readOnly = true;
-            qCWarning(lcApp)
-                << "defaults file is not a JSON object and cannot be moved aside; changes stay in memory:"
-                << m_path << error.errorString();
+            m_protected = Error{QStringLiteral("%1 is not a JSON object (%2) and could not be moved aside")
+                                    .arg(m_path, error.errorString())};
+            qCCritical(lcApp).noquote() << m_protected->message + QStringLiteral("; changes stay in memory");
         }
         return;
     }
@@ -72,8 +76,8 @@ void Defaults::load()
 
 Result<void> Defaults::save()
 {
-    if (m_readOnly)
-        return Error{QStringLiteral("%1 is damaged and could not be moved aside").arg(m_path)};
+    if (m_protected)
+        return Error{QStringLiteral("changes stay in memory: %1").arg(m_protected->message)};
     if (Result<void> made = makePrivateFolder(m_folder); made.hasError()) {
         qCWarning(lcApp) << "cannot save defaults:" << made.error().message;
         return made;

@@ -17,8 +17,8 @@ namespace stillwick {
 // matching JSON value, and opaque data (for example a compact JSON document) is stored as an
 // object {"$data": "<base64>"} so it never reads back as text. Every change is written to disk
 // at once, atomically. A file that does not parse is moved aside ("<file>.corrupt-<instant>")
-// and the suite starts empty; when it cannot be moved, changes stay in memory only, so a
-// damaged file is never overwritten.
+// and the suite starts empty; when it cannot be moved, or the file cannot be read at all, changes
+// stay in memory for this run, so the user's file is never overwritten.
 class Defaults {
 public:
     static constexpr const char *standardSuiteName = "app.stillwick.Stillwick";
@@ -49,6 +49,9 @@ public:
     Result<void> setData(const QString &key, const QByteArray &data);
     Result<void> remove(const QString &key);
 
+    // Why writes stay in memory (see above); nothing while they reach the file.
+    std::optional<Error> protectedFileError() const { return m_protected; }
+
     // Removes the suite's file (scratch suites of the self-check).
     void removeSuiteFile();
 
@@ -60,7 +63,7 @@ private:
     QString m_suiteName;
     QString m_path;
     QMap<QString, QJsonValue> m_values;
-    bool m_readOnly = false;
+    std::optional<Error> m_protected;
 };
 
 } // namespace stillwick

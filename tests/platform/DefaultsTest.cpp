@@ -4,11 +4,13 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace stillwick;
 
@@ -74,6 +76,44 @@ TEST(Defaults, ANewSuiteIsTheUsersAloneAndASavedOneKeepsItsMode)
     ASSERT_EQ(::chmod(QFile::encodeName(file).constData(), 0640), 0);
     ASSERT_EQ(defaults.set(QStringLiteral("key"), 2), Result<void>());
     EXPECT_EQ(test::modeOf(file), 0640);
+}
+
+TEST(Defaults, AFileThatCannotBeReadIsNeverSavedOver)
+{
+    // A suite file that exists but reads with an error: a link to a folder (which fails for
+    // root too), and, for other users, a file they may not read.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("suite.json"));
+    ASSERT_TRUE(QDir().mkdir(dir.filePath(QStringLiteral("elsewhere"))));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("elsewhere")), path));
+    QStringList cases{QStringLiteral("a link to a folder")};
+    if (::geteuid() != 0)
+        cases.append(QStringLiteral("a file without read permission"));
+
+    for (const QString &unreadable : cases) {
+        if (unreadable == QStringLiteral("a file without read permission")) {
+            ASSERT_TRUE(QFile::remove(path));
+            ASSERT_TRUE(test::writeFile(path, R"({"kept": true})"));
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0200), 0);
+        }
+        Defaults defaults(dir.path(), QStringLiteral("suite"));
+        ASSERT_TRUE(defaults.protectedFileError()) << unreadable.toStdString();
+        EXPECT_TRUE(defaults.protectedFileError()->message.contains(QStringLiteral("could not be read")));
+
+        const Result<void> written =
+            defaults.set(QStringLiteral("timeZoneIdentifier"), QStringLiteral("UTC"));
+        EXPECT_TRUE(written.hasError()) << unreadable.toStdString();
+        EXPECT_EQ(defaults.stringValue(QStringLiteral("timeZoneIdentifier")), QStringLiteral("UTC"))
+            << "the run goes on with the value in memory";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot),
+                  (QStringList{QStringLiteral("elsewhere"), QStringLiteral("suite.json")}));
+    }
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0600), 0);
+        EXPECT_EQ(test::readFile(path), QByteArray(R"({"kept": true})"));
+    } else {
+        EXPECT_TRUE(QFileInfo(path).isSymLink());
+    }
 }
 
 TEST(Defaults, SeparateSuitesDoNotShareValues)
