@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 
 namespace stillwick {
@@ -92,6 +93,35 @@ Result<void> makePrivateFolder(const QString &folder)
     return {};
 }
 
+int removeStaleTemporaryFiles(const QString &folder, const QRegularExpression &names)
+{
+    int removed = 0;
+    const QStringList candidates =
+        QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+    for (const QString &name : candidates) {
+        if (!names.match(name).hasMatch())
+            continue;
+        const QByteArray path = QFile::encodeName(folder + QLatin1Char('/') + name);
+        const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        struct stat status {};
+        // A writer that is still running holds its lock; a killed one's lock went with it.
+        if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() &&
+            ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlink(path.constData()) == 0)
+            ++removed;
+        ::close(fd);
+    }
+    return removed;
+}
+
+QRegularExpression defaultTemporaryNames(const QString &path)
+{
+    return QRegularExpression(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(QFileInfo(path).fileName()) +
+        QStringLiteral("\\.[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\\.tmp")));
+}
+
 AtomicFileWriter::AtomicFileWriter(QString path, AtomicFileOptions options)
     : m_path(std::move(path)), m_options(std::move(options))
 {
@@ -123,6 +153,8 @@ Result<void> AtomicFileWriter::open()
                   replacing ? 0600 : newMode);
     if (m_fd < 0)
         return Error{describe("cannot create", m_tempPath, errno)};
+    // Tells removeStaleTemporaryFiles() that this file is still being written.
+    ::flock(m_fd, LOCK_EX | LOCK_NB);
     if (replacing && ::fchmod(m_fd, target.st_mode & 0777) != 0)
         return fail("cannot set the mode of");
     return {};

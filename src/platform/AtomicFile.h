@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QRegularExpression>
 #include <QString>
 #include <unistd.h>
 
@@ -33,6 +34,13 @@ struct AtomicFileOptions {
 // Creates `folder` and its missing parents, each readable by the owner alone (0700). A folder
 // that exists keeps its mode.
 [[nodiscard]] Result<void> makePrivateFolder(const QString &folder);
+
+// Removes what writes killed mid-way left in `folder`: temporary files whose whole name
+// matches `names`, that are regular files of this user and that no writer holds any more (a
+// writer locks its temporary file while it lives). Returns how many were removed.
+int removeStaleTemporaryFiles(const QString &folder, const QRegularExpression &names);
+// The names writeFileAtomically() gives temporary files for `path` by default.
+QRegularExpression defaultTemporaryNames(const QString &path);
 
 // The same, for content produced while it is written (a large file encoded by other threads):
 // open(), write() as often as needed, then commit(). Until commit() has succeeded the target

@@ -39,6 +39,8 @@ std::shared_ptr<Defaults> Defaults::standard()
 
 void Defaults::load()
 {
+    if (const int removed = removeStaleTemporaryFiles(m_folder, defaultTemporaryNames(m_path)); removed > 0)
+        qCInfo(lcApp) << "removed" << removed << "temporary files of interrupted saves of" << m_path;
     QFile file(m_path);
     if (!file.exists())
         return;

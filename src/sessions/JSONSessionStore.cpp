@@ -17,6 +17,9 @@
 namespace stillwick {
 namespace {
 
+const QString temporaryFilePrefix = QStringLiteral("history.");
+const QString temporaryFileSuffix = QStringLiteral(".tmp");
+
 Result<void> moveWithoutReplacing(const QString &from, const QString &to)
 {
     // QFile::rename refuses to replace an existing file.
@@ -70,9 +73,21 @@ Result<QString> JSONSessionStore::moveAside()
     return failure;
 }
 
+void JSONSessionStore::removeStaleTemporaryFiles()
+{
+    static const QRegularExpression ours(QRegularExpression::anchoredPattern(
+        QRegularExpression::escape(temporaryFilePrefix) +
+        QStringLiteral("[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}") +
+        QRegularExpression::escape(temporaryFileSuffix)));
+    const QString folder = QFileInfo(m_filePath).absolutePath();
+    if (const int removed = stillwick::removeStaleTemporaryFiles(folder, ours); removed > 0)
+        qCInfo(lcStore, "removed %d temporary files of interrupted saves", removed);
+}
+
 Result<SessionArchive> JSONSessionStore::load()
 {
     QMutexLocker locker(&m_lock);
+    removeStaleTemporaryFiles();
     QFile file(m_filePath);
     if (!file.exists())
         return SessionArchive::empty();
@@ -123,8 +138,8 @@ Result<void> JSONSessionStore::save(const SessionArchive &archive)
 
     // Pieces go to the temporary file as they are encoded. A failure at any point drops the
     // temporary file; history.json changes only at the commit.
-    AtomicFileWriter file(m_filePath, {.tempFileName = QStringLiteral("history.") +
-                                                       uuidText(QUuid::createUuid()) + QStringLiteral(".tmp"),
+    AtomicFileWriter file(m_filePath, {.tempFileName = temporaryFilePrefix + uuidText(QUuid::createUuid()) +
+                                                       temporaryFileSuffix,
                                        .ownerOnly = true});
     if (auto opened = file.open(); opened.hasError())
         return opened;

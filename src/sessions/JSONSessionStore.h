@@ -12,9 +12,9 @@ class Clock;
 
 // The history file "history.json" (format: HistoryEncoder). Saves replace the file atomically
 // through a temporary "history.<UUID>.tmp", so a crash leaves the old or the new file, never a
-// torn one. A file that does not decode is moved aside to "history.corrupt-<instant>.json" and
-// an empty history is used. A new history file (and a folder made for it) is readable by the
-// user alone; a saved file keeps the mode it had.
+// torn one; load() removes such files that a killed save left behind. A file that does not decode is moved
+// aside to "history.corrupt-<instant>.json" and an empty history is used. A new history file (and a folder
+// made for it) is readable by the user alone; a saved file keeps the mode it had.
 //
 // A history file is never saved over when it could not be read (a read error) or could not be
 // moved aside after failing to decode: load() reports the error, and every later save() of
@@ -38,6 +38,8 @@ public:
     std::optional<Error> protectedFileError() const;
 
 private:
+    // Drops the temporary files of saves that were killed before they finished.
+    void removeStaleTemporaryFiles();
     // Moves the undecodable file aside; the name it now has.
     Result<QString> moveAside();
 

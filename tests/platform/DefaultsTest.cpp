@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QUuid>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -114,6 +115,21 @@ TEST(Defaults, AFileThatCannotBeReadIsNeverSavedOver)
     } else {
         EXPECT_TRUE(QFileInfo(path).isSymLink());
     }
+}
+
+TEST(Defaults, OpeningRemovesWhatKilledSavesOfThisSuiteLeft)
+{
+    QTemporaryDir dir;
+    const QString uuid = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QString stale = QStringLiteral("suite.json.") + uuid + QStringLiteral(".tmp");
+    const QStringList others{QStringLiteral("other.json.") + uuid + QStringLiteral(".tmp"),
+                             QStringLiteral("suite.json.tmp"), QStringLiteral("suite.json")};
+    for (const QString &name : others + QStringList{stale})
+        ASSERT_TRUE(test::writeFile(dir.filePath(name), "{}"));
+    Defaults defaults(dir.path(), QStringLiteral("suite"));
+    QStringList expected = others;
+    expected.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files, QDir::Name), expected);
 }
 
 TEST(Defaults, SeparateSuitesDoNotShareValues)

@@ -6,6 +6,7 @@
 #include "TestSupport.h"
 #include "platform/fake/FakeClock.h"
 #include "sessions/InMemorySessionStore.h"
+#include "sessions/UuidText.h"
 
 #include <QDir>
 #include <QFile>
@@ -14,6 +15,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
@@ -168,6 +170,57 @@ TEST_F(JSONSessionStoreTest, ANewHistoryIsTheUsersAloneAndASavedOneKeepsItsMode)
     ASSERT_EQ(::chmod(QFile::encodeName(nested).constData(), 0640), 0);
     ASSERT_EQ(store.save(sampleArchive()), Result<void>());
     EXPECT_EQ(test::modeOf(nested), 0640);
+}
+
+TEST_F(JSONSessionStoreTest, LoadingRemovesWhatKilledSavesLeftAndNothingElse)
+{
+    const SessionArchive archive = sampleArchive();
+    ASSERT_EQ(JSONSessionStore(path(), m_clock).save(archive), Result<void>());
+    const auto tmp = [](const QString &uuid) -> QString {
+        return QStringLiteral("history.") + uuid + QStringLiteral(".tmp");
+    };
+    const QString stale = tmp(uuidText(QUuid::createUuid()));
+    const QString alsoStale = tmp(uuidText(QUuid::createUuid()));
+    const QString beingWritten = tmp(uuidText(QUuid::createUuid()));
+    const QString aFolder = tmp(uuidText(QUuid::createUuid()));
+    const QString aLink = tmp(uuidText(QUuid::createUuid()));
+    const QString notOurs[] = {tmp(QUuid::createUuid().toString(QUuid::WithoutBraces)), // lower case
+                               QStringLiteral("history.json.tmp"), QStringLiteral("history.ABC.tmp"),
+                               QStringLiteral("notes.") + uuidText(QUuid::createUuid()) +
+                                   QStringLiteral(".tmp"),
+                               tmp(uuidText(QUuid::createUuid())) + QStringLiteral(".bak")};
+    for (const QString &name :
+         QStringList{stale, alsoStale, beingWritten} + QStringList(std::begin(notOurs), std::end(notOurs)))
+        ASSERT_TRUE(test::writeFile(folder() + QLatin1Char('/') + name, "partial"));
+    ASSERT_TRUE(QDir(folder()).mkdir(aFolder));
+    ASSERT_TRUE(QFile::link(folder() + QStringLiteral("/history.json"), folder() + QLatin1Char('/') + aLink));
+    if (::geteuid() == 0) {
+        const QString someoneElses = tmp(uuidText(QUuid::createUuid()));
+        ASSERT_TRUE(test::writeFile(folder() + QLatin1Char('/') + someoneElses, "theirs"));
+        ASSERT_EQ(
+            ::chown(QFile::encodeName(folder() + QLatin1Char('/') + someoneElses).constData(), 65534, 65534),
+            0);
+    }
+    // A save still running in another process holds its file locked.
+    const int writer =
+        ::open(QFile::encodeName(folder() + QLatin1Char('/') + beingWritten).constData(), O_RDWR);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(::flock(writer, LOCK_EX), 0);
+
+    QStringList kept = filesIn(folder());
+    kept.removeOne(stale);
+    kept.removeOne(alsoStale);
+    test::LogCapture log;
+    EXPECT_EQ(JSONSessionStore(path(), m_clock).load(), archive);
+    EXPECT_EQ(filesIn(folder()), kept);
+    EXPECT_TRUE(
+        log.contains(QStringLiteral("stillwick.store info: removed 2 temporary files of interrupted saves")))
+        << log.lines().join(QLatin1Char('\n')).toStdString();
+
+    ::close(writer);
+    EXPECT_EQ(JSONSessionStore(path(), m_clock).load(), archive);
+    kept.removeOne(beingWritten);
+    EXPECT_EQ(filesIn(folder()), kept) << "once its writer is gone it goes too";
 }
 
 TEST_F(JSONSessionStoreTest, UndecodableFileIsMovedAsideUnderUniqueNames)
