@@ -1,5 +1,10 @@
 #include "GuiTestSupport.h"
+#include "views/CountdownTransition.h"
 #include "views/TimerRingView.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QtMath>
 
 #include <gtest/gtest.h>
 
@@ -80,13 +85,71 @@ TEST(TimerRingView, TheArcSpringsToANewProgressUnlessMotionIsOff)
     view.render(ring(0.2));
     EXPECT_DOUBLE_EQ(view.shownFraction(), 0.2) << "the first progress is shown at once";
 
+    ManualAnimationDriver driver;
     Motion::setEnabled(true);
     view.render(ring(0.6));
-    EXPECT_LT(view.shownFraction(), 0.6) << "on its way";
+    EXPECT_DOUBLE_EQ(view.shownFraction(), 0.2) << "not moved yet";
+    driver.advanceBy(100);
+    EXPECT_NEAR(view.shownFraction(), 0.2 + 0.4 * Motion::spring(0.2), 0.02) << "the spring, 100 ms in";
+    const qreal midway = view.shownFraction();
     view.render(ring(0.8));
+    EXPECT_DOUBLE_EQ(view.shownFraction(), midway) << "a new target continues from where the arc is";
+    driver.advanceBy(500);
+    EXPECT_DOUBLE_EQ(view.shownFraction(), 0.8);
+    view.render(ring(0.9));
     Motion::setEnabled(false);
-    EXPECT_DOUBLE_EQ(view.shownFraction(), 0.8) << "switched off: at the end at once";
+    EXPECT_DOUBLE_EQ(view.shownFraction(), 0.9) << "switched off: at the end at once";
 
     view.render(ring(0.3));
     EXPECT_DOUBLE_EQ(view.shownFraction(), 0.3);
+}
+
+TEST(CountdownTransition, ChangedDigitsRollUnlessMotionIsOff)
+{
+    useFixedLook();
+    MotionReset reset;
+    QImage canvas(200, 60, QImage::Format_ARGB32_Premultiplied);
+    const QFont font = Theme::ringCountdownFont(200);
+    const auto draw = [&](const CountdownTransition &text) {
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        text.paint(painter, QRectF(0, 0, 200, 60), font, Qt::black);
+    };
+
+    ManualAnimationDriver driver;
+    CountdownTransition text;
+    int frames = 0;
+    text.onFrame = [&] { ++frames; };
+    text.setText(QStringLiteral("15:00"));
+    EXPECT_FALSE(text.isRolling()) << "the first text is shown at once";
+    draw(text);
+    const QImage still = canvas.copy();
+
+    Motion::setEnabled(true);
+    text.setText(QStringLiteral("14:59"));
+    EXPECT_TRUE(text.isRolling());
+    draw(text);
+    // The "1" that stays does not move; the last digit is mid-roll.
+    const QFontMetricsF metrics(font);
+    const int left = qRound((200 - metrics.horizontalAdvance(QStringLiteral("15:00"))) / 2);
+    const QRect one(left, 0, qFloor(metrics.horizontalAdvance(QLatin1Char('1'))), 60);
+    const QRect last(left + qCeil(metrics.horizontalAdvance(QStringLiteral("15:0"))), 0,
+                     qFloor(metrics.horizontalAdvance(QLatin1Char('0'))), 60);
+    EXPECT_EQ(canvas.copy(one), still.copy(one));
+    QImage blank(one.size(), still.format());
+    blank.fill(Qt::white);
+    EXPECT_NE(still.copy(one), blank) << "the region holds the digit";
+    driver.advanceBy(150);
+    EXPECT_TRUE(text.isRolling());
+    draw(text);
+    EXPECT_EQ(canvas.copy(one), still.copy(one)) << "still, half-way";
+    EXPECT_NE(canvas.copy(last), still.copy(last)) << "the last digit is on its way";
+    Motion::setEnabled(false);
+    EXPECT_FALSE(text.isRolling()) << "switched off: the roll ends at once";
+    EXPECT_GE(frames, 2);
+
+    text.setText(QStringLiteral("14:58"));
+    EXPECT_FALSE(text.isRolling());
+    draw(text);
+    EXPECT_NE(canvas, still);
 }
