@@ -92,6 +92,18 @@ void LoopbackAuthServer::stop()
         m_listener = nullptr;
     }
     m_port.reset();
+    // A connection opened before the end could still post a callback of its own; the ones
+    // answered are only finishing their reply.
+    QList<QTcpSocket *> open;
+    for (const auto &entry : m_connections) {
+        if (!entry.second->answered)
+            open.append(entry.first);
+    }
+    for (QTcpSocket *socket : open) {
+        socket->abort();
+        if (m_connections.erase(socket) > 0) // not yet gone through its disconnected()
+            socket->deleteLater();
+    }
 }
 
 QCoro::Task<LoopbackAuthServer::Callback> LoopbackAuthServer::waitForCallback(double timeoutSeconds)
@@ -188,11 +200,12 @@ void LoopbackAuthServer::readFrom(QTcpSocket *socket)
             return;
         }
     }
-    const qint64 total = headLength + 4 + bodyLength;
-    if (total > maximumRequestBytes) {
+    // Judged before the sum: a declared length near the largest integer would overflow it.
+    if (bodyLength > maximumRequestBytes - (headLength + 4)) {
         finish(socket, plainResponse(QStringLiteral("413 Payload Too Large"), QStringLiteral("Too large")));
         return;
     }
+    const qint64 total = headLength + 4 + bodyLength;
     if (connection.buffer.size() < total)
         return; // the body is still on its way
     const auto request = utf8(connection.buffer.left(total));

@@ -147,6 +147,46 @@ TEST_F(LoopbackTest, RefusesOversizedSlowAndUnreadableRequests)
     EXPECT_TRUE(server.isListening());
 }
 
+TEST_F(LoopbackTest, AHugeDeclaredLengthIsRefusedBeforeAnySum)
+{
+    const quint16 port = server.start();
+    // Added to the head's length, the largest signed 64-bit length would overflow; the request
+    // must not be taken as complete. One past it is no number at all.
+    const QList<QPair<QByteArray, QByteArray>> cases = {
+        {"9223372036854775807", plain("413 Payload Too Large", "Too large")},
+        {QByteArray::number(LoopbackAuthServer::maximumRequestBytes),
+         plain("413 Payload Too Large", "Too large")},
+        {"9223372036854775808", plain("400 Bad Request", "Bad request")},
+    };
+    for (const auto &[length, expected] : cases) {
+        SCOPED_TRACE(length.constData());
+        const QByteArray head =
+            "POST /callback HTTP/1.1\r\nOrigin: https://verdale.example\r\nContent-Length: " + length +
+            "\r\n\r\n";
+        EXPECT_EQ(exchange(port, {head + goodBody}), expected);
+    }
+    EXPECT_TRUE(server.isListening()) << "no callback was taken from them";
+}
+
+TEST_F(LoopbackTest, OnceACallbackIsAcceptedNoOtherConnectionCanReplaceIt)
+{
+    const quint16 port = server.start();
+    // A connection opened before the callback, that posts its own valid callback after it.
+    QTcpSocket early;
+    early.connectToHost(QHostAddress::LocalHost, port);
+    ASSERT_TRUE(waitUntil([&] { return early.state() == QAbstractSocket::ConnectedState; }));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(exchange(port, {request("POST", "/callback", "Origin: https://verdale.example", goodBody)}),
+              cors("200 OK", R"({"ok":true})"));
+    early.write(request("POST", "/callback", "Origin: https://verdale.example",
+                        R"({"state":"s1","refreshToken":"replaced"})"));
+    early.flush();
+    ASSERT_TRUE(waitUntil([&] { return early.state() == QAbstractSocket::UnconnectedState; }));
+    EXPECT_TRUE(early.readAll().isEmpty()) << "closed without an answer";
+    EXPECT_EQ(await(server.waitForCallback(180)).refreshToken, QStringLiteral("vum"));
+}
+
 TEST_F(LoopbackTest, TimesOutCancelsAndKeepsAnEarlyCallback)
 {
     const quint16 port = server.start();
