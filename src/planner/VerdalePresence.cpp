@@ -45,6 +45,7 @@ VerdalePresence::VerdalePresence(VerdaleClient &client, VerdaleAuth &auth, Sessi
     : QObject(parent), m_client(client), m_auth(auth), m_manager(manager), m_preferences(preferences),
       m_clock(clock), m_defaults(std::move(defaults))
 {
+    m_recordMayExist = m_defaults->boolValue(QString::fromLatin1(liveRecordKey)).value_or(false);
 }
 
 VerdalePresence::~VerdalePresence()
@@ -154,11 +155,15 @@ QCoro::Task<void> VerdalePresence::register_()
         co_return;
     if (error) {
         qCInfo(lcVerdalePresence, "device registration deferred: %s", qUtf8Printable(describe(error)));
-        co_return;
-    }
-    if (!m_isRegistered) {
+    } else if (!m_isRegistered) {
         m_isRegistered = true;
         Q_EMIT isRegisteredChanged();
+    }
+    // A running session's next publish replaces the record instead.
+    const std::optional<Session> &current = m_manager.currentSession();
+    if (m_recordMayExist && !(current && isActive(current->status)) && canReachPlanner()) {
+        const quint64 ticket = enqueue(Write{std::nullopt});
+        co_await settled(ticket);
     }
 }
 
@@ -251,14 +256,14 @@ QCoro::Task<void> VerdalePresence::perform(Write write)
         if (!self)
             co_return;
         if (!error)
-            m_recordMayExist = false;
+            setRecordMayExist(false);
         setLastPublishedAt(std::nullopt);
         co_return;
     }
     const QDateTime now = m_clock.now();
     const LiveSessionPayload body = payload(*write.session, now);
     // The planner may store it even when its answer never arrives.
-    m_recordMayExist = true;
+    setRecordMayExist(true);
     try {
         co_await m_client.send(QStringLiteral("/planner/focus/live"), QStringLiteral("PUT"),
                                body.jsonObject(), false);
@@ -366,6 +371,17 @@ void VerdalePresence::setOtherLive(const std::optional<VerdaleLiveSession> &live
         return;
     m_otherLive = live;
     Q_EMIT otherLiveChanged();
+}
+
+void VerdalePresence::setRecordMayExist(bool value)
+{
+    if (m_recordMayExist == value)
+        return;
+    m_recordMayExist = value;
+    if (value)
+        m_defaults->set(QString::fromLatin1(liveRecordKey), true);
+    else
+        m_defaults->remove(QString::fromLatin1(liveRecordKey));
 }
 
 void VerdalePresence::setLastPublishedAt(const std::optional<QDateTime> &instant)

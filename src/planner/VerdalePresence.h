@@ -33,6 +33,8 @@ public:
     static constexpr double heartbeatInterval = 30;
     static constexpr double pollInterval = 30;
     static constexpr const char *deviceIDKey = "stillwickDeviceID";
+    // Kept across launches: a live record of this computer may be on the planner.
+    static constexpr const char *liveRecordKey = "verdaleLiveRecordMayExist";
 
     // `defaults` is where this computer's device id lives (the standard suite in the app).
     VerdalePresence(VerdaleClient &client, VerdaleAuth &auth, SessionManager &manager,
@@ -49,7 +51,8 @@ public:
     bool isHeartbeating() const { return m_heartbeat.has_value(); }
     bool isPolling() const { return m_poll.has_value(); }
 
-    // Registers this device once per run; a failure is only logged.
+    // Registers this device once per run (a failure is only logged), then deletes the live
+    // record that a delete failing before the last quit may have left, unless a session runs.
     QCoro::Task<void> register_();
     QCoro::Task<void> refreshOthers();
     // Called after every saved change of the session engine.
@@ -97,6 +100,7 @@ private:
     bool canReachPlanner() const;
     void setOtherLive(const std::optional<VerdaleLiveSession> &live);
     void setLastPublishedAt(const std::optional<QDateTime> &instant);
+    void setRecordMayExist(bool value);
 
     VerdaleClient &m_client;
     VerdaleAuth &m_auth;
@@ -111,7 +115,8 @@ private:
 
     // The last change showed an active session.
     bool m_wasActive = false;
-    // A publish may have reached the planner since the last delete that did.
+    // A publish may have reached the planner since the last delete that did; also kept under
+    // liveRecordKey, so a record left by the last run is deleted in this one.
     bool m_recordMayExist = false;
 
     std::optional<Write> m_nextWrite;

@@ -622,6 +622,39 @@ TEST_F(SyncNetTest, LiveRecordFollowsTheSession)
     EXPECT_EQ(requestCount(QStringLiteral("PUT"), livePath), 0);
 }
 
+TEST_F(SyncNetTest, ARecordLeftByAFailedDeleteIsDeletedAfterTheNextStart)
+{
+    wirePresence();
+    const QString device = VerdalePresence::deviceID(*deviceDefaults());
+    const QString record = livePath + QLatin1Char('/') + device;
+    manager->start(mode(QStringLiteral("Work")), 1500);
+    ASSERT_TRUE(waitUntil([&] { return liveRecords().size() == 1; }));
+    fake.fail(record, QStringLiteral("500"), 1,
+              QJsonObject{{QStringLiteral("method"), QStringLiteral("DELETE")}});
+    manager->end(false);
+    ASSERT_TRUE(waitUntil([&] { return requestCount(QStringLiteral("DELETE"), record) == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return !presence->lastPublishedAt(); }));
+    EXPECT_EQ(liveRecords().size(), 1) << "the delete failed";
+
+    // The app quits and starts again: the start-up registration deletes the record, once.
+    startServices();
+    fake.clearRequests();
+    await(presence->register_());
+    EXPECT_TRUE(liveRecords().isEmpty());
+    EXPECT_EQ(requestCount(QStringLiteral("DELETE"), record), 1);
+    startServices();
+    await(presence->register_());
+    EXPECT_EQ(requestCount(QStringLiteral("DELETE"), record), 1) << "nothing left to delete";
+
+    // A session that runs at the start is published anew instead.
+    manager->start(mode(QStringLiteral("Work")), 1500);
+    ASSERT_TRUE(waitUntil([&] { return liveRecords().size() == 1; }));
+    startServices();
+    fake.clearRequests();
+    await(presence->register_());
+    EXPECT_EQ(requestCount(QStringLiteral("DELETE"), record), 0);
+}
+
 TEST_F(SyncNetTest, APublishThatFinishesLateDoesNotOutliveTheClear)
 {
     wirePresence();
