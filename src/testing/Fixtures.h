@@ -22,6 +22,15 @@ FocusMode mode(const QUuid &id, const QString &name, ModeKind kind = ModeKind::f
 Session session(SessionType type, const QDateTime &start, double planned,
                 SessionStatus status = SessionStatus::running);
 
+// A completed session as the engine hands it on: its mode's name and kind (and a mode identity
+// when it has a name), `focused` seconds, and `distractions` distractions by the app "chat".
+Session endedSession(SessionType type, const std::optional<QString> &modeName,
+                     const std::optional<ModeKind> &kind, double focused = 0, int distractions = 0);
+
+// A distraction of `owner` at `at` by an application (on a website when `site` is given).
+DistractionEvent distraction(const Session &owner, const QDateTime &at, const QString &bundleIdentifier,
+                             const QString &appName, const std::optional<QString> &site = std::nullopt);
+
 // A link to a planner task: a new identity, the task's id and title, begun at `start`.
 SessionLink taskLink(const QString &taskID, const QString &title, const QDateTime &start = {});
 

@@ -16,11 +16,9 @@ namespace {
 
 Session finished(ModeKind kind)
 {
-    Session s = test::session(kind == ModeKind::rest ? SessionType::breakTime : SessionType::work,
-                              QDateTime(), 0, SessionStatus::completed);
-    s.modeKind = kind;
-    s.modeName = kind == ModeKind::rest ? QStringLiteral("Break") : QStringLiteral("Deep work");
-    return s;
+    return test::endedSession(kind == ModeKind::rest ? SessionType::breakTime : SessionType::work,
+                              kind == ModeKind::rest ? QStringLiteral("Break") : QStringLiteral("Deep work"),
+                              kind);
 }
 
 class CycleCoordinatorTest : public ::testing::Test {

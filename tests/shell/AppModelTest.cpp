@@ -6,6 +6,7 @@
 #include "LogCapture.h"
 #include "QtPrinters.h"
 #include "RecordingOverlayWindows.h"
+#include "testing/Fixtures.h"
 #include "TestSupport.h"
 #include "blocking/AppBlocker.h"
 #include "blocking/DistractionMonitor.h"
@@ -170,11 +171,7 @@ TEST_F(AppModelTest, StartingOverARunningSessionCleansTheOldOneUpBeforeTheNewOne
     hub().pauseBlocking(5);
     journal().clear();
 
-    SessionLink link;
-    link.id = QUuid::createUuid();
-    link.kind = LinkKind::task;
-    link.taskID = QStringLiteral("task-1");
-    link.title = QStringLiteral("Write the report");
+    const SessionLink link = test::taskLink(QStringLiteral("task-1"), QStringLiteral("Write the report"));
     hub().startSession(testMode(QStringLiteral("Write"), ModeKind::focus), 1500, link);
     const QStringList expected = {
         QStringLiteral("saved:Work:cancelled"),

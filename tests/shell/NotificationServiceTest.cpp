@@ -3,6 +3,7 @@
 #include "LogCapture.h"
 #include "QtPrinters.h"
 #include "platform/fake/FakeNotifications.h"
+#include "testing/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -10,25 +11,9 @@ using namespace stillwick;
 
 namespace {
 
-Session ended(SessionType type, std::optional<QString> modeName, std::optional<ModeKind> kind, double focused,
-              int distractions)
-{
-    Session session;
-    session.id = QUuid::createUuid();
-    session.type = type;
-    session.modeName = modeName;
-    session.modeKind = kind;
-    session.status = SessionStatus::completed;
-    session.focusedDuration = focused;
-    for (int i = 0; i < distractions; ++i)
-        session.distractions.append(DistractionEvent{
-            QUuid::createUuid(), session.id, {}, QStringLiteral("chat"), QStringLiteral("Chat"), {}});
-    return session;
-}
-
 Session work()
 {
-    return ended(SessionType::work, QStringLiteral("Work"), ModeKind::focus, 1500, 0);
+    return test::endedSession(SessionType::work, QStringLiteral("Work"), ModeKind::focus, 1500, 0);
 }
 
 struct Recorder {
@@ -51,13 +36,14 @@ TEST(NotificationService, TitleAndBodyOfTheNotice)
         const char *body;
     };
     const Case cases[] = {
-        {ended(SessionType::work, QStringLiteral("Work"), ModeKind::focus, 1500, 0), "Work session done",
-         "25m focused"},
-        {ended(SessionType::work, QStringLiteral("Work"), ModeKind::focus, 1500, 1), "Work session done",
-         "25m focused \u00B7 1 distraction"},
-        {ended(SessionType::breakTime, std::nullopt, std::nullopt, 300, 2), "Break session done",
+        {test::endedSession(SessionType::work, QStringLiteral("Work"), ModeKind::focus, 1500, 0),
+         "Work session done", "25m focused"},
+        {test::endedSession(SessionType::work, QStringLiteral("Work"), ModeKind::focus, 1500, 1),
+         "Work session done", "25m focused \u00B7 1 distraction"},
+        {test::endedSession(SessionType::breakTime, std::nullopt, std::nullopt, 300, 2), "Break session done",
          "5m focused \u00B7 2 distractions"},
-        {ended(SessionType::study, std::nullopt, std::nullopt, 45, 0), "Study session done", "45s focused"},
+        {test::endedSession(SessionType::study, std::nullopt, std::nullopt, 45, 0), "Study session done",
+         "45s focused"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(NotificationService::title(c.session), QString::fromUtf8(c.title));
@@ -75,7 +61,8 @@ TEST(NotificationService, AnAuthorizedDesktopGetsTheNoticeWithBothActions)
     EXPECT_EQ(service.authorization(), NotificationService::Authorization::authorized);
     EXPECT_TRUE(service.actionsSupported());
 
-    const Session session = ended(SessionType::work, QStringLiteral("Work"), ModeKind::focus, 1500, 1);
+    const Session session =
+        test::endedSession(SessionType::work, QStringLiteral("Work"), ModeKind::focus, 1500, 1);
     service.notifySessionEnded(session);
     ASSERT_EQ(desktop.posted().size(), 1);
     const Notifications::Notice &notice = desktop.posted().constFirst();
@@ -187,7 +174,7 @@ TEST(NotificationService, ActionsAskForTheNextSession)
     desktop.invoke(QStringLiteral("START_ANOTHER"));
     EXPECT_EQ(recorder.starts, QList<ModeKind>{ModeKind::focus}) << "nothing announced yet: focus";
     service.notifySessionEnded(
-        ended(SessionType::breakTime, QStringLiteral("Break"), ModeKind::rest, 300, 0));
+        test::endedSession(SessionType::breakTime, QStringLiteral("Break"), ModeKind::rest, 300, 0));
     desktop.invoke(QStringLiteral("START_ANOTHER"));
     desktop.invoke(QStringLiteral("START_BREAK"));
     desktop.invoke(QStringLiteral("default"));

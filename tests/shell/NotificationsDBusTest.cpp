@@ -9,6 +9,7 @@
 #include "sessions/SessionManager.h"
 #include "shell/BannerPresenter.h"
 #include "shell/NotificationService.h"
+#include "testing/Fixtures.h"
 
 #include <QDBusArgument>
 #include <QDBusConnection>
@@ -214,10 +215,8 @@ TEST_F(NotificationsDBusTest, ADaemonWithoutActionsIsAuthorizedWithoutButtons)
         [&service] { return service.authorization() == NotificationService::Authorization::authorized; }));
     EXPECT_FALSE(service.actionsSupported());
 
-    Session session;
-    session.id = QUuid::createUuid();
-    session.modeName = QStringLiteral("Work");
-    session.focusedDuration = 1500;
+    const Session session =
+        test::endedSession(SessionType::work, QStringLiteral("Work"), ModeKind::focus, 1500);
     service.notifySessionEnded(session);
     ASSERT_TRUE(test::waitUntil([] { return !notifyCalls().isEmpty(); }));
     const QVariantList args = notifyCalls().constFirst().args;

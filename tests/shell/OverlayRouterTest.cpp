@@ -1,6 +1,7 @@
 #include "shell/OverlayRouter.h"
 
 #include "sessions/Session.h"
+#include "testing/Fixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +12,7 @@ namespace {
 Session finished(SessionType type, std::optional<QString> modeName, std::optional<ModeKind> kind,
                  int distractions)
 {
-    Session session;
-    session.id = QUuid::createUuid();
-    session.type = type;
-    session.modeID = modeName ? std::optional<QUuid>(QUuid::createUuid()) : std::nullopt;
-    session.modeName = modeName;
-    session.modeKind = kind;
-    session.status = SessionStatus::completed;
-    session.focusedDuration = 1490.5;
-    for (int i = 0; i < distractions; ++i)
-        session.distractions.append(DistractionEvent{
-            QUuid::createUuid(), session.id, {}, QStringLiteral("chat"), QStringLiteral("Chat"), {}});
-    return session;
+    return test::endedSession(type, modeName, kind, 1490.5, distractions);
 }
 
 } // namespace

@@ -58,13 +58,6 @@ inline Session completed(const QDateTime &start, double focused = 1500)
     return session(SessionStatus::completed, start, focused);
 }
 
-inline DistractionEvent distraction(const Session &owner, const QDateTime &at,
-                                    const QString &bundleIdentifier, const QString &appName,
-                                    std::optional<QString> site = std::nullopt)
-{
-    return DistractionEvent{QUuid::createUuid(), owner.id, at, bundleIdentifier, appName, std::move(site)};
-}
-
 inline SessionArchive archiveOf(QList<Session> sessions)
 {
     SessionArchive archive;

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "QtPrinters.h"
 #include "TestSupport.h"
 #include "platform/Defaults.h"
 #include "sessions/FocusMode.h"
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
 #include "sessions/Session.h"
+#include "testing/Fixtures.h"
 
 #include <QDateTime>
 #include <QString>
@@ -13,11 +15,6 @@
 #include <QUuid>
 #include <memory>
 #include <ostream>
-
-inline void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace stillwick::test {
 
@@ -52,11 +49,7 @@ public:
 inline FocusMode mode(const QString &name, qint64 minutes, ModeKind kind = ModeKind::focus,
                       ModeTint tint = ModeTint::blue)
 {
-    FocusMode m;
-    m.id = QUuid::createUuid();
-    m.name = name;
-    m.defaultMinutes = minutes;
-    m.kind = kind;
+    FocusMode m = test::mode(name, kind, minutes);
     m.tint = tint;
     return m;
 }
@@ -69,13 +62,7 @@ inline QDateTime at(int minutes, int seconds = 0)
 // A session started at 9:00 for `plannedMinutes`.
 inline Session sessionFor(double plannedMinutes, SessionType type = SessionType::work)
 {
-    Session s;
-    s.id = QUuid::createUuid();
-    s.type = type;
-    s.startedAt = at(0);
-    s.lastSeenAt = at(0);
-    s.plannedDuration = plannedMinutes * 60;
-    return s;
+    return test::session(type, at(0), plannedMinutes * 60);
 }
 
 } // namespace stillwick::test
