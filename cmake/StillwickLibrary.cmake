@@ -1,9 +1,15 @@
-# stillwick_add_library(<name> [SOURCES_GLOB <patterns>...] [EXCLUDE <regex>] LINK <libs>...)
+# stillwick_add_library(<name> [SOURCES_GLOB <patterns>...] [EXCLUDE <regex>]
+#                       [PUBLIC <libs>...] [PRIVATE <libs>...])
 # A library of every .cpp file of its folder (or of the given patterns), with the headers
 # beside them listed too, so AUTOMOC sees a new Q_OBJECT header in an incremental build.
+# PUBLIC names what the library's headers hand to their users (their types appear in its
+# interface); PRIVATE what only its sources use, which users neither see nor may include.
 # A folder without sources yet gives an INTERFACE library, so link lines can name it already.
 function(stillwick_add_library name)
-    cmake_parse_arguments(ARG "" "EXCLUDE" "SOURCES_GLOB;LINK" ${ARGN})
+    cmake_parse_arguments(ARG "" "EXCLUDE" "SOURCES_GLOB;PUBLIC;PRIVATE" ${ARGN})
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "stillwick_add_library(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+    endif()
     if(NOT ARG_SOURCES_GLOB)
         set(ARG_SOURCES_GLOB "*.cpp")
     endif()
@@ -21,10 +27,10 @@ function(stillwick_add_library name)
     if(sources)
         add_library(${name} STATIC ${sources} ${headers})
         target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-        target_link_libraries(${name} PUBLIC ${ARG_LINK})
+        target_link_libraries(${name} PUBLIC ${ARG_PUBLIC} PRIVATE ${ARG_PRIVATE})
     else()
         add_library(${name} INTERFACE)
         target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR}/src)
-        target_link_libraries(${name} INTERFACE ${ARG_LINK})
+        target_link_libraries(${name} INTERFACE ${ARG_PUBLIC})
     endif()
 endfunction()

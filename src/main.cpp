@@ -1,4 +1,3 @@
-#include "platform/Logging.h"
 #include "platform/linux/NativeHostInstaller.h"
 #include "platform/linux/NativeMessagingHost.h"
 #include "selfcheck/SelfCheck.h"

@@ -1,7 +1,7 @@
 #include "AppBlocker.h"
 
+#include "blocking/Logging.h"
 #include "platform/Clock.h"
-#include "platform/Logging.h"
 #include "platform/Workspace.h"
 
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "SiteBlocker.h"
 
+#include "blocking/Logging.h"
 #include "platform/BrowserBridge.h"
 #include "platform/Clock.h"
-#include "platform/Logging.h"
 #include "platform/Workspace.h"
 #include "sessions/SiteMatcher.h"
 

@@ -1,8 +1,8 @@
 #include "LoopbackAuthServer.h"
 
 #include "PlannerTexts.h"
+#include "planner/Logging.h"
 #include "platform/Clock.h"
-#include "platform/Logging.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -4,9 +4,9 @@
 #include "PlannerJson.h"
 #include "PlannerTexts.h"
 #include "ReplyFinished.h"
+#include "planner/Logging.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
-#include "platform/Logging.h"
 #include "platform/UrlOpener.h"
 
 #include <QCoreApplication>

@@ -5,8 +5,8 @@
 #include "ReplyFinished.h"
 #include "VerdaleAuth.h"
 #include "VerdaleWeek.h"
+#include "planner/Logging.h"
 #include "platform/Clock.h"
-#include "platform/Logging.h"
 
 #include <QJsonDocument>
 #include <QNetworkAccessManager>

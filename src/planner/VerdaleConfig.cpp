@@ -1,7 +1,7 @@
 #include "VerdaleConfig.h"
 
+#include "planner/Logging.h"
 #include "platform/Defaults.h"
-#include "platform/Logging.h"
 
 #include <QFile>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
-#include "platform/Logging.h"
 #include "sessions/CyclePlanner.h"
+#include "sessions/Logging.h"
 #include "sessions/PreferencesStore.h"
 
 #include <QTimeZone>

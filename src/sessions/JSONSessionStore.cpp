@@ -2,9 +2,9 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/Clock.h"
-#include "platform/Logging.h"
 #include "platform/Paths.h"
 #include "sessions/HistoryDecoder.h"
+#include "sessions/Logging.h"
 #include "sessions/UuidText.h"
 
 #include <QDir>

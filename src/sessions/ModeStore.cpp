@@ -3,7 +3,7 @@
 #include "PreferencesStore.h"
 #include "VerdaleRouting.h"
 #include "platform/Defaults.h"
-#include "platform/Logging.h"
+#include "sessions/Logging.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,9 +7,6 @@
 
 namespace stillwick {
 
-struct VerdaleHabit;
-struct VerdaleTask;
-
 enum class LinkKind { task, habit };
 
 inline QString toString(LinkKind kind)
@@ -27,7 +24,7 @@ inline std::optional<LinkKind> linkKindFromString(const QString &raw)
 }
 
 // A stretch of a session attributed to one planner task or habit; its id is the id of the
-// planner row sent for it.
+// planner row sent for it. The planner makes new ones (planner/PlannerLinks.h).
 struct SessionLink {
     QUuid id;
     LinkKind kind = LinkKind::task;
@@ -43,9 +40,6 @@ struct SessionLink {
     // row is not sent again; the message stays for the user to see.
     std::optional<QDateTime> rejectedAt;
     std::optional<QString> rejectionMessage;
-
-    static SessionLink task(const VerdaleTask &task, const QDateTime &at);
-    static SessionLink habit(const VerdaleHabit &habit, const QDateTime &at);
 
     bool operator==(const SessionLink &) const = default;
 };

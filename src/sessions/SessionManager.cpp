@@ -1,7 +1,7 @@
 #include "SessionManager.h"
 
 #include "platform/Clock.h"
-#include "platform/Logging.h"
+#include "sessions/Logging.h"
 #include "sessions/PreferencesStore.h"
 
 #include <QTimeZone>

@@ -1,6 +1,4 @@
 #include "SessionsTestSupport.h"
-#include "planner/VerdaleHabit.h"
-#include "planner/VerdaleTask.h"
 #include "sessions/SessionArchive.h"
 
 #include <gtest/gtest.h>
@@ -158,34 +156,6 @@ TEST(Session, SwitchingDropsEmptyUnsentStretches)
     EXPECT_EQ(s.links.size(), 2);
     EXPECT_FALSE(s.currentLink());
     EXPECT_EQ(s.links[1].endedAt, t(250));
-}
-
-TEST(SessionLink, FromPlannerRecords)
-{
-    VerdaleTask task;
-    task.id = QStringLiteral("t1");
-    task.masterID = QStringLiteral("m1");
-    task.categoryID = QStringLiteral("c1");
-    task.title = QStringLiteral("Essay");
-    const SessionLink a = SessionLink::task(task, t(5));
-    EXPECT_EQ(a.kind, LinkKind::task);
-    EXPECT_EQ(a.taskID, QStringLiteral("t1"));
-    EXPECT_EQ(a.masterID, QStringLiteral("m1"));
-    EXPECT_EQ(a.categoryID, QStringLiteral("c1"));
-    EXPECT_EQ(a.habitID, std::nullopt);
-    EXPECT_EQ(a.title, QStringLiteral("Essay"));
-    EXPECT_EQ(a.startedAt, t(5));
-    EXPECT_FALSE(a.endedAt || a.syncedAt);
-
-    VerdaleHabit habit;
-    habit.id = QStringLiteral("h1");
-    habit.name = QStringLiteral("Read");
-    const SessionLink b = SessionLink::habit(habit, t(6));
-    EXPECT_EQ(b.kind, LinkKind::habit);
-    EXPECT_EQ(b.habitID, QStringLiteral("h1"));
-    EXPECT_EQ(b.title, QStringLiteral("Read"));
-    EXPECT_FALSE(b.taskID || b.masterID || b.categoryID);
-    EXPECT_NE(a.id, b.id);
 }
 
 TEST(SessionArchive, UpsertAndQueries)

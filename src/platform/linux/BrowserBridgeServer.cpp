@@ -2,9 +2,9 @@
 
 #include "platform/Clock.h"
 #include "platform/Coroutines.h"
-#include "platform/Logging.h"
 #include "platform/linux/BrowserProcesses.h"
 #include "platform/linux/BrowserProtocol.h"
+#include "platform/linux/Logging.h"
 #include "platform/linux/NativeMessageReader.h"
 #include "platform/linux/PeerCredentials.h"
 

@@ -1,7 +1,7 @@
 #include "CanberraSoundOutput.h"
 
-#include "platform/Logging.h"
 #include "platform/Paths.h"
+#include "platform/linux/Logging.h"
 
 #include <QCoreApplication>
 #include <QMutex>

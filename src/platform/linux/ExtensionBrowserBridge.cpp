@@ -1,8 +1,8 @@
 #include "ExtensionBrowserBridge.h"
 
-#include "platform/Logging.h"
 #include "platform/linux/BrowserBridgeServer.h"
 #include "platform/linux/BrowserProcesses.h"
+#include "platform/linux/Logging.h"
 
 #include <QJsonObject>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "LogindSleepWakeSource.h"
 
-#include "platform/Logging.h"
+#include "platform/linux/Logging.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

@@ -1,8 +1,8 @@
 #include "X11Workspace.h"
 
 #include "platform/ApplicationIdentity.h"
-#include "platform/Logging.h"
 #include "platform/Paths.h"
+#include "platform/linux/Logging.h"
 
 #include <QCoreApplication>
 #include <QDir>

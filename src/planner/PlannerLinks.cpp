@@ -1,11 +1,13 @@
-#include "SessionLink.h"
+#include "PlannerLinks.h"
 
 #include "planner/VerdaleHabit.h"
 #include "planner/VerdaleTask.h"
 
+#include <QUuid>
+
 namespace stillwick {
 
-SessionLink SessionLink::task(const VerdaleTask &task, const QDateTime &at)
+SessionLink sessionLink(const VerdaleTask &task, const QDateTime &at)
 {
     SessionLink link;
     link.id = QUuid::createUuid();
@@ -18,7 +20,7 @@ SessionLink SessionLink::task(const VerdaleTask &task, const QDateTime &at)
     return link;
 }
 
-SessionLink SessionLink::habit(const VerdaleHabit &habit, const QDateTime &at)
+SessionLink sessionLink(const VerdaleHabit &habit, const QDateTime &at)
 {
     SessionLink link;
     link.id = QUuid::createUuid();
