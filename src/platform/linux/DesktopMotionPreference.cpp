@@ -1,6 +1,6 @@
 #include "DesktopMotionPreference.h"
 
-#include "platform/Logging.h"
+#include "platform/linux/Logging.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -106,7 +106,8 @@ DesktopMotionPreference::DesktopMotionPreference(const QDBusConnection &sessionB
     askPortal(kdeGroup, kdeKey);
 }
 
-std::optional<DesktopMotionPreference::FileAnswer> DesktopMotionPreference::readFiles(const QStringList &configFolders)
+std::optional<DesktopMotionPreference::FileAnswer>
+DesktopMotionPreference::readFiles(const QStringList &configFolders)
 {
     for (const QString &folder : configFolders) {
         const QString kdeglobals = folder + QStringLiteral("/kdeglobals");
@@ -116,8 +117,8 @@ std::optional<DesktopMotionPreference::FileAnswer> DesktopMotionPreference::read
         }
         for (const QString &gtk : {QStringLiteral("gtk-4.0"), QStringLiteral("gtk-3.0")}) {
             const QString settings = folder + QLatin1Char('/') + gtk + QStringLiteral("/settings.ini");
-            if (const auto enabled = iniValue(settings, QStringLiteral("Settings"),
-                                              QStringLiteral("gtk-enable-animations"))) {
+            if (const auto enabled =
+                    iniValue(settings, QStringLiteral("Settings"), QStringLiteral("gtk-enable-animations"))) {
                 if (const auto flag = parseBool(*enabled))
                     return FileAnswer{!*flag, settings};
             }
@@ -128,18 +129,19 @@ std::optional<DesktopMotionPreference::FileAnswer> DesktopMotionPreference::read
 
 void DesktopMotionPreference::askPortal(const QString &group, const QString &key)
 {
-    QDBusMessage call = QDBusMessage::createMethodCall(portalService, portalPath, portalSettings,
-                                                       QStringLiteral("Read"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(portalService, portalPath, portalSettings, QStringLiteral("Read"));
     call << group << key;
     auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
-    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, group, key](QDBusPendingCallWatcher *w) {
-        w->deleteLater();
-        QDBusPendingReply<QDBusVariant> reply = *w;
-        // No portal, or a desktop without that setting: the files' answer stands.
-        if (reply.isError())
-            return;
-        portalAnswered(group, key, reply.value().variant());
-    });
+    connect(watcher, &QDBusPendingCallWatcher::finished, this,
+            [this, group, key](QDBusPendingCallWatcher *w) {
+                w->deleteLater();
+                QDBusPendingReply<QDBusVariant> reply = *w;
+                // No portal, or a desktop without that setting: the files' answer stands.
+                if (reply.isError())
+                    return;
+                portalAnswered(group, key, reply.value().variant());
+            });
 }
 
 void DesktopMotionPreference::settingChanged(const QDBusMessage &message)
@@ -158,7 +160,7 @@ void DesktopMotionPreference::portalAnswered(const QString &group, const QString
     const QVariant value = unwrap(raw);
     if (group == gnomeGroup && key == gnomeKey) {
         const auto enabled = value.typeId() == QMetaType::Bool ? std::optional<bool>(value.toBool())
-                                                                : parseBool(value.toString());
+                                                               : parseBool(value.toString());
         if (!enabled)
             return;
         m_gnomeReduces = !*enabled;
