@@ -1,9 +1,9 @@
 #include "NotificationService.h"
 
-#include "platform/Logging.h"
 #include "platform/Notifications.h"
 #include "sessions/TimeFormatting.h"
 #include "sessions/UuidText.h"
+#include "shell/Logging.h"
 
 #include <QPointer>
 #include <qcoro/qcorotask.h>

@@ -1,6 +1,5 @@
 #include "FreedesktopNotifications.h"
 
-#include "platform/Logging.h"
 #include "platform/Paths.h"
 
 #include <QDBusMessage>

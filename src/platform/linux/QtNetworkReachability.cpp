@@ -1,6 +1,6 @@
 #include "QtNetworkReachability.h"
 
-#include "platform/Logging.h"
+#include "platform/linux/Logging.h"
 
 #include <QMetaObject>
 #include <QNetworkInformation>
