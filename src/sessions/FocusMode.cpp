@@ -165,8 +165,14 @@ FocusMode FocusMode::sanitized() const
     copy.blockedSites.clear();
     QSet<QString> seenSites;
     for (const QString &site : blockedSites) {
-        const std::optional<QString> host = SiteMatcher::normalize(site);
-        if (!host || seenSites.contains(*host))
+        std::optional<QString> host = SiteMatcher::normalize(site);
+        if (!host)
+            continue;
+        // A host stays as it is: normalising it again would drop one more "www." from
+        // "www.www.video.example" every time the list is cleaned, widening the block.
+        if (site == QStringLiteral("www.") + *host)
+            host = site;
+        if (seenSites.contains(*host))
             continue;
         seenSites.insert(*host);
         copy.blockedSites.append(*host);

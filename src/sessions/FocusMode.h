@@ -43,7 +43,9 @@ struct FocusMode {
 
     // True for a focus mode whose rule is not off and whose app list is not empty.
     bool watchesApps() const;
-    // The cleaned copy every stored mode goes through: name, length, symbol, apps and sites.
+    // The cleaned copy every stored mode goes through: name, length, symbol, apps and sites. A
+    // site written as an address becomes its host; a host stays as it was stored (also one that
+    // still starts with "www."), so cleaning again changes nothing.
     FocusMode sanitized() const;
 
     // Study, Work and Break, built from the per-session-type preferences of earlier versions.

@@ -1,5 +1,6 @@
 #include "sessions/FocusMode.h"
 
+#include "QtPrinters.h"
 #include "sessions/UuidText.h"
 
 #include <QJsonArray>
@@ -67,6 +68,30 @@ TEST(FocusMode, WrongTypesAndUnknownCasesDoNotDecode)
         const Result<FocusMode> mode = FocusMode::fromJson(parse(json));
         ASSERT_TRUE(mode.hasError()) << json;
         EXPECT_FALSE(mode.error().message.isEmpty()) << json;
+    }
+}
+
+TEST(FocusMode, SanitizingTwiceChangesNothingMore)
+{
+    // An entry the user typed is brought to its host once; a host stays as it is, also one
+    // that still starts with "www." (the second of two).
+    const struct {
+        const char *entry;
+        const char *once;
+    } cases[] = {
+        {"https://www.www.video.example/watch", "www.video.example"},
+        {"www.www.video.example", "www.www.video.example"},
+        {"www.video.example", "www.video.example"},
+        {"WWW.Video.example", "video.example"},
+        {"video.example.", "video.example"},
+        {"video.example", "video.example"},
+    };
+    for (const auto &c : cases) {
+        FocusMode mode;
+        mode.blockedSites = {QString::fromUtf8(c.entry)};
+        const FocusMode once = mode.sanitized();
+        EXPECT_EQ(once.blockedSites, QStringList{QString::fromUtf8(c.once)}) << c.entry;
+        EXPECT_EQ(once.sanitized(), once) << c.entry;
     }
 }
 

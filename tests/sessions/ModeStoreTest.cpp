@@ -1,6 +1,7 @@
 #include "sessions/ModeStore.h"
 
 #include "LogCapture.h"
+#include "QtPrinters.h"
 #include "platform/Defaults.h"
 #include "sessions/PreferencesStore.h"
 #include "testing/Fixtures.h"
@@ -141,6 +142,25 @@ TEST_F(ModeStoreTest, StoredModesLoadSanitizedAndUnwritten)
     EXPECT_EQ(store.modes()[0].blockedSites, QStringList{QStringLiteral("x.com")});
     EXPECT_EQ(defaults()->dataValue(QStringLiteral("focusModes")), before);
     EXPECT_FALSE(defaults()->contains(QStringLiteral("focusModesSeeded")));
+}
+
+TEST_F(ModeStoreTest, StoredWebsitesReadBackAsStoredAcrossLaunches)
+{
+    // Entries that are hosts already stay exactly as they were stored, however often the list
+    // is loaded and saved; only an entry in another form is cleaned, once.
+    defaults()->setData(
+        QStringLiteral("focusModes"),
+        R"([{"id":"11111111-1111-4111-8111-111111111111","name":"Deep","blockedSites":)"
+        R"(["www.www.video.example","www.news.example","forum.example","https://www.X.com/home"]}])");
+    const QStringList stored{QStringLiteral("www.www.video.example"), QStringLiteral("www.news.example"),
+                             QStringLiteral("forum.example"), QStringLiteral("x.com")};
+    for (int launch = 0; launch < 3; ++launch) {
+        ModeStore &store = relaunch();
+        ASSERT_EQ(store.modes().size(), 1);
+        EXPECT_EQ(store.modes()[0].blockedSites, stored) << "launch " << launch;
+        store.update(store.modes()[0]);
+        EXPECT_EQ(store.modes()[0].blockedSites, stored) << "launch " << launch;
+    }
 }
 
 TEST_F(ModeStoreTest, LookupNeverFails)
