@@ -1,6 +1,7 @@
 #include "Defaults.h"
 
 #include "AtomicFile.h"
+#include "JsonInteger.h"
 #include "Logging.h"
 #include "Paths.h"
 
@@ -114,13 +115,7 @@ std::optional<bool> Defaults::boolValue(const QString &key) const
 
 std::optional<qint64> Defaults::intValue(const QString &key) const
 {
-    const QJsonValue v = value(key);
-    if (!v.isDouble())
-        return std::nullopt;
-    const double d = v.toDouble();
-    if (d != double(qint64(d)))
-        return std::nullopt;
-    return qint64(d);
+    return jsonInteger(value(key));
 }
 
 std::optional<double> Defaults::doubleValue(const QString &key) const

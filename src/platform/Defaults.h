@@ -39,7 +39,7 @@ public:
 
     // Typed reads: absent when the key is missing or holds another type.
     std::optional<bool> boolValue(const QString &key) const;
-    std::optional<qint64> intValue(const QString &key) const;    // integral numbers only
+    std::optional<qint64> intValue(const QString &key) const;    // integral numbers that fit 64 bits
     std::optional<double> doubleValue(const QString &key) const; // any number
     std::optional<QString> stringValue(const QString &key) const;
     std::optional<QByteArray> dataValue(const QString &key) const;

@@ -1,12 +1,17 @@
 #include "sessions/PreferencesStore.h"
 
 #include "platform/Defaults.h"
+#include "platform/fake/FakeClock.h"
+#include "sessions/CycleCoordinator.h"
+#include "sessions/ModeStore.h"
 #include "testing/Fixtures.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -258,4 +263,91 @@ TEST_F(PreferencesStoreTest, SameValueIsWrittenAgainButNotAnnounced)
     prefs->setVerdaleRouting(VerdaleRouting());
     EXPECT_EQ(routed, 0);
     EXPECT_TRUE(defaults()->dataValue(QStringLiteral("verdaleRouting")));
+}
+
+TEST_F(PreferencesStoreTest, NumbersOutOfAnIntegersRangeInEveryIntegerSettingTakeTheDefault)
+{
+    // Each integer setting, written with a hostile value; each must read as its default (and
+    // never convert the value on the way: out of range, that is undefined behaviour).
+    const char *const hostile[] = {
+        "1e300",  "-1e300", "9.3e18", "9223372036854775808", "-9223372036854775809", "1.5", "1e-300",
+        "\"25\"", "true",   "[]"};
+    const QString modeJson = QStringLiteral(
+        R"([{"id":"11111111-1111-4111-8111-111111111111","name":"Deep","defaultMinutes":%1}])");
+    FakeClock clock(QDateTime::fromString(QStringLiteral("2026-08-17T09:00:00Z"), Qt::ISODate));
+    struct Setting {
+        const char *name;
+        std::function<void(const QByteArray &)> write; // the value as JSON text
+        std::function<bool()> readsAsDefault;
+    };
+    const QList<Setting> settings{
+        {"cycleSettings.focusMinutes",
+         [&](const QByteArray &v) {
+             storeData(QStringLiteral("cycleSettings"), "{\"focusMinutes\":" + v + "}");
+         },
+         [&] { return store()->cycle() == CycleSettings::default_; }},
+        {"cycleSettings.shortBreakMinutes",
+         [&](const QByteArray &v) {
+             storeData(QStringLiteral("cycleSettings"), "{\"shortBreakMinutes\":" + v + "}");
+         },
+         [&] { return store()->cycle() == CycleSettings::default_; }},
+        {"cycleSettings.longBreakMinutes",
+         [&](const QByteArray &v) {
+             storeData(QStringLiteral("cycleSettings"), "{\"longBreakMinutes\":" + v + "}");
+         },
+         [&] { return store()->cycle() == CycleSettings::default_; }},
+        {"cycleSettings.focusSessionsBeforeLongBreak",
+         [&](const QByteArray &v) {
+             storeData(QStringLiteral("cycleSettings"), "{\"focusSessionsBeforeLongBreak\":" + v + "}");
+         },
+         [&] { return store()->cycle() == CycleSettings::default_; }},
+        {"verdaleRouting.minimumMinutes",
+         [&](const QByteArray &v) {
+             storeData(QStringLiteral("verdaleRouting"), "{\"minimumMinutes\":" + v + "}");
+         },
+         [&] { return store()->verdaleRouting() == VerdaleRouting(); }},
+        {"verdaleRouting.maximumMinutes",
+         [&](const QByteArray &v) {
+             storeData(QStringLiteral("verdaleRouting"), "{\"maximumMinutes\":" + v + "}");
+         },
+         [&] { return store()->verdaleRouting() == VerdaleRouting(); }},
+        {"presetDurations",
+         [&](const QByteArray &v) {
+             storeValue(QStringLiteral("presetDurations"), QJsonDocument::fromJson("[5," + v + "]").array());
+         },
+         [&] {
+             return store()->presetDurations() == QList<qint64>{5, 15, 25, 45, 60};
+         }},
+        {"focusModes.defaultMinutes",
+         [&](const QByteArray &v) {
+             storeData(QStringLiteral("focusModes"), modeJson.arg(QString::fromUtf8(v)).toUtf8());
+         },
+         [&] {
+             const auto prefs = store();
+             const QList<FocusMode> modes = ModeStore(m_defaults, *prefs).modes();
+             return modes.size() == 3 &&
+                    modes[0].id == FocusMode::BuiltIn::study; // the undecodable list is kept aside
+         }},
+        {"cycleCompletedFocusCount",
+         [&](const QByteArray &v) {
+             storeValue(QStringLiteral("cycleCompletedFocusCount"),
+                        QJsonDocument::fromJson("[" + v + "]").array()[0]);
+             storeValue(QStringLiteral("cycleCountDate"), QStringLiteral("2026-08-17T08:00:00Z"));
+         },
+         [&] {
+             const auto prefs = store();
+             return CycleCoordinator(*prefs, m_defaults, clock).completedFocusCount() == 0;
+         }},
+    };
+    for (const Setting &setting : settings) {
+        for (const char *value : hostile) {
+            ASSERT_TRUE(QFile::remove(defaults()->filePath()) || !QFile::exists(defaults()->filePath()));
+            setting.write(QByteArray(value));
+            EXPECT_TRUE(setting.readsAsDefault()) << setting.name << " = " << value;
+        }
+        // A sane value is read, so the row above could fail.
+        ASSERT_TRUE(QFile::remove(defaults()->filePath()));
+        setting.write(QByteArrayLiteral("3"));
+        EXPECT_FALSE(setting.readsAsDefault()) << setting.name << " = 3";
+    }
 }
