@@ -19,4 +19,17 @@ Result<void> InMemorySessionStore::save(const SessionArchive &archive)
     return {};
 }
 
+Result<QString> InMemorySessionStore::saveAside(const SessionArchive &archive)
+{
+    QMutexLocker locker(&m_lock);
+    m_aside = archive;
+    return QString();
+}
+
+SessionArchive InMemorySessionStore::keptAside() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_aside;
+}
+
 } // namespace stillwick

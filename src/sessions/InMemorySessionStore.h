@@ -14,10 +14,14 @@ public:
 
     Result<SessionArchive> load() override;
     Result<void> save(const SessionArchive &archive) override;
+    Result<QString> saveAside(const SessionArchive &archive) override;
+    // What saveAside() was last given.
+    SessionArchive keptAside() const;
 
 private:
-    QMutex m_lock;
+    mutable QMutex m_lock;
     SessionArchive m_archive;
+    SessionArchive m_aside;
 };
 
 } // namespace stillwick

@@ -131,16 +131,38 @@ Result<void> JSONSessionStore::save(const SessionArchive &archive)
     QMutexLocker locker(&m_lock);
     if (m_protected)
         return Error{QStringLiteral("not saving over the history file: %1").arg(m_protected->message)};
-    const QString folder = QFileInfo(m_filePath).absolutePath();
+    return write(m_filePath, archive);
+}
+
+Result<QString> JSONSessionStore::saveAside(const SessionArchive &archive)
+{
+    QMutexLocker locker(&m_lock);
+    if (m_asidePath.isEmpty()) {
+        const QString folder = QFileInfo(m_filePath).absolutePath() + QLatin1Char('/');
+        const QString stamp =
+            m_clock.now().toUTC().toString(Qt::ISODate).replace(QLatin1Char(':'), QLatin1Char('-'));
+        m_asidePath = folder + QStringLiteral("history.unsaved-") + stamp + QStringLiteral(".json");
+        // A file of an earlier run within the same second is not replaced.
+        if (QFileInfo::exists(m_asidePath))
+            m_asidePath = folder + QStringLiteral("history.unsaved-") + stamp + QLatin1Char('-') +
+                          uuidText(QUuid::createUuid()) + QStringLiteral(".json");
+    }
+    if (Result<void> written = write(m_asidePath, archive); written.hasError())
+        return written.error();
+    return m_asidePath;
+}
+
+Result<void> JSONSessionStore::write(const QString &path, const SessionArchive &archive)
+{
     // The folder may have been deleted while the app runs.
-    if (Result<void> made = makePrivateFolder(folder); made.hasError())
+    if (Result<void> made = makePrivateFolder(QFileInfo(path).absolutePath()); made.hasError())
         return made;
 
     // Pieces go to the temporary file as they are encoded. A failure at any point drops the
-    // temporary file; history.json changes only at the commit.
-    AtomicFileWriter file(m_filePath, {.tempFileName = temporaryFilePrefix + uuidText(QUuid::createUuid()) +
-                                                       temporaryFileSuffix,
-                                       .ownerOnly = true});
+    // temporary file; the target changes only at the commit.
+    AtomicFileWriter file(
+        path, {.tempFileName = temporaryFilePrefix + uuidText(QUuid::createUuid()) + temporaryFileSuffix,
+               .ownerOnly = true});
     if (auto opened = file.open(); opened.hasError())
         return opened;
     Result<void> written;

@@ -33,6 +33,9 @@ public:
 
     Result<SessionArchive> load() override;
     Result<void> save(const SessionArchive &archive) override;
+    // "history.unsaved-<instant>.json" beside the history, the same file for every call of
+    // this store.
+    Result<QString> saveAside(const SessionArchive &archive) override;
 
     // Why saves are refused (see above); nothing while saving is allowed.
     std::optional<Error> protectedFileError() const;
@@ -40,6 +43,8 @@ public:
 private:
     // Drops the temporary files of saves that were killed before they finished.
     void removeStaleTemporaryFiles();
+    // Writes `archive` to `path` atomically; the lock is held.
+    Result<void> write(const QString &path, const SessionArchive &archive);
     // Moves the undecodable file aside; the name it now has.
     Result<QString> moveAside();
 
@@ -47,6 +52,7 @@ private:
     Clock &m_clock;
     mutable QMutex m_lock; // file work of one store never overlaps
     std::optional<Error> m_protected;
+    QString m_asidePath;
 };
 
 } // namespace stillwick

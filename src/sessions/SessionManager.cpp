@@ -30,7 +30,7 @@ SessionManager::SessionManager(std::shared_ptr<SessionStore> store, PreferencesS
         m_loadError = loaded.error();
         qCCritical(
             lcSession,
-            "could not load the history (%s); it is left as it is and this run's changes are not saved",
+            "could not load the history (%s); it is left as it is and this run's sessions are kept aside",
             qUtf8Printable(m_loadError->message));
     }
     recoverInterruptedSession();
@@ -309,6 +309,12 @@ void SessionManager::persist()
     if (!m_loadError) {
         if (const Result<void> saved = m_store->save(m_archive); saved.hasError())
             qCCritical(lcSession, "failed to save history: %s", qUtf8Printable(saved.error().message));
+    } else if (const Result<QString> kept = m_store->saveAside(m_archive); kept.hasError()) {
+        qCCritical(lcSession, "failed to keep this run's sessions aside: %s",
+                   qUtf8Printable(kept.error().message));
+    } else if (!m_unsavedRunFile && !kept->isEmpty()) {
+        m_unsavedRunFile = *kept;
+        qCWarning(lcSession, "this run's sessions are kept in %s", qUtf8Printable(*kept));
     }
     if (onStateChanged)
         onStateChanged();

@@ -23,8 +23,10 @@ class PreferencesStore;
 // paused when the app last stopped, paused. Main thread only.
 //
 // When the history cannot be loaded (a read error, or a damaged file that could not be moved
-// aside) the engine starts empty and saves nothing for the rest of the run, so the stored file
-// is never replaced by this run's history; loadError() says why, for the diagnostics.
+// aside) the engine starts empty and never saves over the stored history for the rest of the
+// run: this run's sessions are kept aside instead (SessionStore::saveAside), so nothing is
+// lost. loadError() says why and unsavedRunFile() where the run's sessions are, for the
+// diagnostics and the main window.
 class SessionManager : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +46,9 @@ public:
     // Whether the one-second clock runs: exactly while a session is running or paused.
     bool hasTimer() const { return m_timer != nullptr; }
     const std::optional<Error> &loadError() const { return m_loadError; }
+    // Where this run's sessions are kept when the history could not be loaded; nothing until
+    // the first of them was kept (or when they are not in a file).
+    const std::optional<QString> &unsavedRunFile() const { return m_unsavedRunFile; }
 
     // Cancels a current session, then starts `mode` for `duration` seconds (the mode's default
     // length when none is given). Always true.
@@ -110,6 +115,7 @@ private:
     std::optional<FocusMode> m_activeMode;
     std::unique_ptr<ClockTimer> m_timer;
     std::optional<Error> m_loadError;
+    std::optional<QString> m_unsavedRunFile;
 };
 
 } // namespace stillwick

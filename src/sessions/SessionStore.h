@@ -14,6 +14,10 @@ public:
     [[nodiscard]] virtual Result<SessionArchive> load() = 0;
     // Replaces what is stored by `archive`.
     [[nodiscard]] virtual Result<void> save(const SessionArchive &archive) = 0;
+    // Keeps `archive` beside what is stored, which stays untouched: where a run whose load
+    // failed keeps its sessions. Each call replaces what the previous one kept. Returns where
+    // it went, for the user to find (empty when not in a file).
+    [[nodiscard]] virtual Result<QString> saveAside(const SessionArchive &archive) = 0;
 };
 
 } // namespace stillwick

@@ -1,6 +1,7 @@
 #include "sessions/SessionManager.h"
 
 #include "LogCapture.h"
+#include "ResultPrinter.h"
 #include "SessionsTestSupport.h"
 #include "platform/Defaults.h"
 #include "platform/fake/FakeClock.h"
@@ -9,6 +10,7 @@
 #include "sessions/PreferencesStore.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -44,9 +46,15 @@ public:
         m_archive = archive;
         return {};
     }
+    Result<QString> saveAside(const SessionArchive &) override
+    {
+        ++savesAside;
+        return QStringLiteral("aside");
+    }
     const SessionArchive &stored() const { return m_archive; }
 
     int saves = 0;
+    int savesAside = 0;
     bool failing = false;
 
 private:
@@ -441,7 +449,7 @@ TEST_F(SessionManagerTest, AFailedSaveKeepsTheChangeAndTellsTheHub)
     EXPECT_EQ(m_store->stored().sessions.size(), 1) << "the next save writes everything again";
 }
 
-TEST_F(SessionManagerTest, AHistoryThatCannotBeReadIsNeverReplaced)
+TEST_F(SessionManagerTest, AHistoryThatCannotBeReadIsNeverReplacedAndTheRunIsKeptAside)
 {
     // history.json is there but reads with an error (a link to a folder here).
     QTemporaryDir folder;
@@ -465,5 +473,49 @@ TEST_F(SessionManagerTest, AHistoryThatCannotBeReadIsNeverReplaced)
     EXPECT_EQ(changes, 2) << "the engine keeps working in memory";
     EXPECT_EQ(manager.archive().sessions.size(), 1);
     EXPECT_TRUE(QFileInfo(path).isSymLink());
-    EXPECT_FALSE(log.lines().join('\n').contains(QStringLiteral("failed to save")));
+    EXPECT_FALSE(log.lines().join('\n').contains(QStringLiteral("failed")));
+
+    // The run's sessions are in a file of their own beside the history, the user's alone.
+    ASSERT_TRUE(manager.unsavedRunFile());
+    EXPECT_EQ(QFileInfo(*manager.unsavedRunFile()).absolutePath(), QFileInfo(path).absolutePath());
+    EXPECT_TRUE(
+        QFileInfo(*manager.unsavedRunFile()).fileName().startsWith(QStringLiteral("history.unsaved-")));
+    EXPECT_EQ(test::modeOf(*manager.unsavedRunFile()), 0600);
+    EXPECT_EQ(JSONSessionStore(*manager.unsavedRunFile(), m_clock).load(), manager.archive());
+    EXPECT_TRUE(log.contains(QStringLiteral("stillwick.session warning: this run's sessions are kept in ") +
+                             *manager.unsavedRunFile()));
+    EXPECT_EQ(manager.loadError(), store->protectedFileError()) << "the reason stays for the diagnostics";
+
+    // A later run (here within the same second) that still cannot read the history keeps its
+    // own file; neither replaces the other.
+    SessionManager next(std::make_shared<JSONSessionStore>(path, m_clock), m_preferences, m_clock);
+    next.start(test::mode(QStringLiteral("Study")));
+    ASSERT_TRUE(next.unsavedRunFile());
+    EXPECT_NE(next.unsavedRunFile(), manager.unsavedRunFile());
+    EXPECT_EQ(JSONSessionStore(*manager.unsavedRunFile(), m_clock).load(), manager.archive());
+}
+
+TEST_F(SessionManagerTest, AFailedLoadNeverSavesOverTheStoreAndKeepsEveryChangeAside)
+{
+    RecordingStore store;
+    class Unreadable final : public SessionStore {
+    public:
+        explicit Unreadable(RecordingStore &inner) : m_inner(inner) {}
+        Result<SessionArchive> load() override { return Error{QStringLiteral("disk on fire")}; }
+        Result<void> save(const SessionArchive &archive) override { return m_inner.save(archive); }
+        Result<QString> saveAside(const SessionArchive &archive) override
+        {
+            return m_inner.saveAside(archive);
+        }
+
+    private:
+        RecordingStore &m_inner;
+    };
+    SessionManager manager(std::make_shared<Unreadable>(store), m_preferences, m_clock);
+    EXPECT_EQ(manager.loadError(), Error{QStringLiteral("disk on fire")});
+    manager.start(test::mode(QStringLiteral("Work")));
+    manager.pause(PauseReason::user);
+    EXPECT_EQ(store.saves, 0);
+    EXPECT_EQ(store.savesAside, 2);
+    EXPECT_EQ(manager.unsavedRunFile(), QStringLiteral("aside"));
 }
