@@ -3,6 +3,7 @@
 #include "LoopbackAuthServer.h"
 #include "PlannerJson.h"
 #include "PlannerTexts.h"
+#include "RedirectGuard.h"
 #include "ReplyFinished.h"
 #include "planner/Logging.h"
 #include "platform/Clock.h"
@@ -228,7 +229,9 @@ QUrl VerdaleAuth::identityURL(const QUrl &base, const QString &path) const
 
 QCoro::Task<VerdaleAuth::Identity> VerdaleAuth::postIdentity(QNetworkRequest request, QByteArray body)
 {
+    restrictRedirects(request);
     QPointer<QNetworkReply> reply = m_network.post(request, body);
+    guardRedirects(reply);
     auto timeout = m_clock.callAfter(identityTimeout, [reply] {
         if (reply)
             reply->abort();
@@ -241,6 +244,11 @@ QCoro::Task<VerdaleAuth::Identity> VerdaleAuth::postIdentity(QNetworkRequest req
         co_return identity;
     }
     reply->deleteLater();
+    // A redirect to another origin is not followed: it is the answer.
+    if (const int refused = refusedRedirectStatus(reply)) {
+        identity.status = refused;
+        co_return identity;
+    }
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) {
         identity.transportFailed = true;

@@ -2,6 +2,7 @@
 
 #include "PlannerJson.h"
 #include "PlannerTexts.h"
+#include "RedirectGuard.h"
 #include "ReplyFinished.h"
 #include "VerdaleAuth.h"
 #include "VerdaleWeek.h"
@@ -99,7 +100,9 @@ QCoro::Task<QJsonObject> VerdaleClient::send(QString path, QString method, std::
         request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
         bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
+    restrictRedirects(request);
     QPointer<QNetworkReply> reply = m_network.sendCustomRequest(request, method.toUtf8(), bytes);
+    guardRedirects(reply);
     auto timeout = m_clock.callAfter(requestTimeout, [reply] {
         if (reply)
             reply->abort();
@@ -111,12 +114,14 @@ QCoro::Task<QJsonObject> VerdaleClient::send(QString path, QString method, std::
     reply->deleteLater();
 
     const QVariant statusAttribute = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!statusAttribute.isValid()) {
+    if (!statusAttribute.isValid() && refusedRedirectStatus(reply) == 0) {
         // No HTTP answer at all: refused, dropped, timed out or cancelled.
         if (reply->error() != QNetworkReply::NoError)
             throw ClientError(ClientError::Kind::offline);
     }
-    const int status = statusAttribute.isValid() ? statusAttribute.toInt() : 0;
+    // A redirect to another origin is not followed: it is the answer.
+    const int refused = refusedRedirectStatus(reply);
+    const int status = refused != 0 ? refused : statusAttribute.isValid() ? statusAttribute.toInt() : 0;
     if (status >= 200 && status <= 299) {
         const QJsonDocument document = QJsonDocument::fromJson(reply->readAll());
         co_return document.isObject() ? document.object() : QJsonObject{};

@@ -86,6 +86,13 @@ public:
         fail(path, QStringLiteral("respond"), times,
              QJsonObject{{QStringLiteral("status"), status}, {QStringLiteral("body"), body}});
     }
+    // Answers the next matching request with a redirect to `location`.
+    void redirect(const QString &path, int status, const QString &location, int times = 1)
+    {
+        fail(path, QStringLiteral("respond"), times,
+             QJsonObject{{QStringLiteral("status"), status},
+                         {QStringLiteral("headers"), QJsonObject{{QStringLiteral("Location"), location}}}});
+    }
     void respondRaw(const QString &path, int status, const QString &raw, int times = 1)
     {
         fail(path, QStringLiteral("respond"), times,

@@ -236,3 +236,26 @@ TEST_F(PlannerNetTest, SignOutForgetsTheAccount)
     await(auth->prepare());
     EXPECT_FALSE(auth->isSignedIn());
 }
+
+TEST_F(PlannerNetTest, APasswordOrARefreshTokenFollowsNoRedirectToAnotherOrigin)
+{
+    FakePlannerProcess elsewhere;
+    ASSERT_TRUE(elsewhere.isRunning());
+    const QString key = QStringLiteral("?key=") + QLatin1String(FakePlannerProcess::apiKey);
+    fake.redirect(QStringLiteral("/v1/accounts:signInWithPassword"), 307,
+                  elsewhere.origin() + QStringLiteral("/v1/accounts:signInWithPassword") + key);
+    EXPECT_EQ(test::failure<AuthError>(auth->signIn(QString::fromLatin1(FakePlannerProcess::email),
+                                                    QString::fromLatin1(FakePlannerProcess::password))),
+              AuthError::badCredentials(QStringLiteral("Sign-in failed")));
+    EXPECT_FALSE(auth->isSignedIn());
+
+    signIn();
+    fake.redirect(QStringLiteral("/v1/token"), 307, elsewhere.origin() + QStringLiteral("/v1/token") + key);
+    EXPECT_EQ(test::failure<AuthError>(auth->refresh()), AuthError::server(307));
+    EXPECT_TRUE(auth->isSignedIn()) << "not a refusal of the token";
+    EXPECT_TRUE(elsewhere.requests().isEmpty()) << "neither the password nor the refresh token went there";
+
+    // Within the identity provider's origin a redirect is followed.
+    fake.redirect(QStringLiteral("/v1/token"), 307, fake.origin() + QStringLiteral("/v1/token") + key);
+    EXPECT_FALSE(await(auth->refresh()).isEmpty());
+}

@@ -294,3 +294,26 @@ TEST_F(PlannerNetTest, WritesSendExactlyTheirBodies)
     EXPECT_EQ(await(client->weekFocus(QStringLiteral("2026-W02"))).secondsByTask.value(QStringLiteral("t1")),
               660);
 }
+
+TEST_F(PlannerNetTest, ATokenFollowsARedirectOnlyWithinThePlannersOrigin)
+{
+    signIn();
+    FakePlannerProcess elsewhere;
+    ASSERT_TRUE(elsewhere.isRunning());
+
+    // Within the planner's origin a redirect is followed, token and all.
+    fake.redirect(QStringLiteral("/api/old-habits"), 307, fake.apiBase() + QStringLiteral("/habits"));
+    EXPECT_EQ(await(client->send(QStringLiteral("/old-habits"), QStringLiteral("GET"))),
+              (QJsonObject{{QStringLiteral("habits"), QJsonArray{}}}));
+
+    // To another origin it is not: the redirect is the answer, and nothing reaches the other host.
+    for (int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        fake.redirect(QStringLiteral("/api/planner/sessions"), status,
+                      elsewhere.apiBase() + QStringLiteral("/planner/sessions"));
+        EXPECT_EQ(test::failure<ClientError>(client->send(QStringLiteral("/planner/sessions"),
+                                                          QStringLiteral("POST"), QJsonObject{})),
+                  ClientError::server(status));
+    }
+    EXPECT_TRUE(elsewhere.requests().isEmpty());
+}

@@ -1,6 +1,7 @@
 #include "planner/VerdaleConfig.h"
 
 #include "TestSupport.h"
+#include "planner/RedirectGuard.h"
 #include "platform/Defaults.h"
 
 #include <QFile>
@@ -103,4 +104,26 @@ TEST(VerdaleConfig, TheShippedConfigurationFileReadsAsAnObject)
     const QByteArray contents = resource.readAll();
     EXPECT_TRUE(contents.contains("\"APIBaseURL\""));
     EXPECT_TRUE(contents.contains("\"FirebaseAPIKey\""));
+}
+
+TEST(RedirectGuard, OriginsAreSchemeHostAndPortWithTheSchemesDefault)
+{
+    const struct {
+        const char *a;
+        const char *b;
+        bool same;
+    } cases[] = {
+        {"https://verdale.app/api/habits", "https://verdale.app:443/v2/habits?x=1", true},
+        {"http://127.0.0.1:4000/api", "http://127.0.0.1:4000/elsewhere", true},
+        {"https://Verdale.App/api", "https://verdale.app/api", true},
+        {"http://localhost/api", "http://localhost:80/api", true},
+        {"https://verdale.app/api", "http://verdale.app/api", false},
+        {"https://verdale.app/api", "https://verdale.app:8443/api", false},
+        {"https://verdale.app/api", "https://evil.example/api", false},
+        {"http://127.0.0.1:4000/api", "http://localhost:4000/api", false},
+        {"https://verdale.app/api", "https://api.verdale.app/api", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(isSameOrigin(QUrl(QString::fromLatin1(c.a)), QUrl(QString::fromLatin1(c.b))), c.same)
+            << c.a << " " << c.b;
 }

@@ -171,7 +171,7 @@ bool FakePlanner::applyFault(HttpConnection *connection, const HttpRequest &requ
                     serve(connection, request);
             });
         } else if (played.kind == QLatin1String("respond")) {
-            connection->reply(played.status, played.body);
+            connection->reply(played.status, played.body, "application/json", played.headers);
         } else {
             const int status = played.kind == QLatin1String("status") ? played.status : played.kind.toInt();
             connection->reply(status,
@@ -431,6 +431,9 @@ void FakePlanner::control(HttpConnection *connection, const HttpRequest &request
             fault.body = QJsonDocument(answer.toObject()).toJson(QJsonDocument::Compact);
         else if (answer.isArray())
             fault.body = QJsonDocument(answer.toArray()).toJson(QJsonDocument::Compact);
+        const QJsonObject headers = body.value(QLatin1String("headers")).toObject();
+        for (auto it = headers.begin(); it != headers.end(); ++it)
+            fault.headers.insert(it.key().toUtf8(), it.value().toString().toUtf8());
         m_faults.append(fault);
         connection->reply(200, ok);
     } else if (what == QLatin1String("fail") && method == QLatin1String("DELETE")) {

@@ -40,6 +40,7 @@ public:
         int delayMs = 0;
         int times = 1; // -1: for ever
         QByteArray body;
+        QMap<QByteArray, QByteArray> headers; // sent with "respond", such as a redirect's Location
     };
     void addFault(const Fault &fault) { m_faults.append(fault); }
     bool loadSeed(const QJsonObject &seed);
