@@ -1,5 +1,7 @@
 #include "FakePlanner.h"
 
+#include "Contracts.h"
+
 #include <QJsonDocument>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -317,12 +319,24 @@ void FakePlanner::api(HttpConnection *connection, const HttpRequest &request, co
     const QJsonDocument document = QJsonDocument::fromJson(request.body);
     const QJsonObject body = document.object();
     const QByteArray ok = json(QJsonObject{{QStringLiteral("ok"), true}});
-    auto needsBody = [&] {
-        if (document.isObject())
-            return true;
-        connection->reply(
-            400, json(QJsonObject{{QStringLiteral("error"), QStringLiteral("body is not an object")}}));
-        return false;
+    auto refuse = [&](const QString &reason) {
+        connection->reply(400, json(QJsonObject{{QStringLiteral("error"), reason}}));
+    };
+    // A write's body must be a JSON object that keeps its contract.
+    auto keeps = [&](QString (*contract)(const QJsonObject &)) {
+        if (!request.headers.value(QStringLiteral("content-type"))
+                 .startsWith(QLatin1String("application/json"))) {
+            refuse(QStringLiteral("Content-Type must be application/json"));
+            return false;
+        }
+        if (!document.isObject()) {
+            refuse(QStringLiteral("body is not an object"));
+            return false;
+        }
+        const QString problem = contract(body);
+        if (!problem.isEmpty())
+            refuse(problem);
+        return problem.isEmpty();
     };
     const QString joined = segments.join(QLatin1Char('/'));
 
@@ -330,7 +344,7 @@ void FakePlanner::api(HttpConnection *connection, const HttpRequest &request, co
         connection->reply(200, json(QJsonObject{{QStringLiteral("habits"), m_habits}}));
     } else if (method == QLatin1String("PUT") && segments.size() == 3 &&
                segments[0] == QLatin1String("habits") && segments[2] == QLatin1String("entry")) {
-        if (!needsBody())
+        if (!keeps(&contracts::habitEntry))
             return;
         for (qsizetype i = 0; i < m_habits.size(); ++i) {
             QJsonObject habit = m_habits[i].toObject();
@@ -353,14 +367,9 @@ void FakePlanner::api(HttpConnection *connection, const HttpRequest &request, co
             live.append(record);
         connection->reply(200, json(QJsonObject{{QStringLiteral("live"), live}}));
     } else if (method == QLatin1String("PUT") && joined == QLatin1String("planner/focus/live")) {
-        if (!needsBody())
+        if (!keeps(&contracts::liveRecord))
             return;
         const QString device = body.value(QLatin1String("deviceId")).toString();
-        if (device.isEmpty()) {
-            connection->reply(
-                400, json(QJsonObject{{QStringLiteral("error"), QStringLiteral("deviceId missing")}}));
-            return;
-        }
         QJsonObject record = body;
         record.insert(QStringLiteral("updatedAt"),
                       QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
@@ -371,7 +380,7 @@ void FakePlanner::api(HttpConnection *connection, const HttpRequest &request, co
         m_live.remove(segments[3]);
         connection->reply(200, ok);
     } else if (method == QLatin1String("POST") && joined == QLatin1String("planner/focus/devices")) {
-        if (!needsBody())
+        if (!keeps(&contracts::deviceRegistration))
             return;
         m_devices.insert(body.value(QLatin1String("deviceId")).toString(), body);
         connection->reply(200, ok);
@@ -379,14 +388,9 @@ void FakePlanner::api(HttpConnection *connection, const HttpRequest &request, co
                segments.mid(0, 3).join(QLatin1Char('/')) == QLatin1String("planner/focus/week")) {
         connection->reply(200, json(weekFocus(segments[3])));
     } else if (method == QLatin1String("POST") && joined == QLatin1String("planner/sessions")) {
-        if (!needsBody())
+        if (!keeps(&contracts::sessionRow))
             return;
         const QString id = body.value(QLatin1String("id")).toString();
-        if (id.isEmpty()) {
-            connection->reply(400,
-                              json(QJsonObject{{QStringLiteral("error"), QStringLiteral("id missing")}}));
-            return;
-        }
         if (!m_sessions.contains(id))
             m_sessionOrder.append(id);
         m_sessions.insert(id, body);

@@ -85,7 +85,7 @@ private:
     QMap<QString, QJsonObject> m_sessions; // by id, in order of first arrival below
     QStringList m_sessionOrder;
     QMap<QString, int> m_sessionAccepts; // how often each row id was accepted
-    QMap<QString, QJsonObject> m_live; // by device id
+    QMap<QString, QJsonObject> m_live;   // by device id
     QMap<QString, QJsonObject> m_devices;
     int m_serial = 0;
 };
