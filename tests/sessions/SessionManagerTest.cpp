@@ -71,6 +71,16 @@ protected:
         return *m_manager;
     }
 
+    // Starts an hour of Work spent on the task "t1" ("Essay") for its first 300 s; returns that link.
+    SessionLink workOnEssay(SessionManager &manager)
+    {
+        manager.start(test::mode(QStringLiteral("Work")), 3600);
+        const SessionLink essay = test::taskLink(QStringLiteral("t1"), QStringLiteral("Essay"));
+        manager.switchLink(essay);
+        m_clock.advance(300);
+        return essay;
+    }
+
     QTemporaryDir m_dir;
     std::shared_ptr<Defaults> m_defaults = std::make_shared<Defaults>(m_dir.path(), QStringLiteral("prefs"));
     PreferencesStore m_preferences{m_defaults, [] { return QStringList(); }};
@@ -325,11 +335,8 @@ TEST_F(SessionManagerTest, EveryChangeReachesTheFileAsCrashRecoveryWillReadIt)
 TEST_F(SessionManagerTest, SyncMarksSurviveTheFollowingSaves)
 {
     SessionManager &manager = make();
-    manager.start(test::mode(QStringLiteral("Work")), 3600);
+    const SessionLink a = workOnEssay(manager);
     const QUuid sessionID = manager.currentSession()->id;
-    const SessionLink a = test::taskLink(QStringLiteral("t1"), QStringLiteral("Essay"));
-    manager.switchLink(a);
-    m_clock.advance(300);
     SessionLink b = a;
     b.id = QUuid::createUuid();
     manager.switchLink(b);
@@ -359,11 +366,8 @@ TEST_F(SessionManagerTest, SyncMarksSurviveTheFollowingSaves)
 TEST_F(SessionManagerTest, RefusalMarksAreKeptUntilCleared)
 {
     SessionManager &manager = make();
-    manager.start(test::mode(QStringLiteral("Work")), 3600);
+    const SessionLink a = workOnEssay(manager);
     const QUuid sessionID = manager.currentSession()->id;
-    const SessionLink a = test::taskLink(QStringLiteral("t1"), QStringLiteral("Essay"));
-    manager.switchLink(a);
-    m_clock.advance(300);
     manager.switchLink(std::nullopt);
     const QString refused = QStringLiteral("Verdale replied with 400.");
     EXPECT_EQ(manager.unsyncedFocusedDuration(QStringLiteral("t1"), t(300)), 300);
@@ -394,11 +398,8 @@ TEST_F(SessionManagerTest, RefusalMarksAreKeptUntilCleared)
 TEST_F(SessionManagerTest, RefusalsClearedWhileASessionRunsStayCleared)
 {
     SessionManager &manager = make();
-    manager.start(test::mode(QStringLiteral("Work")), 3600);
+    const SessionLink a = workOnEssay(manager);
     const QUuid sessionID = manager.currentSession()->id;
-    const SessionLink a = test::taskLink(QStringLiteral("t1"), QStringLiteral("Essay"));
-    manager.switchLink(a);
-    m_clock.advance(300);
     manager.switchLink(test::taskLink(QStringLiteral("t2"), QStringLiteral("Notes")));
     manager.markLinkRejected(sessionID, a.id, t(301), QStringLiteral("Verdale replied with 400."));
 

@@ -2,12 +2,18 @@
 
 #include "QtPrinters.h"
 #include "TestSupport.h"
+#include "platform/Defaults.h"
+#include "platform/fake/FakeClock.h"
+#include "sessions/InMemorySessionStore.h"
 #include "sessions/JSONSessionStore.h"
+#include "sessions/PreferencesStore.h"
+#include "sessions/SessionManager.h"
 #include "testing/Fixtures.h"
 
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QUuid>
 #include <ostream>
 
@@ -25,4 +31,17 @@ inline void PrintTo(const Session &session, std::ostream *os)
     PrintTo(archive, os);
 }
 
+namespace test {
+
+// The engine over an in-memory history, preferences on a scratch suite and a FakeClock.
+struct Engine {
+    QTemporaryDir dir;
+    PreferencesStore preferences{std::make_shared<Defaults>(dir.path(), QStringLiteral("prefs")),
+                                 [] { return QStringList(); }};
+    FakeClock clock;
+    std::shared_ptr<InMemorySessionStore> store = std::make_shared<InMemorySessionStore>();
+    SessionManager manager{store, preferences, clock};
+};
+
+} // namespace test
 } // namespace stillwick

@@ -84,14 +84,9 @@ protected:
         m_source.start();
     }
 
-    QTemporaryDir m_dir;
-    PreferencesStore m_preferences{std::make_shared<Defaults>(m_dir.path(), QStringLiteral("prefs")),
-                                   [] { return QStringList(); }};
-    FakeClock m_clock;
-    std::shared_ptr<InMemorySessionStore> m_store = std::make_shared<InMemorySessionStore>();
-    SessionManager m_manager{m_store, m_preferences, m_clock};
+    test::Engine m_engine;
     LogindSleepWakeSource m_source;
-    SleepWakeMonitor m_monitor{m_manager, m_source, m_clock};
+    SleepWakeMonitor m_monitor{m_engine.manager, m_source, m_engine.clock};
     int m_wakes = 0;
 };
 
@@ -103,14 +98,15 @@ TEST_F(LogindSleepTest, SleepPausesFocusLeavesABreakAndHoldsSleepUntilSaved)
     ASSERT_TRUE(test::waitUntil([] { return stillwickDelayLocks() == 1; }))
         << "the delay lock is taken at start";
 
-    m_manager.start(test::mode(QStringLiteral("Work")));
+    m_engine.manager.start(test::mode(QStringLiteral("Work")));
     bool lockHeldWhileSaving = false;
-    m_manager.onStateChanged = [&] { lockHeldWhileSaving = m_source.holdsSleepDelay(); };
+    m_engine.manager.onStateChanged = [&] { lockHeldWhileSaving = m_source.holdsSleepDelay(); };
     emitPrepareForSleep(true);
-    ASSERT_TRUE(test::waitUntil([&] { return m_manager.currentSession()->status == SessionStatus::paused; }));
-    EXPECT_TRUE(m_manager.pausedBySleep());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return m_engine.manager.currentSession()->status == SessionStatus::paused; }));
+    EXPECT_TRUE(m_engine.manager.pausedBySleep());
     EXPECT_TRUE(lockHeldWhileSaving) << "the pause is saved before the lock is let go";
-    const Result<SessionArchive> saved = m_store->load();
+    const Result<SessionArchive> saved = m_engine.store->load();
     ASSERT_TRUE(saved.ok());
     EXPECT_EQ(saved->sessions.last().status, SessionStatus::paused);
     EXPECT_TRUE(test::waitUntil([] { return stillwickDelayLocks() == 0; }))
@@ -119,29 +115,30 @@ TEST_F(LogindSleepTest, SleepPausesFocusLeavesABreakAndHoldsSleepUntilSaved)
     emitPrepareForSleep(false);
     ASSERT_TRUE(test::waitUntil([&] { return m_wakes == 1; }));
     EXPECT_TRUE(test::waitUntil([] { return stillwickDelayLocks() == 1; })) << "taken again after the wake";
-    EXPECT_EQ(m_manager.currentSession()->status, SessionStatus::paused);
+    EXPECT_EQ(m_engine.manager.currentSession()->status, SessionStatus::paused);
 
     // A break runs on through the sleep, and one that ran out meanwhile completes at the wake.
-    m_manager.onStateChanged = nullptr;
-    m_manager.start(test::mode(QStringLiteral("Break"), ModeKind::rest, 5));
-    const QUuid breakID = m_manager.currentSession()->id;
+    m_engine.manager.onStateChanged = nullptr;
+    m_engine.manager.start(test::mode(QStringLiteral("Break"), ModeKind::rest, 5));
+    const QUuid breakID = m_engine.manager.currentSession()->id;
     emitPrepareForSleep(true);
     ASSERT_TRUE(test::waitUntil([] { return stillwickDelayLocks() == 0; }));
-    EXPECT_EQ(m_manager.currentSession()->status, SessionStatus::running);
-    m_clock.setNow(m_clock.now().addSecs(900));
+    EXPECT_EQ(m_engine.manager.currentSession()->status, SessionStatus::running);
+    m_engine.clock.setNow(m_engine.clock.now().addSecs(900));
     emitPrepareForSleep(false);
     ASSERT_TRUE(test::waitUntil([&] { return m_wakes == 2; }));
-    EXPECT_FALSE(m_manager.currentSession());
-    EXPECT_EQ(m_manager.archive().sessions.last().id, breakID);
-    EXPECT_EQ(m_manager.archive().sessions.last().status, SessionStatus::completed);
+    EXPECT_FALSE(m_engine.manager.currentSession());
+    EXPECT_EQ(m_engine.manager.archive().sessions.last().id, breakID);
+    EXPECT_EQ(m_engine.manager.archive().sessions.last().status, SessionStatus::completed);
 }
 
 TEST_F(LogindSleepTest, TheScreenSaverCountsAsDisplaySleep)
 {
-    m_manager.start(test::mode(QStringLiteral("Work")));
+    m_engine.manager.start(test::mode(QStringLiteral("Work")));
     setScreenSaverActive(true);
-    ASSERT_TRUE(test::waitUntil([&] { return m_manager.currentSession()->status == SessionStatus::paused; }));
-    EXPECT_TRUE(m_manager.pausedBySleep());
+    ASSERT_TRUE(
+        test::waitUntil([&] { return m_engine.manager.currentSession()->status == SessionStatus::paused; }));
+    EXPECT_TRUE(m_engine.manager.pausedBySleep());
     setScreenSaverActive(false);
     EXPECT_TRUE(test::waitUntil([&] { return m_wakes == 1; }));
 }

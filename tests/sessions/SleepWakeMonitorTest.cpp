@@ -20,18 +20,13 @@ protected:
     void SetUp() override
     {
         m_monitor.onWake = [this] { ++m_wakes; };
-        m_manager.onSessionCompleted = [this](const Session &) { ++m_completed; };
+        m_engine.manager.onSessionCompleted = [this](const Session &) { ++m_completed; };
         m_monitor.start();
     }
 
-    QTemporaryDir m_dir;
-    PreferencesStore m_preferences{std::make_shared<Defaults>(m_dir.path(), QStringLiteral("prefs")),
-                                   [] { return QStringList(); }};
-    FakeClock m_clock;
-    std::shared_ptr<InMemorySessionStore> m_store = std::make_shared<InMemorySessionStore>();
-    SessionManager m_manager{m_store, m_preferences, m_clock};
+    test::Engine m_engine;
     FakeSleepWakeSource m_source;
-    SleepWakeMonitor m_monitor{m_manager, m_source, m_clock};
+    SleepWakeMonitor m_monitor{m_engine.manager, m_source, m_engine.clock};
     int m_wakes = 0;
     int m_completed = 0;
 };
@@ -40,37 +35,37 @@ protected:
 
 TEST_F(SleepWakeMonitorTest, SleepPausesAFocusSessionAndSavesIt)
 {
-    m_manager.start(test::mode(QStringLiteral("Work")), 1500);
-    m_clock.advance(60);
+    m_engine.manager.start(test::mode(QStringLiteral("Work")), 1500);
+    m_engine.clock.advance(60);
     m_source.sleep();
-    EXPECT_EQ(m_manager.currentSession()->status, SessionStatus::paused);
-    EXPECT_TRUE(m_manager.pausedBySleep());
-    const Result<SessionArchive> saved = m_store->load();
+    EXPECT_EQ(m_engine.manager.currentSession()->status, SessionStatus::paused);
+    EXPECT_TRUE(m_engine.manager.pausedBySleep());
+    const Result<SessionArchive> saved = m_engine.store->load();
     ASSERT_TRUE(saved.ok());
     EXPECT_EQ(saved->sessions.last().status, SessionStatus::paused) << "saved before the system may sleep";
 
     m_source.screensSleep(); // the displays follow: nothing more to do
-    EXPECT_EQ(m_manager.currentSession()->pauseIntervals.size(), 1);
-    m_clock.setNow(m_clock.now().addSecs(3600)); // suspended: no ticks meanwhile
+    EXPECT_EQ(m_engine.manager.currentSession()->pauseIntervals.size(), 1);
+    m_engine.clock.setNow(m_engine.clock.now().addSecs(3600)); // suspended: no ticks meanwhile
     m_source.wake();
     m_source.screensWake();
     EXPECT_EQ(m_wakes, 2);
-    EXPECT_EQ(m_manager.now(), m_clock.now());
-    EXPECT_EQ(m_manager.currentSession()->status, SessionStatus::paused) << "the wake prompt decides";
-    EXPECT_TRUE(m_manager.resume());
-    EXPECT_FALSE(m_manager.pausedBySleep());
+    EXPECT_EQ(m_engine.manager.now(), m_engine.clock.now());
+    EXPECT_EQ(m_engine.manager.currentSession()->status, SessionStatus::paused) << "the wake prompt decides";
+    EXPECT_TRUE(m_engine.manager.resume());
+    EXPECT_FALSE(m_engine.manager.pausedBySleep());
 }
 
 TEST_F(SleepWakeMonitorTest, ABreakRunsOnAndCompletesOnceAtTheWake)
 {
-    m_manager.start(test::mode(QStringLiteral("Break"), ModeKind::rest), 300);
+    m_engine.manager.start(test::mode(QStringLiteral("Break"), ModeKind::rest), 300);
     m_source.sleep();
     m_source.screensSleep();
-    EXPECT_EQ(m_manager.currentSession()->status, SessionStatus::running);
-    m_clock.setNow(m_clock.now().addSecs(900));
+    EXPECT_EQ(m_engine.manager.currentSession()->status, SessionStatus::running);
+    m_engine.clock.setNow(m_engine.clock.now().addSecs(900));
     m_source.wake();
-    EXPECT_FALSE(m_manager.currentSession());
-    EXPECT_EQ(m_manager.archive().sessions.last().status, SessionStatus::completed);
+    EXPECT_FALSE(m_engine.manager.currentSession());
+    EXPECT_EQ(m_engine.manager.archive().sessions.last().status, SessionStatus::completed);
     m_source.screensWake();
     EXPECT_EQ(m_completed, 1);
     EXPECT_EQ(m_wakes, 2);
@@ -79,17 +74,17 @@ TEST_F(SleepWakeMonitorTest, ABreakRunsOnAndCompletesOnceAtTheWake)
 TEST_F(SleepWakeMonitorTest, PausedOrNoSessionIsLeftAlone)
 {
     m_source.sleep();
-    EXPECT_FALSE(m_manager.currentSession());
-    m_clock.setNow(m_clock.now().addSecs(30));
+    EXPECT_FALSE(m_engine.manager.currentSession());
+    m_engine.clock.setNow(m_engine.clock.now().addSecs(30));
     m_source.wake();
-    EXPECT_EQ(m_manager.now(), m_clock.now()) << "the clock moves even without a session";
+    EXPECT_EQ(m_engine.manager.now(), m_engine.clock.now()) << "the clock moves even without a session";
     EXPECT_EQ(m_wakes, 1);
 
-    m_manager.start(test::mode(QStringLiteral("Work")));
-    m_manager.pause(PauseReason::user);
+    m_engine.manager.start(test::mode(QStringLiteral("Work")));
+    m_engine.manager.pause(PauseReason::user);
     m_source.sleep();
-    EXPECT_FALSE(m_manager.pausedBySleep()) << "the pause keeps its own reason";
-    EXPECT_EQ(m_manager.currentSession()->pauseIntervals.size(), 1);
+    EXPECT_FALSE(m_engine.manager.pausedBySleep()) << "the pause keeps its own reason";
+    EXPECT_EQ(m_engine.manager.currentSession()->pauseIntervals.size(), 1);
 }
 
 TEST_F(SleepWakeMonitorTest, StartingTwiceObservesOnce)
