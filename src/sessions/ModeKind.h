@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sessions/EnumText.h"
+
 #include <QString>
 #include <optional>
 
@@ -8,18 +10,17 @@ namespace stillwick {
 // Whether a mode (and the sessions it runs) is for focusing or for resting.
 enum class ModeKind { focus, rest };
 
+// The stored texts.
+inline constexpr EnumText<ModeKind> modeKindTexts[] = {{ModeKind::focus, "focus"}, {ModeKind::rest, "rest"}};
+
 inline QString toString(ModeKind kind)
 {
-    return kind == ModeKind::rest ? QStringLiteral("rest") : QStringLiteral("focus");
+    return enumText(modeKindTexts, kind);
 }
 
 inline std::optional<ModeKind> modeKindFromString(const QString &raw)
 {
-    if (raw == QLatin1String("focus"))
-        return ModeKind::focus;
-    if (raw == QLatin1String("rest"))
-        return ModeKind::rest;
-    return std::nullopt;
+    return enumFromText(modeKindTexts, QStringView(raw));
 }
 
 } // namespace stillwick

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sessions/EnumText.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QUuid>
@@ -9,18 +11,17 @@ namespace stillwick {
 
 enum class LinkKind { task, habit };
 
+// The stored texts.
+inline constexpr EnumText<LinkKind> linkKindTexts[] = {{LinkKind::task, "task"}, {LinkKind::habit, "habit"}};
+
 inline QString toString(LinkKind kind)
 {
-    return kind == LinkKind::habit ? QStringLiteral("habit") : QStringLiteral("task");
+    return enumText(linkKindTexts, kind);
 }
 
 inline std::optional<LinkKind> linkKindFromString(const QString &raw)
 {
-    if (raw == QLatin1String("task"))
-        return LinkKind::task;
-    if (raw == QLatin1String("habit"))
-        return LinkKind::habit;
-    return std::nullopt;
+    return enumFromText(linkKindTexts, QStringView(raw));
 }
 
 // A stretch of a session attributed to one planner task or habit; its id is the id of the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sessions/EnumText.h"
+
 #include <QString>
 #include <array>
 #include <optional>
@@ -14,30 +16,21 @@ inline constexpr std::array<SessionStatus, 5> allSessionStatuses = {
     SessionStatus::idle, SessionStatus::running, SessionStatus::paused, SessionStatus::completed,
     SessionStatus::cancelled};
 
+// The stored texts.
+inline constexpr EnumText<SessionStatus> sessionStatusTexts[] = {{SessionStatus::idle, "idle"},
+                                                                 {SessionStatus::running, "running"},
+                                                                 {SessionStatus::paused, "paused"},
+                                                                 {SessionStatus::completed, "completed"},
+                                                                 {SessionStatus::cancelled, "cancelled"}};
+
 inline QString toString(SessionStatus status)
 {
-    switch (status) {
-    case SessionStatus::idle:
-        return QStringLiteral("idle");
-    case SessionStatus::running:
-        return QStringLiteral("running");
-    case SessionStatus::paused:
-        return QStringLiteral("paused");
-    case SessionStatus::completed:
-        return QStringLiteral("completed");
-    case SessionStatus::cancelled:
-        return QStringLiteral("cancelled");
-    }
-    return QStringLiteral("idle");
+    return enumText(sessionStatusTexts, status);
 }
 
 inline std::optional<SessionStatus> sessionStatusFromString(const QString &raw)
 {
-    for (SessionStatus status : allSessionStatuses) {
-        if (toString(status) == raw)
-            return status;
-    }
-    return std::nullopt;
+    return enumFromText(sessionStatusTexts, QStringView(raw));
 }
 
 // Running or paused.

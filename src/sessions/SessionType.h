@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sessions/EnumText.h"
+
 #include <QString>
 #include <optional>
 
@@ -8,17 +10,13 @@ namespace stillwick {
 // The stored kind of a session. "study" only occurs in older history files.
 enum class SessionType { study, work, breakTime };
 
+// The stored texts ("break" for `breakTime`).
+inline constexpr EnumText<SessionType> sessionTypeTexts[] = {
+    {SessionType::study, "study"}, {SessionType::work, "work"}, {SessionType::breakTime, "break"}};
+
 inline QString toString(SessionType type)
 {
-    switch (type) {
-    case SessionType::study:
-        return QStringLiteral("study");
-    case SessionType::work:
-        return QStringLiteral("work");
-    case SessionType::breakTime:
-        return QStringLiteral("break");
-    }
-    return QStringLiteral("work");
+    return enumText(sessionTypeTexts, type);
 }
 
 // The name a session of this type goes by when it has no mode name.
@@ -37,13 +35,7 @@ inline QString title(SessionType type)
 
 inline std::optional<SessionType> sessionTypeFromString(const QString &raw)
 {
-    if (raw == QLatin1String("study"))
-        return SessionType::study;
-    if (raw == QLatin1String("work"))
-        return SessionType::work;
-    if (raw == QLatin1String("break"))
-        return SessionType::breakTime;
-    return std::nullopt;
+    return enumFromText(sessionTypeTexts, QStringView(raw));
 }
 
 } // namespace stillwick

@@ -1,6 +1,7 @@
 #include "SessionsTestSupport.h"
 #include "sessions/SessionArchive.h"
 
+#include <QSet>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -50,6 +51,23 @@ TEST(SessionStatus, RawTexts)
     EXPECT_EQ(sessionStatusFromString(QStringLiteral("cancelled")), SessionStatus::cancelled);
     EXPECT_EQ(sessionStatusFromString(QStringLiteral("canceled")), std::nullopt);
     EXPECT_EQ(toString(PauseReason::systemSleep), QStringLiteral("systemSleep"));
+
+    // Each table gives every case a text of its own that reads back as that case.
+    auto eachCaseOnce = [](const auto &table, const char *name) {
+        QSet<QString> texts;
+        for (const auto &entry : table) {
+            const QString text = enumText(table, entry.value);
+            EXPECT_FALSE(texts.contains(text)) << name << ": " << qPrintable(text);
+            texts.insert(text);
+            EXPECT_EQ(enumFromText(table, QStringView(text)), entry.value) << name;
+            EXPECT_EQ(enumFromText(table, entry.text), entry.value) << name;
+        }
+    };
+    eachCaseOnce(sessionStatusTexts, "status");
+    eachCaseOnce(sessionTypeTexts, "type");
+    eachCaseOnce(modeKindTexts, "mode kind");
+    eachCaseOnce(linkKindTexts, "link kind");
+    EXPECT_EQ(std::size(sessionStatusTexts), allSessionStatuses.size());
 }
 
 TEST(Session, EffectiveKind)
