@@ -8,26 +8,38 @@
 
 namespace stillwick {
 
+class WorkerPool;
+
 // The one reader of the history format (see HistoryEncoder for the layout; any whitespace is
 // accepted). Any fault anywhere fails the whole archive, so nothing is ever read partially:
 // malformed JSON, a required key missing or null, a value of the wrong type, an unknown
-// enumeration text, a date that is not "YYYY-MM-DDTHH:MM:SSZ" (a fraction of a second
-// included), an unparsable UUID. Keys a record does not declare are ignored.
+// enumeration text, a date that is not "YYYY-MM-DDTHH:MM:SSZ" (or with an offset; no fraction
+// of a second) or lies outside the years 0000 to 9999, an unparsable UUID, a number too large
+// for a double. Whatever it accepts, the encoder can write back. Keys a record does not
+// declare are ignored.
 class HistoryDecoder {
 public:
-    // Files of at least twice `minRunBytes` are read by several threads, in runs of at least
-    // that many bytes (the result is the same; only tests need another value).
-    explicit HistoryDecoder(qsizetype minRunBytes = qsizetype(2) << 20) : m_minRunBytes(minRunBytes) {}
+    // Files of at least twice `minRunBytes` are read in parallel runs of at least that many
+    // bytes, by the workers of `pool` (the shared one when none is given) and the calling
+    // thread. The result is the same; only tests need other values.
+    explicit HistoryDecoder(qsizetype minRunBytes = qsizetype(2) << 20, WorkerPool *pool = nullptr)
+        : m_minRunBytes(minRunBytes), m_pool(pool)
+    {
+    }
 
-    // `bytes` is consumed: the parser works on it in place.
+    // In parallel runs when that can be done, else in one piece.
     std::optional<SessionArchive> decode(QByteArray bytes, QString *error = nullptr) const;
 
-    // How many parts the last decode read in parallel (1: in one piece).
-    int lastRunCount() const { return m_lastRunCount; }
+    // The two ways of reading, each on its own (tests and fuzzing compare them). In one piece,
+    // which decides what any text holds; `bytes` is parsed in place.
+    static std::optional<SessionArchive> decodeInOnePiece(QByteArray bytes, QString *error = nullptr);
+    // In parallel runs: the same archive, or nothing when this way gives up (see
+    // decodeHistoryInRuns); `runs` receives how many parts were read.
+    std::optional<SessionArchive> decodeInRuns(const QByteArray &bytes, int *runs = nullptr) const;
 
 private:
     qsizetype m_minRunBytes;
-    mutable int m_lastRunCount = 0;
+    WorkerPool *m_pool;
 };
 
 } // namespace stillwick

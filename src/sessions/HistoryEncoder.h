@@ -10,6 +10,8 @@
 
 namespace stillwick {
 
+class WorkerPool;
+
 // The one writer of the history format, shared by the history file and the JSON export so the
 // two are byte for byte the same.
 //
@@ -20,9 +22,13 @@ namespace stillwick {
 // reads back exactly, "/" written as "\/". Optional fields are left out when absent.
 class HistoryEncoder {
 public:
-    // Histories of at least twice `sessionsPerPiece` sessions are encoded by several threads,
-    // each taking at least that many (the text is the same; only tests need another value).
-    explicit HistoryEncoder(qsizetype sessionsPerPiece = 2000) : m_sessionsPerPiece(sessionsPerPiece) {}
+    // Histories of at least twice `sessionsPerPiece` sessions are encoded in pieces by the
+    // workers of `pool` (the shared one when none is given) and the calling thread, each piece
+    // at least that many sessions (the text is the same; only tests need other values).
+    explicit HistoryEncoder(qsizetype sessionsPerPiece = 2000, WorkerPool *pool = nullptr)
+        : m_sessionsPerPiece(sessionsPerPiece), m_pool(pool)
+    {
+    }
 
     // The archive's text, or nothing (with the reason in `error`) when it holds a number that
     // is not finite or a date that cannot be written; nothing is half written then.
@@ -33,14 +39,16 @@ public:
                                                   QString *error = nullptr) const;
 
     // The same text, handed to `consume` piece after piece on the calling thread as soon as each
-    // is ready, while worker threads encode the pieces after it. `consume` returns false to stop.
+    // is ready, while workers encode the pieces after it. `consume` returns false to stop.
     // Returns why the archive cannot be encoded; the pieces handed over until then are then
-    // not the whole text.
+    // not the whole text. An exception from `consume` stops the workers' share of this
+    // encoding and passes on to the caller.
     std::optional<QString> encodeStreaming(const SessionArchive &archive,
                                            const std::function<bool(const QByteArray &)> &consume) const;
 
 private:
     qsizetype m_sessionsPerPiece;
+    WorkerPool *m_pool;
 };
 
 } // namespace stillwick

@@ -1,16 +1,22 @@
+#include "ReferenceHistoryCodec.h"
 #include "SessionsTestSupport.h"
 #include "TestSupport.h"
 #include "sessions/HistoryDecoder.h"
 #include "sessions/HistoryEncoder.h"
 #include "sessions/JSONSessionStore.h"
+#include "sessions/WorkerPool.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
 #include <QRandomGenerator>
-#include <charconv>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <limits>
+#include <mutex>
+#include <stdexcept>
+#include <system_error>
+#include <thread>
 
 using namespace stillwick;
 
@@ -33,194 +39,6 @@ QByteArray encode(const SessionArchive &archive)
     EXPECT_TRUE(bytes) << qPrintable(error);
     return bytes.value_or(QByteArray());
 }
-
-// A second, deliberately plain writer of the format: a JSON tree (whose objects keep their
-// keys sorted) printed member by member. The fast encoder must match it byte for byte.
-namespace reference {
-
-QJsonValue date(const QDateTime &t)
-{
-    const QDateTime whole =
-        QDateTime::fromSecsSinceEpoch(std::floor(t.toMSecsSinceEpoch() / 1000.0), Qt::UTC);
-    return QString(whole.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss")) + QLatin1Char('Z'));
-}
-QJsonValue uuid(const QUuid &id)
-{
-    return id.toString(QUuid::WithoutBraces).toUpper();
-}
-
-QJsonObject session(const Session &s)
-{
-    QJsonObject o;
-    QJsonArray distractions, pauses, links;
-    for (const DistractionEvent &d : s.distractions) {
-        QJsonObject e{{"appName", d.appName},
-                      {"bundleIdentifier", d.bundleIdentifier},
-                      {"id", uuid(d.id)},
-                      {"sessionID", uuid(d.sessionID)},
-                      {"timestamp", date(d.timestamp)}};
-        if (d.site)
-            e.insert(QStringLiteral("site"), *d.site);
-        distractions.append(e);
-    }
-    for (const PauseInterval &p : s.pauseIntervals) {
-        QJsonObject e{{"start", date(p.start)}};
-        if (p.end)
-            e.insert(QStringLiteral("end"), date(*p.end));
-        pauses.append(e);
-    }
-    for (const SessionLink &l : s.links) {
-        QJsonObject e{{"id", uuid(l.id)},
-                      {"kind", toString(l.kind)},
-                      {"title", l.title},
-                      {"startedAt", date(l.startedAt)}};
-        auto optional = [&](const char *key, const auto &value, auto convert) {
-            if (value)
-                e.insert(QLatin1String(key), convert(*value));
-        };
-        auto text = [](const QString &v) { return QJsonValue(v); };
-        optional("taskID", l.taskID, text);
-        optional("masterID", l.masterID, text);
-        optional("habitID", l.habitID, text);
-        optional("categoryID", l.categoryID, text);
-        optional("endedAt", l.endedAt, date);
-        optional("syncedAt", l.syncedAt, date);
-        optional("rejectedAt", l.rejectedAt, date);
-        optional("rejectionMessage", l.rejectionMessage, text);
-        links.append(e);
-    }
-    o.insert(QStringLiteral("id"), uuid(s.id));
-    o.insert(QStringLiteral("type"), toString(s.type));
-    if (s.modeID)
-        o.insert(QStringLiteral("modeID"), uuid(*s.modeID));
-    if (s.modeName)
-        o.insert(QStringLiteral("modeName"), *s.modeName);
-    if (s.modeKind)
-        o.insert(QStringLiteral("modeKind"), toString(*s.modeKind));
-    o.insert(QStringLiteral("status"), toString(s.status));
-    o.insert(QStringLiteral("startedAt"), date(s.startedAt));
-    if (s.endedAt)
-        o.insert(QStringLiteral("endedAt"), date(*s.endedAt));
-    o.insert(QStringLiteral("plannedDuration"), s.plannedDuration);
-    o.insert(QStringLiteral("focusedDuration"), s.focusedDuration);
-    o.insert(QStringLiteral("pauseIntervals"), pauses);
-    o.insert(QStringLiteral("distractions"), distractions);
-    o.insert(QStringLiteral("wasInterrupted"), s.wasInterrupted);
-    o.insert(QStringLiteral("lastSeenAt"), date(s.lastSeenAt));
-    o.insert(QStringLiteral("links"), links);
-    if (s.verdaleSyncedAt)
-        o.insert(QStringLiteral("verdaleSyncedAt"), date(*s.verdaleSyncedAt));
-    if (s.verdaleRejectedAt)
-        o.insert(QStringLiteral("verdaleRejectedAt"), date(*s.verdaleRejectedAt));
-    if (s.verdaleRejectionMessage)
-        o.insert(QStringLiteral("verdaleRejectionMessage"), *s.verdaleRejectionMessage);
-    return o;
-}
-
-QByteArray string(const QString &text)
-{
-    QByteArray out = "\"";
-    for (char c : text.toUtf8()) {
-        switch (c) {
-        case '"':
-            out += "\\\"";
-            break;
-        case '\\':
-            out += "\\\\";
-            break;
-        case '/':
-            out += "\\/";
-            break;
-        case '\b':
-            out += "\\b";
-            break;
-        case '\f':
-            out += "\\f";
-            break;
-        case '\n':
-            out += "\\n";
-            break;
-        case '\r':
-            out += "\\r";
-            break;
-        case '\t':
-            out += "\\t";
-            break;
-        default:
-            if (uchar(c) < 0x20)
-                out += QByteArray("\\u00") + QByteArray::number(uchar(c), 16).rightJustified(2, '0');
-            else
-                out += c;
-        }
-    }
-    return out + '"';
-}
-
-QByteArray number(double v)
-{
-    if (v == std::trunc(v))
-        return QByteArray::number(qint64(v));
-    char buffer[32];
-    const auto end = std::to_chars(buffer, buffer + 32, v).ptr;
-    return QByteArray(buffer, end - buffer);
-}
-
-void print(QByteArray &out, const QJsonValue &value, int depth)
-{
-    const QByteArray inner(2 * (depth + 1), ' '), outer(2 * depth, ' ');
-    if (value.isObject()) {
-        const QJsonObject o = value.toObject();
-        if (o.isEmpty()) {
-            out += "{}";
-            return;
-        }
-        out += '{';
-        bool first = true;
-        for (auto it = o.begin(); it != o.end(); ++it) {
-            out += first ? "\n" : ",\n";
-            first = false;
-            out += inner + string(it.key()) + ": ";
-            print(out, it.value(), depth + 1);
-        }
-        out += '\n' + outer + '}';
-    } else if (value.isArray()) {
-        const QJsonArray a = value.toArray();
-        if (a.isEmpty()) {
-            out += "[]";
-            return;
-        }
-        out += '[';
-        bool first = true;
-        for (const QJsonValue &item : a) {
-            out += first ? "\n" : ",\n";
-            first = false;
-            out += inner;
-            print(out, item, depth + 1);
-        }
-        out += '\n' + outer + ']';
-    } else if (value.isString()) {
-        out += string(value.toString());
-    } else if (value.isBool()) {
-        out += value.toBool() ? "true" : "false";
-    } else {
-        out += number(value.toDouble());
-    }
-}
-
-QByteArray encode(const SessionArchive &archive)
-{
-    QJsonArray sessions, skips;
-    for (const Session &s : archive.sessions)
-        sessions.append(session(s));
-    for (const SkipEvent &k : archive.skips)
-        skips.append(QJsonObject{{"id", uuid(k.id)}, {"timestamp", date(k.timestamp)}});
-    QByteArray out;
-    print(out,
-          QJsonObject{{"schemaVersion", archive.schemaVersion}, {"sessions", sessions}, {"skips", skips}}, 0);
-    return out;
-}
-
-} // namespace reference
 
 // Sessions with every optional field present or absent, awkward text and fractional times.
 SessionArchive variedArchive(quint32 seed, int count = 40)
@@ -312,7 +130,7 @@ TEST(HistoryFormat, FixtureRoundTripsByteForByte)
     const auto archive = decode(fixture, &error);
     ASSERT_TRUE(archive) << qPrintable(error);
     EXPECT_EQ(encode(*archive), fixture);
-    EXPECT_EQ(reference::encode(*archive), fixture);
+    EXPECT_EQ(test::reference::encode(*archive), fixture);
 
     ASSERT_EQ(archive->sessions.size(), 3);
     ASSERT_EQ(archive->skips.size(), 1);
@@ -342,7 +160,7 @@ TEST(HistoryFormat, FastEncoderMatchesThePlainWriter)
     for (quint32 seed : {1u, 2u, 3u}) {
         const SessionArchive archive = variedArchive(seed);
         const QByteArray bytes = encode(archive);
-        ASSERT_EQ(bytes, reference::encode(archive)) << "seed " << seed;
+        ASSERT_EQ(bytes, test::reference::encode(archive)) << "seed " << seed;
 
         // Reading back gives the same archive, with every instant cut to its whole second.
         const auto back = decode(bytes);
@@ -526,15 +344,17 @@ TEST(HistoryFormat, LargeHistoriesAreWrittenAndReadInParallelParts)
     EXPECT_GT(pieces->size(), 1);
     EXPECT_EQ(pieces->join(), whole);
     EXPECT_EQ(*HistoryEncoder(60).encode(archive), whole);
-    EXPECT_EQ(whole, reference::encode(archive));
+    EXPECT_EQ(whole, test::reference::encode(archive));
 
     const HistoryDecoder inOnePiece(1'000'000'000);
     const HistoryDecoder inParts(8 * 1024);
     const auto expected = inOnePiece.decode(whole);
     ASSERT_TRUE(expected);
-    const auto parallel = inParts.decode(whole);
-    EXPECT_GT(inParts.lastRunCount(), 1);
+    int runs = 0;
+    const auto parallel = inParts.decodeInRuns(whole, &runs);
+    EXPECT_GT(runs, 1);
     ASSERT_TRUE(parallel);
+    EXPECT_EQ(inParts.decode(whole), parallel);
     EXPECT_EQ(*parallel, *expected);
     EXPECT_EQ(encode(*parallel), whole);
 
@@ -584,4 +404,168 @@ TEST(HistoryFormat, StreamingStopsWhenAskedAndOnAnUnwritablePiece)
     EXPECT_TRUE(error->contains(QStringLiteral("finite")));
     EXPECT_FALSE(written.isEmpty());
     EXPECT_FALSE(written.endsWith("\n}")) << "the document was never closed";
+}
+
+// Hostile texts placed in a session in the middle of a large file, where the parallel read
+// meets them inside one of its runs: both ways of reading give the same answer, and whatever
+// is accepted can be written back (a history that loads must never make every save fail).
+TEST(HistoryFormat, ParallelAndOnePieceReadsAgreeOnHostileInputs)
+{
+    SessionArchive archive = variedArchive(11, 400);
+    Session &target = archive.sessions[200];
+    target.modeName = QStringLiteral("@slot@");
+    target.plannedDuration = 4242.4242;
+    target.startedAt = at("2031-01-02T03:04:05Z");
+    const QByteArray whole = encode(archive);
+    const QByteArray nameSlot = "\"@slot@\"", numberSlot = "4242.4242", dateSlot = "\"2031-01-02T03:04:05Z\"";
+    ASSERT_EQ(whole.count(nameSlot), 1);
+    ASSERT_EQ(whole.count(numberSlot), 1);
+    ASSERT_EQ(whole.count(dateSlot), 1);
+
+    struct Case {
+        QByteArray what, slot, text;
+        bool accepted;
+        std::optional<double> planned = std::nullopt;
+    };
+    QList<Case> cases = {
+        {"0e308 is zero", numberSlot, "0e308", true, 0.0},
+        {"-0e308 is zero", numberSlot, "-0e308", true, 0.0},
+        {"below the smallest double", numberSlot, "1e-400", true, 0.0},
+        {"smallest double", numberSlot, "4.9e-324", true, 4.9e-324},
+        {"largest double", numberSlot, "1.7976931348623157e308", true, 1.7976931348623157e308},
+        {"beyond 64 bits", numberSlot, "18446744073709551616", true, 18446744073709551616.0},
+        {"below 64 bits", numberSlot, "-9223372036854775809", true, -9223372036854775809.0},
+        {"exactly one tenth", numberSlot, "0.1", true, 0.1},
+        {"beyond the largest double", numberSlot, "1.8e308", false},
+        {"exponent beyond 308 (the parser's limit)", numberSlot, "0e400", false},
+        {"exponent without digits", numberSlot, "1e", false},
+        {"year 0000 less an hour", dateSlot, "\"0000-01-01T00:30:00+01:00\"", false},
+        {"year 10000 by an offset", dateSlot, "\"9999-12-31T23:30:00-01:00\"", false},
+        {"first writable second", dateSlot, "\"0000-01-01T00:00:00Z\"", true},
+        {"last writable second", dateSlot, "\"9999-12-31T23:59:59Z\"", true},
+        {"no such day", dateSlot, "\"2026-02-29T10:00:00Z\"", false},
+        {"escaped NUL kept", nameSlot, "\"a\\u0000b\"", true},
+        {"raw NUL", nameSlot, QByteArray("\"a\0b\"", 5), false},
+        {"not UTF-8", nameSlot, "\"\xC3\x28\"", false},
+        {"not UTF-8 in a member not read", nameSlot, "\"x\", \"later\": \"\xC3\x28\"", true},
+        {"control byte in a member not read", nameSlot, "\"x\", \"later\": \"a\x1C\"", false},
+        {"repeated key: the last counts", nameSlot, "\"first\", \"modeName\": \"second\"", true},
+        {"nested 64 deep in a member not read", nameSlot,
+         "\"x\", \"later\": " + QByteArray(64, '[') + QByteArray(64, ']'), true},
+        {"nested 65 deep in a member not read", nameSlot,
+         "\"x\", \"later\": " + QByteArray(65, '[') + QByteArray(65, ']'), false},
+    };
+    // Raw control bytes at every position of a 16-byte block, in whichever buffer each read
+    // places the text.
+    for (char control : {'\x01', '\x19', '\x1A', '\x1B', '\x1C', '\x1D', '\x1E', '\x1F'}) {
+        for (int offset = 0; offset < 32; ++offset)
+            cases.append({"control byte " + QByteArray::number(uchar(control), 16) + " at " +
+                              QByteArray::number(offset),
+                          nameSlot, '"' + QByteArray(offset, 'a') + control + QByteArray(40, 'b') + '"',
+                          false});
+    }
+
+    const HistoryDecoder decoder(8 * 1024);
+    for (const Case &c : cases) {
+        QByteArray text = whole;
+        text.replace(c.slot, c.text);
+        QString oneError, error;
+        const auto one = HistoryDecoder::decodeInOnePiece(text, &oneError);
+        int runs = 0;
+        const auto parts = decoder.decodeInRuns(text, &runs);
+        EXPECT_EQ(one.has_value(), c.accepted) << c.what.constData() << ": " << qPrintable(oneError);
+        EXPECT_EQ(parts.has_value(), one.has_value()) << c.what.constData();
+        EXPECT_EQ(decoder.decode(text, &error), one) << c.what.constData();
+        EXPECT_EQ(error, oneError) << c.what.constData();
+        if (!one || !parts)
+            continue;
+        EXPECT_GT(runs, 1) << c.what.constData();
+        EXPECT_EQ(*parts, *one) << c.what.constData();
+        if (c.planned) {
+            EXPECT_EQ(one->sessions[200].plannedDuration, *c.planned) << c.what.constData();
+        }
+        QString writeError;
+        const auto written = JSONSessionStore::makeEncoder().encode(*one, &writeError);
+        ASSERT_TRUE(written) << c.what.constData() << ": " << qPrintable(writeError);
+        EXPECT_EQ(HistoryDecoder::decodeInOnePiece(*written), one) << c.what.constData();
+    }
+    const auto repeated = HistoryDecoder::decodeInOnePiece(
+        QByteArray(whole).replace(nameSlot, "\"first\", \"modeName\": \"second\""));
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(repeated->sessions[200].modeName, QStringLiteral("second"));
+}
+
+namespace {
+
+// Runs `body`, ending the whole test run when it has not returned within a minute: a hang
+// would otherwise only show as the suite's time-out.
+void finishesInTime(const std::function<void()> &body)
+{
+    std::mutex lock;
+    std::condition_variable changed;
+    bool done = false;
+    std::thread watchdog([&] {
+        std::unique_lock guard(lock);
+        if (!changed.wait_for(guard, std::chrono::minutes(1), [&] { return done; })) {
+            std::fprintf(stderr, "still running after a minute: hung\n");
+            std::abort();
+        }
+    });
+    body();
+    {
+        std::lock_guard guard(lock);
+        done = true;
+    }
+    changed.notify_all();
+    watchdog.join();
+}
+
+} // namespace
+
+// A write error thrown by the consumer while far more pieces remain than the workers may run
+// ahead: the workers stop and the error reaches the caller, and the pool serves the next save.
+TEST(HistoryFormat, StreamingStopsItsWorkersWhenTheConsumerThrows)
+{
+    const SessionArchive archive = variedArchive(5, 300);
+    WorkerPool pool(3);
+    const HistoryEncoder encoder(1, &pool);
+    finishesInTime([&] {
+        int handed = 0;
+        EXPECT_THROW(encoder.encodeStreaming(archive,
+                                             [&](const QByteArray &) -> bool {
+                                                 if (++handed == 2)
+                                                     throw std::runtime_error("disk full");
+                                                 return true;
+                                             }),
+                     std::runtime_error);
+        EXPECT_EQ(handed, 2);
+        EXPECT_EQ(encoder.encode(archive), test::reference::encode(archive));
+    });
+}
+
+// Workers that cannot be started leave the calling thread to encode and decode alone.
+TEST(HistoryFormat, CodecWorksWhenWorkerThreadsFailToStart)
+{
+    const SessionArchive archive = variedArchive(6, 300);
+    const QByteArray expected = test::reference::encode(archive);
+    for (int startable : {0, 1}) {
+        int started = 0;
+        WorkerPool pool(4, [&](std::function<void()> body) {
+            if (started == startable)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            ++started;
+            return std::thread(std::move(body));
+        });
+        ASSERT_EQ(pool.size(), startable);
+        finishesInTime([&] {
+            const auto pieces = HistoryEncoder(1, &pool).encodePieces(archive);
+            ASSERT_TRUE(pieces);
+            EXPECT_EQ(pieces->size(), 300);
+            EXPECT_EQ(pieces->join(), expected);
+            int runs = 0;
+            EXPECT_EQ(HistoryDecoder(8 * 1024, &pool).decodeInRuns(expected, &runs),
+                      HistoryDecoder::decodeInOnePiece(expected));
+            EXPECT_GT(runs, 1);
+        });
+    }
 }
