@@ -6,20 +6,20 @@
 
 namespace stillwick {
 
-std::optional<SessionArchive> HistoryDecoder::decode(QByteArray bytes, QString *error) const
+std::optional<SessionArchive> HistoryDecoder::decode(const QByteArray &bytes, QString *error) const
 {
     if (bytes.size() >= 2 * m_minRunBytes) {
         if (auto archive = decodeInRuns(bytes))
             return archive;
     }
-    return decodeInOnePiece(std::move(bytes), error);
+    return decodeInOnePiece(bytes, error);
 }
 
-std::optional<SessionArchive> HistoryDecoder::decodeInOnePiece(QByteArray bytes, QString *error)
+std::optional<SessionArchive> HistoryDecoder::decodeInOnePiece(const QByteArray &bytes, QString *error)
 {
     HistoryHandler handler;
     handler.archive().sessions.reserve(bytes.size() / 1024); // about a session per kilobyte
-    if (handler.parse(bytes.data(), bytes.size()))
+    if (handler.parseDocument(bytes.constData(), bytes.size()))
         return std::move(handler.archive());
     if (error)
         *error = handler.error();

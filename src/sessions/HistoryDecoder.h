@@ -27,12 +27,13 @@ public:
     {
     }
 
-    // In parallel runs when that can be done, else in one piece.
-    std::optional<SessionArchive> decode(QByteArray bytes, QString *error = nullptr) const;
+    // In parallel runs when that can be done, else in one piece. `bytes` is only read (any
+    // QByteArray but one made by fromRawData(), whose end the parser could not see).
+    std::optional<SessionArchive> decode(const QByteArray &bytes, QString *error = nullptr) const;
 
     // The two ways of reading, each on its own (tests and fuzzing compare them). In one piece,
-    // which decides what any text holds; `bytes` is parsed in place.
-    static std::optional<SessionArchive> decodeInOnePiece(QByteArray bytes, QString *error = nullptr);
+    // which decides what any text holds:
+    static std::optional<SessionArchive> decodeInOnePiece(const QByteArray &bytes, QString *error = nullptr);
     // In parallel runs: the same archive, or nothing when this way gives up (see
     // decodeHistoryInRuns); `runs` receives how many parts were read.
     std::optional<SessionArchive> decodeInRuns(const QByteArray &bytes, int *runs = nullptr) const;

@@ -129,7 +129,7 @@ HistoryEncoder::encodeStreaming(const SessionArchive &archive,
         ~Finish() { pipeline.finish(); }
     } finish{*pipeline};
     for (qsizetype i = 0; i < helpers; ++i) {
-        if (!pool.post([pipeline] { pipeline->help(); }))
+        if (!pool.post(int(i), [pipeline] { pipeline->help(); }))
             break;
     }
     for (qsizetype piece = 0; piece < pieces; ++piece) {

@@ -3,7 +3,8 @@
 // RapidJSON 1.1.0 as packaged, used without its SIMD string scan (it lets control bytes
 // 0x1A-0x1F through or not depending on where they fall in memory) and without its
 // full-precision number parsing (undefined behaviour on "0e308"): numbers are taken as text
-// and read exactly by parseHistoryNumber.
+// and read exactly by parseHistoryNumber. The text is only read, never parsed in place, so a
+// large file is read in runs without copying them out.
 #include <QByteArrayView>
 #include <cmath>
 #include <rapidjson/error/en.h>
@@ -15,7 +16,7 @@ using namespace historykeys;
 
 namespace {
 
-constexpr unsigned parseFlags = rapidjson::kParseInsituFlag | rapidjson::kParseNumbersAsStringsFlag;
+constexpr unsigned parseFlags = rapidjson::kParseNumbersAsStringsFlag;
 static_assert(std::is_same_v<rapidjson::SizeType, unsigned>);
 
 // Nesting deeper than any record needs is refused before the recursive parser could run out
@@ -34,9 +35,51 @@ void HistoryHandler::FrameStack::push_back(const Frame &frame)
     m_frames[m_size++] = frame;
 }
 
-bool HistoryHandler::parse(char *text, qsizetype size)
+// A NUL-terminated text read from `head`, leaving out [skipFrom, skipTo): a Take() that lands
+// on `skipFrom` goes on at `skipTo`. Tell() counts bytes of the whole text.
+class SkippingStream {
+public:
+    using Ch = char;
+    SkippingStream(const char *head, const char *skipFrom, const char *skipTo)
+        : m_p(head), m_head(head), m_skipFrom(skipFrom), m_skipTo(skipTo)
+    {
+    }
+    Ch Peek() const { return *m_p; }
+    Ch Take()
+    {
+        const Ch c = *m_p++;
+        if (m_p == m_skipFrom) {
+            m_p = m_skipTo;
+            m_skipped = true;
+        }
+        return c;
+    }
+    size_t Tell() const { return size_t(m_p - m_head); }
+    bool skipped() const { return m_skipped; }
+    // Never written to (the parse is not in place).
+    Ch *PutBegin() { return nullptr; }
+    void Put(Ch) {}
+    void Flush() {}
+    size_t PutEnd(Ch *) { return 0; }
+
+private:
+    const Ch *m_p;
+    const Ch *m_head;
+    const Ch *m_skipFrom;
+    const Ch *m_skipTo;
+    bool m_skipped = false;
+};
+
+} // namespace stillwick
+
+template <> struct rapidjson::StreamTraits<stillwick::SkippingStream> {
+    enum { copyOptimization = 1 };
+};
+
+namespace stillwick {
+
+template <typename Stream> bool HistoryHandler::parse(Stream &stream, qsizetype size)
 {
-    rapidjson::InsituStringStream stream(text);
     m_tell = [&stream] { return stream.Tell(); };
     rapidjson::Reader reader;
     const rapidjson::ParseResult result = reader.Parse<parseFlags>(stream, *this);
@@ -48,12 +91,55 @@ bool HistoryHandler::parse(char *text, qsizetype size)
                           .arg(result.Offset());
         return false;
     }
-    // The in-place parser stops at a NUL byte; whatever follows it would go unread.
+    // The parser stops at a NUL byte; whatever follows it would go unread.
     if (qsizetype(stream.Tell()) != size) {
         m_error = QStringLiteral("unexpected NUL byte (at byte %1)").arg(stream.Tell());
         return false;
     }
     return true;
+}
+
+bool HistoryHandler::parseDocument(const char *text, qsizetype size)
+{
+    rapidjson::StringStream stream(text);
+    return parse(stream, size);
+}
+
+bool HistoryHandler::parseDocumentWithout(const char *text, qsizetype size, qsizetype skipFrom,
+                                          qsizetype skipTo)
+{
+    SkippingStream stream(text, text + skipFrom, text + skipTo);
+    const bool ok = parse(stream, size);
+    m_skipped = stream.skipped();
+    return ok;
+}
+
+bool HistoryHandler::parseSessions(const char *begin, const char *end)
+{
+    // As inside "[" ... "]": one value at a time, each a session, with a comma between two.
+    m_stack.push_back({Kind::sessionList});
+    rapidjson::StringStream stream(begin);
+    rapidjson::Reader reader;
+    for (;;) {
+        const rapidjson::ParseResult result =
+            reader.Parse<parseFlags | rapidjson::kParseStopWhenDoneFlag>(stream, *this);
+        if (result.IsError()) {
+            if (m_error.isEmpty())
+                m_error = QString::fromUtf8(rapidjson::GetParseError_En(result.Code()));
+            break;
+        }
+        if (stream.src_ == end)
+            break;
+        while (*stream.src_ == ' ' || *stream.src_ == '\n' || *stream.src_ == '\r' || *stream.src_ == '\t')
+            ++stream.src_;
+        if (stream.src_ >= end || *stream.src_ != ',') {
+            fail(QStringLiteral("expected a comma between sessions"));
+            break;
+        }
+        ++stream.src_;
+    }
+    m_stack.pop_back();
+    return m_error.isEmpty();
 }
 
 bool HistoryHandler::Null()
@@ -119,15 +205,13 @@ bool HistoryHandler::StartObject()
     if (m_ignored > 0)
         return ignoreDeeper();
     if (m_stack.empty()) {
-        if (m_shape != Shape::document)
-            return fail(QStringLiteral("expected a list of sessions, found an object"));
         m_stack.push_back({Kind::root});
         return true;
     }
     Frame &top = m_stack.back();
     switch (top.kind) {
     case Kind::sessionList:
-        if (m_markOffset && m_tell && m_tell() == *m_markOffset + 1)
+        if (m_markOffset && m_stack.size() == 2 && m_tell() == *m_markOffset + 1)
             m_sessionsBeforeMark = m_archive.sessions.size();
         return beginElement(Kind::session, [&] { m_session = &m_archive.sessions.emplaceBack(); });
     case Kind::pauseList:
@@ -167,12 +251,8 @@ bool HistoryHandler::StartArray()
 {
     if (m_ignored > 0)
         return ignoreDeeper();
-    if (m_stack.empty()) {
-        if (m_shape != Shape::sessionList)
-            return fail(QStringLiteral("the file does not hold an object"));
-        m_stack.push_back({Kind::sessionList});
-        return true;
-    }
+    if (m_stack.empty())
+        return fail(QStringLiteral("the file does not hold an object"));
     Frame &top = m_stack.back();
     Kind list;
     switch (top.kind) {
@@ -318,7 +398,7 @@ bool HistoryHandler::text(const Scalar &v, QString &out)
         return fail(QStringLiteral("text that is not UTF-8"));
     out = QString::fromUtf8(bytes.data(), qsizetype(bytes.size()));
     if (bytes.size() <= maxInternedLength && m_interned.size() < maxInterned)
-        m_interned.emplace(bytes, out);
+        m_interned.emplace(std::string(bytes), out);
     return true;
 }
 

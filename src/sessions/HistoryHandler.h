@@ -9,34 +9,39 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 
 namespace stillwick {
 
-// Reads one JSON text of the history format as it streams past, filling the records in place
-// where they will stay; no tree is built. Any fault stops it with the reason, prefixed with
-// where it is ("sessions[2].status: ..."). Used by HistoryDecoder, alone or once per run.
+// Reads JSON text of the history format as it streams past, filling the records in place
+// where they will stay; no tree is built and the text is only read. Any fault stops it with the
+// reason, prefixed with where it is ("sessions[2].status: ..."). Used by HistoryDecoder, alone
+// or once per run of a large file. Each parse...() is called at most once per handler.
 class HistoryHandler {
 public:
-    enum class Shape {
-        document,    // a whole history: {"schemaVersion": ..., "sessions": [...], "skips": [...]}
-        sessionList, // a bare list of sessions, cut out of a larger history
-    };
-    explicit HistoryHandler(Shape shape = Shape::document) : m_shape(shape) {}
-
-    // Parses all of `text` (`size` bytes followed by a NUL) in place; false on any fault.
-    bool parse(char *text, qsizetype size);
+    // A whole history: {"schemaVersion": ..., "sessions": [...], "skips": [...]}. `text` is
+    // followed by a NUL at text[size] (as a QByteArray's is).
+    bool parseDocument(const char *text, qsizetype size);
+    // The same without the bytes [skipFrom, skipTo): the parser, on reaching `skipFrom` right
+    // after a value, goes on at `skipTo`, which must hold what `skipFrom` holds (", {" of the
+    // next session, in our own layout). Whether the leap happened at all: skipped().
+    bool parseDocumentWithout(const char *text, qsizetype size, qsizetype skipFrom, qsizetype skipTo);
+    // Sessions as they stand inside a sessions list, separated by commas: from `begin` up to
+    // `end`, where the last one's "}" is. The NUL after the whole text bounds the parser.
+    bool parseSessions(const char *begin, const char *end);
 
     SessionArchive &archive() { return m_archive; }
     const QString &error() const { return m_error; }
 
-    // Notes how many sessions of a "sessions" list came before the one whose "{" is at byte
-    // `offset` of the text.
+    // Notes how many sessions of the root "sessions" list came before the one whose "{" is at
+    // byte `offset` of the text.
     void markSessionAt(size_t offset) { m_markOffset = offset; }
     std::optional<qsizetype> sessionsBeforeMark() const { return m_sessionsBeforeMark; }
     // How many times the root's "sessions" list began (a repeated key begins it again).
     int sessionListsBegun() const { return m_sessionListsBegun; }
+    bool skipped() const { return m_skipped; }
 
     // The parser's events.
     bool Null();
@@ -130,16 +135,23 @@ private:
     bool fail(const QString &why, bool withKey = true);
     static const historykeys::RecordKeys *keysOf(Kind kind);
 
-    const Shape m_shape;
+    template <typename Stream> bool parse(Stream &stream, qsizetype size);
+
+    // Hashes text looked up by view, so interning needs no copy to look.
+    struct TextHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+    };
+
     SessionArchive m_archive;
     QString m_error;
     FrameStack m_stack;
     int m_ignored = 0;
-    // Keys point into the parsed text, which outlives the handler's use.
-    std::unordered_map<std::string_view, QString> m_interned;
+    std::unordered_map<std::string, QString, TextHash, std::equal_to<>> m_interned;
     HistoryDayCache m_day;
     int m_sessionListsBegun = 0;
-    std::function<size_t()> m_tell; // the parser's position, while parse() runs
+    std::function<size_t()> m_tell; // the parser's position, while a parse runs
+    bool m_skipped = false;
     std::optional<size_t> m_markOffset;
     std::optional<qsizetype> m_sessionsBeforeMark;
     // The records being read, filled in place where they will stay.

@@ -41,32 +41,28 @@ std::optional<SessionArchive> decodeHistoryInRuns(const QByteArray &bytes, qsize
     if (cuts.size() < 2)
         return std::nullopt;
 
-    // The middle runs, each read as a bare list "[" + sessions + "]", and the joined rest: the
-    // start up to the session before the first cut, then the end from the separator before the
-    // last cut, one valid document without the middle runs.
+    // The middle runs, each read as the sessions they are, and the rest: the start up to the
+    // session before the first cut, then the end from the separator before the last cut, one
+    // valid document without the middle runs. Nothing is copied: all read the same bytes.
     const size_t middle = cuts.size() - 1;
-    std::vector<HistoryHandler> handlers;
-    handlers.reserve(middle + 1);
-    for (size_t i = 0; i < middle; ++i)
-        handlers.emplace_back(HistoryHandler::Shape::sessionList);
-    handlers.emplace_back(HistoryHandler::Shape::document);
+    std::vector<HistoryHandler> handlers(middle + 1);
     HistoryHandler &main = handlers.back();
     std::vector<char> ok(middle + 1, 0);
     pool.forEach(qsizetype(middle + 1), [&](qsizetype part) {
-        QByteArray buffer;
+        HistoryHandler &handler = handlers[size_t(part)];
         if (size_t(part) < middle) {
-            const size_t from = cuts[size_t(part)], to = cuts[size_t(part) + 1] - separatorLength;
-            buffer.reserve(qsizetype(to - from + 2));
-            buffer.append('[').append(text.data() + from, qsizetype(to - from)).append(']');
+            const char *from = text.data() + cuts[size_t(part)];
+            const char *to = text.data() + cuts[size_t(part) + 1] - separatorLength;
+            handler.archive().sessions.reserve((to - from) / 1024); // about a session per kilobyte
+            ok[size_t(part)] = handler.parseSessions(from, to);
         } else {
-            const size_t head = cuts.front() - separatorLength, tail = cuts.back() - separatorLength;
-            buffer.reserve(qsizetype(head + text.size() - tail));
-            buffer.append(text.data(), qsizetype(head))
-                .append(text.data() + tail, qsizetype(text.size() - tail));
-            main.markSessionAt(cuts.front());
-            main.archive().sessions.reserve(buffer.size() / 1024); // about a session per kilobyte
+            const qsizetype skipFrom = qsizetype(cuts.front() - separatorLength);
+            const qsizetype skipTo = qsizetype(cuts.back() - separatorLength);
+            main.markSessionAt(cuts.back());
+            main.archive().sessions.reserve((bytes.size() - (skipTo - skipFrom)) / 1024);
+            ok[size_t(part)] =
+                main.parseDocumentWithout(text.data(), bytes.size(), skipFrom, skipTo) && main.skipped();
         }
-        ok[size_t(part)] = handlers[size_t(part)].parse(buffer.data(), buffer.size());
     });
     if (std::find(ok.begin(), ok.end(), 0) != ok.end())
         return std::nullopt;

@@ -1,7 +1,6 @@
 #include "WorkerPool.h"
 
 #include <algorithm>
-#include <bit>
 #include <exception>
 #include <memory>
 
@@ -9,11 +8,9 @@ namespace stillwick {
 
 WorkerPool::WorkerPool(int threads, const StartThread &start)
 {
-    threads = std::clamp(threads, 0, 64);
-    m_workers.reserve(size_t(threads));
     for (int i = 0; i < threads; ++i) {
         Worker &worker = *m_workers.emplace_back(std::make_unique<Worker>());
-        auto body = [this, &worker, i] { run(worker, i); };
+        auto body = [this, &worker] { run(worker); };
         try {
             m_threads.push_back(start ? start(body) : std::thread(body));
         } catch (const std::system_error &) {
@@ -43,43 +40,28 @@ WorkerPool &WorkerPool::shared()
     return *pool;
 }
 
-bool WorkerPool::post(std::function<void()> job)
+bool WorkerPool::post(int worker, std::function<void()> job)
 {
-    if (m_threads.empty())
+    if (m_workers.empty())
         return false;
-    std::lock_guard guard(m_lock);
-    if (m_idle) {
-        const int index = std::countr_zero(m_idle);
-        m_idle &= ~(quint64(1) << index);
-        Worker &worker = *m_workers[size_t(index)];
-        worker.job = std::move(job);
-        worker.wake.notify_one();
-    } else {
-        m_queue.push_back(std::move(job));
+    Worker &target = *m_workers[size_t(worker) % m_workers.size()];
+    {
+        std::lock_guard guard(m_lock);
+        target.jobs.push_back(std::move(job));
     }
+    target.wake.notify_one();
     return true;
 }
 
-void WorkerPool::run(Worker &worker, int index)
+void WorkerPool::run(Worker &worker)
 {
     std::unique_lock guard(m_lock);
     for (;;) {
-        if (!worker.job && !m_queue.empty()) {
-            worker.job = std::move(m_queue.front());
-            m_queue.pop_front();
-        }
-        if (!worker.job) {
-            if (m_stopping)
-                return;
-            m_idle |= quint64(1) << index;
-            worker.wake.wait(guard, [&] { return worker.job || m_stopping; });
-            if (!worker.job) {
-                m_idle &= ~(quint64(1) << index);
-                return;
-            }
-        }
-        std::function<void()> job = std::move(worker.job);
-        worker.job = nullptr;
+        worker.wake.wait(guard, [&] { return m_stopping || !worker.jobs.empty(); });
+        if (worker.jobs.empty())
+            return; // stopping
+        std::function<void()> job = std::move(worker.jobs.front());
+        worker.jobs.pop_front();
         guard.unlock();
         job();
         job = nullptr; // what the job holds goes before the next wait
@@ -132,7 +114,7 @@ void WorkerPool::forEach(qsizetype count, const std::function<void(qsizetype)> &
     const qsizetype helpers = std::min<qsizetype>(size(), count - 1);
     for (qsizetype i = 0; i < helpers; ++i) {
         try {
-            post([batch] { batch->work(); });
+            post(int(i), [batch] { batch->work(); });
         } catch (const std::bad_alloc &) {
             break; // the calling thread does the rest
         }

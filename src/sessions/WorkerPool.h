@@ -15,8 +15,9 @@ namespace stillwick {
 // saved on every change all day: starting threads for each save and load would leave glibc an
 // arena per new thread, and resident memory would only grow.
 //
-// A job goes to the idle worker started first, so work that needs only a few workers keeps
-// using the same few threads (and their arenas), and the others stay small.
+// Each job names its worker: work that needs n helpers always gives them to workers 0 to n-1,
+// so only those threads' arenas ever grow, whatever the timing (a job handed to whichever
+// worker happened to be idle would in time have grown every arena).
 //
 // Work that uses the pool never depends on it for progress: the calling thread does whatever
 // no worker has taken, so a pool with fewer threads (one failed to start, or all are busy with
@@ -26,7 +27,7 @@ public:
     // Starts a thread running `body`; may throw (std::system_error) when none can be started.
     using StartThread = std::function<std::thread(std::function<void()> body)>;
 
-    // Starts `threads` workers (at most 64); any that cannot be started are left out.
+    // Starts `threads` workers; any that cannot be started are left out.
     explicit WorkerPool(int threads, const StartThread &start = {});
     ~WorkerPool();
     WorkerPool(const WorkerPool &) = delete;
@@ -39,8 +40,9 @@ public:
     // How many workers run.
     int size() const { return int(m_threads.size()); }
 
-    // Queues `job` for a worker; false (and nothing queued) when there is none.
-    bool post(std::function<void()> job);
+    // Queues `job` for worker `worker` (modulo the pool's size); false (and nothing queued)
+    // when the pool has no worker.
+    bool post(int worker, std::function<void()> job);
 
     // Calls each(0) .. each(count - 1), spread over the workers and the calling thread, and
     // returns when all calls have returned. The first exception thrown by a call is rethrown
@@ -50,15 +52,13 @@ public:
 private:
     struct Worker {
         std::condition_variable wake;
-        std::function<void()> job;
+        std::deque<std::function<void()>> jobs;
     };
 
-    void run(Worker &worker, int index);
+    void run(Worker &worker);
 
     std::mutex m_lock;
     std::vector<std::unique_ptr<Worker>> m_workers;
-    quint64 m_idle = 0;                        // bit i: worker i waits for a job
-    std::deque<std::function<void()>> m_queue; // jobs posted while no worker was idle
     bool m_stopping = false;
     std::vector<std::thread> m_threads;
 };

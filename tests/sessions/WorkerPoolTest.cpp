@@ -63,7 +63,7 @@ TEST(WorkerPool, ThreadsThatCannotStartAreLeftOut)
         return std::thread(std::move(body));
     });
     EXPECT_EQ(pool.size(), 2);
-    ASSERT_TRUE(pool.post([&] { posted.set_value(); }));
+    ASSERT_TRUE(pool.post(1, [&] { posted.set_value(); }));
     posted.get_future().wait();
     std::atomic<int> calls = 0;
     pool.forEach(8, [&](qsizetype) { ++calls; });
@@ -72,8 +72,35 @@ TEST(WorkerPool, ThreadsThatCannotStartAreLeftOut)
         throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
     });
     EXPECT_EQ(none.size(), 0);
-    EXPECT_FALSE(none.post([] {}));
+    EXPECT_FALSE(none.post(0, [] {}));
     int onCaller = 0;
     none.forEach(3, [&](qsizetype) { ++onCaller; });
     EXPECT_EQ(onCaller, 3);
+}
+
+// Only the threads that work uses grow their memory arenas: work for two helpers goes to the
+// first two workers every time, never to whichever happens to be free.
+TEST(WorkerPool, WorkForFewHelpersAlwaysGoesToTheFirstWorkers)
+{
+    WorkerPool pool(4);
+    std::vector<std::thread::id> workers(4);
+    for (int i = 0; i < 4; ++i) {
+        std::promise<void> started;
+        ASSERT_TRUE(pool.post(i, [&, i] {
+            workers[size_t(i)] = std::this_thread::get_id();
+            started.set_value();
+        }));
+        started.get_future().wait();
+    }
+    std::mutex lock;
+    std::set<std::thread::id> used;
+    for (int round = 0; round < 200; ++round) {
+        pool.forEach(3, [&](qsizetype) {
+            std::lock_guard guard(lock);
+            used.insert(std::this_thread::get_id());
+        });
+    }
+    used.erase(std::this_thread::get_id());
+    for (const std::thread::id &id : used)
+        EXPECT_TRUE(id == workers[0] || id == workers[1]);
 }
