@@ -4,6 +4,7 @@
 #include "platform/linux/BrowserBridgeServer.h"
 #include "platform/linux/CanberraSoundOutput.h"
 #include "platform/linux/DesktopUrlOpener.h"
+#include "platform/linux/DesktopWindowManager.h"
 #include "platform/linux/ExtensionBrowserBridge.h"
 #include "platform/linux/FreedesktopNotifications.h"
 #include "platform/linux/KeyringSecretStore.h"
@@ -27,6 +28,7 @@ struct LinuxPlatform::Backends {
     DesktopUrlOpener urlOpener;
     QtNetworkReachability network;
     std::shared_ptr<Defaults> defaults = Defaults::standard();
+    DesktopWindowManager windowManager;
 };
 
 LinuxPlatform::LinuxPlatform() : d(std::make_unique<Backends>()) {}
@@ -42,6 +44,11 @@ PlatformSeams LinuxPlatform::seams()
 BrowserBridgeServer &LinuxPlatform::bridgeServer()
 {
     return d->bridgeServer;
+}
+
+WindowManager &LinuxPlatform::windowManager()
+{
+    return d->windowManager;
 }
 
 } // namespace stillwick

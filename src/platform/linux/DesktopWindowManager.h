@@ -1,0 +1,26 @@
+#pragma once
+
+#include "platform/WindowManager.h"
+
+namespace stillwick {
+
+// The window system the app's windows live on, through Qt's own connection to it so that
+// these requests reach the server in order with Qt's. On X11: a compositor runs while the
+// screen's _NET_WM_CM_S<n> selection has an owner; every workspace is _NET_WM_DESKTOP
+// 0xFFFFFFFF; activation is an EWMH _NET_ACTIVE_WINDOW request. Wayland always composites and
+// leaves workspaces and activation to the compositor. Any other platform (offscreen) has
+// neither. Needs a QGuiApplication.
+class DesktopWindowManager final : public WindowManager {
+public:
+    DesktopWindowManager();
+
+    bool isCompositing() const override;
+    void showOnEveryWorkspace(quintptr window) override;
+    void activate(quintptr window) override;
+
+private:
+    enum class Kind { x11, wayland, other };
+    Kind m_kind;
+};
+
+} // namespace stillwick
