@@ -1,0 +1,42 @@
+#pragma once
+
+#include "WakePromptModel.h"
+
+#include <QWidget>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+namespace stillwick {
+
+class SessionChooserModel;
+class SessionChooserView;
+class SymbolView;
+
+// The wake prompt on one screen: the greeting and what is left of the paused session,
+// "Resume" and "End it" while one is paused, the session chooser, and "Skip". It shows the
+// model's state and hands every answer to it.
+class WakePromptView : public QWidget {
+public:
+    // Takes the model as its child.
+    explicit WakePromptView(WakePromptModel *model, QWidget *parent = nullptr);
+
+    WakePromptModel *model() const { return m_model; }
+    SessionChooserModel *chooser() const { return m_chooserModel; }
+    void render(const WakePromptModel::State &state);
+
+private:
+    WakePromptModel *m_model;
+    SessionChooserModel *m_chooserModel;
+    QLabel *m_subtitle;
+    QWidget *m_pausedControls;
+    QPushButton *m_resume;
+    QPushButton *m_endIt;
+    QFrame *m_divider;
+    QLabel *m_orStartNew;
+    SessionChooserView *m_chooser;
+    QPushButton *m_skip;
+};
+
+} // namespace stillwick
