@@ -1,0 +1,37 @@
+#pragma once
+
+#include "shell/OverlayWindows.h"
+
+#include <QList>
+#include <QPointer>
+
+namespace stillwick {
+
+class OverlayWindow;
+class WindowManager;
+
+// The overlay's windows on the desktop: one OverlayWindow per screen, in the order of
+// QGuiApplication::screens(), full-screen on its screen, on every workspace, the first one
+// active. Translucent only while a compositor runs, asked at every rebuild. Windows that go
+// are hidden at once and deleted once control is back in the event loop, since the click
+// that makes them go may come from one of their own buttons.
+class ScreenOverlayWindows final : public OverlayWindows {
+public:
+    explicit ScreenOverlayWindows(WindowManager &windowManager);
+    ~ScreenOverlayWindows() override;
+
+    void rebuild(const std::function<QWidget *()> &makeContent) override;
+    void bringToFront() override;
+    void tearDown() override;
+    int count() const override { return int(m_windows.size()); }
+
+    const QList<OverlayWindow *> &windows() const { return m_windows; }
+
+private:
+    WindowManager &m_windowManager;
+    QList<OverlayWindow *> m_windows;
+    // Hidden windows waiting for their deferred deletion.
+    QList<QPointer<OverlayWindow>> m_leaving;
+};
+
+} // namespace stillwick
