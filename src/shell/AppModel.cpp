@@ -10,6 +10,8 @@
 #include "planner/VerdaleConfig.h"
 #include "planner/VerdalePresence.h"
 #include "planner/VerdaleSync.h"
+#include "planner/VerdaleTaskLists.h"
+#include "planner/VerdaleWeek.h"
 #include "platform/BrowserBridge.h"
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
@@ -41,6 +43,8 @@ namespace {
 const QString sessionDoneSuffix = QStringLiteral(" session done");
 const QString focusedSuffix = QStringLiteral(" focused");
 const QString doneSymbol = QStringLiteral("checkmark.circle");
+// A deep-linked task without a title.
+const QString untitledLinkTitle = QStringLiteral("Verdale task");
 
 // The made-up session of the end-prompt preview.
 constexpr double demoSessionSeconds = 1500;
@@ -647,6 +651,207 @@ void AppModel::handleNetworkPath(NetworkReachability::Status status)
         m_verdaleSync->syncNow();
 }
 
-void AppModel::replayPendingDeepLink() {}
+void AppModel::setVerdaleTasks(const QList<VerdaleTask> &tasks)
+{
+    if (m_verdaleTasks == tasks)
+        return;
+    m_verdaleTasks = tasks;
+    Q_EMIT verdaleTasksChanged();
+}
+
+void AppModel::setVerdaleHabits(const QList<VerdaleHabit> &habits)
+{
+    if (m_verdaleHabits == habits)
+        return;
+    m_verdaleHabits = habits;
+    Q_EMIT verdaleHabitsChanged();
+}
+
+void AppModel::setVerdaleWeekFocus(const VerdaleWeekFocus &focus)
+{
+    if (m_verdaleWeekFocus == focus)
+        return;
+    m_verdaleWeekFocus = focus;
+    Q_EMIT verdaleWeekFocusChanged();
+}
+
+void AppModel::setPendingDeepLink(const std::optional<VerdaleDeepLink::Focus> &focus)
+{
+    if (m_pendingDeepLink == focus)
+        return;
+    m_pendingDeepLink = focus;
+    Q_EMIT pendingDeepLinkChanged();
+}
+
+void AppModel::setDeepLinkAccountMismatch(const std::optional<QString> &email)
+{
+    if (m_deepLinkAccountMismatch == email)
+        return;
+    m_deepLinkAccountMismatch = email;
+    Q_EMIT deepLinkAccountMismatchChanged();
+}
+
+QList<VerdaleTask> AppModel::verdaleTasksForToday() const
+{
+    const int today = VerdaleWeek::dayIndex(m_platform.clock.now(), m_preferences->timeZone());
+    return VerdaleTaskLists::today(m_verdaleTasks, today);
+}
+
+QList<VerdaleTask> AppModel::verdaleTasksEarlierThisWeek() const
+{
+    const int today = VerdaleWeek::dayIndex(m_platform.clock.now(), m_preferences->timeZone());
+    return VerdaleTaskLists::earlierThisWeek(m_verdaleTasks, today);
+}
+
+void AppModel::handle(const VerdaleDeepLink &link)
+{
+    if (onShowMainWindow)
+        onShowMainWindow();
+    const VerdaleDeepLink::Focus *focus = link.asFocus();
+    if (!focus)
+        return;
+    if (!isSignedIn()) {
+        setPendingDeepLink(*focus);
+        qCInfo(lcApp, "deep link held until sign-in");
+        return;
+    }
+    const std::optional<QString> uid = m_verdaleAuth->uid();
+    if (focus->uid && uid && *focus->uid != *uid) {
+        setDeepLinkAccountMismatch(m_verdaleAuth->email());
+        qCCritical(lcApp, "deep link is for a different Verdale account");
+        return;
+    }
+    setDeepLinkAccountMismatch(std::nullopt);
+    startFromDeepLink(*focus);
+}
+
+void AppModel::replayPendingDeepLink()
+{
+    if (!isSignedIn() || !m_pendingDeepLink)
+        return;
+    const VerdaleDeepLink::Focus focus = *m_pendingDeepLink;
+    setPendingDeepLink(std::nullopt);
+    startFromDeepLink(focus);
+}
+
+void AppModel::startFromDeepLink(const VerdaleDeepLink::Focus &focus)
+{
+    for (const VerdaleTask &task : std::as_const(m_verdaleTasks)) {
+        if (task.id == focus.taskID) {
+            startOnVerdale(task, std::nullopt, focus.minutes);
+            return;
+        }
+    }
+    qCInfo(lcApp, "deep-linked task is not in this week's list; starting on its title");
+    startOnDeepLinkedTitle(focus);
+}
+
+void AppModel::startOnDeepLinkedTitle(const VerdaleDeepLink::Focus &focus)
+{
+    VerdaleRouter::Target target;
+    target.kind = LinkKind::task;
+    target.taskID = focus.taskID;
+    target.masterID = focus.masterID;
+    target.categoryID = focus.categoryID;
+    const VerdaleRouter::Route route =
+        VerdaleRouter::route(target, m_preferences->verdaleRouting(), m_modes->modes(), std::nullopt);
+    VerdaleRouter::Action action = VerdaleRouter::action(target, routingCurrent(), route);
+    if (focus.minutes)
+        action = VerdaleRouter::overriding(action, *focus.minutes);
+    SessionLink link;
+    link.id = QUuid::createUuid();
+    link.kind = LinkKind::task;
+    link.taskID = focus.taskID;
+    link.masterID = focus.masterID;
+    link.categoryID = focus.categoryID;
+    link.title = focus.title.value_or(untitledLinkTitle);
+    link.startedAt = m_platform.clock.now();
+    perform(action, link);
+}
+
+VerdaleRouter::Target AppModel::routingTarget(const VerdaleTask &task) const
+{
+    VerdaleRouter::Target target;
+    target.kind = LinkKind::task;
+    target.taskID = task.id;
+    target.masterID = task.masterID;
+    target.categoryID = task.categoryID;
+    target.estimateMinutes = task.estimateMinutes;
+    const qint64 planner =
+        qMax(task.spentSeconds.value_or(0), m_verdaleWeekFocus.secondsByTask.value(task.id, 0));
+    target.spentSeconds =
+        double(planner) + m_sessions->unsyncedFocusedDuration(task.id, m_platform.clock.now());
+    return target;
+}
+
+std::optional<VerdaleRouter::Current> AppModel::routingCurrent() const
+{
+    const std::optional<Session> &session = m_sessions->currentSession();
+    if (!session || !isActive(session->status))
+        return std::nullopt;
+    VerdaleRouter::Current current;
+    current.kind = session->effectiveKind();
+    current.modeID = session->modeID;
+    if (const std::optional<SessionLink> link = session->currentLink()) {
+        current.linkTaskID = link->taskID;
+        current.linkHabitID = link->habitID;
+    }
+    return current;
+}
+
+VerdaleRouter::Route AppModel::route(const VerdaleTask &task, const std::optional<FocusMode> &mode) const
+{
+    return VerdaleRouter::route(routingTarget(task), m_preferences->verdaleRouting(), m_modes->modes(), mode);
+}
+
+VerdaleRouter::Action AppModel::action(const VerdaleTask &task, const std::optional<FocusMode> &mode) const
+{
+    return VerdaleRouter::action(routingTarget(task), routingCurrent(), route(task, mode));
+}
+
+void AppModel::perform(const VerdaleRouter::Action &action, const SessionLink &link)
+{
+    using Kind = VerdaleRouter::Action::Kind;
+    switch (action.kind) {
+    case Kind::start:
+        startSession(action.route->mode, double(action.route->minutes) * 60.0, link);
+        break;
+    case Kind::endBreakAndStart:
+        cancelAutoStart();
+        m_sessions->end(true);
+        startSession(action.route->mode, double(action.route->minutes) * 60.0, link);
+        break;
+    case Kind::switchLink:
+        switchVerdaleLink(link);
+        break;
+    case Kind::alreadyRunning:
+        break;
+    }
+}
+
+void AppModel::startOnVerdale(const VerdaleTask &task, const std::optional<FocusMode> &mode,
+                              std::optional<int> minutes)
+{
+    VerdaleRouter::Action chosen = action(task, mode);
+    if (minutes)
+        chosen = VerdaleRouter::overriding(chosen, *minutes);
+    perform(chosen, SessionLink::task(task, m_platform.clock.now()));
+}
+
+void AppModel::switchVerdaleLink(const std::optional<SessionLink> &link)
+{
+    const std::optional<SessionLink> closed = m_sessions->switchLink(link);
+    if (!closed || !isSignedIn())
+        return;
+    const std::optional<QString> habit = closed->kind == LinkKind::habit ? closed->habitID : std::nullopt;
+    [](AppModel *hub, std::optional<QString> habitID) -> QCoro::Task<void> {
+        QPointer<AppModel> self(hub);
+        if (habitID)
+            co_await hub->m_verdaleSync->markHabitDone(*habitID);
+        if (!self)
+            co_return;
+        co_await self->m_verdaleSync->syncPending();
+    }(this, habit);
+}
 
 } // namespace stillwick

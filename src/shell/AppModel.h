@@ -3,6 +3,7 @@
 #include "planner/VerdaleCategory.h"
 #include "planner/VerdaleDeepLink.h"
 #include "planner/VerdaleHabit.h"
+#include "planner/VerdaleRouter.h"
 #include "planner/VerdaleTask.h"
 #include "planner/VerdaleWeekFocus.h"
 #include "platform/CancelToken.h"
@@ -107,6 +108,9 @@ public:
     // The planner's data as last refreshed.
     const QList<VerdaleTask> &verdaleTasks() const { return m_verdaleTasks; }
     const QList<VerdaleHabit> &verdaleHabits() const { return m_verdaleHabits; }
+    void setVerdaleTasks(const QList<VerdaleTask> &tasks);
+    void setVerdaleHabits(const QList<VerdaleHabit> &habits);
+    void setVerdaleWeekFocus(const VerdaleWeekFocus &focus);
     const QList<VerdaleCategory> &verdaleCategories() const { return m_verdaleCategories; }
     const VerdaleWeekFocus &verdaleWeekFocus() const { return m_verdaleWeekFocus; }
     bool isLoadingVerdale() const { return m_isLoadingVerdale; }
@@ -171,6 +175,39 @@ public:
 
     void setOverlayContentFactory(OverlayContentFactory factory);
 
+    // Brings the main window forward and activates the app; set by the app's entry, which owns
+    // the window (links ask for it).
+    std::function<void()> onShowMainWindow;
+
+    // The week's undone planner tasks of today, and of the earlier days of this planner week,
+    // in the hub's order; today is the current date in the preferred time zone.
+    QList<VerdaleTask> verdaleTasksForToday() const;
+    QList<VerdaleTask> verdaleTasksEarlierThisWeek() const;
+
+    // One of the app's own links: the main window comes forward; a focus link is held until
+    // sign-in, refused with a notice when it was made for another account, else started.
+    void handle(const VerdaleDeepLink &link);
+    // Starts the focus link held until sign-in, once.
+    void replayPendingDeepLink();
+
+    // Planner-driven starts: what a start on a task would use and do, and doing it.
+    VerdaleRouter::Target routingTarget(const VerdaleTask &task) const;
+    // The running or paused session as routing sees it.
+    std::optional<VerdaleRouter::Current> routingCurrent() const;
+    VerdaleRouter::Route route(const VerdaleTask &task,
+                               const std::optional<FocusMode> &mode = std::nullopt) const;
+    VerdaleRouter::Action action(const VerdaleTask &task,
+                                 const std::optional<FocusMode> &mode = std::nullopt) const;
+    void perform(const VerdaleRouter::Action &action, const SessionLink &link);
+    // Starts the task by its route (a chosen mode, a length replacing the routed one), ends a
+    // break first, only moves the link of a focus session on another item, or does nothing
+    // when it already runs.
+    void startOnVerdale(const VerdaleTask &task, const std::optional<FocusMode> &mode = std::nullopt,
+                        std::optional<int> minutes = std::nullopt);
+    // Moves the current session's planner link to `link` (or none); a closed link's time is
+    // sent to the planner in the background, its habit ticked off first.
+    void switchVerdaleLink(const std::optional<SessionLink> &link);
+
 Q_SIGNALS:
     void blockingPausedUntilChanged();
     void pendingWakeChanged();
@@ -221,8 +258,11 @@ private:
     void handleActivation();
     void handleResignation();
     void handleNetworkPath(NetworkReachability::Status status);
-    void replayPendingDeepLink();
     bool isSignedIn() const;
+    void startFromDeepLink(const VerdaleDeepLink::Focus &focus);
+    void startOnDeepLinkedTitle(const VerdaleDeepLink::Focus &focus);
+    void setPendingDeepLink(const std::optional<VerdaleDeepLink::Focus> &focus);
+    void setDeepLinkAccountMismatch(const std::optional<QString> &email);
 
     void setPendingWake(const std::optional<WakeRequest> &request);
     void setQueuedStep(const std::optional<CycleStep> &step);

@@ -19,6 +19,11 @@ OverlayPresenter::~OverlayPresenter()
     stopObserving();
 }
 
+bool OverlayPresenter::coversScreens() const
+{
+    return isPresenting() && m_windows->count() > 0;
+}
+
 void OverlayPresenter::show(const std::optional<OverlayRoute> &route)
 {
     if (!route) {

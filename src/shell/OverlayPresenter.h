@@ -34,6 +34,9 @@ public:
     const std::optional<OverlayRoute> &route() const { return m_route; }
     // True exactly while a route is set, with or without windows: quitting is refused then.
     bool isPresenting() const { return m_route.has_value(); }
+    // An overlay is up in windows of its own: what refuses quitting and holds the main window
+    // back. A route with no window to show it in covers nothing the user could answer.
+    bool coversScreens() const;
     // Whether the two observations of a shown overlay are installed.
     bool isObserving() const { return !m_observers.isEmpty(); }
 

@@ -1,0 +1,87 @@
+#include "AppDelegate.h"
+
+#include "planner/VerdaleDeepLink.h"
+#include "platform/Logging.h"
+#include "shell/AppModel.h"
+#include "shell/OverlayPresenter.h"
+#include "views/MainWindowController.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QWidget>
+
+namespace stillwick {
+
+AppDelegate::AppDelegate(AppModel &hub, MainWindowController &windows, QObject *parent)
+    : QObject(parent), m_hub(hub), m_windows(windows)
+{
+}
+
+bool AppDelegate::hasVisibleWindows()
+{
+    for (const QWidget *widget : QApplication::topLevelWidgets()) {
+        if (widget->isVisible() && !(widget->windowFlags() & Qt::Popup) &&
+            widget->windowType() != Qt::ToolTip)
+            return true;
+    }
+    return false;
+}
+
+bool AppDelegate::shouldHandleReopen(bool visibleWindows)
+{
+    if (!visibleWindows)
+        m_windows.show();
+    return true;
+}
+
+void AppDelegate::open(const QList<QUrl> &urls)
+{
+    for (const QUrl &url : urls) {
+        if (const std::optional<VerdaleDeepLink> link = VerdaleDeepLink::parse(url))
+            m_hub.handle(*link);
+        else
+            qCCritical(lcApp, "ignored a link this app does not understand");
+    }
+}
+
+bool AppDelegate::shouldTerminate() const
+{
+    return !m_hub.overlay().coversScreens();
+}
+
+void AppDelegate::handleArguments(const QStringList &arguments)
+{
+    QList<QUrl> links;
+    for (const QString &argument : arguments) {
+        // Options are the developer's, for a launch of its own; a link is anything else.
+        if (argument.startsWith(QLatin1Char('-'))) {
+            qCInfo(lcApp, "ignored an option handed over by another launch: %s", qUtf8Printable(argument));
+            continue;
+        }
+        links.append(QUrl(argument, QUrl::StrictMode));
+    }
+    if (links.isEmpty())
+        shouldHandleReopen(hasVisibleWindows());
+    else
+        open(links);
+}
+
+bool AppDelegate::requestQuit()
+{
+    if (!shouldTerminate())
+        return false;
+    QCoreApplication::quit();
+    return true;
+}
+
+void AppDelegate::commitDataRequest(QSessionManager &manager)
+{
+    if (shouldTerminate())
+        return;
+    qCInfo(lcApp, "asked the desktop session not to end: an overlay is waiting for an answer");
+    if (manager.allowsInteraction())
+        manager.release();
+    manager.cancel();
+}
+
+} // namespace stillwick

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QList>
+#include <QObject>
+#include <QStringList>
+#include <QUrl>
+
+class QSessionManager;
+
+namespace stillwick {
+
+class AppModel;
+class MainWindowController;
+
+// Answers the questions asked of the app as a whole: it is opened again (a second launch with
+// nothing to hand over), it is asked to open its links, it is asked to quit (its own Quit, or
+// the desktop session ending), and whether closing its last window ends it (never).
+class AppDelegate : public QObject {
+    Q_OBJECT
+public:
+    AppDelegate(AppModel &hub, MainWindowController &windows, QObject *parent = nullptr);
+
+    // Shows the main window when none of the app's windows is visible. Always true.
+    bool shouldHandleReopen(bool hasVisibleWindows);
+    // Each link in turn: the app's own links go to the hub; anything else is logged and skipped.
+    void open(const QList<QUrl> &urls);
+    // False while an overlay covers the screens: the user answers it first.
+    bool shouldTerminate() const;
+    static bool shouldTerminateAfterLastWindowClosed() { return false; }
+
+    // A later launch handed its arguments over: its links are opened, and with none the app
+    // counts as opened again.
+    void handleArguments(const QStringList &arguments);
+    // The app's own Quit paths. Refused, without a message, while an overlay covers the
+    // screens; returns whether the app is quitting.
+    bool requestQuit();
+    // The desktop session is ending: refused the same way.
+    void commitDataRequest(QSessionManager &manager);
+
+    // Whether a window of the app (not its tray popover) is on screen.
+    static bool hasVisibleWindows();
+
+private:
+    AppModel &m_hub;
+    MainWindowController &m_windows;
+};
+
+} // namespace stillwick

@@ -1,0 +1,132 @@
+#include "StillwickApp.h"
+
+#include "AppDelegate.h"
+#include "DevFlags.h"
+#include "platform/Logging.h"
+#include "platform/Paths.h"
+#include "platform/linux/DesktopMotionPreference.h"
+#include "platform/linux/LinuxPlatform.h"
+#include "platform/linux/NativeHostInstaller.h"
+#include "platform/linux/NativeMessagingHost.h"
+#include "platform/linux/SingleInstance.h"
+#include "selfcheck/SelfCheck.h"
+#include "shell/AppModel.h"
+#include "views/MainWindowController.h"
+#include "views/MenuBarContentView.h"
+#include "views/Motion.h"
+#include "views/PopoverWindow.h"
+#include "views/SessionPanelModel.h"
+#include "views/Theme.h"
+#include "views/TrayItem.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QSessionManager>
+#include <QUrl>
+#include <cstdio>
+
+namespace stillwick {
+
+StillwickApp::StillwickApp(PlatformSeams seams, QObject *parent)
+    : QObject(parent), m_hub(std::make_unique<AppModel>(std::move(seams)))
+{
+    AppModel::setShared(m_hub.get());
+    m_windows = std::make_unique<MainWindowController>(*m_hub);
+    m_delegate = std::make_unique<AppDelegate>(*m_hub, *m_windows);
+    MainWindowController *windows = m_windows.get();
+    AppDelegate *delegate = m_delegate.get();
+    m_windows->onQuit = [delegate] { delegate->requestQuit(); };
+    m_hub->onShowMainWindow = [windows] { windows->show(); };
+
+    auto *content = new MenuBarContentView(
+        m_popoverModel = new SessionPanelModel(SessionPanelModel::Place::popover, *m_hub));
+    m_popoverModel->setParent(content);
+    m_popoverModel->onShowMainWindow = [this, windows] {
+        m_popover->close();
+        windows->show();
+    };
+    m_popoverModel->onQuit = [this, delegate] {
+        if (delegate->requestQuit())
+            m_popover->close();
+    };
+    m_popover = std::make_unique<PopoverWindow>(content, m_hub->clock());
+    m_tray = std::make_unique<TrayItem>(*m_hub, *m_popover);
+}
+
+StillwickApp::~StillwickApp()
+{
+    // The views go before the hub they show.
+    m_tray.reset();
+    m_popover.reset();
+    m_windows.reset();
+    m_delegate.reset();
+    m_hub.reset();
+}
+
+void StillwickApp::launch(const QStringList &arguments)
+{
+    if (DevFlags::handle(arguments, *m_hub))
+        return;
+    if (!m_tray->show())
+        qCInfo(lcApp,
+               "no system tray on this desktop (no StatusNotifierItem host, no XEmbed tray): Stillwick "
+               "lives in its main window, closing it keeps Stillwick running, and Ctrl+Q quits");
+    m_windows->showWhenReady();
+    QList<QUrl> links;
+    for (const QString &argument : arguments.mid(1)) {
+        if (!argument.startsWith(QLatin1Char('-')))
+            links.append(QUrl(argument, QUrl::StrictMode));
+    }
+    if (!links.isEmpty())
+        m_delegate->open(links);
+}
+
+int StillwickApp::main(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments.append(QString::fromLocal8Bit(argv[i]));
+    // A browser starting our native-messaging host for the extension: only the relay runs,
+    // without a display, a tray or any of the app's services.
+    if (NativeMessagingHost::isHostLaunch(arguments))
+        return NativeMessagingHost::run(argc, argv);
+    // The self-check runs before anything else exists and needs no display.
+    if (arguments.mid(1).contains(QStringLiteral("--self-check"))) {
+        QCoreApplication app(argc, argv);
+        return SelfCheck::run();
+    }
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--install-browser-hosts") ||
+            argument == QLatin1String("--remove-browser-hosts")) {
+            QCoreApplication app(argc, argv);
+            return NativeHostInstaller::runCommand(argument, QCoreApplication::applicationFilePath());
+        }
+    }
+
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("Stillwick"));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(Paths::applicationId));
+    QApplication::setQuitOnLastWindowClosed(AppDelegate::shouldTerminateAfterLastWindowClosed());
+
+    SingleInstance instance(Paths::runtimeFolder());
+    const Result<SingleInstance::Role> role = instance.claim(arguments.mid(1));
+    if (role.hasError()) {
+        std::fprintf(stderr, "stillwick: %s\n", qUtf8Printable(role.error().message));
+        return 1;
+    }
+    if (role.value() == SingleInstance::Role::handedOver)
+        return 0;
+
+    Theme::install();
+    Motion::followDesktop(new DesktopMotionPreference(&app));
+    LinuxPlatform platform;
+    StillwickApp stillwick(platform.seams());
+    QObject::connect(&instance, &SingleInstance::argumentsReceived, &stillwick.delegate(),
+                     &AppDelegate::handleArguments);
+    QObject::connect(&app, &QGuiApplication::commitDataRequest, &stillwick.delegate(),
+                     &AppDelegate::commitDataRequest, Qt::DirectConnection);
+    stillwick.launch(arguments);
+    return app.exec();
+}
+
+} // namespace stillwick

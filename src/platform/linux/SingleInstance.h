@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/Result.h"
+
+#include <QLockFile>
+#include <QObject>
+#include <QStringList>
+#include <memory>
+
+class QLocalServer;
+class QLocalSocket;
+
+namespace stillwick {
+
+// One running Stillwick per user. The first launch takes a lock in the runtime folder and
+// listens on an owner-only local socket beside it; a later launch hands its arguments to the
+// running one over that socket and ends. A lock left by a process that died is taken over;
+// of launches started together exactly one becomes the running app.
+class SingleInstance : public QObject {
+    Q_OBJECT
+public:
+    enum class Role { primary, handedOver };
+
+    // The largest hand-over accepted: a few links, not a file.
+    static constexpr qint64 maximumMessageBytes = 64 * 1024;
+
+    explicit SingleInstance(QString folder, QObject *parent = nullptr);
+    ~SingleInstance() override;
+
+    // Becomes the running app, or hands `arguments` (the program path left out) to the one
+    // running and waits up to `timeoutMilliseconds` for it to take them. Fails when the lock is
+    // held by an app that does not answer, or the folder is not fit for the socket.
+    Result<Role> claim(const QStringList &arguments, int timeoutMilliseconds = 5000);
+
+    QString lockPath() const;
+    QString socketPath() const;
+
+Q_SIGNALS:
+    // Another launch's arguments (none: the user opened the app again).
+    void argumentsReceived(const QStringList &arguments);
+
+private:
+    Result<void> listen();
+    Result<bool> handOver(const QStringList &arguments, int timeoutMilliseconds);
+    void accept();
+    void read(QLocalSocket *socket);
+
+    QString m_folder;
+    std::unique_ptr<QLockFile> m_lock;
+    QLocalServer *m_server = nullptr;
+};
+
+} // namespace stillwick

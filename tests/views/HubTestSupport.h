@@ -1,0 +1,71 @@
+#pragma once
+
+#include "ViewsTestSupport.h"
+#include "planner/KeychainStore.h"
+#include "planner/VerdaleAuth.h"
+#include "platform/fake/FakePlatform.h"
+#include "sessions/ModeStore.h"
+#include "sessions/PreferencesStore.h"
+#include "shell/AppModel.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <memory>
+
+namespace stillwick::test {
+
+// The hub from the real services over fake seams, its history and preferences in a folder of
+// its own, the clock at 9:00 UTC on Monday 2 March 2026 (planner day "mon", index 2). Signed
+// in to the planner when asked: a refresh token waits in the keyring.
+class ViewsHub {
+public:
+    explicit ViewsHub(bool signedIn = false)
+        : m_previousDataHome(qgetenv("XDG_DATA_HOME")), fakes(m_home.path() + QStringLiteral("/config"))
+    {
+        qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/data")).toLocal8Bit());
+        fakes.clock.setNow(at(0));
+        if (signedIn)
+            fakes.secretStore.write(QString::fromLatin1(KeychainStore::verdaleService),
+                                    QString::fromLatin1(KeychainStore::refreshTokenAccount),
+                                    QStringLiteral("token"));
+        hub = std::make_unique<AppModel>(fakes.seams());
+        hub->preferences().setTimeZone(QTimeZone::utc());
+        // The start-up task reads the keyring.
+        QCoreApplication::processEvents();
+    }
+
+    ~ViewsHub()
+    {
+        hub.reset();
+        qputenv("XDG_DATA_HOME", m_previousDataHome);
+    }
+
+    AppModel &operator*() const { return *hub; }
+    AppModel *operator->() const { return hub.get(); }
+
+    // Moves the clock on, ticking the session clock as the real one does.
+    void advance(double seconds) { fakes.clock.advance(seconds); }
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_previousDataHome;
+
+public:
+    FakePlatform fakes;
+    std::unique_ptr<AppModel> hub;
+};
+
+inline VerdaleTask task(const QString &id, const QString &title, int dayIndex, const QString &dayID,
+                        std::optional<QString> categoryID = std::nullopt)
+{
+    VerdaleTask t;
+    t.id = id;
+    t.title = title;
+    t.dayIndex = dayIndex;
+    t.dayID = dayID;
+    t.categoryID = categoryID;
+    return t;
+}
+
+} // namespace stillwick::test
