@@ -20,8 +20,7 @@ AppDelegate::AppDelegate(AppModel &hub, MainWindowController &windows, QObject *
 bool AppDelegate::hasVisibleWindows()
 {
     for (const QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && !(widget->windowFlags() & Qt::Popup) &&
-            widget->windowType() != Qt::ToolTip)
+        if (widget->isVisible() && widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip)
             return true;
     }
     return false;

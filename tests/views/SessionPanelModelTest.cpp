@@ -3,6 +3,7 @@
 #include "views/SessionPanelModel.h"
 
 #include "HubTestSupport.h"
+#include "ViewsTestSupport.h"
 #include "platform/Defaults.h"
 #include "sessions/CycleCoordinator.h"
 #include "sessions/SessionManager.h"

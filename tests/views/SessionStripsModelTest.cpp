@@ -1,6 +1,7 @@
 // The three strips under a current session: the loop's round and next step, the blocking
 // pause, and the planner link with its menu, over the real hub.
 #include "HubTestSupport.h"
+#include "ViewsTestSupport.h"
 #include "blocking/DistractionMonitor.h"
 #include "sessions/CycleCoordinator.h"
 #include "sessions/SessionManager.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ViewsTestSupport.h"
+#include "TestSupport.h"
 #include "planner/KeychainStore.h"
 #include "planner/VerdaleAuth.h"
 #include "platform/fake/FakePlatform.h"
@@ -15,6 +15,12 @@
 
 namespace stillwick::test {
 
+// 9:00 UTC on Monday 2 March 2026, planner day "mon" (index 2): where the hub's clock starts.
+inline QDateTime hubStart()
+{
+    return QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+}
+
 // The hub from the real services over fake seams, its history and preferences in a folder of
 // its own, the clock at 9:00 UTC on Monday 2 March 2026 (planner day "mon", index 2). Signed
 // in to the planner when asked: a refresh token waits in the keyring.
@@ -24,7 +30,7 @@ public:
         : m_previousDataHome(qgetenv("XDG_DATA_HOME")), fakes(m_home.path() + QStringLiteral("/config"))
     {
         qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/data")).toLocal8Bit());
-        fakes.clock.setNow(at(0));
+        fakes.clock.setNow(hubStart());
         if (signedIn)
             fakes.secretStore.write(QString::fromLatin1(KeychainStore::verdaleService),
                                     QString::fromLatin1(KeychainStore::refreshTokenAccount),

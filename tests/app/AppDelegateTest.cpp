@@ -1,0 +1,117 @@
+// The answers the app gives the desktop: reopening, its links (the malformed ones logged and
+// skipped), another launch's arguments, and quitting refused while an overlay covers the
+// screens but never because of a prompt with nothing on screen.
+#include "app/AppDelegate.h"
+
+#include "HubTestSupport.h"
+#include "LogCapture.h"
+#include "shell/OverlayPresenter.h"
+#include "shell/OverlayWindows.h"
+#include "views/MainWindow.h"
+#include "views/MainWindowController.h"
+
+#include <QWidget>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+class StandInOverlayWindows final : public OverlayWindows {
+public:
+    void rebuild(const std::function<QWidget *()> &makeContent) override { m_view.reset(makeContent()); }
+    void bringToFront() override {}
+    void tearDown() override { m_view.reset(); }
+    int count() const override { return m_view ? 1 : 0; }
+
+private:
+    std::unique_ptr<QWidget> m_view;
+};
+
+class AppDelegateTest : public ::testing::Test {
+protected:
+    AppDelegateTest() : windows(*hub), delegate(*hub, windows)
+    {
+        hub->onShowMainWindow = [this] {
+            ++linkWindowRequests;
+            windows.show();
+        };
+    }
+    bool windowShown() const { return windows.window() && windows.window()->isVisible(); }
+
+    ViewsHub hub;
+    MainWindowController windows;
+    AppDelegate delegate;
+    int linkWindowRequests = 0;
+};
+
+TEST_F(AppDelegateTest, ReopeningShowsTheWindowOnlyWhenNoneIsVisible)
+{
+    EXPECT_TRUE(delegate.shouldHandleReopen(false));
+    EXPECT_TRUE(windowShown());
+    windows.window()->setGeometry(10, 20, 900, 620);
+    EXPECT_TRUE(delegate.shouldHandleReopen(true));
+    EXPECT_EQ(windows.window()->geometry(), QRect(10, 20, 900, 620)) << "nothing is done";
+    EXPECT_TRUE(AppDelegate::hasVisibleWindows());
+    windows.window()->close();
+    EXPECT_FALSE(AppDelegate::hasVisibleWindows());
+    EXPECT_FALSE(AppDelegate::shouldTerminateAfterLastWindowClosed());
+}
+
+TEST_F(AppDelegateTest, AMalformedLinkIsLoggedAndTheNextStillHandled)
+{
+    LogCapture log("stillwick.app");
+    delegate.open({QUrl(QStringLiteral("stillwick://focus?v=9")),
+                   QUrl(QStringLiteral("stillwick://focus?v=1&taskId=t1"))});
+    EXPECT_EQ(log.lines().first(),
+              QStringLiteral("stillwick.app critical: ignored a link this app does not understand"));
+    EXPECT_EQ(linkWindowRequests, 1) << "the second link reached the hub";
+    ASSERT_TRUE(hub->pendingDeepLink()) << "signed out: held";
+    EXPECT_EQ(hub->pendingDeepLink()->taskID, QStringLiteral("t1"));
+}
+
+TEST_F(AppDelegateTest, AnotherLaunchsArgumentsAreItsLinksOrAReopen)
+{
+    delegate.handleArguments({});
+    EXPECT_TRUE(windowShown()) << "no arguments: opened again";
+    windows.window()->close();
+
+    delegate.handleArguments({QStringLiteral("stillwick://open")});
+    EXPECT_EQ(linkWindowRequests, 1);
+    EXPECT_TRUE(windowShown());
+    windows.window()->close();
+
+    LogCapture log("stillwick.app");
+    delegate.handleArguments({QStringLiteral("https://example.com/"), QStringLiteral("--demo-overlay")});
+    EXPECT_EQ(linkWindowRequests, 1);
+    EXPECT_FALSE(windowShown());
+    EXPECT_EQ(log.messages(),
+              (QStringList{QStringLiteral("ignored an option handed over by another launch: --demo-overlay"),
+                           QStringLiteral("ignored a link this app does not understand")}));
+}
+
+TEST_F(AppDelegateTest, QuittingIsRefusedWhileAnOverlayCoversTheScreens)
+{
+    EXPECT_TRUE(delegate.shouldTerminate());
+    // A prompt with no window to show it in covers nothing the user could answer.
+    hub->presentWakePrompt();
+    ASSERT_TRUE(hub->overlay().isPresenting());
+    EXPECT_TRUE(delegate.shouldTerminate());
+
+    hub->overlay().setWindows(std::make_unique<StandInOverlayWindows>());
+    hub->handleWakeChoice(WakeChoice::skip());
+    for (auto show : {std::function<void()>([this] { hub->presentWakePrompt(); }),
+                      std::function<void()>([this] { hub->demoSessionEndOverlay(); })}) {
+        show();
+        ASSERT_TRUE(hub->overlay().coversScreens());
+        EXPECT_FALSE(delegate.shouldTerminate());
+        EXPECT_FALSE(delegate.requestQuit()) << "refused, not queued";
+        hub->handleWakeChoice(WakeChoice::skip());
+        hub->setPendingEnd(std::nullopt);
+        hub->syncOverlay();
+        EXPECT_TRUE(delegate.shouldTerminate()) << "allowed once the overlay is gone";
+    }
+}
+
+} // namespace

@@ -1,0 +1,139 @@
+// One running app per user: the first claim listens, a later one hands its arguments over and
+// is acknowledged; a dead run's lock is taken over; a live holder that never answers, a folder
+// others may write to and a hand-over that is not a list of arguments are refused.
+#include "platform/linux/SingleInstance.h"
+
+#include "LogCapture.h"
+#include "ResultPrinter.h"
+#include "TestSupport.h"
+
+#include <QCoreApplication>
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QLocalSocket>
+#include <QLockFile>
+#include <QSysInfo>
+#include <QTemporaryDir>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace stillwick;
+
+namespace {
+
+// Runs `claim` on a thread of its own while this thread's event loop serves the running app.
+Result<SingleInstance::Role> claimElsewhere(const QString &folder, const QStringList &arguments)
+{
+    Result<SingleInstance::Role> result = Error{QStringLiteral("not run")};
+    QThread *thread = QThread::create([&] {
+        SingleInstance later(folder);
+        result = later.claim(arguments, 3000);
+    });
+    thread->start();
+    while (!thread->isFinished())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    thread->wait();
+    delete thread;
+    return result;
+}
+
+class SingleInstanceTest : public ::testing::Test {
+protected:
+    SingleInstanceTest()
+    {
+        QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    QTemporaryDir dir;
+};
+
+TEST_F(SingleInstanceTest, ALaterLaunchHandsItsArgumentsToTheRunningOne)
+{
+    SingleInstance running(dir.path());
+    ASSERT_EQ(running.claim({}), SingleInstance::Role::primary);
+    QList<QStringList> received;
+    QObject::connect(&running, &SingleInstance::argumentsReceived,
+                     [&received](const QStringList &arguments) { received.append(arguments); });
+
+    const QStringList link{QStringLiteral("stillwick://focus?v=1&taskId=t1&title=R%C3%A9sum%C3%A9")};
+    EXPECT_EQ(claimElsewhere(dir.path(), link), SingleInstance::Role::handedOver);
+    EXPECT_EQ(claimElsewhere(dir.path(), {}), SingleInstance::Role::handedOver);
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0], link);
+    EXPECT_EQ(received[1], QStringList()) << "no arguments: opened again";
+
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(running.socketPath()).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 077, 0u) << "only the user may connect";
+}
+
+TEST_F(SingleInstanceTest, ALockLeftByADeadRunIsTakenOver)
+{
+    // A lock and a socket file left behind by a run that was killed.
+    QFile lock(dir.path() + QStringLiteral("/app.stillwick.Stillwick.lock"));
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("2147483646\nstillwick\n" + QSysInfo::machineHostName().toUtf8() + "\n");
+    lock.close();
+    QFile socket(dir.path() + QStringLiteral("/app.stillwick.Stillwick.socket"));
+    ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
+    socket.close();
+
+    SingleInstance next(dir.path());
+    EXPECT_EQ(next.claim({}), SingleInstance::Role::primary);
+    EXPECT_EQ(claimElsewhere(dir.path(), {}), SingleInstance::Role::handedOver);
+}
+
+TEST_F(SingleInstanceTest, ALiveHolderThatNeverAnswersIsAnError)
+{
+    QLockFile held(dir.path() + QStringLiteral("/app.stillwick.Stillwick.lock"));
+    ASSERT_TRUE(held.tryLock(0));
+    SingleInstance next(dir.path());
+    const Result<SingleInstance::Role> role = next.claim({}, 300);
+    ASSERT_TRUE(role.hasError());
+    EXPECT_TRUE(role.error().message.contains(QStringLiteral("does not answer")))
+        << role.error().message.toStdString();
+}
+
+TEST_F(SingleInstanceTest, AFolderOthersMayWriteToIsRefused)
+{
+    QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                          QFile::WriteGroup | QFile::ReadGroup | QFile::ExeGroup);
+    SingleInstance next(dir.path());
+    const Result<SingleInstance::Role> role = next.claim({});
+    ASSERT_TRUE(role.hasError());
+    EXPECT_TRUE(role.error().message.contains(QStringLiteral("writable by other users")))
+        << role.error().message.toStdString();
+}
+
+TEST_F(SingleInstanceTest, AHandOverThatIsNotAListOfArgumentsIsDropped)
+{
+    SingleInstance running(dir.path());
+    ASSERT_EQ(running.claim({}), SingleInstance::Role::primary);
+    int received = 0;
+    QObject::connect(&running, &SingleInstance::argumentsReceived, [&received] { ++received; });
+    test::LogCapture log("stillwick.app");
+
+    const auto send = [&](const QByteArray &message) {
+        QLocalSocket peer;
+        peer.connectToServer(running.socketPath());
+        EXPECT_TRUE(peer.waitForConnected(1000));
+        peer.write(message);
+        peer.flush();
+        for (int i = 0; i < 100 && peer.state() == QLocalSocket::ConnectedState; ++i) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            peer.waitForDisconnected(10);
+        }
+        EXPECT_EQ(peer.state(), QLocalSocket::UnconnectedState);
+    };
+    QByteArray notAList;
+    QDataStream(&notAList, QIODevice::WriteOnly) << quint32(7);
+    send(notAList + "{\"a\":1}");
+    QByteArray tooLong;
+    QDataStream(&tooLong, QIODevice::WriteOnly) << quint32(SingleInstance::maximumMessageBytes + 1);
+    send(tooLong);
+    EXPECT_EQ(received, 0);
+    EXPECT_EQ(log.messages().size(), 2) << log.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+} // namespace

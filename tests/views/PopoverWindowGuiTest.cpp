@@ -1,0 +1,86 @@
+// The tray's popover window offscreen: a frameless popup 288 wide placed by its anchor, closed
+// by the next tray click, and not reopened by the click that just closed it. Where there is no
+// tray (offscreen), the tray item makes nothing.
+#include "GuiTestSupport.h"
+#include "HubTestSupport.h"
+#include "ViewsTestSupport.h"
+#include "views/MenuBarContentView.h"
+#include "views/PopoverWindow.h"
+#include "views/TrayItem.h"
+
+#include <QGuiApplication>
+#include <QPushButton>
+#include <QScreen>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+class PopoverWindowTest : public ::testing::Test {
+protected:
+    PopoverWindowTest()
+    {
+        useFixedLook();
+        auto *model = new SessionPanelModel(SessionPanelModel::Place::popover, *hub);
+        auto *content = new MenuBarContentView(model);
+        model->setParent(content);
+        popover = std::make_unique<PopoverWindow>(content, hub.fakes.clock);
+    }
+
+    ViewsHub hub;
+    std::unique_ptr<PopoverWindow> popover;
+};
+
+TEST_F(PopoverWindowTest, OpensAsAFramelessPopupUnderItsAnchor)
+{
+    EXPECT_TRUE(popover->windowFlags() & Qt::Popup);
+    EXPECT_TRUE(popover->windowFlags() & Qt::FramelessWindowHint);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    popover->toggle(QRect(available.center().x(), available.top() + 2, 22, 22));
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->width(), 288);
+    EXPECT_EQ(popover->geometry().top(), available.top() + 24);
+    EXPECT_GT(popover->height(), 200);
+    EXPECT_TRUE(popover->findChild<QPushButton *>(QStringLiteral("startButton"))->hasFocus())
+        << "Return starts a session";
+}
+
+TEST_F(PopoverWindowTest, TheTrayClickThatClosedItDoesNotReopenIt)
+{
+    const QRect anchor(600, 2, 22, 22);
+    popover->toggle(anchor);
+    ASSERT_TRUE(popover->isVisible());
+    popover->toggle(anchor);
+    EXPECT_FALSE(popover->isVisible()) << "a click on the item while open closes it";
+
+    // A click elsewhere closed it, and the same click then reached the tray item.
+    popover->open(anchor);
+    popover->close();
+    popover->toggle(anchor);
+    EXPECT_FALSE(popover->isVisible());
+    hub.fakes.clock.advance(1);
+    popover->toggle(anchor);
+    EXPECT_TRUE(popover->isVisible()) << "a later click opens it again";
+}
+
+TEST_F(PopoverWindowTest, WithoutATrayNothingIsPutThere)
+{
+    TrayItem tray(*hub, *popover);
+    EXPECT_FALSE(tray.show()) << "the offscreen platform has no tray";
+    EXPECT_FALSE(tray.isShown());
+}
+
+TEST(TrayItem, TheLabelIsDrawnInThePanelsTextColour)
+{
+    QPalette light = Theme::fixedPalette(false);
+    EXPECT_EQ(TrayItem::panelTextColor(QStringLiteral("GNOME"), light), QColor(Qt::white))
+        << "GNOME's bar is dark";
+    EXPECT_EQ(TrayItem::panelTextColor(QStringLiteral("ubuntu:GNOME"), light), QColor(Qt::white));
+    EXPECT_EQ(TrayItem::panelTextColor(QStringLiteral("KDE"), light), light.color(QPalette::WindowText));
+    QPalette dark = Theme::fixedPalette(true);
+    EXPECT_EQ(TrayItem::panelTextColor(QStringLiteral("XFCE"), dark), dark.color(QPalette::WindowText));
+}
+
+} // namespace
