@@ -10,8 +10,9 @@ class AppModel;
 // runs its probe, which ends the process itself, and the main window is not opened.
 class DevFlags {
 public:
-    // True when an argument names a probe, which then runs. No probe is built yet, so nothing
-    // is recognised and a normal launch follows.
+    // True when an argument names a probe, which then runs. The probes belong to the developer
+    // probes issue and are not built yet: until then nothing is recognised and every launch is
+    // a normal one.
     static bool handle(const QStringList &arguments, AppModel &hub);
 };
 

@@ -5,6 +5,7 @@
 #include "blocking/InstalledApps.h"
 #include "blocking/SiteBlocker.h"
 #include "planner/KeychainStore.h"
+#include "planner/PlannerLinks.h"
 #include "planner/VerdaleAuth.h"
 #include "planner/VerdaleClient.h"
 #include "planner/VerdaleConfig.h"
@@ -835,7 +836,7 @@ void AppModel::startOnVerdale(const VerdaleTask &task, const std::optional<Focus
     VerdaleRouter::Action chosen = action(task, mode);
     if (minutes)
         chosen = VerdaleRouter::overriding(chosen, *minutes);
-    perform(chosen, SessionLink::task(task, m_platform.clock.now()));
+    perform(chosen, sessionLink(task, m_platform.clock.now()));
 }
 
 void AppModel::switchVerdaleLink(const std::optional<SessionLink> &link)

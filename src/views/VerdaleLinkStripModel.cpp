@@ -1,5 +1,6 @@
 #include "VerdaleLinkStripModel.h"
 
+#include "planner/PlannerLinks.h"
 #include "planner/VerdaleAuth.h"
 #include "platform/Clock.h"
 #include "sessions/SessionManager.h"
@@ -78,7 +79,7 @@ void VerdaleLinkStripModel::choose(const MenuItem &item)
     case MenuItem::Kind::habit:
         for (const VerdaleHabit &habit : m_hub.verdaleHabits()) {
             if (habit.id == item.id) {
-                m_hub.switchVerdaleLink(SessionLink::habit(habit, now));
+                m_hub.switchVerdaleLink(sessionLink(habit, now));
                 return;
             }
         }
@@ -86,7 +87,7 @@ void VerdaleLinkStripModel::choose(const MenuItem &item)
     case MenuItem::Kind::task:
         for (const VerdaleTask &task : m_hub.verdaleTasks()) {
             if (task.id == item.id) {
-                m_hub.switchVerdaleLink(SessionLink::task(task, now));
+                m_hub.switchVerdaleLink(sessionLink(task, now));
                 return;
             }
         }
