@@ -2,20 +2,23 @@
 
 #include <QLocale>
 #include <cmath>
+#include <limits>
 
 namespace stillwick::TimeFormatting {
 namespace {
 
-// Halves away from zero; values no caller produces (not finite, beyond 64 bits) become 0 or the bound.
+// Halves away from zero. Every whole value below 2^63 in magnitude converts exactly; values
+// no caller produces (not finite, beyond 64 bits) become 0 or the nearest bound.
 qint64 wholeSeconds(double seconds)
 {
     if (!std::isfinite(seconds))
         return 0;
+    constexpr double limit = 9223372036854775808.0; // 2^63
     const double rounded = std::round(seconds);
-    if (rounded >= 9.2e18)
-        return qint64(9'200'000'000'000'000'000LL);
-    if (rounded <= -9.2e18)
-        return -qint64(9'200'000'000'000'000'000LL);
+    if (rounded >= limit)
+        return std::numeric_limits<qint64>::max();
+    if (rounded < -limit)
+        return std::numeric_limits<qint64>::min();
     return qint64(rounded);
 }
 

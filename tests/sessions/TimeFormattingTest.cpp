@@ -16,6 +16,24 @@ TEST(TimeFormatting, Compact)
         EXPECT_EQ(TimeFormatting::compact(seconds), QLatin1String(text)) << seconds;
 }
 
+// The largest whole numbers of seconds a double holds keep their exact hours and minutes; past
+// 64 bits the text stops at the largest 64-bit count.
+TEST(TimeFormatting, ValuesNearTheLargestWholeNumberOfSeconds)
+{
+    const double largest = 9223372036854774784.0; // the largest double below 2^63
+    const std::tuple<double, const char *, const char *> cases[] = {
+        {largest, "2562047788015215h 13m", "2562047788015215:13:04"},
+        {9.2e18, "2555555555555555h 33m", "2555555555555555:33:20"},
+        {9223372036854775808.0, "2562047788015215h 30m", "2562047788015215:30:07"},
+        {1e300, "2562047788015215h 30m", "2562047788015215:30:07"},
+        {-largest, "-9223372036854774784s", "00:00"},
+    };
+    for (const auto &[seconds, compact, countdown] : cases) {
+        EXPECT_EQ(TimeFormatting::compact(seconds), QLatin1String(compact)) << seconds;
+        EXPECT_EQ(TimeFormatting::countdown(seconds), QLatin1String(countdown)) << seconds;
+    }
+}
+
 TEST(TimeFormatting, Countdown)
 {
     const std::pair<double, const char *> cases[] = {
