@@ -2,6 +2,7 @@
 
 #include "AtomicFile.h"
 #include "JsonInteger.h"
+#include "JsonText.h"
 #include "Logging.h"
 #include "Paths.h"
 
@@ -56,7 +57,7 @@ void Defaults::load()
     }
     file.close();
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(bytes, &error);
+    const QJsonDocument document = JsonText::parse(bytes, &error);
     if (!document.isObject()) {
         // Keep the damaged file for the user instead of overwriting it at the next change.
         const QString aside =

@@ -2,6 +2,7 @@
 
 #include "JsonFields.h"
 #include "platform/Defaults.h"
+#include "platform/JsonText.h"
 #include "platform/SoundLibrary.h"
 
 #include <QJsonArray>
@@ -49,7 +50,7 @@ std::optional<QJsonObject> storedObject(const Defaults &defaults, const QString 
     const std::optional<QByteArray> data = defaults.dataValue(key);
     if (!data)
         return std::nullopt;
-    const QJsonDocument document = QJsonDocument::fromJson(*data);
+    const QJsonDocument document = JsonText::parse(*data);
     if (!document.isObject())
         return std::nullopt;
     return document.object();
@@ -61,7 +62,7 @@ std::optional<QJsonValue> storedJson(const Defaults &defaults, const QString &ke
     if (!data)
         return std::nullopt;
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(*data, &error);
+    const QJsonDocument document = JsonText::parse(*data, &error);
     if (error.error != QJsonParseError::NoError)
         return std::nullopt;
     return document.isObject() ? QJsonValue(document.object()) : QJsonValue(document.array());

@@ -1,5 +1,7 @@
 #include "NativeMessageReader.h"
 
+#include "platform/JsonText.h"
+
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <cstring>
@@ -56,7 +58,7 @@ NativeMessageReader::Result NativeMessageReader::next()
     const QByteArray body = m_buffer.mid(prefixSize, length);
     m_buffer.remove(0, prefixSize + length);
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(body, &parseError);
+    const QJsonDocument document = JsonText::parse(body, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return fail(QStringLiteral("message is not valid JSON (%1 at byte %2)")
                         .arg(parseError.errorString())
