@@ -4,22 +4,25 @@
 
 #include <QDirIterator>
 #include <QFileInfo>
-#include <QSet>
 #include <QStandardPaths>
 #include <algorithm>
 
 namespace stillwick {
 namespace {
 
-// Sound themes describe themselves in this file; it is not a sound.
-const QString themeIndex = QStringLiteral("index.theme");
-
 QString nameOf(const QFileInfo &file)
 {
-    return file.completeBaseName();
+    return file.completeBaseName().normalized(QString::NormalizationForm_C);
 }
 
-// Every sound file under a folder, shallowest first, then by path, so lookups are stable.
+bool isPlayable(const QFileInfo &file)
+{
+    return !file.fileName().startsWith(QLatin1Char('.')) &&
+           SoundLibrary::playableSuffixes().contains(file.suffix().toLower());
+}
+
+// Every playable sound file under a folder, shallowest first, then by path, so lookups are
+// stable.
 QList<QFileInfo> soundFiles(const QString &folder)
 {
     QList<QFileInfo> files;
@@ -27,9 +30,8 @@ QList<QFileInfo> soundFiles(const QString &folder)
                     QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
     while (it.hasNext()) {
         const QFileInfo file(it.next());
-        if (file.fileName() == themeIndex || file.fileName().startsWith(QLatin1Char('.')))
-            continue;
-        files.append(file);
+        if (isPlayable(file))
+            files.append(file);
     }
     std::sort(files.begin(), files.end(), [](const QFileInfo &a, const QFileInfo &b) {
         const qsizetype depthA = a.filePath().count(QLatin1Char('/'));
@@ -41,7 +43,19 @@ QList<QFileInfo> soundFiles(const QString &folder)
 
 } // namespace
 
-SoundLibrary::SoundLibrary(QStringList folders) : m_folders(std::move(folders)) {}
+SoundLibrary::SoundLibrary(QStringList folders) : m_folders(std::move(folders))
+{
+    for (const QString &folder : std::as_const(m_folders)) {
+        for (const QFileInfo &file : soundFiles(folder)) {
+            const QString name = nameOf(file);
+            if (!name.isEmpty() && !m_files.contains(name))
+                m_files.insert(name, file.absoluteFilePath());
+        }
+    }
+    m_names = m_files.keys();
+    std::sort(m_names.begin(), m_names.end(),
+              [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
+}
 
 QStringList SoundLibrary::standardFolders()
 {
@@ -54,38 +68,29 @@ QStringList SoundLibrary::standardFolders()
     return folders;
 }
 
-const QStringList &SoundLibrary::availableNames()
+const SoundLibrary &SoundLibrary::standard()
 {
-    static const QStringList names = SoundLibrary(standardFolders()).names();
-    return names;
+    static const SoundLibrary library(standardFolders());
+    return library;
 }
 
-QStringList SoundLibrary::names() const
+const QStringList &SoundLibrary::availableNames()
 {
-    QSet<QString> unique;
-    for (const QString &folder : m_folders) {
-        for (const QFileInfo &file : soundFiles(folder))
-            unique.insert(nameOf(file).normalized(QString::NormalizationForm_C));
-    }
-    QStringList names(unique.begin(), unique.end());
-    names.removeAll(QString());
-    std::sort(names.begin(), names.end(),
-              [](const QString &a, const QString &b) { return a.toUcs4() < b.toUcs4(); });
-    return names;
+    return standard().names();
+}
+
+const QStringList &SoundLibrary::playableSuffixes()
+{
+    static const QStringList suffixes{QStringLiteral("wav"), QStringLiteral("oga"), QStringLiteral("ogg")};
+    return suffixes;
 }
 
 std::optional<QString> SoundLibrary::filePath(const QString &name) const
 {
-    if (name.isEmpty())
+    const auto it = m_files.constFind(name.normalized(QString::NormalizationForm_C));
+    if (it == m_files.cend())
         return std::nullopt;
-    const QString wanted = name.normalized(QString::NormalizationForm_C);
-    for (const QString &folder : m_folders) {
-        for (const QFileInfo &file : soundFiles(folder)) {
-            if (nameOf(file).normalized(QString::NormalizationForm_C) == wanted)
-                return file.absoluteFilePath();
-        }
-    }
-    return std::nullopt;
+    return *it;
 }
 
 } // namespace stillwick

@@ -2,6 +2,8 @@
 
 #include "platform/SoundOutput.h"
 
+#include <QFileInfo>
+
 namespace stillwick {
 namespace {
 
@@ -12,8 +14,7 @@ const QString fallbackSound = QStringLiteral("Glass");
 SoundPlayer::SoundPlayer(PreferencesStore &preferences, SoundOutput &output,
                          std::optional<SoundLibrary> library)
     : m_preferences(preferences), m_output(output),
-      m_library(library ? *library : SoundLibrary(SoundLibrary::standardFolders())),
-      m_names(library ? library->names() : availableSoundNames())
+      m_library(library ? *library : SoundLibrary::standard()), m_names(m_library.names())
 {
 }
 
@@ -22,13 +23,22 @@ const QStringList &SoundPlayer::availableSoundNames()
     return SoundLibrary::availableNames();
 }
 
+std::optional<QString> SoundPlayer::fileOf(const QString &name) const
+{
+    // Names were resolved when the library was made; a file removed since cannot be loaded.
+    const std::optional<QString> file = m_library.filePath(name);
+    if (!file || !QFileInfo::exists(*file))
+        return std::nullopt;
+    return file;
+}
+
 void SoundPlayer::play(const QString &name)
 {
     QString chosen = name;
-    std::optional<QString> file = m_library.filePath(chosen);
+    std::optional<QString> file = fileOf(chosen);
     if (!file) {
         chosen = m_names.contains(name) ? name : fallbackSound;
-        file = m_library.filePath(chosen);
+        file = fileOf(chosen);
     }
     if (!file) {
         m_output.beep();

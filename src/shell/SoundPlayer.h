@@ -15,7 +15,7 @@ class SoundOutput;
 // whether a sound plays at all and which name belongs to their event (preferences().soundName()).
 class SoundPlayer {
 public:
-    // Without a library, the standard sound folders and the process-wide name list are used.
+    // Without a library, the process-wide library of the standard sound folders is used.
     SoundPlayer(PreferencesStore &preferences, SoundOutput &output, std::optional<SoundLibrary> library = {});
 
     // The sorted names of the installed sounds, listed once per run.
@@ -30,6 +30,8 @@ public:
     void play(const QString &name);
 
 private:
+    std::optional<QString> fileOf(const QString &name) const;
+
     PreferencesStore &m_preferences;
     SoundOutput &m_output;
     SoundLibrary m_library;

@@ -48,6 +48,37 @@ TEST(SoundLibrary, ListsEachNameOnceSortedByCodePoint)
     EXPECT_EQ(library.filePath(QString()), std::nullopt);
 }
 
+// libcanberra decodes WAV and Ogg Vorbis only: any other file would be offered and then play
+// nothing, without the fallback to "Glass".
+TEST(SoundLibrary, OffersOnlyFilesThatCanBePlayed)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("sounds"));
+    for (const char *file : {"Glass.wav", "chime.mp3", "Zap.OGG", "drop.oga", "ding.flac", "notes.txt",
+                             "mp3/Hero.mp3", "mp3/Hero.WAV"})
+        touch(folder + QLatin1Char('/') + QLatin1String(file));
+    const SoundLibrary library({folder});
+    EXPECT_EQ(library.names(), (QStringList{QStringLiteral("Glass"), QStringLiteral("Hero"),
+                                            QStringLiteral("Zap"), QStringLiteral("drop")}));
+    EXPECT_EQ(library.filePath(QStringLiteral("chime")), std::nullopt);
+    EXPECT_EQ(library.filePath(QStringLiteral("Hero")), folder + QStringLiteral("/mp3/Hero.WAV"));
+}
+
+// Names are resolved when the library is made, not by walking the folders on every play.
+TEST(SoundLibrary, ReadsItsFoldersOnce)
+{
+    QTemporaryDir dir;
+    const QString early = dir.filePath(QStringLiteral("early"));
+    const QString late = dir.filePath(QStringLiteral("late"));
+    touch(late + QStringLiteral("/bell.oga"));
+    const SoundLibrary library({early, late});
+    touch(early + QStringLiteral("/bell.wav"));
+    touch(early + QStringLiteral("/added.wav"));
+    EXPECT_EQ(library.names(), QStringList{QStringLiteral("bell")});
+    EXPECT_EQ(library.filePath(QStringLiteral("bell")), late + QStringLiteral("/bell.oga"));
+    EXPECT_EQ(library.filePath(QStringLiteral("added")), std::nullopt);
+}
+
 TEST(SoundLibrary, StandardFoldersStartWithOurOwnThenTheXdgFolders)
 {
     const QStringList folders = SoundLibrary::standardFolders();

@@ -75,6 +75,15 @@ TEST_F(SoundPlayerTest, AMissingNamePlaysGlass)
     EXPECT_EQ(player.playing(), QStringLiteral("Glass"));
 }
 
+TEST_F(SoundPlayerTest, AFileThatCannotBePlayedIsNotOfferedAndPlaysGlass)
+{
+    add(QStringLiteral("user/chime.mp3"));
+    SoundPlayer player(m_prefs, m_output, library());
+    player.play(QStringLiteral("chime"));
+    EXPECT_EQ(m_output.events, (QStringList{QStringLiteral("stop:Glass"),
+                                            QStringLiteral("play:Glass:") + file("ours/Glass.wav")}));
+}
+
 TEST_F(SoundPlayerTest, NothingToPlayBeepsAndKeepsTheLastSound)
 {
     SoundPlayer player(m_prefs, m_output, library());
