@@ -3,7 +3,10 @@
 #include "TestSupport.h"
 
 #include <QDir>
+#include <QMutex>
 #include <QTemporaryDir>
+#include <QThread>
+#include <optional>
 #include <QtEndian>
 #include <canberra.h>
 #include <cmath>
@@ -112,6 +115,46 @@ TEST(CanberraSoundOutput, PlaysOurSoundIntoAnAlsaFileSink)
 
     const int peak = peakOf(test::readFile(wav));
     EXPECT_GT(peak, 8000) << "the recorded sound is silent or missing (peak " << peak << ")";
+}
+
+// libcanberra calls back on a thread of its own; the report reaches the owner on its thread.
+TEST(CanberraSoundOutput, ReportsTheEndOfASoundOnTheOwnersThread)
+{
+    QTemporaryDir dir;
+    CONFIGURE_ALSA("pcm.!default { type file; slave.pcm \"null\"; file \"" +
+                  dir.filePath(QStringLiteral("out.wav")).toUtf8() + "\"; format \"raw\" }\n");
+    QThread owner;
+    owner.start();
+    QObject onOwner;
+    onOwner.moveToThread(&owner);
+    std::unique_ptr<CanberraSoundOutput> output;
+    QMutex mutex;
+    std::optional<Finish> finished;
+    QThread *reportedOn = nullptr;
+    QMetaObject::invokeMethod(
+        &onOwner,
+        [&] {
+            output = std::make_unique<CanberraSoundOutput>();
+            output->onFinished = [&](const QString &name, int error) {
+                QMutexLocker lock(&mutex);
+                finished = Finish{name, error};
+                reportedOn = QThread::currentThread();
+            };
+            output->play(QStringLiteral("Glass"), ourSound("Glass"));
+        },
+        Qt::BlockingQueuedConnection);
+    EXPECT_TRUE(test::waitUntil(
+        [&] {
+            QMutexLocker lock(&mutex);
+            return finished.has_value();
+        },
+        10000));
+    QMetaObject::invokeMethod(&onOwner, [&] { output.reset(); }, Qt::BlockingQueuedConnection);
+    owner.quit();
+    owner.wait();
+    ASSERT_TRUE(finished.has_value());
+    EXPECT_EQ(finished->error, CA_SUCCESS) << ca_strerror(finished->error);
+    EXPECT_EQ(reportedOn, &owner);
 }
 
 TEST(CanberraSoundOutput, PlayingANameAgainRestartsIt)

@@ -3,20 +3,19 @@
 #include "platform/Paths.h"
 #include "platform/linux/Logging.h"
 
-#include <QCoreApplication>
 #include <QMutex>
-#include <QPointer>
 #include <atomic>
 #include <canberra.h>
 
 namespace stillwick {
 
-// What libcanberra's threads may reach: the owner, cleared when it goes, so a late callback
-// never touches a destroyed object. Holds no QObject, as its last reference may be dropped on
-// one of libcanberra's threads.
+// What libcanberra's threads may reach, under the mutex: the owner and its receiver, both
+// cleared when the owner goes, so a late callback never touches a destroyed object. Owns no
+// QObject, as its last reference may be dropped on one of libcanberra's threads.
 struct CanberraSoundOutput::Shared {
     QMutex mutex;
     CanberraSoundOutput *owner = nullptr;
+    QObject *receiver = nullptr;
 };
 
 // One started sound, handed to libcanberra's finish callback.
@@ -50,9 +49,11 @@ ca_context *sharedContext(int *error)
 
 } // namespace
 
-CanberraSoundOutput::CanberraSoundOutput() : m_shared(std::make_shared<Shared>()), m_beepId(nextSoundId++)
+CanberraSoundOutput::CanberraSoundOutput()
+    : m_receiver(std::make_unique<QObject>()), m_shared(std::make_shared<Shared>()), m_beepId(nextSoundId++)
 {
     m_shared->owner = this;
+    m_shared->receiver = m_receiver.get();
     int error = CA_SUCCESS;
     m_context = sharedContext(&error);
     if (!m_context)
@@ -64,6 +65,7 @@ CanberraSoundOutput::~CanberraSoundOutput()
     {
         QMutexLocker lock(&m_shared->mutex);
         m_shared->owner = nullptr;
+        m_shared->receiver = nullptr;
     }
     if (!m_context)
         return;
@@ -111,18 +113,15 @@ void CanberraSoundOutput::play(const QString &name, const QString &filePath)
         if (!shared)
             return;
         QMutexLocker lock(&shared->mutex);
-        if (!shared->owner)
+        if (!shared->owner || !shared->receiver)
             return;
-        QCoreApplication *app = QCoreApplication::instance();
-        if (!app)
-            return;
-        const QString name = playback->name;
+        // Delivered on the owner's thread while the receiver lives, and the receiver lives
+        // exactly as long as the owner: there the owner is safe to use without the lock.
         QMetaObject::invokeMethod(
-            app,
-            [weak = std::weak_ptr<Shared>(shared), name, error] {
-                const std::shared_ptr<Shared> alive = weak.lock();
-                if (alive && alive->owner && alive->owner->onFinished)
-                    alive->owner->onFinished(name, error);
+            shared->receiver,
+            [owner = shared->owner, name = playback->name, error] {
+                if (owner->onFinished)
+                    owner->onFinished(name, error);
             },
             Qt::QueuedConnection);
     };

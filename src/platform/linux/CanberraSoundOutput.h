@@ -34,6 +34,8 @@ private:
     void report(int error, const char *what);
 
     ca_context *m_context = nullptr;
+    // Lives on the owner's thread: finished sounds are reported through its event queue.
+    std::unique_ptr<QObject> m_receiver;
     std::shared_ptr<Shared> m_shared;
     quint32 m_beepId;
     QHash<QString, quint32> m_ids;
