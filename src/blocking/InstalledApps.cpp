@@ -4,13 +4,14 @@
 #include "platform/Paths.h"
 
 #include <QCollator>
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
+#include <QPromise>
 #include <QSet>
 #include <QThreadPool>
 #include <algorithm>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcorosignal.h>
 
 namespace stillwick {
@@ -28,7 +29,11 @@ InstalledApp toApp(const DesktopEntry &entry)
 
 } // namespace
 
-InstalledApps::InstalledApps(QObject *parent) : QObject(parent) {}
+InstalledApps::InstalledApps(QObject *parent) : InstalledApps(&InstalledApps::scan, parent) {}
+
+InstalledApps::InstalledApps(Scanner scanner, QObject *parent) : QObject(parent), m_scanner(std::move(scanner))
+{
+}
 
 const QStringList &InstalledApps::searchPaths()
 {
@@ -45,18 +50,23 @@ const QStringList &InstalledApps::searchPaths()
 void InstalledApps::reload()
 {
     setLoading(true);
-    const QStringList paths = searchPaths();
+    scanTask(++m_started, searchPaths());
+}
+
+QCoro::Task<> InstalledApps::scanTask(quint64 generation, QStringList paths)
+{
     QPointer<InstalledApps> self(this);
-    QThreadPool::globalInstance()->start([self, paths] {
-        const QList<InstalledApp> apps = scan(paths);
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, apps] {
-                if (self)
-                    self->publish(apps);
-            },
-            Qt::QueuedConnection);
+    // The pool thread touches nothing but the promise; the result comes back to this thread.
+    auto promise = std::make_shared<QPromise<QList<InstalledApp>>>();
+    QFuture<QList<InstalledApp>> future = promise->future();
+    promise->start();
+    QThreadPool::globalInstance()->start([promise, paths, scanner = m_scanner] {
+        promise->addResult(scanner(paths));
+        promise->finish();
     });
+    const QList<InstalledApp> apps = co_await future;
+    if (self)
+        self->publish(generation, apps);
 }
 
 QCoro::Task<> InstalledApps::loadAndWait()
@@ -68,11 +78,14 @@ QCoro::Task<> InstalledApps::loadAndWait()
         co_await qCoro(this, &InstalledApps::isLoadingChanged);
 }
 
-void InstalledApps::publish(const QList<InstalledApp> &apps)
+void InstalledApps::publish(quint64 generation, const QList<InstalledApp> &apps)
 {
-    if (m_apps != apps) {
-        m_apps = apps;
-        Q_EMIT appsChanged();
+    if (generation > m_published) {
+        m_published = generation;
+        if (m_apps != apps) {
+            m_apps = apps;
+            Q_EMIT appsChanged();
+        }
     }
     // The first scan to finish ends the loading state, even with another still running.
     setLoading(false);

@@ -5,6 +5,7 @@
 #include <QList>
 #include <QObject>
 #include <QStringList>
+#include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 
@@ -17,7 +18,11 @@ struct DesktopEntry;
 class InstalledApps : public QObject {
     Q_OBJECT
 public:
+    // What a scan runs on a pool thread: scan() unless a test gives its own.
+    using Scanner = std::function<QList<InstalledApp>(const QStringList &paths)>;
+
     explicit InstalledApps(QObject *parent = nullptr);
+    explicit InstalledApps(Scanner scanner, QObject *parent = nullptr);
 
     const QList<InstalledApp> &apps() const { return m_apps; }
     bool isLoading() const { return m_isLoading; }
@@ -26,7 +31,8 @@ public:
     // $XDG_DATA_DIRS/applications, then the folder of the app's own entry when not among them.
     static const QStringList &searchPaths();
 
-    // Starts a scan of searchPaths(); returns at once.
+    // Starts a scan of searchPaths(); returns at once. Of overlapping scans, a result never
+    // replaces that of a scan started later; the first scan to finish ends the loading state.
     void reload();
     // Returns once no scan is running, after starting one when the list is empty.
     QCoro::Task<> loadAndWait();
@@ -48,11 +54,15 @@ Q_SIGNALS:
     void isLoadingChanged();
 
 private:
-    void publish(const QList<InstalledApp> &apps);
+    QCoro::Task<> scanTask(quint64 generation, QStringList paths);
+    void publish(quint64 generation, const QList<InstalledApp> &apps);
     void setLoading(bool loading);
 
+    Scanner m_scanner;
     QList<InstalledApp> m_apps;
     bool m_isLoading = false;
+    quint64 m_started = 0;   // scans started so far
+    quint64 m_published = 0; // the scan whose result `m_apps` holds
 };
 
 } // namespace stillwick

@@ -2,8 +2,12 @@
 
 #include "TestSupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QSemaphore>
 #include <QStandardPaths>
+#include <QThreadPool>
+#include <atomic>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -80,4 +84,33 @@ TEST(InstalledApps, LoadsOffTheMainThreadAndFilters)
     EXPECT_EQ(ids(catalogue.filtered(" NOTES\t")), QStringList{"org.example.Notes"});
     EXPECT_EQ(ids(catalogue.filtered("example")), QStringList{"org.example.Notes"}); // by id
     EXPECT_TRUE(catalogue.filtered("no such app").isEmpty());
+}
+
+// A rescan started while an older one still runs: the older result, however late, never
+// replaces the newer one.
+TEST(InstalledApps, AnOlderScanFinishingLastDoesNotReplaceANewerOne)
+{
+    QSemaphore releaseFirst;
+    std::atomic<int> calls{0};
+    std::atomic<int> returned{0};
+    InstalledApps catalogue([&](const QStringList &) {
+        const bool first = calls++ == 0;
+        if (first)
+            releaseFirst.acquire();
+        ++returned;
+        return QList<InstalledApp>{first ? InstalledApp{"old.app", "Old", "/old.desktop"}
+                                         : InstalledApp{"new.app", "New", "/new.desktop"}};
+    });
+    catalogue.reload();
+    catalogue.reload();
+    ASSERT_TRUE(test::waitUntil([&] { return ids(catalogue.apps()) == QStringList{"new.app"}; }));
+    EXPECT_FALSE(catalogue.isLoading()); // the first scan to finish ends the loading state
+
+    releaseFirst.release();
+    QThreadPool::globalInstance()->waitForDone();
+    ASSERT_EQ(returned, 2);
+    for (int i = 0; i < 10; ++i)
+        QCoreApplication::processEvents(); // its result reaches the main thread
+    EXPECT_EQ(ids(catalogue.apps()), QStringList{"new.app"});
+    EXPECT_FALSE(catalogue.isLoading());
 }
