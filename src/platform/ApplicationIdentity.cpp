@@ -22,10 +22,12 @@ DesktopEntryIndex::DesktopEntryIndex(const QList<DesktopEntry> &entries)
         const qsizetype index = m_entries.size();
         m_entries.append(entry);
         m_byId.insert(entry.id, index);
-        if (const QString lower = entry.id.toLower(); !m_byIdLower.contains(lower))
-            m_byIdLower.insert(lower, index);
-        if (!entry.startupWMClass.isEmpty() && !m_byStartupClass.contains(entry.startupWMClass))
-            m_byStartupClass.insert(entry.startupWMClass, index);
+        Keys &keys = m_keys[entry.isShown() ? 0 : 1];
+        keys.byId.insert(entry.id, index);
+        if (const QString lower = entry.id.toLower(); !keys.byIdLower.contains(lower))
+            keys.byIdLower.insert(lower, index);
+        if (!entry.startupWMClass.isEmpty() && !keys.byStartupClass.contains(entry.startupWMClass))
+            keys.byStartupClass.insert(entry.startupWMClass, index);
     }
 }
 
@@ -41,35 +43,42 @@ DesktopEntryIndex DesktopEntryIndex::scan(const QStringList &folders)
     return DesktopEntryIndex(entries);
 }
 
-const DesktopEntry *DesktopEntryIndex::matchEntry(const WindowFacts &facts) const
+void DesktopEntryIndex::resolveExecutables() const
+{
+    if (m_executablesResolved)
+        return;
+    for (qsizetype i = 0; i < m_entries.size(); ++i) {
+        const DesktopEntry &entry = m_entries.at(i);
+        const QString program = DesktopEntry::resolveExecutable(entry.exec);
+        QHash<QString, qsizetype> &byExecutable = m_keys[entry.isShown() ? 0 : 1].byExecutable;
+        if (!program.isEmpty() && !byExecutable.contains(program))
+            byExecutable.insert(program, i);
+    }
+    m_executablesResolved = true;
+}
+
+const DesktopEntry *DesktopEntryIndex::matchEntry(const Keys &keys, const WindowFacts &facts) const
 {
     auto at = [this](qsizetype index) { return &m_entries.at(index); };
     if (!facts.gtkApplicationId.isEmpty()) {
-        if (auto it = m_byId.constFind(facts.gtkApplicationId); it != m_byId.cend())
+        if (auto it = keys.byId.constFind(facts.gtkApplicationId); it != keys.byId.cend())
             return at(*it);
     }
     for (const QString &name : {facts.wmClass, facts.wmInstance}) {
         if (name.isEmpty())
             continue;
-        if (auto it = m_byStartupClass.constFind(name); it != m_byStartupClass.cend())
+        if (auto it = keys.byStartupClass.constFind(name); it != keys.byStartupClass.cend())
             return at(*it);
     }
     for (const QString &name : {facts.wmClass, facts.wmInstance}) {
         if (name.isEmpty())
             continue;
-        if (auto it = m_byIdLower.constFind(name.toLower()); it != m_byIdLower.cend())
+        if (auto it = keys.byIdLower.constFind(name.toLower()); it != keys.byIdLower.cend())
             return at(*it);
     }
     if (!facts.executable.isEmpty()) {
-        if (!m_executablesResolved) {
-            for (qsizetype i = 0; i < m_entries.size(); ++i) {
-                const QString program = DesktopEntry::resolveExecutable(m_entries.at(i).exec);
-                if (!program.isEmpty() && !m_byExecutable.contains(program))
-                    m_byExecutable.insert(program, i);
-            }
-            m_executablesResolved = true;
-        }
-        if (auto it = m_byExecutable.constFind(facts.executable); it != m_byExecutable.cend())
+        resolveExecutables();
+        if (auto it = keys.byExecutable.constFind(facts.executable); it != keys.byExecutable.cend())
             return at(*it);
     }
     return nullptr;
@@ -77,8 +86,10 @@ const DesktopEntry *DesktopEntryIndex::matchEntry(const WindowFacts &facts) cons
 
 ApplicationIdentity DesktopEntryIndex::identify(const WindowFacts &facts) const
 {
-    if (const DesktopEntry *entry = matchEntry(facts))
-        return {entry->id, displayName(*entry)};
+    for (const Keys &keys : m_keys) {
+        if (const DesktopEntry *entry = matchEntry(keys, facts))
+            return {entry->id, displayName(*entry)};
+    }
     return {facts.wmClass, facts.wmClass};
 }
 

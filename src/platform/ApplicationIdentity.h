@@ -34,21 +34,30 @@ public:
     static DesktopEntryIndex scan(const QStringList &folders);
 
     // By _GTK_APPLICATION_ID, then WM_CLASS against StartupWMClass, then WM_CLASS against the
-    // entry id ignoring case, then the executable against Exec; a window that matches no entry
-    // is identified by its WM_CLASS class.
+    // entry id ignoring case, then the executable against Exec, first among the entries that
+    // are shown (the ones the application picker offers), then among the others (NoDisplay);
+    // where several entries match one way, the earlier wins. A window that matches no entry is
+    // identified by its WM_CLASS class.
     ApplicationIdentity identify(const WindowFacts &facts) const;
 
     qsizetype size() const { return m_entries.size(); }
 
 private:
-    const DesktopEntry *matchEntry(const WindowFacts &facts) const;
+    // The keys of one group of entries (shown, or not shown), each to its first entry.
+    struct Keys {
+        QHash<QString, qsizetype> byId;
+        QHash<QString, qsizetype> byIdLower;
+        QHash<QString, qsizetype> byStartupClass;
+        // Filled on first use: resolving every Exec line costs a PATH search each.
+        QHash<QString, qsizetype> byExecutable;
+    };
+    const DesktopEntry *matchEntry(const Keys &keys, const WindowFacts &facts) const;
+    void resolveExecutables() const;
 
     QList<DesktopEntry> m_entries;
-    QHash<QString, qsizetype> m_byId;
-    QHash<QString, qsizetype> m_byIdLower;
-    QHash<QString, qsizetype> m_byStartupClass;
-    // Filled on first use: resolving every Exec line costs a PATH search each.
-    mutable QHash<QString, qsizetype> m_byExecutable;
+    QHash<QString, qsizetype> m_byId; // every entry, for telling repeated ids
+    // [0] the shown entries, [1] the others.
+    mutable Keys m_keys[2];
     mutable bool m_executablesResolved = false;
 };
 

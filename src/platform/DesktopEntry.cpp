@@ -183,13 +183,15 @@ QList<DesktopEntry::Found> DesktopEntry::list(const QString &folder)
     const QDir dir(folder);
     if (!dir.exists())
         return found;
+    // By name, so that everything built on the list is the same whatever order the file
+    // system keeps its folders in.
     const QFileInfoList entries =
-        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Unsorted);
+        dir.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
     for (const QFileInfo &info : entries) {
         if (info.isDir()) {
             const QDir sub(info.filePath());
             const QFileInfoList inner =
-                sub.entryInfoList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Unsorted);
+                sub.entryInfoList({QStringLiteral("*.desktop")}, QDir::Files, QDir::Name);
             for (const QFileInfo &file : inner)
                 found.append({info.fileName() + QLatin1Char('-') + file.completeBaseName(), file.filePath()});
         } else if (info.fileName().endsWith(QLatin1String(".desktop"))) {

@@ -23,6 +23,10 @@ struct DesktopEntry {
     bool noDisplay = false;
     bool hidden = false;
 
+    // Whether launchers and the application picker offer it: an application not marked
+    // NoDisplay or Hidden.
+    bool isShown() const { return type == QLatin1String("Application") && !noDisplay && !hidden; }
+
     // Parses the [Desktop Entry] group of a file; nothing when the file cannot be read or has
     // no such group.
     static std::optional<DesktopEntry> read(const QString &path, const QString &id);
@@ -33,7 +37,7 @@ struct DesktopEntry {
     // $XDG_DATA_DIRS' (with the XDG defaults when unset).
     static QStringList applicationFolders();
 
-    // The .desktop files of one folder and of its direct sub-folders, in listing order, as
+    // The .desktop files of one folder and of its direct sub-folders, sorted by name, as
     // (id, path) pairs. A missing or unreadable folder yields nothing.
     struct Found {
         QString id;

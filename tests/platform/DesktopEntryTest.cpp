@@ -61,6 +61,7 @@ TEST(DesktopEntryIndex, IdentifiesWindowsByTheRulesInOrder)
     auto entry = [](QString id, QString name, QString startupClass = {}, QString exec = {}) {
         DesktopEntry e;
         e.id = id;
+        e.type = "Application";
         e.name = name;
         e.startupWMClass = startupClass;
         e.exec = exec;
@@ -96,6 +97,43 @@ TEST(DesktopEntryIndex, IdentifiesWindowsByTheRulesInOrder)
     for (const Case &c : cases)
         EXPECT_EQ(index.identify(c.facts), c.expected) << c.facts.wmClass.toStdString();
     EXPECT_EQ(index.size(), 5);
+}
+
+// Several entries may claim one window (a launcher and a hidden helper of the same program).
+// The answer must not depend on the order the file system lists a folder in, and must be an
+// entry the application picker offers where one matches.
+TEST(DesktopEntryIndex, PrefersShownEntriesWhateverTheListingOrder)
+{
+    QTemporaryDir dir;
+    const QString program = dir.path() + "/bin/tool";
+    QDir().mkpath(dir.path() + "/bin");
+    test::writeFile(program, "#!/bin/sh\n");
+    QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    const QByteArray exec = "Exec=" + program.toUtf8() + "\n";
+    const QList<std::pair<QString, QByteArray>> files = {
+        {"aa-helper.desktop", "NoDisplay=true\nStartupWMClass=Tool\n" + exec},
+        {"mm-tool.desktop", "StartupWMClass=Tool\n" + exec},
+        {"zz-tool.desktop", "StartupWMClass=Tool\n" + exec},
+        {"Viewer.desktop", "NoDisplay=true\n"},
+        {"viewer.desktop", ""},
+        {"zz-viewer.desktop", "Type=Link\nStartupWMClass=Viewer\n"},
+    };
+    // The same entries written in two orders, into two folders.
+    for (const bool reversed : {false, true}) {
+        const QString folder = dir.path() + (reversed ? "/reversed" : "/forward");
+        QDir().mkpath(folder);
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            const auto &[name, body] = files.at(reversed ? files.size() - 1 - i : i);
+            test::writeFile(folder + "/" + name, "[Desktop Entry]\nType=Application\nName=" +
+                                                     name.toUtf8() + "\n" + body);
+        }
+        const DesktopEntryIndex index = DesktopEntryIndex::scan({folder});
+        const QString label = reversed ? "reversed" : "forward";
+        EXPECT_EQ(index.identify({{}, "tool", "Tool", {}}).id, "mm-tool") << label.toStdString();
+        EXPECT_EQ(index.identify({{}, "x", "X", QFileInfo(program).canonicalFilePath()}).id, "mm-tool")
+            << label.toStdString();
+        EXPECT_EQ(index.identify({{}, "viewer", "Viewer", {}}).id, "viewer") << label.toStdString();
+    }
 }
 
 TEST(DesktopEntry, ResolvesTheProgramOfAnExecLine)
