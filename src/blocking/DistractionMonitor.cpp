@@ -80,6 +80,18 @@ void DistractionMonitor::start()
             handleActivation(application.id.isEmpty() ? std::nullopt : std::optional<QString>(application.id),
                              displayName(application));
         });
+    connect(&m_workspace, &Workspace::frontApplicationCleared, this, &DistractionMonitor::handleNoFrontApplication);
+}
+
+void DistractionMonitor::handleNoFrontApplication()
+{
+    // Nothing is in front to judge: a pending grace period ends, and so does the tab watch.
+    // Whatever comes to the front next is judged afresh, even the application that was there.
+    if (m_graceToken) {
+        m_graceToken->cancel();
+        m_graceToken.reset();
+    }
+    m_sites.stopWatching();
 }
 
 void DistractionMonitor::evaluateFrontmostApp()

@@ -52,6 +52,8 @@ public:
     void wireSiteBlocker();
     // The decision for an application that came to the front.
     void handleActivation(const std::optional<QString> &bundleIdentifier, const QString &appName);
+    // No window has the focus any more.
+    void handleNoFrontApplication();
     void evaluateFrontmostApp();
     void handleBlockedSite(const QString &domain, const SupportedBrowser &browser, bool closed);
 

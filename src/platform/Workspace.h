@@ -31,7 +31,7 @@ public:
     // Why it is not supported, for diagnostics; empty when supported.
     virtual QString unsupportedReason() const = 0;
 
-    // The application in front now, or the last one that came to the front.
+    // The application in front now; nothing when no window has the focus.
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
     // Every running process with that application id; empty when none.
     virtual QList<RunningApplication> runningApplications(const QString &id) const = 0;
@@ -39,14 +39,18 @@ public:
     // Hides every window of the application. Returns at once; whether it worked shows in
     // isHidden() a moment later.
     virtual void hide(const QString &id) = 0;
-    // Shows again the windows of the application that are hidden.
+    // Shows again the windows of the application that hide() hid and that are still hidden;
+    // windows the user had hidden stay as they are.
     virtual void unhide(const QString &id) = 0;
     // True when the application has windows and all of them are hidden.
     virtual bool isHidden(const QString &id) const = 0;
 
 Q_SIGNALS:
-    // Another application came to the front.
+    // Another application came to the front, or one came to the front after none was.
     void applicationActivated(const stillwick::RunningApplication &application);
+    // No window has the focus any more: the last one went away or was hidden, or a window
+    // this workspace cannot see (a Wayland window, say) took it.
+    void frontApplicationCleared();
 };
 
 } // namespace stillwick

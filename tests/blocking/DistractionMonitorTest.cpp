@@ -146,6 +146,31 @@ TEST_F(MonitorFixture, SwitchingAwayOrToStillwickEndsTheGracePeriod)
     EXPECT_EQ(distractedApps(), QStringList{chat});
 }
 
+// The focus going where the desktop cannot follow (a Wayland window, the last window hidden)
+// leaves no application in front: nothing is logged for the one that was there, the tab watch
+// stops, and that application coming back is judged afresh.
+TEST_F(MonitorFixture, NoApplicationInFrontEndsTheGracePeriodAndTheTabWatch)
+{
+    FocusMode m = mode(AppRule::allowList, {code, QStringLiteral("chromium")});
+    m.blockedSites = {QStringLiteral("video.example")};
+    startSession(m);
+    workspace.activate(QStringLiteral("chromium"), "Chromium");
+    ASSERT_TRUE(sites.watchedBrowser().has_value());
+    workspace.clearFront();
+    EXPECT_FALSE(sites.watchedBrowser().has_value());
+
+    workspace.activate(chat);
+    clock.advance(1);
+    workspace.clearFront();
+    clock.advance(10);
+    EXPECT_TRUE(distractions().isEmpty());
+    EXPECT_TRUE(banner.shown.isEmpty());
+
+    workspace.activate(chat);
+    clock.advance(2);
+    EXPECT_EQ(distractedApps(), QStringList{chat});
+}
+
 TEST_F(MonitorFixture, HidesAtOnceAndReportsTheOutcome)
 {
     startSession(mode(AppRule::blockList, {chat}));

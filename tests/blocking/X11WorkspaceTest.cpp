@@ -10,6 +10,7 @@
 #include "blocking/SiteBlocker.h"
 #include "platform/Defaults.h"
 #include "platform/fake/FakeBrowserBridge.h"
+#include "platform/fake/FakeClock.h"
 #include "platform/linux/SystemClock.h"
 #include "sessions/InMemorySessionStore.h"
 #include "sessions/ModeStore.h"
@@ -85,16 +86,34 @@ protected:
         process->start(program, {QStringLiteral("-name"), instance, QStringLiteral("--class"), instance});
         EXPECT_TRUE(process->waitForStarted(5000));
         m_windows.push_back(std::move(process));
-        const QString id =
-            run(QStringLiteral("xdotool"),
-                {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                 QStringLiteral("--classname"), QLatin1Char('^') + instance + QLatin1Char('$')});
-        return id.section(QLatin1Char('\n'), 0, 0);
+        // The new window: another of the same class may be there already.
+        QString id;
+        test::waitUntil(
+            [&] {
+                const QStringList found =
+                    run(QStringLiteral("xdotool"),
+                        {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--classname"), QLatin1Char('^') + instance + QLatin1Char('$')})
+                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+                for (const QString &window : found) {
+                    if (!m_started.contains(window))
+                        id = window;
+                }
+                return !id.isEmpty();
+            },
+            windowTimeoutMs);
+        m_started.append(id);
+        return id;
     }
 
     static void activate(const QString &window)
     {
         run(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+    }
+
+    static void minimize(const QString &window)
+    {
+        run(QStringLiteral("xdotool"), {QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});
     }
 
     static QString wmState(const QString &window)
@@ -109,6 +128,7 @@ protected:
     }
 
     std::vector<std::unique_ptr<QProcess>> m_windows;
+    QStringList m_started;
 };
 
 } // namespace
@@ -133,6 +153,8 @@ TEST_F(X11Fixture, FrontApplicationSwitchesAreReportedInOrder)
     QList<RunningApplication> reported;
     QObject::connect(&workspace, &Workspace::applicationActivated,
                      [&](const RunningApplication &application) { reported.append(application); });
+    int cleared = 0;
+    QObject::connect(&workspace, &Workspace::frontApplicationCleared, [&] { ++cleared; });
     activate(alpha);
     ASSERT_TRUE(test::waitUntil([&] { return !reported.isEmpty() && reported.last().id == "test.alpha"; },
                                 windowTimeoutMs));
@@ -149,6 +171,8 @@ TEST_F(X11Fixture, FrontApplicationSwitchesAreReportedInOrder)
     for (const RunningApplication &application : reported)
         ids << application.id;
     EXPECT_EQ(ids, (QStringList{"beta", "gamma", "test.delta", "test.alpha", "beta"}));
+    // openbox passes the focus through None at every switch: that is no "nothing in front".
+    EXPECT_EQ(cleared, 0);
     EXPECT_EQ(reported.first().name, "Beta Test");
     EXPECT_EQ(reported.at(1).name, "gamma");
     EXPECT_GT(reported.first().pid, 0);
@@ -157,6 +181,33 @@ TEST_F(X11Fixture, FrontApplicationSwitchesAreReportedInOrder)
     EXPECT_EQ(workspace.frontmostApplication()->id, "beta");
     EXPECT_EQ(workspace.runningApplications("test.alpha").size(), 1);
     EXPECT_TRUE(workspace.runningApplications("nothing.here").isEmpty());
+}
+
+// With no window focused (the last one minimised here; a Wayland window taking the focus looks
+// the same to X11) nothing is in front, and the application coming back is reported again.
+TEST_F(X11Fixture, NoFocusedWindowMeansNoFrontApplication)
+{
+    X11Workspace workspace;
+    const QString alpha = startWindow("alpha");
+    activate(alpha);
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return workspace.frontmostApplication() && workspace.frontmostApplication()->id == "test.alpha"; },
+        windowTimeoutMs));
+    QList<RunningApplication> reported;
+    QObject::connect(&workspace, &Workspace::applicationActivated,
+                     [&](const RunningApplication &application) { reported.append(application); });
+    int cleared = 0;
+    QObject::connect(&workspace, &Workspace::frontApplicationCleared, [&] { ++cleared; });
+
+    minimize(alpha);
+    ASSERT_TRUE(waitForState(alpha, "Iconic"));
+    EXPECT_TRUE(test::waitUntil([&] { return cleared == 1; }, windowTimeoutMs));
+    EXPECT_FALSE(workspace.frontmostApplication().has_value());
+
+    activate(alpha);
+    ASSERT_TRUE(test::waitUntil([&] { return !reported.isEmpty(); }, windowTimeoutMs));
+    EXPECT_EQ(reported.first().id, "test.alpha");
+    EXPECT_EQ(cleared, 1);
 }
 
 TEST_F(X11Fixture, HidesAForbiddenAppAndRestoresIt)
@@ -179,6 +230,42 @@ TEST_F(X11Fixture, HidesAForbiddenAppAndRestoresIt)
     EXPECT_TRUE(waitForState(alpha, "Normal"));
     EXPECT_TRUE(test::waitUntil([&] { return !workspace.isHidden("test.alpha"); }, windowTimeoutMs));
     EXPECT_TRUE(wmState(beta).contains("Normal"));
+}
+
+// Two windows of one application; the user had minimised one before it was hidden. The end of
+// the session shows again only the window Stillwick hid.
+TEST_F(X11Fixture, RestoresOnlyTheWindowsItHid)
+{
+    X11Workspace workspace;
+    SystemClock clock;
+    AppBlocker blocker(workspace, clock);
+    const QString mine = startWindow("alpha");
+    const QString theirs = startWindow("alpha");
+    const QString beta = startWindow("beta");
+    ASSERT_NE(mine, theirs);
+    ASSERT_EQ(workspace.runningApplications("test.alpha").size(), 2);
+    minimize(mine);
+    ASSERT_TRUE(waitForState(mine, "Iconic"));
+
+    const auto result = QCoro::waitFor(blocker.hide("test.alpha", "Alpha Test", clock.now()));
+    EXPECT_EQ(result.outcome, AppBlocker::HideOutcome::hidden(1));
+    EXPECT_TRUE(wmState(theirs).contains("Iconic"));
+
+    blocker.restoreAll();
+    EXPECT_TRUE(waitForState(theirs, "Normal"));
+    EXPECT_TRUE(wmState(mine).contains("Iconic")) << wmState(mine).toStdString();
+
+    // A window the user brought back and minimised again is theirs again, too.
+    ASSERT_EQ(QCoro::waitFor(blocker.hide("test.alpha", "Alpha Test", clock.now())).outcome.kind,
+              Case::hidden);
+    activate(theirs);
+    ASSERT_TRUE(waitForState(theirs, "Normal"));
+    minimize(theirs);
+    ASSERT_TRUE(waitForState(theirs, "Iconic"));
+    blocker.restoreAll();
+    activate(beta); // the window manager has handled everything sent before
+    EXPECT_TRUE(wmState(theirs).contains("Iconic")) << wmState(theirs).toStdString();
+    EXPECT_TRUE(wmState(mine).contains("Iconic")) << wmState(mine).toStdString();
 }
 
 TEST_F(X11Fixture, SevenRapidHidesGiveUpOnTheApp)
@@ -210,49 +297,114 @@ TEST_F(X11Fixture, SevenRapidHidesGiveUpOnTheApp)
     EXPECT_TRUE(blocker.stormGuard().surrendered.isEmpty());
 }
 
-TEST_F(X11Fixture, FocusSessionHidesABlockedAppWhenItComesToTheFront)
-{
+// The monitor and its services on the real workspace, with the clock the test chooses.
+struct MonitorRig {
     struct QuietBanner final : Banner {
         QStringList titles;
         void show(const BannerContent &content, double) override { titles << content.title; }
         void dismiss() override {}
-    } banner;
-    X11Workspace workspace;
-    SystemClock clock;
-    auto defaults =
-        std::make_shared<Defaults>(QDir::homePath() + QStringLiteral("/monitor"), QStringLiteral("test"));
-    PreferencesStore preferences(defaults, [] { return QStringList{}; });
-    ModeStore modes(defaults, preferences);
-    SessionManager manager(std::make_shared<InMemorySessionStore>(), preferences, clock);
-    FakeBrowserBridge bridge;
-    AppBlocker blocker(workspace, clock);
-    SiteBlocker sites(workspace, bridge, clock);
-    DistractionMonitor monitor(manager, preferences, modes, banner, {}, blocker, sites, workspace, clock);
-    monitor.wireSiteBlocker();
-    monitor.start();
+    };
 
+    explicit MonitorRig(Clock &clock)
+        : defaults(std::make_shared<Defaults>(QDir::homePath() + QStringLiteral("/monitor-") +
+                                                  QUuid::createUuid().toString(QUuid::WithoutBraces),
+                                              QStringLiteral("test"))),
+          preferences(defaults, [] { return QStringList{}; }), modes(defaults, preferences),
+          manager(std::make_shared<InMemorySessionStore>(), preferences, clock), blocker(workspace, clock),
+          sites(workspace, bridge, clock),
+          monitor(manager, preferences, modes, banner, {}, blocker, sites, workspace, clock)
+    {
+        monitor.wireSiteBlocker();
+        monitor.start();
+    }
+
+    // A focus session whose mode blocks Alpha, hiding it or only logging it.
+    void startSession(bool hide)
+    {
+        FocusMode mode = test::mode(QStringLiteral("Deep work"));
+        mode.rule = AppRule::blockList;
+        mode.apps = {QStringLiteral("test.alpha")};
+        mode.hidesBlockedApps = hide;
+        manager.start(mode, 1500);
+        monitor.sessionDidStart(mode);
+    }
+    qsizetype distractions() const { return manager.currentSession()->distractions.size(); }
+
+    QuietBanner banner;
+    X11Workspace workspace;
+    std::shared_ptr<Defaults> defaults;
+    PreferencesStore preferences;
+    ModeStore modes;
+    SessionManager manager;
+    FakeBrowserBridge bridge;
+    AppBlocker blocker;
+    SiteBlocker sites;
+    DistractionMonitor monitor;
+};
+
+TEST_F(X11Fixture, FocusSessionHidesABlockedAppWhenItComesToTheFront)
+{
+    SystemClock clock;
+    MonitorRig rig(clock);
     const QString alpha = startWindow("alpha");
     const QString beta = startWindow("beta");
     activate(beta);
-    FocusMode mode = test::mode(QStringLiteral("Deep work"));
-    mode.rule = AppRule::blockList;
-    mode.apps = {QStringLiteral("test.alpha")};
-    manager.start(mode, 1500);
-    monitor.sessionDidStart(mode);
+    rig.startSession(true);
 
     activate(alpha);
     EXPECT_TRUE(waitForState(alpha, "Iconic"));
-    EXPECT_TRUE(test::waitUntil([&] { return banner.titles.contains(QStringLiteral("Alpha Test hidden")); },
-                                windowTimeoutMs));
-    ASSERT_EQ(manager.currentSession()->distractions.size(), 1);
-    EXPECT_EQ(manager.currentSession()->distractions.first().bundleIdentifier, "test.alpha");
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return rig.banner.titles.contains(QStringLiteral("Alpha Test hidden")); }, windowTimeoutMs));
+    ASSERT_EQ(rig.distractions(), 1);
+    EXPECT_EQ(rig.manager.currentSession()->distractions.first().bundleIdentifier, "test.alpha");
     EXPECT_TRUE(wmState(beta).contains("Normal"));
 
     // The end of the session shows it again.
-    manager.end(false);
-    blocker.restoreAll();
-    monitor.reset();
+    rig.manager.end(false);
+    rig.blocker.restoreAll();
+    rig.monitor.reset();
     EXPECT_TRUE(waitForState(alpha, "Normal"));
+}
+
+// Alpha hidden as it opens leaves no window focused; opened again, it is seen and hidden again.
+TEST_F(X11Fixture, AHiddenAppOpenedAgainIsHiddenAgain)
+{
+    SystemClock clock;
+    MonitorRig rig(clock);
+    rig.startSession(true);
+    const QString alpha = startWindow("alpha"); // openbox gives a new window the focus
+    ASSERT_TRUE(waitForState(alpha, "Iconic"));
+    ASSERT_TRUE(test::waitUntil([&] { return !rig.workspace.frontmostApplication().has_value(); },
+                                windowTimeoutMs));
+
+    activate(alpha);
+    EXPECT_TRUE(waitForState(alpha, "Iconic"));
+    EXPECT_EQ(rig.distractions(), 1); // again within the cool-down: hidden silently
+    EXPECT_EQ(rig.banner.titles, QStringList{QStringLiteral("Alpha Test hidden")});
+}
+
+// A distraction waiting out its grace period, then the focus goes where X11 cannot see: nothing
+// is logged for it.
+TEST_F(X11Fixture, NoFocusedWindowEndsTheGracePeriod)
+{
+    FakeClock clock;
+    MonitorRig rig(clock);
+    const QString alpha = startWindow("alpha");
+    activate(alpha);
+    ASSERT_TRUE(test::waitUntil(
+        [&] {
+            return rig.workspace.frontmostApplication() &&
+                   rig.workspace.frontmostApplication()->id == "test.alpha";
+        },
+        windowTimeoutMs));
+    rig.startSession(false); // Alpha in front: its grace period starts
+
+    minimize(alpha);
+    EXPECT_TRUE(test::waitUntil([&] { return !rig.workspace.frontmostApplication().has_value(); },
+                                windowTimeoutMs));
+    clock.advance(rig.preferences.distractionGracePeriod() + 60);
+    EXPECT_EQ(rig.distractions(), 0);
+    EXPECT_TRUE(rig.banner.titles.isEmpty());
 }
 
 TEST(X11WorkspaceWithoutDisplay, IsUnsupportedWithAReason)

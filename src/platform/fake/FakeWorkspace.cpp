@@ -80,6 +80,14 @@ void FakeWorkspace::activateUnknown()
     Q_EMIT applicationActivated(*m_front);
 }
 
+void FakeWorkspace::clearFront()
+{
+    if (!m_front)
+        return;
+    m_front.reset();
+    Q_EMIT frontApplicationCleared();
+}
+
 void FakeWorkspace::refuseHides(const QString &id, int count)
 {
     m_apps[id].refuse = count;

@@ -29,6 +29,8 @@ public:
     void activate(const QString &id, const QString &name = {});
     // Reports a front window that tells nothing about its application.
     void activateUnknown();
+    // No window has the focus any more (the focus went to a window the desktop cannot see).
+    void clearFront();
     // The next `count` hide requests for the application are ignored (it stays visible).
     void refuseHides(const QString &id, int count);
     // The application reappears by itself (as one that keeps reopening does).

@@ -12,7 +12,9 @@
 #include <QHash>
 #include <QSet>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <cstdlib>
+#include <utility>
 #include <unistd.h>
 #include <xcb/res.h>
 #include <xcb/xcb.h>
@@ -28,6 +30,10 @@ template <typename T> struct FreeDeleter {
 template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
 
 constexpr uint32_t iconicState = 3; // ICCCM IconicState
+
+// Window managers pass the focus through None between two windows (openbox does at every
+// switch); only a None that lasts means that no window has the focus.
+constexpr int noFocusSettleMs = 400;
 
 QString ownName()
 {
@@ -59,7 +65,13 @@ struct X11Workspace::Private {
     QHash<xcb_window_t, WindowInfo> windows;
     DesktopEntryIndex index;
     bool indexDirty = true;
+    // The application last reported in front; nothing once no window has had the focus for a
+    // moment (and before any window had it).
     std::optional<RunningApplication> front;
+    QTimer *noFocus = nullptr;
+    // Windows hide() iconified, with the request that did it: only these are shown again.
+    QHash<xcb_window_t, uint32_t> hiddenByUs;
+    bool activeChanged = false; // _NET_ACTIVE_WINDOW changed since it was last followed
     bool drainScheduled = false;
     const qint64 ownPid = qint64(::getpid());
 
@@ -243,6 +255,36 @@ struct X11Workspace::Private {
         return value == iconicState && attributes->map_state != XCB_MAP_STATE_VIEWABLE;
     }
 
+    // Reads every event that has arrived and keeps the books: windows gone, windows shown
+    // again. A change of the active window is only noted, for the caller to report.
+    void takeEvents()
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(conn)) {
+            XcbReply<xcb_generic_event_t> owned(event);
+            const uint8_t type = event->response_type & ~0x80;
+            if (type == XCB_DESTROY_NOTIFY) {
+                const xcb_window_t window = reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window;
+                windows.remove(window);
+                hiddenByUs.remove(window);
+            } else if (type == XCB_MAP_NOTIFY) {
+                // Shown again since we hid it (by the user, or by the application itself): it
+                // is no longer ours to restore. Events from before the hiding do not count.
+                const xcb_window_t window = reinterpret_cast<xcb_map_notify_event_t *>(event)->window;
+                const auto hidden = hiddenByUs.constFind(window);
+                if (hidden != hiddenByUs.cend() && qint32(event->full_sequence - *hidden) >= 0)
+                    hiddenByUs.erase(hidden);
+            } else if (type == XCB_PROPERTY_NOTIFY) {
+                const auto *property = reinterpret_cast<xcb_property_notify_event_t *>(event);
+                if (property->window != root)
+                    continue;
+                if (property->atom == ewmh._NET_CLIENT_LIST)
+                    pruneWindows();
+                else if (property->atom == ewmh._NET_ACTIVE_WINDOW)
+                    activeChanged = true;
+            }
+        }
+    }
+
     void pruneWindows()
     {
         const QList<xcb_window_t> list = clientList();
@@ -323,6 +365,11 @@ X11Workspace::X11Workspace(QObject *parent, const QByteArray &display) : Workspa
     if (xcb_window_t active = d->activeWindow(); active != XCB_NONE)
         d->front = d->applicationOf(active);
 
+    d->noFocus = new QTimer(this);
+    d->noFocus->setSingleShot(true);
+    d->noFocus->setInterval(noFocusSettleMs);
+    connect(d->noFocus, &QTimer::timeout, this, &X11Workspace::noFocusSettled);
+
     d->notifier = new QSocketNotifier(xcb_get_file_descriptor(d->conn), QSocketNotifier::Read, this);
     connect(d->notifier, &QSocketNotifier::activated, this, &X11Workspace::readEvents);
     scheduleDrain();
@@ -346,38 +393,46 @@ void X11Workspace::readEvents()
 {
     if (!d->conn)
         return;
-    while (xcb_generic_event_t *event = xcb_poll_for_event(d->conn)) {
-        XcbReply<xcb_generic_event_t> owned(event);
-        const uint8_t type = event->response_type & ~0x80;
-        if (type == XCB_DESTROY_NOTIFY) {
-            d->windows.remove(reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window);
-            continue;
-        }
-        if (type != XCB_PROPERTY_NOTIFY)
-            continue;
-        const auto *property = reinterpret_cast<xcb_property_notify_event_t *>(event);
-        if (property->window != d->root)
-            continue;
-        if (property->atom == d->ewmh._NET_CLIENT_LIST) {
-            d->pruneWindows();
-        } else if (property->atom == d->ewmh._NET_ACTIVE_WINDOW) {
-            // The window manager passes through None between switches: not a change of application.
-            const xcb_window_t active = d->activeWindow();
-            if (active == XCB_NONE)
-                continue;
-            const RunningApplication application = d->applicationOf(active);
-            if (d->front && *d->front == application)
-                continue;
-            d->front = application;
-            Q_EMIT applicationActivated(application);
-        }
-    }
+    d->takeEvents();
+    if (std::exchange(d->activeChanged, false))
+        followActiveWindow();
     if (xcb_connection_has_error(d->conn) && !d->lost) {
         d->lost = true;
         d->notifier->setEnabled(false);
         qCWarning(lcPlatform)
             << "front-application monitoring stopped: the connection to the X display was lost";
     }
+}
+
+void X11Workspace::followActiveWindow()
+{
+    const xcb_window_t active = d->activeWindow();
+    if (active == XCB_NONE) {
+        // Judged once the None has lasted: the next window may be on its way.
+        if (d->front && !d->noFocus->isActive())
+            d->noFocus->start();
+        return;
+    }
+    d->noFocus->stop();
+    const RunningApplication application = d->applicationOf(active);
+    if (d->front && *d->front == application)
+        return;
+    d->front = application;
+    Q_EMIT applicationActivated(application);
+}
+
+void X11Workspace::noFocusSettled()
+{
+    if (!d->usable())
+        return;
+    if (d->activeWindow() != XCB_NONE) {
+        followActiveWindow();
+        return;
+    }
+    if (!d->front)
+        return;
+    d->front.reset();
+    Q_EMIT frontApplicationCleared();
 }
 
 void X11Workspace::drainQueued()
@@ -406,9 +461,13 @@ std::optional<RunningApplication> X11Workspace::frontmostApplication() const
         return std::nullopt;
     const xcb_window_t active = d->activeWindow();
     scheduleDrain();
-    if (active == XCB_NONE)
-        return d->front;
-    return d->applicationOf(active);
+    if (active != XCB_NONE)
+        return d->applicationOf(active);
+    // A None that has not lasted yet is a switch in progress: the last application still
+    // counts, as it does for the reports.
+    if (d->front && !d->noFocus->isActive())
+        d->noFocus->start();
+    return d->front;
 }
 
 QList<RunningApplication> X11Workspace::runningApplications(const QString &id) const
@@ -432,18 +491,21 @@ void X11Workspace::hide(const QString &id)
 {
     if (!d->usable())
         return;
+    d->takeEvents(); // what was hidden or shown meanwhile
     for (xcb_window_t window : d->windowsOf(id, true)) {
         if (d->isIconic(window))
-            continue;
+            continue; // hidden already, by us or by the user
         xcb_client_message_event_t message{};
         message.response_type = XCB_CLIENT_MESSAGE;
         message.format = 32;
         message.window = window;
         message.type = d->wmChangeState;
         message.data.data32[0] = iconicState;
-        xcb_send_event(d->conn, 0, d->root,
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char *>(&message));
+        const xcb_void_cookie_t sent =
+            xcb_send_event(d->conn, 0, d->root,
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char *>(&message));
+        d->hiddenByUs.insert(window, sent.sequence);
     }
     xcb_flush(d->conn);
     scheduleDrain();
@@ -453,10 +515,11 @@ void X11Workspace::unhide(const QString &id)
 {
     if (!d->usable())
         return;
+    d->takeEvents(); // windows the user has shown again since are no longer ours
     const xcb_window_t previous = d->activeWindow();
     QList<xcb_window_t> shown;
     for (xcb_window_t window : d->windowsOf(id, true)) {
-        if (!d->isIconic(window))
+        if (!d->hiddenByUs.remove(window) || !d->isIconic(window))
             continue;
         xcb_ewmh_request_change_active_window(&d->ewmh, d->screen, window, XCB_EWMH_CLIENT_SOURCE_TYPE_OTHER,
                                               XCB_CURRENT_TIME, previous);

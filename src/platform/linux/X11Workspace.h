@@ -9,7 +9,9 @@ namespace stillwick {
 
 // The workspace of an X11 desktop, through EWMH and ICCCM: the front application follows the
 // root window's _NET_ACTIVE_WINDOW, an application's windows are found in _NET_CLIENT_LIST,
-// hiding iconifies each of its normal windows, unhiding activates them again. Applications
+// hiding iconifies each of its normal windows, unhiding activates again those it iconified.
+// When no window keeps the focus (_NET_ACTIVE_WINDOW None for a moment), no application is in
+// front. Applications
 // are identified by their desktop entries. Without an X display (a Wayland session without
 // X11), or without a window manager that reports the active window, it is unsupported.
 class X11Workspace final : public Workspace {
@@ -29,6 +31,8 @@ public:
 
 private:
     void readEvents();
+    void followActiveWindow();
+    void noFocusSettled();
     void drainQueued();
     void scheduleDrain() const;
 
