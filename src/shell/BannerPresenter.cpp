@@ -1,6 +1,7 @@
 #include "BannerPresenter.h"
 
 #include "platform/Clock.h"
+#include "platform/WindowHints.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -227,8 +228,9 @@ private:
     bool m_translucent = false;
 };
 
-BannerPresenter::BannerPresenter(Clock &clock, std::function<bool()> compositing, QObject *parent)
-    : QObject(parent), m_clock(clock), m_compositing(std::move(compositing))
+BannerPresenter::BannerPresenter(Clock &clock, std::function<bool()> compositing, QObject *parent,
+                                 WindowHints *windowHints)
+    : QObject(parent), m_clock(clock), m_compositing(std::move(compositing)), m_windowHints(windowHints)
 {
 }
 
@@ -276,6 +278,9 @@ void BannerPresenter::show(const Content &content, double duration)
     };
     m_panel->setContent(content, translucent);
     position();
+    // Asked anew at every showing: window managers drop both when a window is hidden.
+    if (m_windowHints && !m_panel->isVisible())
+        m_windowHints->showOnEveryWorkspaceAbove(quintptr(m_panel->winId()));
     m_panel->show();
     m_panel->raise();
 
