@@ -1,6 +1,8 @@
 // Stillwick companion extension: lets the Stillwick app read the address of the front tab and
 // close or blank a tab of a blocked website. It talks only to the app's native-messaging host
-// and answers three requests; it never opens pages or reads anything else.
+// and answers three requests; it never opens pages or reads anything else. It closes only the
+// tab the app names, only while that tab still shows the address the app read and its window
+// has the focus.
 "use strict";
 
 const HOST_NAME = "app.stillwick.stillwick";
@@ -77,6 +79,27 @@ function isTabId(value) {
   return Number.isSafeInteger(value) && value >= 0;
 }
 
+function addressOf(tab) {
+  return (tab.url || tab.pendingUrl || "").slice(0, MAX_URL_LENGTH);
+}
+
+// The tab the app names, as long as it is still what the app judged: the same address, in the
+// window that has the focus. Anything else is refused, so no other tab is ever touched.
+async function namedTab(request) {
+  if (!isTabId(request.tabId)) {
+    throw new Error(`${request.type} needs a tabId`);
+  }
+  const tab = await api.tabs.get(request.tabId);
+  if (typeof request.url === "string" && addressOf(tab) !== request.url) {
+    throw new Error("the tab shows another address now");
+  }
+  const window = await api.windows.get(tab.windowId);
+  if (!window.focused) {
+    throw new Error("the tab's window does not have the focus");
+  }
+  return tab;
+}
+
 async function frontTab() {
   const windows = await api.windows.getAll();
   if (windows.length === 0) {
@@ -88,10 +111,9 @@ async function frontTab() {
   }
   const tabsOfWindow = await api.tabs.query({ windowId: tab.windowId });
   const window = windows.find((w) => w.id === tab.windowId);
-  const url = tab.url || tab.pendingUrl || "";
   return {
     window: true,
-    url: url.slice(0, MAX_URL_LENGTH),
+    url: addressOf(tab),
     tabId: tab.id,
     lastTab: windows.length === 1 && tabsOfWindow.length === 1,
     focused: Boolean(window?.focused),
@@ -102,18 +124,23 @@ async function perform(request) {
   switch (request.type) {
     case "frontTab":
       return frontTab();
-    case "closeTab":
-      if (!isTabId(request.tabId)) {
-        throw new Error("closeTab needs a tabId");
+    case "closeTab": {
+      const tab = await namedTab(request);
+      // Closing the only tab of the only window would close the browser: blank it instead.
+      const windows = await api.windows.getAll();
+      const tabsOfWindow = await api.tabs.query({ windowId: tab.windowId });
+      if (windows.length === 1 && tabsOfWindow.length === 1) {
+        await api.tabs.update(tab.id, { url: "about:blank" });
+        return { outcome: "blanked" };
       }
-      await api.tabs.remove(request.tabId);
+      await api.tabs.remove(tab.id);
       return { outcome: "closed" };
-    case "blankTab":
-      if (!isTabId(request.tabId)) {
-        throw new Error("blankTab needs a tabId");
-      }
-      await api.tabs.update(request.tabId, { url: "about:blank" });
+    }
+    case "blankTab": {
+      const tab = await namedTab(request);
+      await api.tabs.update(tab.id, { url: "about:blank" });
       return { outcome: "blanked" };
+    }
     default:
       throw new Error("unknown request");
   }

@@ -74,15 +74,16 @@ QCoro::Task<> SiteBlocker::check(SupportedBrowser browser, CancelToken token)
         co_return;
     }
     QPointer<SiteBlocker> self(this);
-    const std::optional<QString> url = co_await run(browser.readRequest(), browser);
+    const std::optional<BrowserReply> read = co_await request(browser.readRequest(), browser);
     // A watch stopped meanwhile (another application came to the front) acts no further.
-    if (!self || token.isCancelled() || !url || url->isEmpty())
+    if (!self || token.isCancelled() || !read || !read->value || read->value->isEmpty())
         co_return;
-    if (m_lastSeenURL.value(browser.bundleIdentifier) == *url)
+    const QString url = *read->value;
+    if (m_lastSeenURL.value(browser.bundleIdentifier) == url)
         co_return; // each address is handled once until it changes
-    m_lastSeenURL.insert(browser.bundleIdentifier, *url);
+    m_lastSeenURL.insert(browser.bundleIdentifier, url);
 
-    const std::optional<QString> domain = SiteMatcher::match(*url, m_blockedSites);
+    const std::optional<QString> domain = SiteMatcher::match(url, m_blockedSites);
     if (!domain)
         co_return;
     if (isPaused && isPaused()) {
@@ -90,9 +91,13 @@ QCoro::Task<> SiteBlocker::check(SupportedBrowser browser, CancelToken token)
             onBlocked(*domain, browser, false);
         co_return;
     }
-    const std::optional<QString> answer = co_await run(browser.closeRequest(), browser);
-    if (!self)
-        co_return;
+    // The tab that showed the address is closed, never whichever tab is in front by now.
+    std::optional<QString> answer;
+    if (read->tab) {
+        answer = co_await run(browser.closeRequest(*read->tab), browser);
+        if (!self)
+            co_return;
+    }
     if (answer == QLatin1String("closed") || answer == QLatin1String("blanked")) {
         // The next front tab is judged afresh, even when it shows the same address.
         m_lastSeenURL.remove(browser.bundleIdentifier);
@@ -104,17 +109,24 @@ QCoro::Task<> SiteBlocker::check(SupportedBrowser browser, CancelToken token)
     }
 }
 
-QCoro::Task<std::optional<QString>> SiteBlocker::run(BrowserRequest request, SupportedBrowser browser)
+QCoro::Task<std::optional<QString>> SiteBlocker::run(BrowserRequest browserRequest, SupportedBrowser browser)
+{
+    const std::optional<BrowserReply> reply = co_await request(std::move(browserRequest), std::move(browser));
+    co_return reply ? reply->value : std::nullopt;
+}
+
+QCoro::Task<std::optional<BrowserReply>> SiteBlocker::request(BrowserRequest browserRequest,
+                                                              SupportedBrowser browser)
 {
     QPointer<SiteBlocker> self(this);
-    const BrowserReply reply = co_await m_bridge.send(request);
+    const BrowserReply reply = co_await m_bridge.send(browserRequest);
     if (!self)
         co_return std::nullopt;
     const QString id = browser.bundleIdentifier;
     switch (reply.error) {
     case BrowserReply::Error::none:
         m_access.insert(id, BrowserAccess::granted);
-        co_return reply.value;
+        co_return std::optional<BrowserReply>(reply);
     case BrowserReply::Error::notConnected:
         m_access.insert(id, BrowserAccess::denied);
         qCCritical(lcSites).noquote()

@@ -54,6 +54,8 @@ public:
     QCoro::Task<std::optional<QString>> run(BrowserRequest request, SupportedBrowser browser);
 
 private:
+    // Like run(), with the whole reply.
+    QCoro::Task<std::optional<BrowserReply>> request(BrowserRequest browserRequest, SupportedBrowser browser);
     QCoro::Task<> watch(SupportedBrowser browser, CancelToken token);
     QCoro::Task<> check(SupportedBrowser browser, CancelToken token);
 

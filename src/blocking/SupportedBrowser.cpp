@@ -29,12 +29,12 @@ std::optional<SupportedBrowser> SupportedBrowser::browser(const QString &bundleI
 
 BrowserRequest SupportedBrowser::readRequest() const
 {
-    return {bundleIdentifier, BrowserRequest::Action::readFrontTab};
+    return {bundleIdentifier, BrowserRequest::Action::readFrontTab, std::nullopt};
 }
 
-BrowserRequest SupportedBrowser::closeRequest() const
+BrowserRequest SupportedBrowser::closeRequest(const BrowserTab &tab) const
 {
-    return {bundleIdentifier, BrowserRequest::Action::closeFrontTab};
+    return {bundleIdentifier, BrowserRequest::Action::closeFrontTab, tab};
 }
 
 } // namespace stillwick

@@ -29,8 +29,8 @@ struct SupportedBrowser {
 
     // The request that reads the front tab's address.
     BrowserRequest readRequest() const;
-    // The request that closes the front tab, or blanks it when it is the last one.
-    BrowserRequest closeRequest() const;
+    // The request that closes the tab a read named, or blanks it when it is the last one.
+    BrowserRequest closeRequest(const BrowserTab &tab) const;
 };
 
 } // namespace stillwick

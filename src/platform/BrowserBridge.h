@@ -7,21 +7,33 @@
 
 namespace stillwick {
 
+// A tab as reading the front tab found it: in which browser profile, which tab, and the
+// address it showed.
+struct BrowserTab {
+    quint64 profile = 0;
+    qint64 id = -1;
+    QString url;
+    bool operator==(const BrowserTab &) const = default;
+};
+
 // One request to the companion extension inside a browser.
 struct BrowserRequest {
     enum class Action {
         // Answers the address of the active tab of the front window, or "" when the browser
-        // has no window.
+        // has no window; a tab is named in the reply when there is one.
         readFrontTab,
-        // Answers "no-window" when the browser has no window, "blanked" when it turned the only
-        // tab of the only window into "about:blank", and "closed" when it closed the active tab
-        // of the front window (which closes a window that had only that tab).
+        // Closes the tab that reading named (`tab`), never another: only while it still shows
+        // the address read and its window has the focus, else it answers noSuchTarget. Answers
+        // "blanked" when that tab was the only tab of the only window and became
+        // "about:blank", else "closed" (which closes a window that had only that tab).
         closeFrontTab,
     };
     QString browserId; // the browser's desktop-entry id
     Action action = Action::readFrontTab;
+    std::optional<BrowserTab> tab; // for closeFrontTab
 
-    // The message form: {"type": "readFrontTab" | "closeFrontTab", "browser": <id>}.
+    // The message form: {"type": "readFrontTab" | "closeFrontTab", "browser": <id>}, with
+    // "tab": {"profile", "id", "url"} when a tab is named.
     QJsonObject toJson() const;
     bool operator==(const BrowserRequest &) const = default;
 };
@@ -38,9 +50,14 @@ struct BrowserReply {
     std::optional<QString> value;
     Error error = Error::none;
     int code = 0;
+    // For readFrontTab: the tab whose address `value` is, when there is one.
+    std::optional<BrowserTab> tab;
 
-    static BrowserReply answer(const QString &text) { return {text, Error::none, 0}; }
-    static BrowserReply failure(Error error, int code = 0) { return {std::nullopt, error, code}; }
+    static BrowserReply answer(const QString &text, std::optional<BrowserTab> tab = std::nullopt)
+    {
+        return {text, Error::none, 0, std::move(tab)};
+    }
+    static BrowserReply failure(Error error, int code = 0) { return {std::nullopt, error, code, {}}; }
 };
 
 // Reaches the browsers' tabs through the companion extension. The answer may take as long as

@@ -169,6 +169,11 @@ bool Chromium::close(const QString &id)
     return devtools("GET", QStringLiteral("/json/close/") + id).has_value();
 }
 
+bool Chromium::activate(const QString &id)
+{
+    return devtools("GET", QStringLiteral("/json/activate/") + id).has_value();
+}
+
 // ---- Firefox
 
 Firefox::~Firefox()

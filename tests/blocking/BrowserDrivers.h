@@ -46,6 +46,8 @@ public:
     QList<Tab> tabs();
     std::optional<Tab> open(const QString &url);
     bool close(const QString &id);
+    // Brings the tab to the front of its window.
+    bool activate(const QString &id);
 
 private:
     std::optional<QByteArray> devtools(const QByteArray &verb, const QString &path);

@@ -157,6 +157,56 @@ TEST_F(EndToEndBrowserTest, ChromiumClosesTheBlockedTabBlanksTheLastOneAndLeaves
     EXPECT_EQ(blocker.access(QStringLiteral("chromium")), BrowserAccess::granted);
 }
 
+// The user switches tabs between the read and the close: the close reaches the tab that was
+// read, and the one now in front stays.
+TEST_F(EndToEndBrowserTest, ChromiumClosesTheTabThatWasReadNotTheOneInFrontNow)
+{
+    const QString manifestPath =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+        QStringLiteral("/chromium/NativeMessagingHosts/app.stillwick.stillwick.json");
+    const QJsonObject manifest = QJsonDocument::fromJson(readFile(manifestPath)).object();
+    Chromium chromium;
+    QString error;
+    ASSERT_TRUE(chromium.start(allowed, extensionDir, manifest, &error)) << error.toStdString();
+    ASSERT_TRUE(extensionConnects(QStringLiteral("chromium")));
+    QList<Chromium::Tab> tabs;
+    ASSERT_TRUE(waitUntil([&] { return (tabs = chromium.tabs()).size() == 1; }));
+    const QString allowedTab = tabs.first().id;
+    ASSERT_TRUE(chromium.open(blocked));
+    EXPECT_TRUE(waitUntil([&] { return served(blocked); }));
+
+    const auto send = [this](BrowserRequest request) {
+        std::optional<BrowserReply> reply;
+        [](BrowserBridge &to, BrowserRequest r, std::optional<BrowserReply> &out) -> QCoro::Task<void> {
+            out = co_await to.send(std::move(r));
+        }(bridge, std::move(request), reply);
+        waitUntil([&] { return reply.has_value(); }, browserTimeoutMs);
+        return reply.value_or(BrowserReply::failure(BrowserReply::Error::failed, -1));
+    };
+    const SupportedBrowser browser = *SupportedBrowser::browser(QStringLiteral("chromium"));
+    BrowserReply read;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            read = send(browser.readRequest());
+            return read.value == blocked;
+        },
+        browserTimeoutMs));
+    ASSERT_TRUE(read.tab.has_value());
+
+    ASSERT_TRUE(chromium.activate(allowedTab));
+    ASSERT_TRUE(waitUntil([&] { return send(browser.readRequest()).value == allowed; }, browserTimeoutMs));
+    const BrowserReply close = send(browser.closeRequest(*read.tab));
+    EXPECT_EQ(close.error, BrowserReply::Error::none);
+    EXPECT_EQ(close.value, QStringLiteral("closed"));
+    ASSERT_TRUE(waitUntil([&] { return (tabs = chromium.tabs()).size() == 1; }));
+    EXPECT_EQ(tabs.first().url, allowed);
+    EXPECT_EQ(tabs.first().id, allowedTab);
+
+    // The tab that was read is gone now: closing it again touches nothing.
+    EXPECT_EQ(send(browser.closeRequest(*read.tab)).error, BrowserReply::Error::noSuchTarget);
+    EXPECT_EQ(chromium.tabs().size(), 1);
+}
+
 TEST_F(EndToEndBrowserTest, FirefoxClosesTheBlockedTabBlanksTheLastOneAndLeavesTheAllowedPage)
 {
     // Inside its own process namespace the test knows that no other Firefox runs.

@@ -63,7 +63,9 @@ TEST(SupportedBrowser, TableHoldsChromiumFamilyAndFirefoxByDesktopEntryId)
         const QJsonObject read = browser.readRequest().toJson();
         EXPECT_EQ(read.value("browser").toString(), browser.bundleIdentifier);
         EXPECT_EQ(read.value("type").toString(), "readFrontTab");
-        EXPECT_EQ(browser.closeRequest().toJson().value("type").toString(), "closeFrontTab");
+        const QJsonObject close = browser.closeRequest({7, 42, "https://video.example/"}).toJson();
+        EXPECT_EQ(close.value("type").toString(), "closeFrontTab");
+        EXPECT_EQ(close.value("tab").toObject().value("id").toInteger(), 42);
     }
     EXPECT_EQ(ids, (QStringList{"chromium", "google-chrome", "brave-browser", "microsoft-edge",
                                 "vivaldi-stable", "opera", "firefox-esr", "firefox"}));
@@ -96,6 +98,35 @@ TEST_F(SiteFixture, ClosesABlockedTabOnceAndJudgesTheNextTabAfresh)
     clock.advance(6);
     EXPECT_EQ(reports.size(), 2);
     EXPECT_EQ(sites.lastSeenURL().value("chromium"), "https://news.example/");
+}
+
+// The user acts while the close travels: the tab that showed the blocked address is closed, or
+// nothing is, never the tab that happens to be in front when the close arrives.
+TEST_F(SiteFixture, ClosesTheTabWhoseAddressMatchedNotTheOneInFrontNow)
+{
+    bridge.openTab("chromium", "https://news.example/");
+    bridge.openTab("chromium", "https://video.example/feed");
+    bridge.beforeAnswer = [this](const BrowserRequest &request) {
+        if (request.action == BrowserRequest::Action::closeFrontTab)
+            bridge.openTab("chromium", "https://docs.example/draft");
+    };
+    bringToFront("chromium");
+    EXPECT_EQ(reports, (QList<Report>{{"video.example", "chromium", true}}));
+    EXPECT_EQ(bridge.windows("chromium"),
+              (QList<QStringList>{{"https://news.example/", "https://docs.example/draft"}}));
+
+    // The blocked tab moved on to an allowed page before the close arrived: it stays.
+    const qint64 tab = bridge.openTab("chromium", "https://video.example/clip");
+    bridge.beforeAnswer = [&](const BrowserRequest &request) {
+        if (request.action == BrowserRequest::Action::closeFrontTab)
+            bridge.navigate("chromium", tab, "https://docs.example/other");
+    };
+    clock.advance(1.5);
+    EXPECT_EQ(bridge.windows("chromium"),
+              (QList<QStringList>{{"https://news.example/", "https://docs.example/draft",
+                                   "https://docs.example/other"}}));
+    EXPECT_EQ(reports.size(), 2);
+    EXPECT_FALSE(reports.last().closed);
 }
 
 TEST_F(SiteFixture, TheLastTabIsBlankedAndABlankTabNeverMatches)

@@ -40,16 +40,18 @@ protected:
         ASSERT_TRUE(server.listen(path)) << server.errorString().toStdString();
     }
 
-    // A host with our extension connected; returns its connection number.
+    // A host with our extension connected, started by the browser running `executable`;
+    // returns its connection number. Hosts made earlier must have been accepted already.
     quint64 connectExtension(FakeHost &host,
                              const QString &executable = QStringLiteral("/usr/lib/chromium/chromium"),
                              BrowserBridgeServer *to = nullptr)
     {
+        processes.browserIs(executable);
         std::optional<quint64> connection;
         QMetaObject::Connection watch = QObject::connect(
             to ? to : &server, &BrowserBridgeServer::extensionConnected,
             [&](const BrowserBridgeServer::Extension &extension) { connection = extension.connection; });
-        host.send(hostHello(executable));
+        host.send(hostHello());
         host.send(json(extensionHello));
         EXPECT_TRUE(waitUntil([&] { return connection.has_value(); }));
         QObject::disconnect(watch);
@@ -59,7 +61,8 @@ protected:
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/bridge-XXXXXX")};
     QString path;
     FakeClock clock;
-    BrowserBridgeServer server{clock};
+    FakeProcessTable processes;
+    BrowserBridgeServer server{clock, nullptr, processes.root()};
 };
 
 } // namespace
@@ -67,11 +70,13 @@ protected:
 TEST_F(BrowserBridgeServerTest, KnowsWhichBrowserEachExtensionRunsIn)
 {
     FakeHost chromium(path);
-    FakeHost firefox(path);
-    FakeHost other(path);
     connectExtension(chromium);
-    firefox.send(hostHello("/usr/lib/firefox-esr/firefox-esr", BrowserProtocol::firefoxAddonId));
+    FakeHost firefox(path);
+    processes.browserIs("/usr/lib/firefox-esr/firefox-esr", 654);
+    firefox.send(hostHello(BrowserProtocol::firefoxAddonId));
     firefox.send(json(R"({"type":"hello","protocol":1,"browser":"Firefox","version":"1.0"})"));
+    ASSERT_TRUE(waitUntil([&] { return server.extensions().size() == 2; }));
+    FakeHost other(path);
     connectExtension(other, "/opt/some/unknown-browser");
     ASSERT_TRUE(waitUntil([&] { return server.extensions().size() == 3; }));
 
@@ -79,11 +84,13 @@ TEST_F(BrowserBridgeServerTest, KnowsWhichBrowserEachExtensionRunsIn)
     EXPECT_EQ(server.extensions("chromium").first().browserPid, 321);
     ASSERT_EQ(server.extensions("firefox-esr").size(), 1);
     EXPECT_EQ(server.extensions("firefox-esr").first().browserName, QStringLiteral("Firefox"));
+    EXPECT_EQ(server.extensions("firefox-esr").first().browserPid, 654);
     EXPECT_EQ(server.extensions().first().browserId, QString()); // the newest first; no browser we know
 
     // A host alone, before its extension says hello, is no extension yet.
     FakeHost quiet(path);
-    quiet.send(hostHello("/opt/google/chrome/chrome"));
+    processes.browserIs("/opt/google/chrome/chrome");
+    quiet.send(hostHello());
     QCoreApplication::processEvents();
     EXPECT_TRUE(server.extensions("google-chrome").isEmpty());
 
@@ -164,11 +171,12 @@ TEST_F(BrowserBridgeServerTest, DropsPeersThatBreakTheProtocol)
         const char *reason;
     };
     const QByteArray host = NativeMessageReader::encode(hostHello());
+    processes.browserIs("/usr/lib/chromium/chromium");
     const QByteArray hello = NativeMessageReader::encode(json(extensionHello));
     const QList<Case> cases = {
         {"no introduction", {hello}, "the first message must introduce the host"},
         {"another extension",
-         {NativeMessageReader::encode(hostHello("/usr/lib/chromium/chromium", "chrome-extension://aaaa/"))},
+         {NativeMessageReader::encode(hostHello("chrome-extension://aaaa/"))},
          "a host for another extension (chrome-extension://aaaa/)"},
         {"oversized", {host, hello, oversized}, "message of 1048576 bytes is over the limit"},
         {"malformed", {host, QByteArray::fromHex("03000000") + "{{{"}, "message is not valid JSON"},
@@ -222,6 +230,90 @@ TEST_F(BrowserBridgeServerTest, APeerThatNeverIntroducesItselfIsDropped)
     ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }));
     clock.advance(BrowserBridgeServer::handshakeSeconds);
     ASSERT_TRUE(peer.closedByServer());
+
+    // A host whose extension never says hello holds its slot no longer.
+    FakeHost host(path);
+    host.send(hostHello());
+    ASSERT_TRUE(waitUntil([&] { return clock.pendingCount() == 1; }));
+    clock.advance(BrowserBridgeServer::handshakeSeconds - 0.1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.socket.state(), QLocalSocket::ConnectedState);
+    clock.advance(0.1);
+    ASSERT_TRUE(host.closedByServer());
+
+    // The deadline ends with the extension's hello.
+    FakeHost complete(path);
+    connectExtension(complete);
+    clock.advance(BrowserBridgeServer::handshakeSeconds * 2);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(server.extensions().size(), 1);
+}
+
+// What a host says about its browser is not believed: the browser is the process that
+// started it, as the kernel and the process table tell.
+TEST_F(BrowserBridgeServerTest, TheBrowserIsReadFromThePeersProcessNotFromItsWord)
+{
+    FakeHost liar(path);
+    processes.browserIs("/usr/bin/python3", 777);
+    QJsonObject claim = hostHello();
+    claim.insert("browserExecutable", "/usr/lib/chromium/chromium");
+    claim.insert("browserPid", 321);
+    liar.send(claim);
+    liar.send(json(extensionHello));
+    ASSERT_TRUE(waitUntil([&] { return server.extensions().size() == 1; }));
+    EXPECT_EQ(server.extensions().first().browserId, QString());
+    EXPECT_EQ(server.extensions().first().browserPid, 777);
+    EXPECT_EQ(server.extensions().first().browserExecutable, "/usr/bin/python3");
+    EXPECT_TRUE(server.extensions("chromium").isEmpty());
+
+    // Against the real process table: the test itself is no browser.
+    BrowserBridgeServer real(clock);
+    const QString realPath = dir.path() + QStringLiteral("/real");
+    ASSERT_TRUE(real.listen(realPath));
+    FakeHost host(realPath);
+    host.send(claim);
+    host.send(json(extensionHello));
+    ASSERT_TRUE(waitUntil([&] { return real.extensions().size() == 1; }));
+    EXPECT_EQ(real.extensions().first().browserPid, qint64(getppid()));
+    EXPECT_EQ(real.extensions().first().browserId, QString());
+}
+
+// A peer that stops reading what it is sent is dropped before the unsent bytes pile up; one
+// that reads keeps its connection however much it is sent.
+TEST_F(BrowserBridgeServerTest, APeerThatDoesNotReadIsDropped)
+{
+    for (const bool reads : {true, false}) {
+        FakeHost host(path);
+        const quint64 connection = connectExtension(host);
+        if (!reads) {
+            // Nothing is taken from the kernel once a byte waits unread.
+            QObject::disconnect(&host.socket, &QLocalSocket::readyRead, nullptr, nullptr);
+            host.socket.setReadBufferSize(1);
+        }
+        QStringList refused;
+        const QMetaObject::Connection watch = QObject::connect(
+            &server, &BrowserBridgeServer::peerRefused, [&](const QString &reason) { refused.append(reason); });
+        // More than the limit in all; without a reader, as much as it takes to fill the
+        // kernel's buffers and the limit.
+        std::vector<std::optional<BrowserBridgeServer::Reply>> replies(reads ? 12000 : 100000);
+        for (std::size_t i = 0; i < replies.size() && refused.isEmpty(); ++i) {
+            ask(server, connection, json(R"({"type":"frontTab"})"), replies[i]);
+            if (i % 50 == 0)
+                QCoreApplication::processEvents();
+        }
+        if (reads) {
+            EXPECT_TRUE(refused.isEmpty());
+            EXPECT_EQ(server.extensions().size(), 1);
+        } else {
+            ASSERT_EQ(refused.size(), 1);
+            EXPECT_EQ(refused.first(), QStringLiteral("a peer that does not read what it is sent"));
+            EXPECT_TRUE(server.extensions().isEmpty());
+        }
+        QObject::disconnect(watch);
+        host.socket.abort();
+        waitUntil([&] { return server.extensions().isEmpty(); });
+        clock.advance(BrowserBridgeServer::defaultTimeoutSeconds);
+    }
 }
 
 TEST_F(BrowserBridgeServerTest, LeavesTheSocketOfAnotherRunningAppAlone)

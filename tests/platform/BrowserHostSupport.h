@@ -4,8 +4,12 @@
 #include "platform/linux/BrowserProtocol.h"
 #include "platform/linux/NativeMessageReader.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QJsonDocument>
 #include <QLocalSocket>
+#include <QTemporaryDir>
 #include <functional>
 
 namespace stillwick::test {
@@ -15,15 +19,33 @@ inline QJsonObject json(const char *text)
     return QJsonDocument::fromJson(QByteArray(text)).object();
 }
 
-inline QJsonObject hostHello(const QString &executable = QStringLiteral("/usr/lib/chromium/chromium"),
-                             const QString &origin = BrowserProtocol::chromiumOrigin())
+inline QJsonObject hostHello(const QString &origin = BrowserProtocol::chromiumOrigin())
 {
-    return {{"type", "host"},
-            {"protocol", 1},
-            {"origin", origin},
-            {"browserExecutable", executable},
-            {"browserPid", 321}};
+    return {{"type", "host"}, {"protocol", 1}, {"origin", origin}};
 }
+
+// A process table of our own, for a server that reads its peers' browsers from it: the hosts
+// a test plays are all this process, so the table tells which browser started this process.
+class FakeProcessTable {
+public:
+    QString root() const { return m_dir.path(); }
+
+    // Hosts connecting from now on were started by the browser running `executable`.
+    void browserIs(const QString &executable, qint64 browserPid = 321)
+    {
+        const QString own = root() + QStringLiteral("/%1").arg(QCoreApplication::applicationPid());
+        QDir().mkpath(own);
+        writeFile(own + QStringLiteral("/status"),
+                  "Name:\ttests\nState:\tR (running)\nPPid:\t" + QByteArray::number(browserPid) + "\n");
+        const QString browser = root() + QStringLiteral("/%1").arg(browserPid);
+        QDir().mkpath(browser);
+        QFile::remove(browser + QStringLiteral("/exe"));
+        QFile::link(executable, browser + QStringLiteral("/exe"));
+    }
+
+private:
+    QTemporaryDir m_dir{QDir::tempPath() + QStringLiteral("/proc-XXXXXX")};
+};
 
 inline const char *const extensionHello =
     R"({"type":"hello","protocol":1,"browser":"Chromium","version":"1.0"})";

@@ -34,29 +34,31 @@ protected:
         ASSERT_TRUE(server.listen(path)) << server.errorString().toStdString();
     }
 
-    // A connected extension whose front tab is `front`; close and blank requests succeed.
+    // A connected extension whose front tab is `front`; it closes what it is asked to close,
+    // blanking the last tab as the extension does.
     std::unique_ptr<FakeHost> profile(QJsonObject front,
                                       const QString &executable = "/usr/lib/chromium/chromium")
     {
+        processes.browserIs(executable);
         auto host = std::make_unique<FakeHost>(path);
         host->answer = [front](const QJsonObject &request) -> QJsonObject {
             const QString type = request.value("type").toString();
             if (type == "frontTab")
                 return front;
-            return {{"outcome", type == "closeTab" ? "closed" : "blanked"}};
+            return {{"outcome", front.value("lastTab").toBool() ? "blanked" : "closed"}};
         };
         const qsizetype before = server.extensions().size();
-        host->send(hostHello(executable));
+        host->send(hostHello());
         host->send(json(extensionHello));
         EXPECT_TRUE(waitUntil([&] { return server.extensions().size() == before + 1; }));
         return host;
     }
 
     // The reply; a failure with code -1 when none came.
-    std::optional<BrowserReply> send(const char *browserId, Action action)
+    BrowserReply send(const char *browserId, Action action, std::optional<BrowserTab> tab = std::nullopt)
     {
         std::optional<BrowserReply> reply;
-        sendTo(bridge, {QString::fromLatin1(browserId), action}, reply);
+        sendTo(bridge, {QString::fromLatin1(browserId), action, tab}, reply);
         EXPECT_TRUE(waitUntil([&] { return reply.has_value(); }));
         return reply.value_or(BrowserReply::failure(Error::failed, -1));
     }
@@ -64,7 +66,8 @@ protected:
     QTemporaryDir dir{QDir::tempPath() + QStringLiteral("/bridge-XXXXXX")};
     QString path;
     FakeClock clock;
-    BrowserBridgeServer server{clock};
+    FakeProcessTable processes;
+    BrowserBridgeServer server{clock, nullptr, processes.root()};
     QStringList running;
     ExtensionBrowserBridge bridge{server, [this](const QString &id) { return running.contains(id); }};
 };
@@ -75,43 +78,53 @@ TEST_F(ExtensionBrowserBridgeTest, WithoutOurExtensionABrowserIsNotConnectedOrNo
 {
     running = {"google-chrome"};
     auto chromium = profile(tab("https://a.test/", 1, false));
-    EXPECT_EQ(send("google-chrome", Action::readFrontTab)->error, Error::notConnected);
-    EXPECT_EQ(send("brave-browser", Action::closeFrontTab)->error, Error::notRunning);
-    EXPECT_EQ(send("konqueror", Action::readFrontTab)->error, Error::unsupported);
-    EXPECT_EQ(send("chromium", Action::readFrontTab)->value, QStringLiteral("https://a.test/"));
+    EXPECT_EQ(send("google-chrome", Action::readFrontTab).error, Error::notConnected);
+    EXPECT_EQ(send("brave-browser", Action::closeFrontTab).error, Error::notRunning);
+    EXPECT_EQ(send("konqueror", Action::readFrontTab).error, Error::unsupported);
+    EXPECT_EQ(send("chromium", Action::readFrontTab).value, QStringLiteral("https://a.test/"));
 }
 
-TEST_F(ExtensionBrowserBridgeTest, ClosesTheFrontTabOrBlanksTheLastOne)
+// Reading names the tab; closing goes to that tab alone, with the address it showed, so the
+// extension can refuse when the tab has moved on. The extension blanks the last tab itself.
+TEST_F(ExtensionBrowserBridgeTest, ClosesOnlyTheTabThatWasRead)
 {
     struct Case {
         QJsonObject front;
-        Action action;
-        std::optional<QString> answer;
-        const char *sent; // the second request, if any
+        const char *outcome;
     };
     const QList<Case> cases = {
-        {tab("https://blocked.test/a", 11, false), Action::readFrontTab, "https://blocked.test/a", nullptr},
-        {json(R"({"window":false})"), Action::readFrontTab, "", nullptr},
-        {tab("https://blocked.test/a", 11, false), Action::closeFrontTab, "closed", "closeTab"},
-        {tab("https://blocked.test/a", 12, true), Action::closeFrontTab, "blanked", "blankTab"},
-        {json(R"({"window":false})"), Action::closeFrontTab, "no-window", nullptr},
+        {tab("https://blocked.test/a", 11, false), "closed"},
+        {tab("https://blocked.test/a", 12, true), "blanked"},
     };
     for (const Case &c : cases) {
         auto host = profile(c.front);
-        const std::optional<BrowserReply> reply = send("chromium", c.action);
-        ASSERT_TRUE(reply.has_value());
-        EXPECT_EQ(reply->error, Error::none);
-        EXPECT_EQ(reply->value, c.answer);
-        if (c.sent) {
-            ASSERT_EQ(host->received.size(), 2);
-            EXPECT_EQ(host->received[1].value("type").toString(), QLatin1String(c.sent));
-            EXPECT_EQ(host->received[1].value("tabId"), c.front.value("tabId"));
-        } else {
-            EXPECT_EQ(host->received.size(), 1);
-        }
+        const BrowserReply read = send("chromium", Action::readFrontTab);
+        EXPECT_EQ(read.error, Error::none);
+        EXPECT_EQ(read.value, "https://blocked.test/a");
+        ASSERT_TRUE(read.tab.has_value());
+        EXPECT_EQ(read.tab->id, c.front.value("tabId").toInteger());
+        EXPECT_EQ(read.tab->url, "https://blocked.test/a");
+
+        const BrowserReply close = send("chromium", Action::closeFrontTab, read.tab);
+        EXPECT_EQ(close.error, Error::none);
+        EXPECT_EQ(close.value, QLatin1String(c.outcome));
+        ASSERT_EQ(host->received.size(), 2);
+        EXPECT_EQ(host->received[1],
+                  (QJsonObject{{"id", host->received[1].value("id")},
+                               {"type", "closeTab"},
+                               {"tabId", c.front.value("tabId")},
+                               {"url", "https://blocked.test/a"}}));
         host->socket.disconnectFromServer();
         ASSERT_TRUE(waitUntil([&] { return server.extensions().isEmpty(); }));
     }
+
+    // No window: nothing is named, and nothing can be closed.
+    auto empty = profile(json(R"({"window":false})"));
+    const BrowserReply none = send("chromium", Action::readFrontTab);
+    EXPECT_EQ(none.value, QString());
+    EXPECT_FALSE(none.tab.has_value());
+    EXPECT_EQ(send("chromium", Action::closeFrontTab).error, Error::noSuchTarget);
+    EXPECT_EQ(empty->received.size(), 1);
 }
 
 TEST_F(ExtensionBrowserBridgeTest, TheProfileWithTheFocusedWindowIsTheFrontOne)
@@ -119,51 +132,54 @@ TEST_F(ExtensionBrowserBridgeTest, TheProfileWithTheFocusedWindowIsTheFrontOne)
     auto background = profile(tab("https://allowed.test/", 1, false, false));
     auto focused = profile(tab("https://blocked.test/", 2, false, true));
     auto empty = profile(json(R"({"window":false})"));
-    EXPECT_EQ(send("chromium", Action::readFrontTab)->value, QStringLiteral("https://blocked.test/"));
-    EXPECT_EQ(send("chromium", Action::closeFrontTab)->value, QStringLiteral("closed"));
+    const BrowserReply read = send("chromium", Action::readFrontTab);
+    EXPECT_EQ(read.value, QStringLiteral("https://blocked.test/"));
+    EXPECT_EQ(send("chromium", Action::closeFrontTab, read.tab).value, QStringLiteral("closed"));
     EXPECT_EQ(focused->received.last().value("type").toString(), QStringLiteral("closeTab"));
-    // Asked newest first, the search ends at the focused window.
+    // Asked newest first, the search ends at the focused window; the close goes to it alone.
     EXPECT_TRUE(background->received.isEmpty());
-    EXPECT_EQ(empty->received.size(), 2);
+    EXPECT_EQ(empty->received.size(), 1);
 
-    // Without a focused window, the newest profile that has a window.
+    // The profile that showed the tab has gone: there is nothing to close, and no other
+    // profile is asked.
     focused.reset();
     ASSERT_TRUE(waitUntil([&] { return server.extensions().size() == 2; }));
-    EXPECT_EQ(send("chromium", Action::readFrontTab)->value, QStringLiteral("https://allowed.test/"));
+    EXPECT_EQ(send("chromium", Action::closeFrontTab, read.tab).error, Error::noSuchTarget);
+    EXPECT_TRUE(background->received.isEmpty());
+    // Without a focused window, the newest profile that has a window is read.
+    EXPECT_EQ(send("chromium", Action::readFrontTab).value, QStringLiteral("https://allowed.test/"));
 }
 
 TEST_F(ExtensionBrowserBridgeTest, FailuresMapToTheSeamsErrors)
 {
-    // The tab vanished between reading and closing it.
+    // A reply without the outcome breaks the protocol.
     auto host = profile(tab("https://blocked.test/", 5, false));
     host->answer = [](const QJsonObject &request) -> QJsonObject {
         return request.value("type") == "frontTab" ? tab("https://blocked.test/", 5, false) : QJsonObject{};
     };
-    // A reply without the outcome breaks the protocol.
-    std::optional<BrowserReply> broken = send("chromium", Action::closeFrontTab);
-    EXPECT_EQ(broken->error, Error::failed);
-    EXPECT_EQ(broken->code, ExtensionBrowserBridge::protocolBroken);
+    const BrowserReply read = send("chromium", Action::readFrontTab);
+    const BrowserReply broken = send("chromium", Action::closeFrontTab, read.tab);
+    EXPECT_EQ(broken.error, Error::failed);
+    EXPECT_EQ(broken.code, ExtensionBrowserBridge::protocolBroken);
 
+    // The tab went away, or shows another address, before the close arrived: the extension
+    // refuses.
     auto refusing = profile(tab("https://blocked.test/", 5, false));
+    const BrowserReply again = send("chromium", Action::readFrontTab);
     refusing->answer = {};
     std::optional<BrowserReply> reply;
-    sendTo(bridge, {"chromium", Action::closeFrontTab}, reply);
-    ASSERT_TRUE(waitUntil([&] { return refusing->received.size() == 1; }));
-    refusing->send({{"type", "reply"},
-                    {"id", refusing->received[0].value("id")},
-                    {"ok", true},
-                    {"result", tab("x", 5, false)}});
+    sendTo(bridge, {"chromium", Action::closeFrontTab, again.tab}, reply);
     ASSERT_TRUE(waitUntil([&] { return refusing->received.size() == 2; }));
     refusing->send({{"type", "reply"},
                     {"id", refusing->received[1].value("id")},
                     {"ok", false},
-                    {"error", "No tab with id: 5."}});
+                    {"error", "the tab shows another address"}});
     ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }));
     EXPECT_EQ(reply->error, Error::noSuchTarget);
 
     // An extension that does not answer.
     std::optional<BrowserReply> silent;
-    sendTo(bridge, {"chromium", Action::readFrontTab}, silent);
+    sendTo(bridge, {"chromium", Action::readFrontTab, std::nullopt}, silent);
     ASSERT_TRUE(waitUntil([&] { return refusing->received.size() == 3; }));
     clock.advance(BrowserBridgeServer::defaultTimeoutSeconds);
     ASSERT_TRUE(silent.has_value());

@@ -11,9 +11,14 @@
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using namespace stillwick;
@@ -42,8 +47,6 @@ public:
         options.outputFd = m_fromHost[1];
         options.socketPath = socketPath;
         options.origin = BrowserProtocol::chromiumOrigin();
-        options.browserPid = 4242;
-        options.browserExecutable = QStringLiteral("/usr/lib/chromium/chromium");
         host = std::make_unique<NativeMessagingHost>(options, clock);
         QObject::connect(host.get(), &NativeMessagingHost::finished, [this](int code, const QString &reason) {
             exitCode = code;
@@ -128,8 +131,7 @@ TEST(NativeMessagingHost, RelaysBothWaysAfterIntroducingTheBrowser)
     ASSERT_TRUE(waitUntil([&] { return rig.atApp.size() == 2; }));
     EXPECT_EQ(
         rig.atApp[0],
-        json(R"({"type":"host","protocol":1,"origin":"chrome-extension://bbcpmkklfmnahgomhdgkbcodmonhmkeb/",)"
-             R"("browserExecutable":"/usr/lib/chromium/chromium","browserPid":4242})"));
+        json(R"({"type":"host","protocol":1,"origin":"chrome-extension://bbcpmkklfmnahgomhdgkbcodmonhmkeb/"})"));
     EXPECT_EQ(rig.atApp[1], json(extensionHello));
 
     rig.appSide->write(NativeMessageReader::encode(json(R"({"id":7,"type":"closeTab","tabId":1751129686})")));
@@ -280,4 +282,112 @@ TEST(NativeMessagingHost, TheBinaryInHostModeRefusesBadInputAndEndsCleanly)
         EXPECT_TRUE(process.readAllStandardOutput().isEmpty());
         EXPECT_TRUE(process.readAllStandardError().contains(c.error)) << c.error;
     }
+}
+
+namespace {
+
+// Resident memory of a process in KiB, from the process table; -1 when it cannot be read.
+qint64 residentKiB(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLongLong();
+    }
+    return -1;
+}
+
+} // namespace
+
+// The browser floods the host while the app reads nothing: the host stops reading the browser
+// once a bounded amount waits for the app, and everything arrives once the app reads again.
+TEST(NativeMessagingHost, TheBinaryHoldsBackABrowserFloodWhileTheAppDoesNotRead)
+{
+    QTemporaryDir runtime(QDir::tempPath() + QStringLiteral("/runtime-XXXXXX"));
+    ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
+    const QByteArray socketPath = QFile::encodeName(runtime.path() + QStringLiteral("/stillwick-browser-bridge"));
+    // The app's side, at the level of the socket: it accepts and then reads nothing.
+    const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::strncpy(address.sun_path, socketPath.constData(), sizeof(address.sun_path) - 1);
+    ASSERT_EQ(::bind(server, reinterpret_cast<sockaddr *>(&address), sizeof(address)), 0);
+    ASSERT_EQ(::listen(server, 1), 0);
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    QProcess host;
+    host.setProcessEnvironment(environment);
+    host.start(QStringLiteral(STILLWICK_BINARY), {BrowserProtocol::chromiumOrigin()});
+    ASSERT_TRUE(host.waitForStarted());
+    pollfd waiting{server, POLLIN, 0};
+    ASSERT_EQ(::poll(&waiting, 1, 10000), 1) << "the host did not reach the app";
+    const int app = ::accept(server, nullptr, nullptr);
+    ASSERT_GE(app, 0);
+    const qint64 before = residentKiB(host.processId());
+
+    // Replies of 60 KB each, 64 MiB in all.
+    const QByteArray padding(60 * 1000, 'x');
+    QByteArray flood = NativeMessageReader::encode(json(extensionHello));
+    const int count = 64 * 1024 * 1024 / (60 * 1000);
+    for (int id = 1; id <= count; ++id) {
+        flood += NativeMessageReader::encode({{"type", "reply"},
+                                              {"id", id},
+                                              {"ok", true},
+                                              {"result", QJsonObject{{"pad", QString::fromLatin1(padding)}}}});
+    }
+    qint64 offered = 0;
+    bool stalled = false;
+    while (offered < flood.size() && !stalled) {
+        const qint64 piece = std::min<qint64>(1024 * 1024, flood.size() - offered);
+        host.write(flood.constData() + offered, piece);
+        offered += piece;
+        // The host takes no more: its pipe stays full.
+        while (host.bytesToWrite() > 0 && !stalled)
+            stalled = !host.waitForBytesWritten(5000);
+    }
+    const qint64 taken = offered - host.bytesToWrite();
+    const qint64 heldBack = residentKiB(host.processId());
+    EXPECT_TRUE(stalled) << "the host read all " << taken << " bytes";
+    EXPECT_LT(taken, 16 * 1024 * 1024);
+    EXPECT_LT(heldBack - before, 16 * 1024) << "resident memory grew from " << before << " to " << heldBack
+                                            << " KiB";
+
+    // The app reads again: the rest flows through, nothing lost.
+    NativeMessageReader reader(128 * 1024);
+    int received = 0;
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QByteArray buffer(256 * 1024, Qt::Uninitialized);
+    while (received < count + 2 && elapsed.elapsed() < 120000) {
+        if (offered < flood.size() && host.bytesToWrite() < 4 * 1024 * 1024) {
+            const qint64 piece = std::min<qint64>(1024 * 1024, flood.size() - offered);
+            host.write(flood.constData() + offered, piece);
+            offered += piece;
+        }
+        host.waitForBytesWritten(10);
+        const ssize_t got = ::recv(app, buffer.data(), size_t(buffer.size()), MSG_DONTWAIT);
+        if (got > 0)
+            reader.append(QByteArray(buffer.constData(), got));
+        for (auto result = reader.next(); result.status == NativeMessageReader::Status::message;
+             result = reader.next())
+            ++received;
+        ASSERT_FALSE(reader.hasFailed());
+    }
+    const qint64 after = residentKiB(host.processId());
+    EXPECT_EQ(received, count + 2); // the host's introduction, the hello and every reply
+    std::printf("[ figures ] host flood of %.1f MiB with the app not reading: host took %.1f MiB, "
+                "resident %.1f MiB before, %.1f MiB held back, %.1f MiB after draining\n",
+                double(flood.size()) / 1048576, double(taken) / 1048576, double(before) / 1024,
+                double(heldBack) / 1024, double(after) / 1024);
+
+    host.closeWriteChannel();
+    EXPECT_TRUE(host.waitForFinished(10000));
+    EXPECT_EQ(host.exitCode(), 0) << host.readAllStandardError().constData();
+    ::close(app);
+    ::close(server);
 }

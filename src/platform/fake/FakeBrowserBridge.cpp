@@ -1,10 +1,20 @@
 #include "FakeBrowserBridge.h"
 
+#include <algorithm>
+
 namespace stillwick {
+namespace {
+
+// The one profile of each fake browser.
+constexpr quint64 profile = 1;
+
+} // namespace
 
 QCoro::Task<BrowserReply> FakeBrowserBridge::send(BrowserRequest request)
 {
     m_requests.append(request);
+    if (beforeAnswer)
+        beforeAnswer(request);
     co_return answer(request);
 }
 
@@ -20,33 +30,62 @@ BrowserReply FakeBrowserBridge::answer(const BrowserRequest &request)
     }
     if (!it->connected)
         return BrowserReply::failure(BrowserReply::Error::notConnected);
-    QList<QStringList> &windows = it->windows;
-    if (request.action == BrowserRequest::Action::readFrontTab)
-        return BrowserReply::answer(windows.isEmpty() || windows.first().isEmpty() ? QString()
-                                                                                   : windows.first().last());
+    QList<QList<Tab>> &windows = it->windows;
+    if (request.action == BrowserRequest::Action::readFrontTab) {
+        if (windows.isEmpty() || windows.first().isEmpty())
+            return BrowserReply::answer(QString());
+        const Tab &front = windows.first().last();
+        return BrowserReply::answer(front.url, BrowserTab{profile, front.id, front.url});
+    }
     if (windows.isEmpty())
         return BrowserReply::answer(QStringLiteral("no-window"));
-    if (windows.size() == 1 && windows.first().size() == 1) {
-        windows.first().last() = QStringLiteral("about:blank");
+    // Only the tab that was read, in the window that has the focus, still showing that address.
+    QList<Tab> &front = windows.first();
+    const auto tab = std::find_if(front.begin(), front.end(), [&](const Tab &candidate) {
+        return request.tab && request.tab->profile == profile && candidate.id == request.tab->id;
+    });
+    if (tab == front.end() || tab->url != request.tab->url)
+        return BrowserReply::failure(BrowserReply::Error::noSuchTarget);
+    if (windows.size() == 1 && front.size() == 1) {
+        tab->url = QStringLiteral("about:blank");
         return BrowserReply::answer(QStringLiteral("blanked"));
     }
-    windows.first().removeLast();
-    if (windows.first().isEmpty())
+    front.erase(tab);
+    if (front.isEmpty())
         windows.removeFirst();
     return BrowserReply::answer(QStringLiteral("closed"));
 }
 
-void FakeBrowserBridge::openTab(const QString &browserId, const QString &url, bool newWindow)
+qint64 FakeBrowserBridge::openTab(const QString &browserId, const QString &url, bool newWindow)
 {
     Browser &browser = m_browsers[browserId];
     if (newWindow || browser.windows.isEmpty())
         browser.windows.prepend({});
-    browser.windows.first().append(url);
+    const qint64 id = m_nextTabId++;
+    browser.windows.first().append({id, url});
+    return id;
+}
+
+void FakeBrowserBridge::navigate(const QString &browserId, qint64 tabId, const QString &url)
+{
+    for (QList<Tab> &window : m_browsers[browserId].windows) {
+        for (Tab &tab : window) {
+            if (tab.id == tabId)
+                tab.url = url;
+        }
+    }
 }
 
 QList<QStringList> FakeBrowserBridge::windows(const QString &browserId) const
 {
-    return m_browsers.value(browserId).windows;
+    QList<QStringList> urls;
+    for (const QList<Tab> &window : m_browsers.value(browserId).windows) {
+        QStringList tabs;
+        for (const Tab &tab : window)
+            tabs.append(tab.url);
+        urls.append(tabs);
+    }
+    return urls;
 }
 
 void FakeBrowserBridge::setConnected(const QString &browserId, bool connected)

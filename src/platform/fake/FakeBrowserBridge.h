@@ -5,6 +5,7 @@
 #include <QList>
 #include <QMap>
 #include <QStringList>
+#include <functional>
 
 namespace stillwick {
 
@@ -20,8 +21,11 @@ public:
     QCoro::Task<BrowserReply> send(BrowserRequest request) override;
     int startCount() const { return m_starts; }
 
-    // Opens a tab in the front window (or in a new front window) and makes it active.
-    void openTab(const QString &browserId, const QString &url, bool newWindow = false);
+    // Opens a tab in the front window (or in a new front window) and makes it active; returns
+    // the tab's id.
+    qint64 openTab(const QString &browserId, const QString &url, bool newWindow = false);
+    // Shows another address in the tab.
+    void navigate(const QString &browserId, qint64 tabId, const QString &url);
     // Windows, front first; each the list of its tabs' addresses.
     QList<QStringList> windows(const QString &browserId) const;
     void setConnected(const QString &browserId, bool connected);
@@ -29,15 +33,21 @@ public:
     // The next request to that browser (or the next one of that action) fails this way.
     void failNext(const QString &browserId, BrowserReply::Error error, int code = 0,
                   std::optional<BrowserRequest::Action> action = std::nullopt);
+    // Runs before each request is answered, as the user may act while a request travels.
+    std::function<void(const BrowserRequest &)> beforeAnswer;
 
     const QList<BrowserRequest> &requests() const { return m_requests; }
     void clearRequests() { m_requests.clear(); }
 
 private:
+    struct Tab {
+        qint64 id = 0;
+        QString url;
+    };
     struct Browser {
         bool running = true;
         bool connected = true;
-        QList<QStringList> windows; // the active tab is the last of the front window
+        QList<QList<Tab>> windows; // the active tab is the last of the front window
         std::optional<BrowserReply> nextFailure;
         std::optional<BrowserRequest::Action> failureAction;
     };
@@ -46,6 +56,7 @@ private:
     QMap<QString, Browser> m_browsers;
     QList<BrowserRequest> m_requests;
     int m_starts = 0;
+    qint64 m_nextTabId = 1;
 };
 
 } // namespace stillwick

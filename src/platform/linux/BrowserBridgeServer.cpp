@@ -59,7 +59,10 @@ QString checkFolder(const QString &folder)
 
 } // namespace
 
-BrowserBridgeServer::BrowserBridgeServer(Clock &clock, QObject *parent) : QObject(parent), m_clock(clock) {}
+BrowserBridgeServer::BrowserBridgeServer(Clock &clock, QObject *parent, QString procRoot)
+    : QObject(parent), m_clock(clock), m_procRoot(std::move(procRoot))
+{
+}
 
 BrowserBridgeServer::~BrowserBridgeServer()
 {
@@ -160,14 +163,24 @@ void BrowserBridgeServer::accept()
         const quint64 id = m_nextConnection++;
         connection->id = id;
         connection->extension.connection = id;
+        // The browser is the process that started the host, as the kernel knows them; read
+        // now, while the host's pid is certainly its own.
+        connection->extension.browserPid = BrowserProcesses::parentOf(peer->pid, m_procRoot);
+        connection->extension.browserExecutable =
+            BrowserProcesses::executableOf(connection->extension.browserPid, m_procRoot);
+        connection->extension.browserId =
+            BrowserProcesses::browserIdForExecutable(connection->extension.browserExecutable);
         connection->socket = socket;
         socket->setParent(this);
+        // Unread input stays in the kernel beyond what one message needs.
+        socket->setReadBufferSize(NativeMessageReader::defaultLimit + qsizetype(sizeof(quint32)));
         connect(socket, &QLocalSocket::readyRead, this, [this, id] { readConnection(id); });
         connect(socket, &QLocalSocket::disconnected, this, [this, id] { dropConnection(id, {}); });
         QPointer<BrowserBridgeServer> self(this);
         connection->handshake = m_clock.callAfter(handshakeSeconds, [self, id] {
             if (self)
-                self->dropConnection(id, QStringLiteral("a peer that did not introduce itself in time"));
+                self->dropConnection(
+                    id, QStringLiteral("a peer that did not introduce itself and its extension in time"));
         });
         m_connections.push_back(std::move(connection));
         // Bytes may have arrived with the connection itself.
@@ -217,11 +230,6 @@ void BrowserBridgeServer::handleMessage(Connection &connection, const QJsonObjec
             return;
         }
         connection.identified = true;
-        connection.handshake.reset();
-        connection.extension.browserExecutable = message.value(QLatin1String("browserExecutable")).toString();
-        connection.extension.browserPid = qint64(message.value(QLatin1String("browserPid")).toDouble());
-        connection.extension.browserId =
-            BrowserProcesses::browserIdForExecutable(connection.extension.browserExecutable);
         return;
     }
     if (const QString error = BrowserProtocol::checkFromExtension(message); !error.isEmpty()) {
@@ -234,6 +242,7 @@ void BrowserBridgeServer::handleMessage(Connection &connection, const QJsonObjec
         connection.extension.extensionVersion = message.value(QLatin1String("version")).toString();
         if (!connection.ready) {
             connection.ready = true;
+            connection.handshake.reset();
             qCInfo(lcBrowserBridge, "extension connected in %s (%s, %s)",
                    qPrintable(connection.extension.browserName),
                    qPrintable(connection.extension.browserId.isEmpty() ? QStringLiteral("unknown browser")
@@ -319,6 +328,12 @@ BrowserBridgeServer::request(quint64 connectionId, QJsonObject request, double t
     if (const QString error = BrowserProtocol::checkRequest(request); !error.isEmpty())
         co_return Reply{Reply::Status::protocolError, {}, QStringLiteral("invalid request: %1").arg(error)};
 
+    const QByteArray frame = NativeMessageReader::encode(request);
+    if (connection->socket->bytesToWrite() + frame.size() > maxUnsentBytes) {
+        // It has stopped reading: what is sent would only pile up here.
+        dropConnection(connectionId, QStringLiteral("a peer that does not read what it is sent"));
+        co_return Reply{Reply::Status::disconnected, {}, QStringLiteral("the browser's extension went away")};
+    }
     connection->pending.insert(pending->id, pending);
     QPointer<BrowserBridgeServer> self(this);
     pending->timer = m_clock.callAfter(timeoutSeconds, [self, pending, timeoutSeconds] {
@@ -327,7 +342,7 @@ BrowserBridgeServer::request(quint64 connectionId, QJsonObject request, double t
                 pending,
                 {Reply::Status::timedOut, {}, QStringLiteral("no answer within %1 s").arg(timeoutSeconds)});
     });
-    connection->socket->write(NativeMessageReader::encode(request));
+    connection->socket->write(frame);
     // Nothing of the server is touched after this wait: it may be gone by then.
     co_return co_await pending->reply.wait();
 }

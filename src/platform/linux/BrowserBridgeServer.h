@@ -16,15 +16,16 @@ class Clock;
 // The app's end of the companion extension: a local socket, owner-only, that our
 // native-messaging hosts connect to. It refuses peers of other users and anything that does
 // not speak the protocol, knows which browsers have our extension connected, and sends them
-// requests with ids and a time limit.
+// requests with ids and a time limit. Which browser a host serves is read from the kernel and
+// the process table (the host's parent), never taken from what the host says.
 class BrowserBridgeServer : public QObject {
     Q_OBJECT
 public:
     // One browser profile with our extension connected, through one host.
     struct Extension {
         quint64 connection = 0;
-        // The supported browser's desktop-entry id, judged from the executable that started
-        // the host; empty for a browser we do not know.
+        // The supported browser's desktop-entry id, judged from the executable of the process
+        // that started the host; empty for a browser we do not know.
         QString browserId;
         // As the extension names its browser ("Chromium", "Firefox", ...).
         QString browserName;
@@ -47,11 +48,15 @@ public:
     };
 
     static constexpr double defaultTimeoutSeconds = 3.0;
-    // A peer must introduce itself within this time.
+    // A peer must introduce itself and its extension within this time, or it is dropped.
     static constexpr double handshakeSeconds = 5.0;
     static constexpr int maxConnections = 32;
+    // What may wait for a peer to read it; a peer that leaves more unread is dropped.
+    static constexpr qsizetype maxUnsentBytes = 256 * 1024;
 
-    explicit BrowserBridgeServer(Clock &clock, QObject *parent = nullptr);
+    // `procRoot` is the process table the peers' browsers are read from (a test gives its own).
+    explicit BrowserBridgeServer(Clock &clock, QObject *parent = nullptr,
+                                 QString procRoot = QStringLiteral("/proc"));
     ~BrowserBridgeServer() override;
 
     // Listens on `path` (the protocol's socket in $XDG_RUNTIME_DIR when empty). Refuses a
@@ -90,6 +95,7 @@ private:
     void settle(std::shared_ptr<Pending> pending, Reply reply);
 
     Clock &m_clock;
+    QString m_procRoot;
     QLocalServer *m_server = nullptr;
     QString m_path;
     QString m_error;

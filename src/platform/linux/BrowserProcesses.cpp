@@ -1,6 +1,7 @@
 #include "BrowserProcesses.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <sys/stat.h>
@@ -36,6 +37,32 @@ QString browserIdForExecutable(const QString &path)
     // The kernel's name for an executable replaced on disk by an upgrade while it runs.
     name.remove(QStringLiteral(" (deleted)"));
     return browserByExecutableName().value(name);
+}
+
+qint64 parentOf(qint64 pid, const QString &procRoot)
+{
+    if (pid <= 0)
+        return 0;
+    QFile status(procRoot + QStringLiteral("/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    // Far more than the few lines before "PPid:" ever take.
+    const QList<QByteArray> lines = status.read(16 * 1024).split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith("PPid:")) {
+            bool ok = false;
+            const qint64 parent = line.mid(5).trimmed().toLongLong(&ok);
+            return ok && parent > 0 ? parent : 0;
+        }
+    }
+    return 0;
+}
+
+QString executableOf(qint64 pid, const QString &procRoot)
+{
+    if (pid <= 0)
+        return {};
+    return QFile::symLinkTarget(procRoot + QStringLiteral("/%1/exe").arg(pid));
 }
 
 bool isKnownBrowser(const QString &browserId)

@@ -11,7 +11,6 @@ namespace {
 constexpr qsizetype maxNameLength = 64;
 constexpr qsizetype maxErrorLength = 200;
 constexpr qsizetype maxOriginLength = 512;
-constexpr qsizetype maxPathLength = 4096;
 // Request ids are counted by the app; tab ids are the browser's, JavaScript safe integers.
 constexpr double maxRequestId = 2147483647.0;
 constexpr double maxTabId = 9007199254740991.0;
@@ -109,6 +108,8 @@ QString checkRequest(const QJsonObject &message)
     if (type == QLatin1String("closeTab") || type == QLatin1String("blankTab")) {
         if (!isWhole(message.value(QLatin1String("tabId")), 0, maxTabId))
             return QStringLiteral("\"tabId\" must be a whole number");
+        if (message.contains(QLatin1String("url")))
+            return checkText(message, "url", maxUrlLength, true);
         return {};
     }
     return QStringLiteral("unknown request type");
@@ -118,17 +119,7 @@ QString checkHostHello(const QJsonObject &message)
 {
     if (message.value(QLatin1String("type")).toString() != QLatin1String("host"))
         return QStringLiteral("the first message must introduce the host");
-    if (const QString error =
-            firstError({checkProtocol(message), checkText(message, "origin", maxOriginLength),
-                        checkText(message, "browserExecutable", maxPathLength, true)});
-        !error.isEmpty())
-        return error;
-    const QString executable = message.value(QLatin1String("browserExecutable")).toString();
-    if (!executable.isEmpty() && !executable.startsWith(QLatin1Char('/')))
-        return QStringLiteral("\"browserExecutable\" must be an absolute path");
-    if (!isWhole(message.value(QLatin1String("browserPid")), 0, maxRequestId))
-        return QStringLiteral("\"browserPid\" must be a whole number");
-    return {};
+    return firstError({checkProtocol(message), checkText(message, "origin", maxOriginLength)});
 }
 
 QString checkResult(const QString &requestType, const QJsonObject &result)
@@ -148,14 +139,19 @@ QString checkResult(const QString &requestType, const QJsonObject &result)
             return checkBool(result, "focused");
         return {};
     }
-    const QString expected = requestType == QLatin1String("closeTab")   ? QStringLiteral("closed")
-                             : requestType == QLatin1String("blankTab") ? QStringLiteral("blanked")
-                                                                        : QString();
-    if (expected.isEmpty())
-        return QStringLiteral("unknown request type");
-    if (result.value(QLatin1String("outcome")).toString() != expected)
-        return QStringLiteral("\"outcome\" must be \"%1\"").arg(expected);
-    return {};
+    const QString outcome = result.value(QLatin1String("outcome")).toString();
+    if (requestType == QLatin1String("closeTab")) {
+        // The only tab of the only window is blanked instead: closing it would close the browser.
+        if (outcome != QLatin1String("closed") && outcome != QLatin1String("blanked"))
+            return QStringLiteral("\"outcome\" must be \"closed\" or \"blanked\"");
+        return {};
+    }
+    if (requestType == QLatin1String("blankTab")) {
+        if (outcome != QLatin1String("blanked"))
+            return QStringLiteral("\"outcome\" must be \"blanked\"");
+        return {};
+    }
+    return QStringLiteral("unknown request type");
 }
 
 } // namespace stillwick::BrowserProtocol

@@ -10,13 +10,16 @@
 //   extension -> app   {"type":"hello","protocol":1,"browser":"Chromium","version":"1.0"}
 //                      {"type":"reply","id":7,"ok":true,"result":{...}}
 //                      {"type":"reply","id":7,"ok":false,"error":"..."}
-//   host -> app        {"type":"host","protocol":1,"origin":"chrome-extension://.../",
-//                       "browserExecutable":"/usr/lib/chromium/chromium","browserPid":123}
+//   host -> app        {"type":"host","protocol":1,"origin":"chrome-extension://.../"}
 //   app -> extension   {"id":7,"type":"frontTab"}
-//                      {"id":8,"type":"closeTab","tabId":42} / {"id":9,"type":"blankTab","tabId":42}
+//                      {"id":8,"type":"closeTab","tabId":42,"url":"https://..."}
+//                      {"id":9,"type":"blankTab","tabId":42}
 //
 // Results: frontTab {"window":false} or {"window":true,"url":"...","tabId":42,"lastTab":false,
-// "focused":true}; closeTab {"outcome":"closed"}; blankTab {"outcome":"blanked"}.
+// "focused":true}; closeTab {"outcome":"closed"} or, for the only tab of the only window,
+// {"outcome":"blanked"}; blankTab {"outcome":"blanked"}. closeTab acts only on that tab, only
+// while it shows "url" (when given) and its window has the focus; otherwise it is refused.
+// The app learns which browser a host serves from the host's process, never from a message.
 namespace stillwick::BrowserProtocol {
 
 inline constexpr int version = 1;

@@ -98,28 +98,36 @@ QCoro::Task<BrowserReply> ExtensionBrowserBridge::send(BrowserRequest request)
         co_return BrowserReply::failure(m_isRunning(request.browserId) ? BrowserReply::Error::notConnected
                                                                        : BrowserReply::Error::notRunning);
     }
-    QPointer<BrowserBridgeServer> server(&m_server);
+    if (request.action == BrowserRequest::Action::closeFrontTab)
+        co_return co_await closeTab(request);
+
     const FrontTab front = co_await frontTab(m_server, extensions);
     if (front.failure)
         co_return failureOf(*front.failure);
-    const bool readOnly = request.action == BrowserRequest::Action::readFrontTab;
     if (!front.tab)
-        co_return BrowserReply::answer(readOnly ? QString() : QStringLiteral("no-window"));
-    if (readOnly)
-        co_return BrowserReply::answer(front.tab->value(QLatin1String("url")).toString());
-    if (!server)
-        co_return BrowserReply::failure(BrowserReply::Error::failed, connectionLost);
+        co_return BrowserReply::answer(QString());
+    const QString url = front.tab->value(QLatin1String("url")).toString();
+    const BrowserTab tab{front.connection, qint64(front.tab->value(QLatin1String("tabId")).toDouble()), url};
+    co_return BrowserReply::answer(url, tab);
+}
 
-    // Closing the last tab would close the browser: that one is blanked instead.
-    const bool lastTab = front.tab->value(QLatin1String("lastTab")).toBool();
-    const QJsonObject action{
-        {QStringLiteral("type"), lastTab ? QStringLiteral("blankTab") : QStringLiteral("closeTab")},
-        {QStringLiteral("tabId"), front.tab->value(QLatin1String("tabId"))}};
-    const Reply reply = co_await server->request(front.connection, action);
+QCoro::Task<BrowserReply> ExtensionBrowserBridge::closeTab(BrowserRequest request)
+{
+    // Only the tab that was read, through the profile that showed it: the extension closes it
+    // while it still shows that address in the focused window, and refuses otherwise.
+    bool connected = false;
+    for (const BrowserBridgeServer::Extension &extension : m_server.extensions(request.browserId))
+        connected = connected || (request.tab && extension.connection == request.tab->profile);
+    if (!request.tab || !connected)
+        co_return BrowserReply::failure(BrowserReply::Error::noSuchTarget);
+    const QJsonObject action{{QStringLiteral("type"), QStringLiteral("closeTab")},
+                             {QStringLiteral("tabId"), request.tab->id},
+                             {QStringLiteral("url"), request.tab->url}};
+    const Reply reply = co_await m_server.request(request.tab->profile, action);
     if (reply.status == Reply::Status::ok)
-        co_return BrowserReply::answer(lastTab ? QStringLiteral("blanked") : QStringLiteral("closed"));
+        co_return BrowserReply::answer(reply.result.value(QLatin1String("outcome")).toString());
     if (reply.status == Reply::Status::refused) {
-        // The tab went away between the two requests (the user closed it, say).
+        // The tab went away, shows another address or lost the focus since it was read.
         qCInfo(lcBrowserBridge, "the tab to close was not there: %s", qPrintable(reply.error));
         co_return BrowserReply::failure(BrowserReply::Error::noSuchTarget);
     }

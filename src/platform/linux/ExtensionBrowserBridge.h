@@ -8,9 +8,10 @@ namespace stillwick {
 
 class BrowserBridgeServer;
 
-// The browser bridge over our companion extension: each request becomes one or two requests
-// to the extension connected for that browser (through BrowserBridgeServer). A browser that
-// runs without our extension answers notConnected; one that does not run, notRunning.
+// The browser bridge over our companion extension: reading asks each profile of the browser
+// for its front tab (the one with the focused window wins), closing asks the profile that
+// showed the tab (through BrowserBridgeServer). A browser that runs without our extension
+// answers notConnected; one that does not run, notRunning.
 class ExtensionBrowserBridge final : public BrowserBridge {
 public:
     // Codes of `failed` replies.
@@ -31,6 +32,8 @@ public:
     QCoro::Task<BrowserReply> send(BrowserRequest request) override;
 
 private:
+    QCoro::Task<BrowserReply> closeTab(BrowserRequest request);
+
     BrowserBridgeServer &m_server;
     std::function<bool(const QString &)> m_isRunning;
 };

@@ -6,7 +6,6 @@
 #include "platform/linux/SystemClock.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QSocketNotifier>
@@ -65,8 +64,6 @@ int NativeMessagingHost::run(int argc, char **argv)
     Options options;
     isHostLaunch(QCoreApplication::arguments(), &options.origin);
     options.socketPath = BrowserProtocol::socketPath();
-    options.browserPid = getppid();
-    options.browserExecutable = QFile::symLinkTarget(QStringLiteral("/proc/%1/exe").arg(options.browserPid));
     SystemClock clock;
     NativeMessagingHost host(options, clock);
     QObject::connect(
@@ -129,8 +126,25 @@ void NativeMessagingHost::handleBrowserMessage(const QJsonObject &message)
     if (message.value(QLatin1String("type")).toString() == QLatin1String("hello"))
         m_extensionHello = message;
     // A reply while the app is away answers a request nobody waits for any more.
-    if (m_appReady)
-        m_app->write(NativeMessageReader::encode(message));
+    if (!m_appReady)
+        return;
+    m_app->write(NativeMessageReader::encode(message));
+    if (m_app->bytesToWrite() > maxPendingToApp)
+        setBrowserPaused(true);
+}
+
+void NativeMessagingHost::appDrained()
+{
+    if (m_browserPaused && m_app && m_app->bytesToWrite() <= resumePendingToApp)
+        setBrowserPaused(false);
+}
+
+void NativeMessagingHost::setBrowserPaused(bool paused)
+{
+    m_browserPaused = paused;
+    // The browser's writes then wait in the pipe, and the browser itself holds back.
+    if (m_browserNotifier && !m_finished)
+        m_browserNotifier->setEnabled(!paused);
 }
 
 bool NativeMessagingHost::writeBrowser(const QJsonObject &message)
@@ -163,6 +177,7 @@ void NativeMessagingHost::connectApp()
     m_app = socket;
     connect(socket, &QLocalSocket::connected, this, &NativeMessagingHost::onAppConnected);
     connect(socket, &QLocalSocket::readyRead, this, &NativeMessagingHost::readApp);
+    connect(socket, &QLocalSocket::bytesWritten, this, &NativeMessagingHost::appDrained);
     connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
         if (socket == m_app)
             dropApp({});
@@ -185,8 +200,6 @@ void NativeMessagingHost::onAppConnected()
         {QStringLiteral("type"), QStringLiteral("host")},
         {QStringLiteral("protocol"), BrowserProtocol::version},
         {QStringLiteral("origin"), m_options.origin},
-        {QStringLiteral("browserExecutable"), m_options.browserExecutable},
-        {QStringLiteral("browserPid"), m_options.browserPid},
     }));
     if (m_extensionHello)
         m_app->write(NativeMessageReader::encode(*m_extensionHello));
@@ -229,6 +242,9 @@ void NativeMessagingHost::dropApp(const QString &reason)
         socket->abort();
         socket->deleteLater();
     }
+    // What waited for the app went with the connection.
+    if (m_browserPaused)
+        setBrowserPaused(false);
     if (wasReady)
         Q_EMIT appDisconnected();
     scheduleRetry();

@@ -20,7 +20,9 @@ class ClockTimer;
 // It relays between the browser (length-prefixed JSON on standard input and output) and the
 // running app (the same framing on the app's owner-only local socket), checking every message
 // both ways. It lives as long as the browser keeps the extension's port open; while the app is
-// not running it keeps trying to reach it. Bad input from the browser ends the host with an
+// not running it keeps trying to reach it. While the app does not read what the host passes on,
+// the host stops reading the browser, so what waits for the app stays bounded. Bad input from
+// the browser ends the host with an
 // error on standard error (which the browser logs); bad input from the app drops that
 // connection only.
 class NativeMessagingHost : public QObject {
@@ -32,11 +34,13 @@ public:
         QString socketPath;
         // The extension's origin (Chromium) or add-on id (Firefox), as the browser gave it.
         QString origin;
-        // The browser that started the host: its process and executable.
-        qint64 browserPid = 0;
-        QString browserExecutable;
         double retrySeconds = 2.0;
     };
+
+    // Bytes waiting for the app beyond which the host stops reading the browser, and the level
+    // they must fall to before it reads again.
+    static constexpr qsizetype maxPendingToApp = 1024 * 1024;
+    static constexpr qsizetype resumePendingToApp = 64 * 1024;
 
     NativeMessagingHost(Options options, Clock &clock, QObject *parent = nullptr);
     ~NativeMessagingHost() override;
@@ -63,6 +67,8 @@ private:
     void connectApp();
     void onAppConnected();
     void readApp();
+    void appDrained();
+    void setBrowserPaused(bool paused);
     void dropApp(const QString &reason);
     void scheduleRetry();
     void finish(int exitCode, const QString &reason);
@@ -74,6 +80,7 @@ private:
     QSocketNotifier *m_browserNotifier = nullptr;
     QLocalSocket *m_app = nullptr;
     bool m_appReady = false;
+    bool m_browserPaused = false; // not reading the browser until the app catches up
     std::optional<QJsonObject> m_extensionHello;
     std::unique_ptr<ClockTimer> m_retry;
     bool m_finished = false;
