@@ -3,6 +3,7 @@
 #include "PreferencesStore.h"
 #include "VerdaleRouting.h"
 #include "platform/Defaults.h"
+#include "platform/JsonText.h"
 #include "sessions/Logging.h"
 
 #include <QJsonArray>
@@ -23,7 +24,7 @@ const QString onlyBreakModeText =
 Result<QList<FocusMode>> decodeModes(const QByteArray &data)
 {
     QJsonParseError parseError;
-    const QJsonDocument document = QJsonDocument::fromJson(data, &parseError);
+    const QJsonDocument document = JsonText::parse(data, &parseError);
     if (parseError.error != QJsonParseError::NoError)
         return Error{parseError.errorString()};
     if (!document.isArray())

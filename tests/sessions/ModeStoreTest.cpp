@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 #include "platform/Defaults.h"
 #include "sessions/PreferencesStore.h"
+#include "sessions/SiteMatcher.h"
 #include "testing/Fixtures.h"
 
 #include <QJsonArray>
@@ -161,6 +162,19 @@ TEST_F(ModeStoreTest, StoredWebsitesReadBackAsStoredAcrossLaunches)
         store.update(store.modes()[0]);
         EXPECT_EQ(store.modes()[0].blockedSites, stored) << "launch " << launch;
     }
+}
+
+// A stored website beginning with U+FEFF (not white space) is no host: it blocks nothing,
+// rather than being read back as the host after it.
+TEST_F(ModeStoreTest, AStoredSiteBeginningWithAByteOrderMarkBlocksNothing)
+{
+    defaults()->setData(QStringLiteral("focusModes"),
+                        "[{\"id\":\"11111111-1111-4111-8111-111111111111\",\"name\":\"Deep\","
+                        "\"blockedSites\":[\"\xEF\xBB\xBFvideo.example\"]}]");
+    ModeStore &store = relaunch();
+    ASSERT_EQ(store.modes().size(), 1);
+    EXPECT_EQ(SiteMatcher::match(QStringLiteral("https://video.example/"), store.modes()[0].blockedSites),
+              std::nullopt);
 }
 
 TEST_F(ModeStoreTest, LookupNeverFails)
