@@ -112,7 +112,10 @@ TEST(DesktopEntryIndex, PrefersShownEntriesWhateverTheListingOrder)
     const QByteArray exec = "Exec=" + program.toUtf8() + "\n";
     const QList<std::pair<QString, QByteArray>> files = {
         {"aa-helper.desktop", "NoDisplay=true\nStartupWMClass=Tool\n" + exec},
+        {"ab-tool.desktop", "StartupWMClass=Tool\n" + exec},
+        {"cd-tool.desktop", "StartupWMClass=Tool\n" + exec},
         {"mm-tool.desktop", "StartupWMClass=Tool\n" + exec},
+        {"tool-two.desktop", "StartupWMClass=Tool\n" + exec},
         {"zz-tool.desktop", "StartupWMClass=Tool\n" + exec},
         {"Viewer.desktop", "NoDisplay=true\n"},
         {"viewer.desktop", ""},
@@ -129,8 +132,8 @@ TEST(DesktopEntryIndex, PrefersShownEntriesWhateverTheListingOrder)
         }
         const DesktopEntryIndex index = DesktopEntryIndex::scan({folder});
         const QString label = reversed ? "reversed" : "forward";
-        EXPECT_EQ(index.identify({{}, "tool", "Tool", {}}).id, "mm-tool") << label.toStdString();
-        EXPECT_EQ(index.identify({{}, "x", "X", QFileInfo(program).canonicalFilePath()}).id, "mm-tool")
+        EXPECT_EQ(index.identify({{}, "tool", "Tool", {}}).id, "ab-tool") << label.toStdString();
+        EXPECT_EQ(index.identify({{}, "x", "X", QFileInfo(program).canonicalFilePath()}).id, "ab-tool")
             << label.toStdString();
         EXPECT_EQ(index.identify({{}, "viewer", "Viewer", {}}).id, "viewer") << label.toStdString();
     }
