@@ -389,14 +389,12 @@ TEST_F(X11Fixture, NoFocusedWindowEndsTheGracePeriod)
 {
     FakeClock clock;
     MonitorRig rig(clock);
+    QStringList reported;
+    QObject::connect(&rig.workspace, &Workspace::applicationActivated,
+                     [&](const RunningApplication &application) { reported.append(application.id); });
     const QString alpha = startWindow("alpha");
     activate(alpha);
-    ASSERT_TRUE(test::waitUntil(
-        [&] {
-            return rig.workspace.frontmostApplication() &&
-                   rig.workspace.frontmostApplication()->id == "test.alpha";
-        },
-        windowTimeoutMs));
+    ASSERT_TRUE(test::waitUntil([&] { return reported.contains("test.alpha"); }, windowTimeoutMs));
     rig.startSession(false); // Alpha in front: its grace period starts
 
     minimize(alpha);
