@@ -1,7 +1,6 @@
 #include "BannerPresenter.h"
 
 #include "platform/Clock.h"
-#include "platform/WindowHints.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -228,9 +227,8 @@ private:
     bool m_translucent = false;
 };
 
-BannerPresenter::BannerPresenter(Clock &clock, std::function<bool()> compositing, QObject *parent,
-                                 WindowHints *windowHints)
-    : QObject(parent), m_clock(clock), m_compositing(std::move(compositing)), m_windowHints(windowHints)
+BannerPresenter::BannerPresenter(Clock &clock, std::function<bool()> compositing, QObject *parent)
+    : QObject(parent), m_clock(clock), m_compositing(std::move(compositing))
 {
 }
 
@@ -262,8 +260,11 @@ void BannerPresenter::show(const Content &content, double duration)
             m_panel->setAttribute(Qt::WA_TranslucentBackground);
     }
     const bool hasAction = content.actionTitle.has_value() && content.action;
-    Qt::WindowFlags flags =
-        Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::WindowDoesNotAcceptFocus;
+    // Kept out of the window manager's hands: a managed window, even one kept above, stays on
+    // its workspace and under a focused full-screen window (openbox, KWin); this one shows on
+    // every workspace, over full-screen windows, and out of the window cycle.
+    Qt::WindowFlags flags = Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint |
+                            Qt::WindowDoesNotAcceptFocus | Qt::X11BypassWindowManagerHint;
     if (!hasAction)
         flags |= Qt::WindowTransparentForInput; // click-through
     if (m_panel->windowFlags() != flags)
@@ -278,9 +279,6 @@ void BannerPresenter::show(const Content &content, double duration)
     };
     m_panel->setContent(content, translucent);
     position();
-    // Asked anew at every showing: window managers drop both when a window is hidden.
-    if (m_windowHints && !m_panel->isVisible())
-        m_windowHints->showOnEveryWorkspaceAbove(quintptr(m_panel->winId()));
     m_panel->show();
     m_panel->raise();
 

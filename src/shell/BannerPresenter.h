@@ -17,11 +17,10 @@ namespace stillwick {
 class BannerView;
 class Clock;
 class ClockTimer;
-class WindowHints;
 
 // The in-app banner: a small floating window in the top-right corner of the screen under the
-// mouse, shown without taking focus on every workspace and above other windows, hidden again
-// after its time. One window, reused.
+// mouse, shown without taking focus on every workspace and above full-screen windows, hidden
+// again after its time. One window, reused.
 class BannerPresenter : public QObject, public Banner {
     Q_OBJECT
 public:
@@ -30,10 +29,8 @@ public:
     static constexpr int margin = 16;
 
     // `compositing` tells whether a compositor runs, so the banner may be translucent with
-    // rounded corners; without one it is drawn opaque and square. `windowHints` puts the banner
-    // on every workspace and above full-screen windows (the desktop's own hints; none offscreen).
-    explicit BannerPresenter(Clock &clock, std::function<bool()> compositing = {}, QObject *parent = nullptr,
-                             WindowHints *windowHints = nullptr);
+    // rounded corners; without one it is drawn opaque and square.
+    explicit BannerPresenter(Clock &clock, std::function<bool()> compositing = {}, QObject *parent = nullptr);
     ~BannerPresenter() override;
 
     void show(const Content &content, double duration) override;
@@ -51,7 +48,6 @@ private:
 
     Clock &m_clock;
     std::function<bool()> m_compositing;
-    WindowHints *m_windowHints = nullptr;
     QPointer<BannerView> m_panel;
     std::unique_ptr<ClockTimer> m_dismissTask;
 };
