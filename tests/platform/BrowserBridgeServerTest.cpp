@@ -80,7 +80,7 @@ TEST_F(BrowserBridgeServerTest, KnowsWhichBrowserEachExtensionRunsIn)
     connectExtension(other, "/opt/some/unknown-browser");
     ASSERT_TRUE(waitUntil([&] { return server.extensions().size() == 3; }));
 
-    EXPECT_EQ(server.extensions("chromium").size(), 1);
+    ASSERT_EQ(server.extensions("chromium").size(), 1);
     EXPECT_EQ(server.extensions("chromium").first().browserPid, 321);
     ASSERT_EQ(server.extensions("firefox-esr").size(), 1);
     EXPECT_EQ(server.extensions("firefox-esr").first().browserName, QStringLiteral("Firefox"));
@@ -305,8 +305,8 @@ TEST_F(BrowserBridgeServerTest, APeerThatDoesNotReadIsDropped)
             EXPECT_TRUE(refused.isEmpty());
             EXPECT_EQ(server.extensions().size(), 1);
         } else {
-            ASSERT_EQ(refused.size(), 1);
-            EXPECT_EQ(refused.first(), QStringLiteral("a peer that does not read what it is sent"));
+            // No ASSERT here: the waiting requests below must be settled whatever happens.
+            EXPECT_EQ(refused, QStringList{QStringLiteral("a peer that does not read what it is sent")});
             EXPECT_TRUE(server.extensions().isEmpty());
         }
         QObject::disconnect(watch);
