@@ -81,6 +81,17 @@ protected:
         return access;
     }
 
+    // One request through the bridge, as the site blocker sends it.
+    BrowserReply ask(BrowserRequest request)
+    {
+        std::optional<BrowserReply> reply;
+        [](BrowserBridge &to, BrowserRequest r, std::optional<BrowserReply> &out) -> QCoro::Task<void> {
+            out = co_await to.send(std::move(r));
+        }(bridge, std::move(request), reply);
+        waitUntil([&] { return reply.has_value(); }, browserTimeoutMs);
+        return reply.value_or(BrowserReply::failure(BrowserReply::Error::failed, -1));
+    }
+
     bool extensionConnects(const QString &browserId)
     {
         return waitUntil([&] { return !server.extensions(browserId).isEmpty(); }, browserTimeoutMs);
@@ -175,27 +186,19 @@ TEST_F(EndToEndBrowserTest, ChromiumClosesTheTabThatWasReadNotTheOneInFrontNow)
     ASSERT_TRUE(chromium.open(blocked));
     EXPECT_TRUE(waitUntil([&] { return served(blocked); }));
 
-    const auto send = [this](BrowserRequest request) {
-        std::optional<BrowserReply> reply;
-        [](BrowserBridge &to, BrowserRequest r, std::optional<BrowserReply> &out) -> QCoro::Task<void> {
-            out = co_await to.send(std::move(r));
-        }(bridge, std::move(request), reply);
-        waitUntil([&] { return reply.has_value(); }, browserTimeoutMs);
-        return reply.value_or(BrowserReply::failure(BrowserReply::Error::failed, -1));
-    };
     const SupportedBrowser browser = *SupportedBrowser::browser(QStringLiteral("chromium"));
     BrowserReply read;
     ASSERT_TRUE(waitUntil(
         [&] {
-            read = send(browser.readRequest());
+            read = ask(browser.readRequest());
             return read.value == blocked;
         },
         browserTimeoutMs));
     ASSERT_TRUE(read.tab.has_value());
 
     ASSERT_TRUE(chromium.activate(allowedTab));
-    ASSERT_TRUE(waitUntil([&] { return send(browser.readRequest()).value == allowed; }, browserTimeoutMs));
-    const BrowserReply close = send(browser.closeRequest(*read.tab));
+    ASSERT_TRUE(waitUntil([&] { return ask(browser.readRequest()).value == allowed; }, browserTimeoutMs));
+    const BrowserReply close = ask(browser.closeRequest(*read.tab));
     EXPECT_EQ(close.error, BrowserReply::Error::none);
     EXPECT_EQ(close.value, QStringLiteral("closed"));
     ASSERT_TRUE(waitUntil([&] { return (tabs = chromium.tabs()).size() == 1; }));
@@ -203,8 +206,42 @@ TEST_F(EndToEndBrowserTest, ChromiumClosesTheTabThatWasReadNotTheOneInFrontNow)
     EXPECT_EQ(tabs.first().id, allowedTab);
 
     // The tab that was read is gone now: closing it again touches nothing.
-    EXPECT_EQ(send(browser.closeRequest(*read.tab)).error, BrowserReply::Error::noSuchTarget);
+    EXPECT_EQ(ask(browser.closeRequest(*read.tab)).error, BrowserReply::Error::noSuchTarget);
     EXPECT_EQ(chromium.tabs().size(), 1);
+}
+
+// The tab moved on to another page between the read and the close: it is left alone.
+TEST_F(EndToEndBrowserTest, FirefoxLeavesATabThatShowsAnotherAddressSinceItWasRead)
+{
+    Firefox firefox;
+    QString error;
+    ASSERT_TRUE(firefox.start(allowed, &error)) << error.toStdString();
+    ASSERT_TRUE(firefox.command(QStringLiteral("Addon:Install"),
+                                {{"path", extensionDir}, {"temporary", true}}, &error))
+        << error.toStdString();
+    ASSERT_TRUE(extensionConnects(QStringLiteral("firefox-esr")));
+    const QString tab = firefox.newTab();
+    ASSERT_FALSE(tab.isEmpty());
+    ASSERT_TRUE(firefox.command(QStringLiteral("WebDriver:Navigate"), {{"url", blocked}}, &error))
+        << error.toStdString();
+    const SupportedBrowser browser = *SupportedBrowser::browser(QStringLiteral("firefox-esr"));
+    BrowserReply read;
+    ASSERT_TRUE(waitUntil([&] { return (read = ask(browser.readRequest())).value == blocked; }, browserTimeoutMs));
+    ASSERT_TRUE(read.tab.has_value());
+
+    const QString elsewhere = pages.url(QStringLiteral("allowed.test"), QStringLiteral("/elsewhere"));
+    ASSERT_TRUE(firefox.command(QStringLiteral("WebDriver:Navigate"), {{"url", elsewhere}}, &error))
+        << error.toStdString();
+    EXPECT_EQ(ask(browser.closeRequest(*read.tab)).error, BrowserReply::Error::noSuchTarget);
+    EXPECT_EQ(firefox.handles().size(), 2);
+    EXPECT_EQ(firefox.urlOf(tab), elsewhere);
+
+    // Back on the blocked page and read again: now it is closed.
+    ASSERT_TRUE(firefox.command(QStringLiteral("WebDriver:Navigate"), {{"url", blocked}}, &error))
+        << error.toStdString();
+    ASSERT_TRUE(waitUntil([&] { return (read = ask(browser.readRequest())).value == blocked; }, browserTimeoutMs));
+    EXPECT_EQ(ask(browser.closeRequest(*read.tab)).value, QStringLiteral("closed"));
+    EXPECT_TRUE(waitUntil([&] { return firefox.handles().size() == 1; }));
 }
 
 TEST_F(EndToEndBrowserTest, FirefoxClosesTheBlockedTabBlanksTheLastOneAndLeavesTheAllowedPage)
