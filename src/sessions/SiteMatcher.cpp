@@ -1,19 +1,27 @@
 #include "SiteMatcher.h"
 
+#include <QTextBoundaryFinder>
+
 namespace stillwick {
 namespace {
 
-// A delimiter only counts where it stands as a character of its own, not where a combining mark
-// follows it and makes it part of another character.
-bool standsAlone(const QString &text, qsizetype end)
+// A delimiter only counts where it stands as characters of its own: at user-perceived
+// character boundaries on both sides, not where a combining mark, a joiner or a modifier
+// makes it part of another character.
+bool standsAlone(const QString &text, qsizetype at, qsizetype length)
 {
-    return end >= text.size() || !text.at(end).isMark();
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    characters.setPosition(at);
+    if (!characters.isAtBoundary())
+        return false;
+    characters.setPosition(at + length);
+    return characters.isAtBoundary();
 }
 
 qsizetype firstIndex(const QString &text, const QString &needle)
 {
     for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1)) {
-        if (standsAlone(text, at + needle.size()))
+        if (standsAlone(text, at, needle.size()))
             return at;
     }
     return -1;
@@ -23,7 +31,7 @@ qsizetype lastIndex(const QString &text, const QString &needle)
 {
     for (qsizetype at = text.lastIndexOf(needle); at >= 0;
          at = at > 0 ? text.lastIndexOf(needle, at - 1) : -1) {
-        if (standsAlone(text, at + needle.size()))
+        if (standsAlone(text, at, needle.size()))
             return at;
     }
     return -1;

@@ -1,5 +1,6 @@
 #include "sessions/SiteMatcher.h"
 
+#include <QStringDecoder>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -8,7 +9,9 @@ namespace {
 
 std::optional<QString> normalized(const char *text)
 {
-    return SiteMatcher::normalize(QString::fromUtf8(text));
+    // fromUtf8() would drop a leading U+FEFF before the matcher sees it.
+    QStringDecoder decode(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    return SiteMatcher::normalize(decode(QByteArrayView(text)));
 }
 
 } // namespace
@@ -32,6 +35,9 @@ TEST(SiteMatcher, NormalizesToTheBareHost)
         // A delimiter at the very start still cuts there.
         {"://example.com", "example.com"},
         {"@example.com", "example.com"},
+        // White space is the Unicode white-space set: no-break and ideographic spaces, line
+        // and paragraph separators and NEL go; other invisible characters do not.
+        {"\u00a0\u3000news.example\u2028\u2029\u0085", "news.example"},
     };
     for (const auto &[input, expected] : cases)
         EXPECT_EQ(normalized(input), QString::fromUtf8(expected)) << input;
@@ -51,9 +57,16 @@ TEST(SiteMatcher, RejectsWhatIsNotAHost)
         "exa_mple.com",
         "ex\tample.com",
         "bücher.de",
+        "\ufeffvideo.example", // U+FEFF is no white space
+        "video.example\ufeff",
+        "\u200bvideo.example",
         "https://",
         "example.com\u0301",
         "/\u0301example.com",
+        // A delimiter joined to the next character by a joiner or a modifier is no delimiter.
+        "video.example/\u200d",
+        "video.example#\U0001F3FB",
+        "video.example:\u200d8080",
     };
     for (const char *input : cases)
         EXPECT_EQ(normalized(input), std::nullopt) << input;
