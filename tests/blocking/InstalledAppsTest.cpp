@@ -90,20 +90,24 @@ TEST(InstalledApps, LoadsOffTheMainThreadAndFilters)
 // replaces the newer one.
 TEST(InstalledApps, AnOlderScanFinishingLastDoesNotReplaceANewerOne)
 {
+    QSemaphore firstStarted;
     QSemaphore releaseFirst;
     std::atomic<int> calls{0};
     std::atomic<int> returned{0};
     InstalledApps catalogue([&](const QStringList &) {
         const bool first = calls++ == 0;
-        if (first)
+        if (first) {
+            firstStarted.release();
             releaseFirst.acquire();
+        }
         ++returned;
         return QList<InstalledApp>{first ? InstalledApp{"old.app", "Old", "/old.desktop"}
                                          : InstalledApp{"new.app", "New", "/new.desktop"}};
     });
     catalogue.reload();
+    firstStarted.acquire(); // the second scan starts while the first runs
     catalogue.reload();
-    ASSERT_TRUE(test::waitUntil([&] { return ids(catalogue.apps()) == QStringList{"new.app"}; }));
+    EXPECT_TRUE(test::waitUntil([&] { return ids(catalogue.apps()) == QStringList{"new.app"}; }));
     EXPECT_FALSE(catalogue.isLoading()); // the first scan to finish ends the loading state
 
     releaseFirst.release();
