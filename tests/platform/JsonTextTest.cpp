@@ -48,7 +48,7 @@ TEST(JsonText, StoredAndReceivedTextsKeepALeadingByteOrderMark)
 {
     QTemporaryDir dir;
     const QString site = bom + QStringLiteral("video.example");
-    ASSERT_TRUE(Defaults(dir.path(), QStringLiteral("suite")).set(QStringLiteral("site"), site));
+    ASSERT_TRUE(Defaults(dir.path(), QStringLiteral("suite")).set(QStringLiteral("site"), site).ok());
     EXPECT_EQ(Defaults(dir.path(), QStringLiteral("suite")).stringValue(QStringLiteral("site")), site);
 
     NativeMessageReader reader;
