@@ -80,7 +80,8 @@ void DistractionMonitor::start()
             handleActivation(application.id.isEmpty() ? std::nullopt : std::optional<QString>(application.id),
                              displayName(application));
         });
-    connect(&m_workspace, &Workspace::frontApplicationCleared, this, &DistractionMonitor::handleNoFrontApplication);
+    connect(&m_workspace, &Workspace::frontApplicationCleared, this,
+            &DistractionMonitor::handleNoFrontApplication);
 }
 
 void DistractionMonitor::handleNoFrontApplication()

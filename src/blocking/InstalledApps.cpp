@@ -31,7 +31,8 @@ InstalledApp toApp(const DesktopEntry &entry)
 
 InstalledApps::InstalledApps(QObject *parent) : InstalledApps(&InstalledApps::scan, parent) {}
 
-InstalledApps::InstalledApps(Scanner scanner, QObject *parent) : QObject(parent), m_scanner(std::move(scanner))
+InstalledApps::InstalledApps(Scanner scanner, QObject *parent)
+    : QObject(parent), m_scanner(std::move(scanner))
 {
 }
 

@@ -13,8 +13,8 @@ const QString fallbackSound = QStringLiteral("Glass");
 
 SoundPlayer::SoundPlayer(PreferencesStore &preferences, SoundOutput &output,
                          std::optional<SoundLibrary> library)
-    : m_preferences(preferences), m_output(output),
-      m_library(library ? *library : SoundLibrary::standard()), m_names(m_library.names())
+    : m_preferences(preferences), m_output(output), m_library(library ? *library : SoundLibrary::standard()),
+      m_names(m_library.names())
 {
 }
 

@@ -226,7 +226,8 @@ TEST_F(EndToEndBrowserTest, FirefoxLeavesATabThatShowsAnotherAddressSinceItWasRe
         << error.toStdString();
     const SupportedBrowser browser = *SupportedBrowser::browser(QStringLiteral("firefox-esr"));
     BrowserReply read;
-    ASSERT_TRUE(waitUntil([&] { return (read = ask(browser.readRequest())).value == blocked; }, browserTimeoutMs));
+    ASSERT_TRUE(
+        waitUntil([&] { return (read = ask(browser.readRequest())).value == blocked; }, browserTimeoutMs));
     ASSERT_TRUE(read.tab.has_value());
 
     const QString elsewhere = pages.url(QStringLiteral("allowed.test"), QStringLiteral("/elsewhere"));
@@ -239,7 +240,8 @@ TEST_F(EndToEndBrowserTest, FirefoxLeavesATabThatShowsAnotherAddressSinceItWasRe
     // Back on the blocked page and read again: now it is closed.
     ASSERT_TRUE(firefox.command(QStringLiteral("WebDriver:Navigate"), {{"url", blocked}}, &error))
         << error.toStdString();
-    ASSERT_TRUE(waitUntil([&] { return (read = ask(browser.readRequest())).value == blocked; }, browserTimeoutMs));
+    ASSERT_TRUE(
+        waitUntil([&] { return (read = ask(browser.readRequest())).value == blocked; }, browserTimeoutMs));
     EXPECT_EQ(ask(browser.closeRequest(*read.tab)).value, QStringLiteral("closed"));
     EXPECT_TRUE(waitUntil([&] { return firefox.handles().size() == 1; }));
 }

@@ -123,8 +123,8 @@ TEST_F(SiteFixture, ClosesTheTabWhoseAddressMatchedNotTheOneInFrontNow)
     };
     clock.advance(1.5);
     EXPECT_EQ(bridge.windows("chromium"),
-              (QList<QStringList>{{"https://news.example/", "https://docs.example/draft",
-                                   "https://docs.example/other"}}));
+              (QList<QStringList>{
+                  {"https://news.example/", "https://docs.example/draft", "https://docs.example/other"}}));
     EXPECT_EQ(reports.size(), 2);
     EXPECT_FALSE(reports.last().closed);
 }

@@ -191,7 +191,9 @@ TEST_F(X11Fixture, NoFocusedWindowMeansNoFrontApplication)
     const QString alpha = startWindow("alpha");
     activate(alpha);
     ASSERT_TRUE(test::waitUntil(
-        [&] { return workspace.frontmostApplication() && workspace.frontmostApplication()->id == "test.alpha"; },
+        [&] {
+            return workspace.frontmostApplication() && workspace.frontmostApplication()->id == "test.alpha";
+        },
         windowTimeoutMs));
     QList<RunningApplication> reported;
     QObject::connect(&workspace, &Workspace::applicationActivated,
@@ -374,8 +376,8 @@ TEST_F(X11Fixture, AHiddenAppOpenedAgainIsHiddenAgain)
     rig.startSession(true);
     const QString alpha = startWindow("alpha"); // openbox gives a new window the focus
     ASSERT_TRUE(waitForState(alpha, "Iconic"));
-    ASSERT_TRUE(test::waitUntil([&] { return !rig.workspace.frontmostApplication().has_value(); },
-                                windowTimeoutMs));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return !rig.workspace.frontmostApplication().has_value(); }, windowTimeoutMs));
 
     activate(alpha);
     EXPECT_TRUE(waitForState(alpha, "Iconic"));
@@ -398,8 +400,8 @@ TEST_F(X11Fixture, NoFocusedWindowEndsTheGracePeriod)
     rig.startSession(false); // Alpha in front: its grace period starts
 
     minimize(alpha);
-    EXPECT_TRUE(test::waitUntil([&] { return !rig.workspace.frontmostApplication().has_value(); },
-                                windowTimeoutMs));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return !rig.workspace.frontmostApplication().has_value(); }, windowTimeoutMs));
     clock.advance(rig.preferences.distractionGracePeriod() + 60);
     EXPECT_EQ(rig.distractions(), 0);
     EXPECT_TRUE(rig.banner.titles.isEmpty());

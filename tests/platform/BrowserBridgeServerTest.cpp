@@ -291,8 +291,9 @@ TEST_F(BrowserBridgeServerTest, APeerThatDoesNotReadIsDropped)
             host.socket.setReadBufferSize(1);
         }
         QStringList refused;
-        const QMetaObject::Connection watch = QObject::connect(
-            &server, &BrowserBridgeServer::peerRefused, [&](const QString &reason) { refused.append(reason); });
+        const QMetaObject::Connection watch =
+            QObject::connect(&server, &BrowserBridgeServer::peerRefused,
+                             [&](const QString &reason) { refused.append(reason); });
         // More than the limit in all; without a reader, as much as it takes to fill the
         // kernel's buffers and the limit.
         std::vector<std::optional<BrowserBridgeServer::Reply>> replies(reads ? 12000 : 100000);

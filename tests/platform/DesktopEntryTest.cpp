@@ -127,8 +127,8 @@ TEST(DesktopEntryIndex, PrefersShownEntriesWhateverTheListingOrder)
         QDir().mkpath(folder);
         for (qsizetype i = 0; i < files.size(); ++i) {
             const auto &[name, body] = files.at(reversed ? files.size() - 1 - i : i);
-            test::writeFile(folder + "/" + name, "[Desktop Entry]\nType=Application\nName=" +
-                                                     name.toUtf8() + "\n" + body);
+            test::writeFile(folder + "/" + name,
+                            "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\n" + body);
         }
         const DesktopEntryIndex index = DesktopEntryIndex::scan({folder});
         const QString label = reversed ? "reversed" : "forward";

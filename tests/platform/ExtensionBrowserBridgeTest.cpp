@@ -109,11 +109,10 @@ TEST_F(ExtensionBrowserBridgeTest, ClosesOnlyTheTabThatWasRead)
         EXPECT_EQ(close.error, Error::none);
         EXPECT_EQ(close.value, QLatin1String(c.outcome));
         ASSERT_EQ(host->received.size(), 2);
-        EXPECT_EQ(host->received[1],
-                  (QJsonObject{{"id", host->received[1].value("id")},
-                               {"type", "closeTab"},
-                               {"tabId", c.front.value("tabId")},
-                               {"url", "https://blocked.test/a"}}));
+        EXPECT_EQ(host->received[1], (QJsonObject{{"id", host->received[1].value("id")},
+                                                  {"type", "closeTab"},
+                                                  {"tabId", c.front.value("tabId")},
+                                                  {"url", "https://blocked.test/a"}}));
         host->socket.disconnectFromServer();
         ASSERT_TRUE(waitUntil([&] { return server.extensions().isEmpty(); }));
     }

@@ -28,7 +28,7 @@ TEST(JsonText, ATextValueBeginningWithAByteOrderMarkKeepsIt)
         {"[\"\xEF\xBB\xBF\xEF\xBB\xBF\"]", bom + bom},
         {"[\"\\ufeffa\"]", bom + QStringLiteral("a")},
         {"\xEF\xBB\xBF[\"a\"]", QStringLiteral("a")}, // a mark before the document is no text
-        {"[\xEF\xBB\xBF\"a\"]", QString()},            // nor is one between values
+        {"[\xEF\xBB\xBF\"a\"]", QString()},           // nor is one between values
     };
     for (const Case &c : cases) {
         QJsonParseError error;

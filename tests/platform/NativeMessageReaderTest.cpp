@@ -157,23 +157,26 @@ TEST(BrowserProtocol, ChecksRequestsHostIntroductionsAndResults)
     EXPECT_TRUE(BrowserProtocol::checkRequest(json(R"({"id":1,"type":"frontTab"})")).isEmpty());
     EXPECT_TRUE(
         BrowserProtocol::checkRequest(json(R"({"id":2,"type":"closeTab","tabId":1751129686})")).isEmpty());
-    EXPECT_TRUE(BrowserProtocol::checkRequest(json(R"({"id":2,"type":"closeTab","tabId":3,"url":"https://a.test/"})"))
-                    .isEmpty());
+    EXPECT_TRUE(
+        BrowserProtocol::checkRequest(json(R"({"id":2,"type":"closeTab","tabId":3,"url":"https://a.test/"})"))
+            .isEmpty());
     EXPECT_FALSE(BrowserProtocol::checkRequest(json(R"({"id":2,"type":"closeTab"})")).isEmpty());
-    EXPECT_FALSE(BrowserProtocol::checkRequest(json(R"({"id":2,"type":"closeTab","tabId":3,"url":7})")).isEmpty());
+    EXPECT_FALSE(
+        BrowserProtocol::checkRequest(json(R"({"id":2,"type":"closeTab","tabId":3,"url":7})")).isEmpty());
     EXPECT_FALSE(BrowserProtocol::checkRequest(json(R"({"id":2,"type":"blankTab","tabId":-1})")).isEmpty());
     EXPECT_FALSE(BrowserProtocol::checkRequest(json(R"({"id":2,"type":"openTab","url":"x"})")).isEmpty());
     EXPECT_FALSE(BrowserProtocol::checkRequest(json(R"({"type":"frontTab"})")).isEmpty());
 
-    EXPECT_TRUE(
-        BrowserProtocol::checkHostHello(json(R"({"type":"host","protocol":1,"origin":"chrome-extension://x/"})"))
-            .isEmpty());
+    EXPECT_TRUE(BrowserProtocol::checkHostHello(
+                    json(R"({"type":"host","protocol":1,"origin":"chrome-extension://x/"})"))
+                    .isEmpty());
     // What a host might claim about its browser is no part of the introduction; it is ignored.
     EXPECT_TRUE(
         BrowserProtocol::checkHostHello(
             json(R"({"type":"host","protocol":1,"origin":"a@b","browserExecutable":"x","browserPid":-1})"))
             .isEmpty());
-    EXPECT_FALSE(BrowserProtocol::checkHostHello(json(R"({"type":"host","protocol":1,"origin":""})")).isEmpty());
+    EXPECT_FALSE(
+        BrowserProtocol::checkHostHello(json(R"({"type":"host","protocol":1,"origin":""})")).isEmpty());
     EXPECT_FALSE(
         BrowserProtocol::checkHostHello(json(R"({"type":"hello","protocol":1,"browser":"x","version":"1"})"))
             .isEmpty());

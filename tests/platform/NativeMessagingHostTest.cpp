@@ -5,13 +5,13 @@
 #include "platform/linux/BrowserProtocol.h"
 #include "platform/linux/NativeMessageReader.h"
 
+#include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <QProcess>
 #include <QTemporaryDir>
-#include <QElapsedTimer>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -131,7 +131,8 @@ TEST(NativeMessagingHost, RelaysBothWaysAfterIntroducingTheBrowser)
     ASSERT_TRUE(waitUntil([&] { return rig.atApp.size() == 2; }));
     EXPECT_EQ(
         rig.atApp[0],
-        json(R"({"type":"host","protocol":1,"origin":"chrome-extension://bbcpmkklfmnahgomhdgkbcodmonhmkeb/"})"));
+        json(
+            R"({"type":"host","protocol":1,"origin":"chrome-extension://bbcpmkklfmnahgomhdgkbcodmonhmkeb/"})"));
     EXPECT_EQ(rig.atApp[1], json(extensionHello));
 
     rig.appSide->write(NativeMessageReader::encode(json(R"({"id":7,"type":"closeTab","tabId":1751129686})")));
@@ -307,7 +308,8 @@ TEST(NativeMessagingHost, TheBinaryHoldsBackABrowserFloodWhileTheAppDoesNotRead)
 {
     QTemporaryDir runtime(QDir::tempPath() + QStringLiteral("/runtime-XXXXXX"));
     ASSERT_EQ(::chmod(QFile::encodeName(runtime.path()).constData(), 0700), 0);
-    const QByteArray socketPath = QFile::encodeName(runtime.path() + QStringLiteral("/stillwick-browser-bridge"));
+    const QByteArray socketPath =
+        QFile::encodeName(runtime.path() + QStringLiteral("/stillwick-browser-bridge"));
     // The app's side, at the level of the socket: it accepts and then reads nothing.
     const int server = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
@@ -335,10 +337,11 @@ TEST(NativeMessagingHost, TheBinaryHoldsBackABrowserFloodWhileTheAppDoesNotRead)
     QByteArray flood = NativeMessageReader::encode(json(extensionHello));
     const int count = 64 * 1024 * 1024 / (60 * 1000);
     for (int id = 1; id <= count; ++id) {
-        flood += NativeMessageReader::encode({{"type", "reply"},
-                                              {"id", id},
-                                              {"ok", true},
-                                              {"result", QJsonObject{{"pad", QString::fromLatin1(padding)}}}});
+        flood +=
+            NativeMessageReader::encode({{"type", "reply"},
+                                         {"id", id},
+                                         {"ok", true},
+                                         {"result", QJsonObject{{"pad", QString::fromLatin1(padding)}}}});
     }
     qint64 offered = 0;
     bool stalled = false;
@@ -354,8 +357,8 @@ TEST(NativeMessagingHost, TheBinaryHoldsBackABrowserFloodWhileTheAppDoesNotRead)
     const qint64 heldBack = residentKiB(host.processId());
     EXPECT_TRUE(stalled) << "the host read all " << taken << " bytes";
     EXPECT_LT(taken, 16 * 1024 * 1024);
-    EXPECT_LT(heldBack - before, 16 * 1024) << "resident memory grew from " << before << " to " << heldBack
-                                            << " KiB";
+    EXPECT_LT(heldBack - before, 16 * 1024)
+        << "resident memory grew from " << before << " to " << heldBack << " KiB";
 
     // The app reads again: the rest flows through, nothing lost.
     NativeMessageReader reader(128 * 1024);

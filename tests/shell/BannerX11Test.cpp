@@ -1,9 +1,8 @@
 // The banner under a real window manager (openbox in Xvfb, through tests/support/run-with-x11):
 // where it stands among the other windows, on every workspace.
-#include "shell/BannerPresenter.h"
-
 #include "TestSupport.h"
 #include "platform/fake/FakeClock.h"
+#include "shell/BannerPresenter.h"
 
 #include <QGuiApplication>
 #include <QProcess>
@@ -34,8 +33,9 @@ QStringList stacking()
 {
     QStringList ids;
     const QRegularExpression child(QStringLiteral("^\\s+(0x[0-9a-f]+) "));
-    for (const QString &line : run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")})
-                                   .split(QLatin1Char('\n'))) {
+    for (const QString &line :
+         run(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")})
+             .split(QLatin1Char('\n'))) {
         if (const QRegularExpressionMatch match = child.match(line); match.hasMatch())
             ids << match.captured(1);
     }
@@ -46,10 +46,11 @@ QStringList stacking()
 QString topLevelOf(quintptr window)
 {
     QString id = hex(window);
-    const QRegularExpression parent(QStringLiteral("Parent window id: (0x[0-9a-f]+)( \\(the root window\\))?"));
+    const QRegularExpression parent(
+        QStringLiteral("Parent window id: (0x[0-9a-f]+)( \\(the root window\\))?"));
     for (int depth = 0; depth < 8; ++depth) {
-        const QRegularExpressionMatch match =
-            parent.match(run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id, QStringLiteral("-tree")}));
+        const QRegularExpressionMatch match = parent.match(
+            run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id, QStringLiteral("-tree")}));
         if (!match.hasMatch() || !match.captured(2).isEmpty())
             return id;
         id = match.captured(1);
@@ -65,8 +66,11 @@ bool isViewable(quintptr window)
 
 BannerContent notice(const char *title)
 {
-    return {QString::fromLatin1(title), QStringLiteral("Blocked during Deep work."),
-            QStringLiteral("eye.slash"), std::nullopt, {}};
+    return {QString::fromLatin1(title),
+            QStringLiteral("Blocked during Deep work."),
+            QStringLiteral("eye.slash"),
+            std::nullopt,
+            {}};
 }
 
 } // namespace
@@ -81,10 +85,11 @@ TEST(BannerOnX11, ShowsAboveAFullScreenWindowOnEveryWorkspace)
     fullScreen.activateWindow();
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            return run(QStringLiteral("xprop"), {QStringLiteral("-id"), hex(fullScreen.winId()),
-                                                 QStringLiteral("_NET_WM_STATE")})
+            return run(QStringLiteral("xprop"),
+                       {QStringLiteral("-id"), hex(fullScreen.winId()), QStringLiteral("_NET_WM_STATE")})
                        .contains(QLatin1String("_NET_WM_STATE_FULLSCREEN")) &&
-                   run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")})
+                   run(QStringLiteral("xprop"),
+                       {QStringLiteral("-root"), QStringLiteral("_NET_ACTIVE_WINDOW")})
                        .contains(hex(fullScreen.winId()));
         },
         15000));
@@ -114,7 +119,8 @@ TEST(BannerOnX11, ShowsAboveAFullScreenWindowOnEveryWorkspace)
         run(QStringLiteral("xdotool"), {QStringLiteral("set_desktop"), QStringLiteral("1")});
         EXPECT_TRUE(test::waitUntil(
             [&] {
-                return run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_CURRENT_DESKTOP")})
+                return run(QStringLiteral("xprop"),
+                           {QStringLiteral("-root"), QStringLiteral("_NET_CURRENT_DESKTOP")})
                     .contains(QLatin1String("= 1"));
             },
             15000));

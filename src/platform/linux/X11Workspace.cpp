@@ -14,8 +14,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <cstdlib>
-#include <utility>
 #include <unistd.h>
+#include <utility>
 #include <xcb/res.h>
 #include <xcb/xcb.h>
 #include <xcb/xcb_ewmh.h>
@@ -501,10 +501,9 @@ void X11Workspace::hide(const QString &id)
         message.window = window;
         message.type = d->wmChangeState;
         message.data.data32[0] = iconicState;
-        const xcb_void_cookie_t sent =
-            xcb_send_event(d->conn, 0, d->root,
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char *>(&message));
+        const xcb_void_cookie_t sent = xcb_send_event(
+            d->conn, 0, d->root, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+            reinterpret_cast<const char *>(&message));
         d->hiddenByUs.insert(window, sent.sequence);
     }
     xcb_flush(d->conn);
