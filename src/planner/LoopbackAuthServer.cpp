@@ -179,44 +179,54 @@ void LoopbackAuthServer::readFrom(QTcpSocket *socket)
     Connection &connection = *found->second;
     connection.buffer += socket->readAll();
 
-    const qsizetype headLength = connection.buffer.indexOf("\r\n\r\n");
-    if (headLength < 0) {
-        if (connection.buffer.size() > maximumRequestBytes)
-            finish(socket,
-                   plainResponse(QStringLiteral("413 Payload Too Large"), QStringLiteral("Too large")));
+    const Framing framing = frame(connection.buffer);
+    switch (framing.kind) {
+    case Framing::Kind::needMore:
         return;
-    }
-    const auto head = utf8(connection.buffer.left(headLength));
-    if (!head) {
+    case Framing::Kind::tooLarge:
+        finish(socket, plainResponse(QStringLiteral("413 Payload Too Large"), QStringLiteral("Too large")));
+        return;
+    case Framing::Kind::badLength:
+        finish(socket, plainResponse(QStringLiteral("400 Bad Request"), QStringLiteral("Bad request")));
+        return;
+    case Framing::Kind::notText:
         socket->abort();
         return;
+    case Framing::Kind::complete:
+        break;
     }
+    Reply reply = response(framing.request);
+    finish(socket, reply.text);
+    if (reply.callback)
+        deliver(std::move(*reply.callback));
+}
+
+LoopbackAuthServer::Framing LoopbackAuthServer::frame(const QByteArray &received)
+{
+    const qsizetype headLength = received.indexOf("\r\n\r\n");
+    if (headLength < 0)
+        return {received.size() > maximumRequestBytes ? Framing::Kind::tooLarge : Framing::Kind::needMore,
+                {}};
+    const auto head = utf8(received.left(headLength));
+    if (!head)
+        return {Framing::Kind::notText, {}};
     qint64 bodyLength = 0;
     if (const auto declared = header(QStringLiteral("Content-Length"), head->split(crlf))) {
         bool ok = false;
         bodyLength = declared->toLongLong(&ok);
-        if (!ok || bodyLength < 0) {
-            finish(socket, plainResponse(QStringLiteral("400 Bad Request"), QStringLiteral("Bad request")));
-            return;
-        }
+        if (!ok || bodyLength < 0)
+            return {Framing::Kind::badLength, {}};
     }
     // Judged before the sum: a declared length near the largest integer would overflow it.
-    if (bodyLength > maximumRequestBytes - (headLength + 4)) {
-        finish(socket, plainResponse(QStringLiteral("413 Payload Too Large"), QStringLiteral("Too large")));
-        return;
-    }
+    if (bodyLength > maximumRequestBytes - (headLength + 4))
+        return {Framing::Kind::tooLarge, {}};
     const qint64 total = headLength + 4 + bodyLength;
-    if (connection.buffer.size() < total)
-        return; // the body is still on its way
-    const auto request = utf8(connection.buffer.left(total));
-    if (!request) {
-        socket->abort();
-        return;
-    }
-    Reply reply = response(*request);
-    finish(socket, reply.text);
-    if (reply.callback)
-        deliver(std::move(*reply.callback));
+    if (received.size() < total)
+        return {}; // the body is still on its way
+    const auto request = utf8(received.left(total));
+    if (!request)
+        return {Framing::Kind::notText, {}};
+    return {Framing::Kind::complete, *request};
 }
 
 void LoopbackAuthServer::finish(QTcpSocket *socket, const QByteArray &reply)

@@ -73,6 +73,15 @@ public:
     QString allowedOrigin() const { return m_allowedOrigin; }
     bool isListening() const;
 
+    // What the bytes received on a connection so far make: a request still on its way, one
+    // whole request (its head and its declared body, nothing after), or a refusal.
+    struct Framing {
+        enum class Kind { needMore, complete, tooLarge, badLength, notText };
+        Kind kind = Kind::needMore;
+        QString request;
+    };
+    static Framing frame(const QByteArray &received);
+
     // The full reply to one complete request, and the callback when it is the accepted one.
     Reply response(const QString &request) const;
 

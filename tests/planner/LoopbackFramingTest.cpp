@@ -1,0 +1,47 @@
+#include "planner/LoopbackAuthServer.h"
+
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using Kind = LoopbackAuthServer::Framing::Kind;
+
+// How the sign-in server cuts a request out of what a connection has sent so far.
+TEST(LoopbackFraming, WaitsForTheDeclaredBodyAndTakesNothingAfterIt)
+{
+    const QByteArray head = "POST /callback HTTP/1.1\r\nContent-Length: 5\r\n\r\n";
+    const QByteArray oversizedHead =
+        "GET / HTTP/1.1\r\nX: " + QByteArray(LoopbackAuthServer::maximumRequestBytes, 'a');
+    struct Row {
+        const char *name;
+        QByteArray received;
+        Kind kind;
+        QString request;
+    };
+    const Row rows[] = {
+        {"head still arriving", "POST /callback HTTP/1.1\r\nContent-Len", Kind::needMore, {}},
+        {"body still arriving", head + "abc", Kind::needMore, {}},
+        {"whole", head + "abcde", Kind::complete, QString::fromLatin1(head + "abcde")},
+        {"bytes after the body left out", head + "abcdeGET /", Kind::complete,
+         QString::fromLatin1(head + "abcde")},
+        {"no length: no body", "OPTIONS /callback HTTP/1.1\r\n\r\nrest", Kind::complete,
+         QStringLiteral("OPTIONS /callback HTTP/1.1\r\n\r\n")},
+        {"length of any case and blanks", "GET / HTTP/1.1\r\ncontent-length:\t1 \r\n\r\nx", Kind::complete,
+         QStringLiteral("GET / HTTP/1.1\r\ncontent-length:\t1 \r\n\r\nx")},
+        {"negative length", "POST / HTTP/1.1\r\nContent-Length: -1\r\n\r\n", Kind::badLength, {}},
+        {"length not a number", "POST / HTTP/1.1\r\nContent-Length: 5x\r\n\r\n", Kind::badLength, {}},
+        {"largest length",
+         "POST / HTTP/1.1\r\nContent-Length: 9223372036854775807\r\n\r\n",
+         Kind::tooLarge,
+         {}},
+        {"body over the limit", "POST / HTTP/1.1\r\nContent-Length: 65536\r\n\r\n", Kind::tooLarge, {}},
+        {"head over the limit", oversizedHead, Kind::tooLarge, {}},
+        {"head not UTF-8", "GET /\xff HTTP/1.1\r\n\r\n", Kind::notText, {}},
+        {"body not UTF-8", "POST / HTTP/1.1\r\nContent-Length: 1\r\n\r\n\xc3", Kind::notText, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const LoopbackAuthServer::Framing framing = LoopbackAuthServer::frame(row.received);
+        EXPECT_EQ(int(framing.kind), int(row.kind));
+        EXPECT_EQ(framing.request.toStdString(), row.request.toStdString());
+    }
+}
