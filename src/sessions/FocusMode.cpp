@@ -168,10 +168,13 @@ FocusMode FocusMode::sanitized() const
         std::optional<QString> host = SiteMatcher::normalize(site);
         if (!host)
             continue;
-        // A host stays as it is: normalising it again would drop one more "www." from
-        // "www.www.video.example" every time the list is cleaned, widening the block.
-        if (site == QStringLiteral("www.") + *host)
-            host = site;
+        // The matcher reads an entry through normalize(), which drops one "www." in front. A
+        // host stays as it is ("www.video.example"), and one that still starts with "www." is
+        // kept behind another, so the entry reads back as that host and cleaning it again
+        // changes nothing: otherwise "www.www.video.example" lost a "www." at every load,
+        // widening the block, and "www.intranet" was dropped at the next load.
+        if (site == QStringLiteral("www.") + *host || host->startsWith(QStringLiteral("www.")))
+            host = QStringLiteral("www.") + *host;
         if (seenSites.contains(*host))
             continue;
         seenSites.insert(*host);

@@ -1,6 +1,7 @@
 #include "sessions/FocusMode.h"
 
 #include "QtPrinters.h"
+#include "sessions/SiteMatcher.h"
 #include "sessions/UuidText.h"
 
 #include <QJsonArray>
@@ -74,13 +75,15 @@ TEST(FocusMode, WrongTypesAndUnknownCasesDoNotDecode)
 TEST(FocusMode, SanitizingTwiceChangesNothingMore)
 {
     // An entry the user typed is brought to its host once; a host stays as it is, also one
-    // that still starts with "www." (the second of two).
+    // that still starts with "www." (the second of two), and the entry reads back as the host.
     const struct {
         const char *entry;
         const char *once;
     } cases[] = {
-        {"https://www.www.video.example/watch", "www.video.example"},
+        {"https://www.www.video.example/watch", "www.www.video.example"},
         {"www.www.video.example", "www.www.video.example"},
+        {"www.www.Intranet", "www.www.intranet"},
+        {"https://www.www.intranet/", "www.www.intranet"},
         {"www.video.example", "www.video.example"},
         {"WWW.Video.example", "video.example"},
         {"video.example.", "video.example"},
@@ -92,6 +95,9 @@ TEST(FocusMode, SanitizingTwiceChangesNothingMore)
         const FocusMode once = mode.sanitized();
         EXPECT_EQ(once.blockedSites, QStringList{QString::fromUtf8(c.once)}) << c.entry;
         EXPECT_EQ(once.sanitized(), once) << c.entry;
+        EXPECT_EQ(SiteMatcher::normalize(once.blockedSites.value(0)),
+                  SiteMatcher::normalize(QString::fromUtf8(c.entry)))
+            << c.entry;
     }
 }
 

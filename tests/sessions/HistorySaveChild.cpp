@@ -28,7 +28,7 @@ int main(int argc, char **argv)
     QDateTime start =
         QDateTime::fromSecsSinceEpoch(1'780'000'000, Qt::UTC).addSecs(60 * archive.sessions.size());
     for (;;) {
-        Session session = test::session(SessionType::focus, start, 1500, SessionStatus::completed);
+        Session session = test::session(SessionType::work, start, 1500, SessionStatus::completed);
         session.endedAt = start.addSecs(1500);
         session.focusedDuration = 1440.5;
         session.distractions.append(
