@@ -45,6 +45,22 @@ VerdaleSync::VerdaleSync(VerdaleClient &client, VerdaleAuth &auth, SessionManage
       m_clock(clock), m_defaults(std::move(defaults))
 {
     connect(&m_manager, &SessionManager::archiveChanged, this, &VerdaleSync::rowsChanged);
+    // Rows are kept for the account they were recorded under, so they never reach the next one.
+    recordUnderCurrentAccount();
+    connect(&m_auth, &VerdaleAuth::uidChanged, this, [this] {
+        recordUnderCurrentAccount();
+        Q_EMIT rowsChanged();
+    });
+}
+
+void VerdaleSync::recordUnderCurrentAccount()
+{
+    m_manager.setRecordingAccount(m_auth.uid());
+}
+
+bool VerdaleSync::belongsTo(const std::optional<QString> &recordedUID, const std::optional<QString> &uid)
+{
+    return !recordedUID || recordedUID == uid;
 }
 
 VerdaleSync::~VerdaleSync()
@@ -70,16 +86,18 @@ SessionLink VerdaleSync::wholeSessionRow(const Session &session)
     row.endedAt = session.endedAt;
     row.rejectedAt = session.verdaleRejectedAt;
     row.rejectionMessage = session.verdaleRejectionMessage;
+    row.uid = session.verdaleUID;
     return row;
 }
 
 QList<SessionLink> VerdaleSync::unsyncedRows(const Session &session,
-                                             const std::optional<QDateTime> &connectedSince)
+                                             const std::optional<QDateTime> &connectedSince,
+                                             const std::optional<QString> &uid)
 {
     QList<SessionLink> rows;
     if (!session.links.isEmpty()) {
         for (const SessionLink &link : session.links) {
-            if (link.endedAt && !link.syncedAt && !link.rejectedAt)
+            if (link.endedAt && !link.syncedAt && !link.rejectedAt && belongsTo(link.uid, uid))
                 rows.append(link);
         }
         return rows;
@@ -87,7 +105,7 @@ QList<SessionLink> VerdaleSync::unsyncedRows(const Session &session,
     const bool finished =
         session.status == SessionStatus::completed || session.status == SessionStatus::cancelled;
     if (connectedSince && finished && session.endedAt && session.startedAt >= *connectedSince &&
-        !session.verdaleSyncedAt && !session.verdaleRejectedAt)
+        !session.verdaleSyncedAt && !session.verdaleRejectedAt && belongsTo(session.verdaleUID, uid))
         rows.append(wholeSessionRow(session));
     return rows;
 }
@@ -150,9 +168,10 @@ FocusSessionPayload VerdaleSync::payload(const SessionLink &row, const Session &
 int VerdaleSync::pendingCount() const
 {
     const std::optional<QDateTime> since = m_auth.connectedSince();
+    const std::optional<QString> uid = m_auth.uid();
     int count = 0;
     for (const Session &session : m_manager.archive().sessions)
-        count += int(unsyncedRows(session, since).size());
+        count += int(unsyncedRows(session, since, uid).size());
     return count;
 }
 
@@ -215,12 +234,13 @@ QCoro::Task<VerdaleSync::RunResult> VerdaleSync::runOnce()
 {
     QPointer<VerdaleSync> self(this);
     const std::optional<QDateTime> since = m_auth.connectedSince();
+    const std::optional<QString> uid = m_auth.uid();
     // Sessions added while the run is under way wait for a later run.
     const QList<Session> snapshot = m_manager.archive().sessions;
     int sent = 0;
     bool refused = false;
     for (const Session &session : snapshot) {
-        for (const SessionLink &row : unsyncedRows(session, since)) {
+        for (const SessionLink &row : unsyncedRows(session, since, uid)) {
             const QJsonObject body = payload(row, session).jsonObject();
             std::optional<Failure> failure;
             try {

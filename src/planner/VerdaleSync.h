@@ -69,8 +69,12 @@ public:
     void retryRejected();
 
     FocusSessionPayload payload(const SessionLink &row, const Session &session) const;
+    // The rows of `session` still owed to the signed-in account `uid`: a row recorded under
+    // another account is never sent to this one (one recorded before accounts were, is).
     static QList<SessionLink> unsyncedRows(const Session &session,
-                                           const std::optional<QDateTime> &connectedSince);
+                                           const std::optional<QDateTime> &connectedSince,
+                                           const std::optional<QString> &uid = std::nullopt);
+    static bool belongsTo(const std::optional<QString> &recordedUID, const std::optional<QString> &uid);
     // "abandoned" for the stretch a cancelled session ended on (or its whole row), else "completed".
     static QString outcome(const SessionLink &row, const Session &session);
     static int distractions(const SessionLink &row, const Session &session, const QDateTime &asOf);
@@ -96,6 +100,7 @@ private:
     void cancelRetry();
     void setLastError(const std::optional<QString> &error);
     void setSyncing(bool value);
+    void recordUnderCurrentAccount();
 
     VerdaleClient &m_client;
     VerdaleAuth &m_auth;

@@ -524,6 +524,8 @@ bool HistoryHandler::sessionValue(int key, const Scalar &v)
         return optionalDate(v, s.verdaleRejectedAt);
     case sVerdaleRejectionMessage:
         return optionalText(v, s.verdaleRejectionMessage);
+    case sVerdaleUID:
+        return optionalText(v, s.verdaleUID);
     case sModeName:
         return optionalText(v, s.modeName);
     case sModeID:
@@ -639,6 +641,8 @@ bool HistoryHandler::linkValue(int key, const Scalar &v)
         return optionalDate(v, l.rejectedAt);
     case lRejectionMessage:
         return optionalText(v, l.rejectionMessage);
+    case lUid:
+        return optionalText(v, l.uid);
     }
     return true;
 }

@@ -26,6 +26,7 @@ enum SessionKey {
     sVerdaleRejectedAt,
     sVerdaleRejectionMessage,
     sVerdaleSyncedAt,
+    sVerdaleUID,
     sWasInterrupted,
 };
 enum PauseKey { pStart, pEnd };
@@ -42,7 +43,8 @@ enum LinkKey {
     lStartedAt,
     lSyncedAt,
     lTaskID,
-    lTitle
+    lTitle,
+    lUid
 };
 enum SkipKey { kId, kTimestamp };
 
@@ -83,6 +85,7 @@ inline constexpr KeyName sessionNames[] = {
     {"verdaleRejectedAt", sVerdaleRejectedAt},
     {"verdaleRejectionMessage", sVerdaleRejectionMessage},
     {"verdaleSyncedAt", sVerdaleSyncedAt},
+    {"verdaleUID", sVerdaleUID},
     {"wasInterrupted", sWasInterrupted},
 };
 inline constexpr KeyName pauseNames[] = {{"start", pStart}, {"end", pEnd}};
@@ -100,7 +103,8 @@ inline constexpr KeyName linkNames[] = {{"categoryID", lCategoryID},
                                         {"startedAt", lStartedAt},
                                         {"syncedAt", lSyncedAt},
                                         {"taskID", lTaskID},
-                                        {"title", lTitle}};
+                                        {"title", lTitle},
+                                        {"uid", lUid}};
 inline constexpr KeyName skipNames[] = {{"id", kId}, {"timestamp", kTimestamp}};
 
 template <size_t N> constexpr RecordKeys record(const KeyName (&names)[N], quint32 required)

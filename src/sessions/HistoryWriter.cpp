@@ -123,6 +123,10 @@ void HistoryWriter::session(const Session &s)
         key(3, false, "verdaleSyncedAt");
         date(*s.verdaleSyncedAt);
     }
+    if (s.verdaleUID) {
+        key(3, false, "verdaleUID");
+        string(*s.verdaleUID);
+    }
     key(3, false, "wasInterrupted");
     boolean(s.wasInterrupted);
     newline(2);
@@ -200,6 +204,7 @@ void HistoryWriter::link(const SessionLink &link)
     optionalText("taskID", link.taskID);
     key(5, false, "title");
     string(link.title);
+    optionalText("uid", link.uid);
     newline(4);
     byte('}');
 }

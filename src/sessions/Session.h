@@ -46,6 +46,8 @@ struct Session {
     // When and why the planner refused the whole session's row for good (sessions without links).
     std::optional<QDateTime> verdaleRejectedAt;
     std::optional<QString> verdaleRejectionMessage;
+    // The planner account signed in when the session started (see SessionLink::uid).
+    std::optional<QString> verdaleUID;
 
     bool operator==(const Session &) const = default;
 

@@ -41,6 +41,9 @@ struct SessionLink {
     // row is not sent again; the message stays for the user to see.
     std::optional<QDateTime> rejectedAt;
     std::optional<QString> rejectionMessage;
+    // The planner account signed in when the link was recorded; its row goes to that account
+    // only. None in histories written before accounts were recorded: sent to any account.
+    std::optional<QString> uid;
 
     bool operator==(const SessionLink &) const = default;
 };

@@ -56,6 +56,7 @@ bool SessionManager::start(const FocusMode &mode, std::optional<double> duration
     session.startedAt = t0;
     session.lastSeenAt = t0;
     session.plannedDuration = planned;
+    session.verdaleUID = m_recordingAccount;
     setCurrentSession(session);
     setActiveMode(mode);
     setPausedBySleep(false);
@@ -142,7 +143,10 @@ std::optional<SessionLink> SessionManager::switchLink(const std::optional<Sessio
         return std::nullopt;
     const std::optional<SessionLink> previous = m_currentSession->currentLink();
     Session session = *m_currentSession;
-    session.switchLink(link, m_clock.now());
+    std::optional<SessionLink> recorded = link;
+    if (recorded && !recorded->uid)
+        recorded->uid = m_recordingAccount;
+    session.switchLink(recorded, m_clock.now());
     setCurrentSession(session);
     qCInfo(lcSession, "session link -> %s", link ? qUtf8Printable(link->title) : "nothing");
     persist();

@@ -74,6 +74,10 @@ public:
     int clearRejections();
     // Focused time on a planner task still on its way to the planner (refused rows are not).
     double unsyncedFocusedDuration(const QString &taskID, const QDateTime &asOf) const;
+    // The planner account new sessions and links are recorded under (its user id), so their
+    // rows go to that account only; none while no account is known.
+    const std::optional<QString> &recordingAccount() const { return m_recordingAccount; }
+    void setRecordingAccount(const std::optional<QString> &uid) { m_recordingAccount = uid; }
     // Completed sessions that started today (in the preferred time zone), latest first.
     QList<Session> sessionsCompletedToday() const;
 
@@ -116,6 +120,7 @@ private:
     std::unique_ptr<ClockTimer> m_timer;
     std::optional<Error> m_loadError;
     std::optional<QString> m_unsavedRunFile;
+    std::optional<QString> m_recordingAccount;
 };
 
 } // namespace stillwick

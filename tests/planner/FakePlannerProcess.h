@@ -20,6 +20,18 @@ public:
     static constexpr const char *apiKey = "fake-api-key";
     static constexpr const char *email = "ada@example.com";
     static constexpr const char *password = "correct horse";
+    // A second account (uid-2) beside the default one (uid-1), for tests that change accounts.
+    static constexpr const char *otherEmail = "bea@example.com";
+    static constexpr const char *otherPassword = "battery staple";
+
+    // Both accounts, in that order.
+    static QStringList twoAccounts()
+    {
+        return {QStringLiteral("--user"),
+                QString::fromLatin1(email) + QLatin1Char(':') + QLatin1String(password),
+                QStringLiteral("--user"),
+                QString::fromLatin1(otherEmail) + QLatin1Char(':') + QLatin1String(otherPassword)};
+    }
 
     explicit FakePlannerProcess(QStringList arguments = {})
     {

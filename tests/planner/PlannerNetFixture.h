@@ -54,6 +54,12 @@ protected:
                            QString::fromLatin1(FakePlannerProcess::password)));
         ASSERT_TRUE(auth->isSignedIn());
     }
+    void signInAsTheOtherAccount()
+    {
+        await(auth->signIn(QString::fromLatin1(FakePlannerProcess::otherEmail),
+                           QString::fromLatin1(FakePlannerProcess::otherPassword)));
+        ASSERT_TRUE(auth->isSignedIn());
+    }
 
     std::optional<QString> storedToken() const
     {
@@ -61,7 +67,7 @@ protected:
     }
     Defaults &defaults() { return *m_defaults; }
 
-    FakePlannerProcess fake;
+    FakePlannerProcess fake{FakePlannerProcess::twoAccounts()};
     FakeClock clock{QDateTime::currentDateTimeUtc()};
     MemorySecretStore secrets;
     RecordingUrlOpener opener;

@@ -299,6 +299,59 @@ TEST_F(SyncNetTest, RowsArePostedOnceEachAndMarkedInTheHistoryFile)
     EXPECT_EQ(sync->lastSyncedAt(), syncedAt) << "a run with nothing to send";
 }
 
+// Rows recorded under one account never reach the next account signed in on this computer;
+// rows of a history written before accounts were recorded go to whoever is signed in.
+TEST_F(SyncNetTest, RowsGoOnlyToTheAccountTheyWereRecordedUnder)
+{
+    const QDateTime since = *auth->connectedSince();
+    Session legacy = test::session(SessionType::work, since.addSecs(60), 600, SessionStatus::completed);
+    legacy.endedAt = since.addSecs(660);
+    SessionLink legacyLink = taskLink(QStringLiteral("legacy"));
+    legacyLink.startedAt = *legacy.endedAt;
+    legacyLink.endedAt = *legacy.endedAt;
+    legacy.links = {legacyLink};
+    SessionArchive archive;
+    archive.sessions = {legacy};
+    writeHistory(archive);
+    startServices();
+    clock.advance(3600);
+
+    const QUuid adasLinked = runSession(10, {0});
+    runSession(5);
+    SessionArchive stored = storedHistory();
+    ASSERT_EQ(stored.sessions.size(), 3);
+    EXPECT_EQ(stored.sessions[1].links[0].uid, QStringLiteral("uid-1"));
+    EXPECT_EQ(stored.sessions[2].verdaleUID, QStringLiteral("uid-1"));
+
+    auth->signOut();
+    signInAsTheOtherAccount();
+    EXPECT_EQ(auth->uid(), QStringLiteral("uid-2"));
+    EXPECT_EQ(sync->pendingCount(), 1) << "only the row from before accounts were recorded";
+    fake.clearRequests();
+    await(sync->syncPending());
+    QStringList sent;
+    for (const QJsonObject &request : fake.requestsTo(sessionsPath))
+        sent.append(bodyOf(request).value(QLatin1String("id")).toString());
+    EXPECT_EQ(sent, QStringList{text(legacyLink.id)});
+
+    const QUuid beasPlain = runSession(5);
+    EXPECT_EQ(storedHistory().sessions.last().verdaleUID, QStringLiteral("uid-2"));
+    auth->signOut();
+    signIn();
+    fake.clearRequests();
+    await(sync->syncPending());
+    sent.clear();
+    for (const QJsonObject &request : fake.requestsTo(sessionsPath))
+        sent.append(bodyOf(request).value(QLatin1String("id")).toString());
+    stored = storedHistory();
+    // Unlinked sessions from before this connection stay home whatever their account.
+    EXPECT_EQ(sent, QStringList{text(stored.sessions[1].links[0].id)})
+        << "back under the first account, its own row goes, and nothing of the second's";
+    EXPECT_EQ(stored.sessions[1].id, adasLinked);
+    EXPECT_EQ(stored.sessions.last().id, beasPlain);
+    EXPECT_EQ(stored.sessions.last().verdaleSyncedAt, std::nullopt);
+}
+
 TEST_F(SyncNetTest, FailedRunsRetryOnTheBackOffSchedule)
 {
     LogCapture log;
@@ -364,7 +417,9 @@ TEST_F(SyncNetTest, NothingIsSentWhileSignedOut)
     EXPECT_EQ(requestCount(QStringLiteral("POST"), sessionsPath), 0);
     EXPECT_EQ(sync->lastError(), std::nullopt) << "being signed out is no failure";
     EXPECT_FALSE(sync->hasPendingRetry());
-    EXPECT_EQ(sync->pendingCount(), 1) << "the row waits for the next sign-in";
+    EXPECT_EQ(sync->pendingCount(), 0) << "no account, no rows owed to it";
+    signIn();
+    EXPECT_EQ(sync->pendingCount(), 1) << "the row waited for its account to come back";
 }
 
 TEST_F(SyncNetTest, TransientFailuresLoseNothing)

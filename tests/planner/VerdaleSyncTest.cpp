@@ -106,6 +106,41 @@ TEST_F(VerdaleSyncTest, RowsOwedBySessionsAndLinks)
     EXPECT_TRUE(VerdaleSync::unsyncedRows(plain, since).isEmpty());
 }
 
+// A row goes only to the account it was recorded under; one recorded before accounts were
+// goes to whoever is signed in, and with no account known only such rows go.
+TEST_F(VerdaleSyncTest, RowsBelongToTheAccountTheyWereRecordedUnder)
+{
+    const QDateTime since = utc("2026-08-28T09:00:00Z");
+    const std::optional<QString> none;
+    const std::optional<QString> ada = QStringLiteral("uid-1");
+    const std::optional<QString> bea = QStringLiteral("uid-2");
+    struct Case {
+        std::optional<QString> recorded;
+        std::optional<QString> signedIn;
+        bool sent;
+    };
+    const Case cases[] = {
+        {none, ada, true}, {none, none, true}, {ada, ada, true}, {ada, bea, false}, {ada, none, false}};
+    for (const Case &c : cases) {
+        Session linked = session(since, 600, SessionStatus::completed);
+        linked.endedAt = since.addSecs(600);
+        linked.links = {link(QStringLiteral("a"), since, since.addSecs(600))};
+        linked.links[0].uid = c.recorded;
+        Session plain = session(since, 600, SessionStatus::completed);
+        plain.endedAt = since.addSecs(600);
+        plain.verdaleUID = c.recorded;
+        const QString label = c.recorded.value_or(QStringLiteral("-")) + QStringLiteral(" to ") +
+                              c.signedIn.value_or(QStringLiteral("-"));
+        EXPECT_EQ(VerdaleSync::unsyncedRows(linked, since, c.signedIn).size(), c.sent ? 1 : 0)
+            << qPrintable(label);
+        const QList<SessionLink> whole = VerdaleSync::unsyncedRows(plain, since, c.signedIn);
+        EXPECT_EQ(whole.size(), c.sent ? 1 : 0) << qPrintable(label);
+        if (!whole.isEmpty()) {
+            EXPECT_EQ(whole[0].uid, c.recorded);
+        }
+    }
+}
+
 TEST_F(VerdaleSyncTest, RowPayloadInThePreferredZone)
 {
     // 23:30 on Friday 2026-08-28 in Berlin; its week began on Saturday the 22nd.

@@ -100,6 +100,7 @@ SessionArchive variedArchive(quint32 seed, int count = 40)
                 l.rejectedAt = instant();
                 l.rejectionMessage = text();
             }
+            l.uid = optionalText();
             s.links.append(l);
         }
         if (maybe())
@@ -108,6 +109,8 @@ SessionArchive variedArchive(quint32 seed, int count = 40)
             s.verdaleRejectedAt = instant();
             s.verdaleRejectionMessage = text();
         }
+        if (maybe())
+            s.verdaleUID = text();
         archive.sessions.append(s);
     }
     for (int n = 0; n < 3; ++n)
@@ -240,7 +243,7 @@ TEST(HistoryFormat, LegacyHistoryTakesDefaults)
 
 // Refusal marks of the planner sync are optional keys of their own: this reader keeps them,
 // and a reader that does not know them (an older build) passes over them like any other key.
-TEST(HistoryFormat, RefusalMarksRoundTripAndUnknownKeysArePassedOver)
+TEST(HistoryFormat, RefusalMarksAndAccountsRoundTripAndUnknownKeysArePassedOver)
 {
     QByteArray text = test::readFile(test::dataFile(QStringLiteral("history-format.json")));
     text.replace(
@@ -259,6 +262,21 @@ TEST(HistoryFormat, RefusalMarksRoundTripAndUnknownKeysArePassedOver)
     const QByteArray written = encode(*archive);
     EXPECT_EQ(decode(written), archive);
     EXPECT_TRUE(written.contains("\"rejectionMessage\": \"Verdale replied with 400.\""));
+
+    // The planner account a link or session was recorded under is kept the same way.
+    QByteArray owned = test::readFile(test::dataFile(QStringLiteral("history-format.json")));
+    owned.replace("\"kind\": \"habit\",", "\"kind\": \"habit\", \"uid\": \"uid-1\",");
+    owned.replace("\"wasInterrupted\": true", "\"verdaleUID\": \"uid-2\", \"wasInterrupted\": true");
+    const auto withAccounts = decode(owned, &error);
+    ASSERT_TRUE(withAccounts) << qPrintable(error);
+    EXPECT_EQ(withAccounts->sessions[0].links[1].uid, QStringLiteral("uid-1"));
+    EXPECT_EQ(withAccounts->sessions[0].links[0].uid, std::nullopt);
+    EXPECT_EQ(decode(encode(*withAccounts)), withAccounts);
+    EXPECT_EQ(test::reference::decode(encode(*withAccounts)), *withAccounts);
+    int owners = 0;
+    for (const Session &session : withAccounts->sessions)
+        owners += session.verdaleUID == QStringLiteral("uid-2");
+    EXPECT_EQ(owners, 1);
 
     // Keys this reader does not know, in a link and in a session, change nothing.
     QByteArray future = test::readFile(test::dataFile(QStringLiteral("history-format.json")));

@@ -295,6 +295,38 @@ TEST_F(SessionManagerTest, DistractionsSkipsAndLinks)
     EXPECT_TRUE(log.contains(QStringLiteral("stillwick.session info: session link -> nothing")));
 }
 
+// Each session and link keeps the planner account of the moment it was recorded; a link that
+// names its account already keeps it, and the account changing later changes nothing stored.
+TEST_F(SessionManagerTest, SessionsAndLinksKeepTheAccountTheyWereRecordedUnder)
+{
+    SessionManager &manager = make();
+    manager.start(test::mode(QStringLiteral("Work")), 3600);
+    manager.switchLink(test::taskLink(QStringLiteral("t0"), QStringLiteral("Before")));
+    EXPECT_EQ(manager.currentSession()->verdaleUID, std::nullopt);
+    EXPECT_EQ(manager.currentSession()->links[0].uid, std::nullopt);
+
+    manager.setRecordingAccount(QStringLiteral("uid-1"));
+    m_clock.advance(60);
+    manager.switchLink(test::taskLink(QStringLiteral("t1"), QStringLiteral("Essay")));
+    SessionLink named = test::taskLink(QStringLiteral("t2"), QStringLiteral("Named"));
+    named.uid = QStringLiteral("uid-9");
+    m_clock.advance(60);
+    manager.switchLink(named);
+    manager.setRecordingAccount(QStringLiteral("uid-2"));
+    manager.end(false);
+    const Session &first = m_store->stored().sessions[0];
+    EXPECT_EQ(first.verdaleUID, std::nullopt) << "started before the account was known";
+    ASSERT_EQ(first.links.size(), 3);
+    EXPECT_EQ(first.links[0].uid, std::nullopt);
+    EXPECT_EQ(first.links[1].uid, QStringLiteral("uid-1"));
+    EXPECT_EQ(first.links[2].uid, QStringLiteral("uid-9"));
+
+    manager.start(test::mode(QStringLiteral("Work")), 3600);
+    manager.setRecordingAccount(std::nullopt);
+    manager.end(true);
+    EXPECT_EQ(m_store->stored().sessions[1].verdaleUID, QStringLiteral("uid-2"));
+}
+
 TEST_F(SessionManagerTest, EveryChangeReachesTheFileAsCrashRecoveryWillReadIt)
 {
     SessionManager &manager = make();

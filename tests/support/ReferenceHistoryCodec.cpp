@@ -59,6 +59,7 @@ QJsonObject session(const Session &s)
         optional("syncedAt", l.syncedAt, date);
         optional("rejectedAt", l.rejectedAt, date);
         optional("rejectionMessage", l.rejectionMessage, text);
+        optional("uid", l.uid, text);
         links.append(e);
     }
     o.insert(QStringLiteral("id"), uuid(s.id));
@@ -86,6 +87,8 @@ QJsonObject session(const Session &s)
         o.insert(QStringLiteral("verdaleRejectedAt"), date(*s.verdaleRejectedAt));
     if (s.verdaleRejectionMessage)
         o.insert(QStringLiteral("verdaleRejectionMessage"), *s.verdaleRejectionMessage);
+    if (s.verdaleUID)
+        o.insert(QStringLiteral("verdaleUID"), *s.verdaleUID);
     return o;
 }
 
@@ -248,6 +251,7 @@ SessionArchive decode(const QByteArray &bytes)
         s.verdaleSyncedAt = optionalDate(o, "verdaleSyncedAt");
         s.verdaleRejectedAt = optionalDate(o, "verdaleRejectedAt");
         s.verdaleRejectionMessage = optionalText(o, "verdaleRejectionMessage");
+        s.verdaleUID = optionalText(o, "verdaleUID");
         for (const QJsonValue &p : o.value(QLatin1String("pauseIntervals")).toArray()) {
             const QJsonObject po = p.toObject();
             s.pauseIntervals.append({date(po.value(QLatin1String("start"))), optionalDate(po, "end")});
@@ -276,6 +280,7 @@ SessionArchive decode(const QByteArray &bytes)
             link.syncedAt = optionalDate(lo, "syncedAt");
             link.rejectedAt = optionalDate(lo, "rejectedAt");
             link.rejectionMessage = optionalText(lo, "rejectionMessage");
+            link.uid = optionalText(lo, "uid");
             s.links.append(link);
         }
         archive.sessions.append(std::move(s));
