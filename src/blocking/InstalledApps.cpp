@@ -24,7 +24,8 @@ bool isApplication(const DesktopEntry &entry)
 
 InstalledApp toApp(const DesktopEntry &entry)
 {
-    return {entry.id, InstalledApps::displayName(entry), QFileInfo(entry.path).absoluteFilePath()};
+    return {entry.id, InstalledApps::displayName(entry), QFileInfo(entry.path).absoluteFilePath(),
+            entry.icon};
 }
 
 } // namespace

@@ -155,6 +155,8 @@ std::optional<DesktopEntry> DesktopEntry::parse(const QByteArray &text, const QS
             entry.exec = unescape(value);
         } else if (key == QLatin1String("StartupWMClass")) {
             entry.startupWMClass = unescape(value);
+        } else if (key == QLatin1String("Icon")) {
+            entry.icon = unescape(value);
         } else if (key == QLatin1String("NoDisplay")) {
             entry.noDisplay = isTrue(value);
         } else if (key == QLatin1String("Hidden")) {

@@ -20,6 +20,8 @@ struct DesktopEntry {
     QString name;
     QString exec;
     QString startupWMClass;
+    // A theme icon name, or the path of an image.
+    QString icon;
     bool noDisplay = false;
     bool hidden = false;
 

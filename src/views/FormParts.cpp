@@ -1,0 +1,177 @@
+#include "FormParts.h"
+
+#include "SymbolProvider.h"
+
+#include <QEvent>
+#include <QFormLayout>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace stillwick {
+
+FormPage::FormPage(QScrollArea *scroll) : m_scroll(scroll)
+{
+    m_scroll->setWidgetResizable(false);
+    m_scroll->setWidget(this);
+    m_scroll->viewport()->installEventFilter(this);
+}
+
+int FormPage::heightForWidth(int width) const
+{
+    if (!layout())
+        return QWidget::heightForWidth(width);
+    // A form layout's height for a width can fall short of its rows' minimum heights.
+    return qMax(layout()->totalHeightForWidth(width), layout()->totalMinimumSize().height());
+}
+
+bool FormPage::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fit();
+    return handled;
+}
+
+bool FormPage::eventFilter(QObject *watched, QEvent *event)
+{
+    // The page's own hints changing reach the viewport as a layout request.
+    if (watched == m_scroll->viewport() &&
+        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+        fit();
+    return false;
+}
+
+void FormPage::fit()
+{
+    // After the nested layouts have settled: their heights for a width are fresh only then.
+    if (m_fitPending)
+        return;
+    m_fitPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_fitPending = false;
+            fitNow();
+        },
+        Qt::QueuedConnection);
+}
+
+void FormPage::fitNow()
+{
+    // Rows shown since the last pass kept the sizes they had while hidden in the layouts'
+    // caches, and wrapped texts know their height only once laid out at the new width: refresh,
+    // lay out, and measure again until the height holds.
+    const QSize before = size();
+    for (QWidget *child : findChildren<QWidget *>()) {
+        child->ensurePolished();
+        child->updateGeometry();
+    }
+    for (int pass = 0; pass < 3; ++pass) {
+        if (layout())
+            layout()->activate();
+        const QSize viewport = m_scroll->viewport()->size();
+        const QSize wanted(viewport.width(), qMax(viewport.height(), heightForWidth(viewport.width())));
+        if (wanted == size())
+            break;
+        resize(wanted);
+    }
+    // Rows just added show only once the loop runs again: measure once more then.
+    if (size() != before)
+        fit();
+}
+
+} // namespace stillwick
+
+namespace stillwick::FormParts {
+
+QLabel *label(const QString &text, FontRole font, ColorRole role, bool wraps)
+{
+    auto *l = new QLabel(text);
+    l->setFont(Theme::font(font));
+    l->setWordWrap(wraps);
+    l->setTextFormat(Qt::PlainText);
+    Theme::setTextRole(l, role);
+    return l;
+}
+
+QLabel *symbol(const QString &name, ColorRole role, int pixels)
+{
+    auto *l = new QLabel;
+    l->setPixmap(SymbolProvider::icon(name, role).pixmap(pixels, pixels));
+    l->setFixedSize(pixels, pixels);
+    l->setAlignment(Qt::AlignCenter);
+    return l;
+}
+
+QFrame *divider()
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setFixedHeight(1);
+    Theme::setTextRole(line, ColorRole::separator);
+    return line;
+}
+
+QToolButton *iconButton(const QString &symbolName, ColorRole role, const QString &help)
+{
+    auto *b = new QToolButton;
+    b->setAutoRaise(true);
+    b->setIcon(SymbolProvider::icon(symbolName, role));
+    b->setToolTip(help);
+    b->setAccessibleName(help);
+    b->setCursor(Qt::ArrowCursor);
+    return b;
+}
+
+QGroupBox *section(const QString &title, const QString &objectName, QFormLayout **rows)
+{
+    auto *box = new QGroupBox(title);
+    box->setObjectName(objectName);
+    auto *form = new QFormLayout(box);
+    form->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
+    form->setRowWrapPolicy(QFormLayout::DontWrapRows);
+    form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    form->setHorizontalSpacing(16);
+    form->setVerticalSpacing(8);
+    *rows = form;
+    return box;
+}
+
+QWidget *withFooter(QGroupBox *box, QLabel **footer, const QString &text)
+{
+    auto *holder = new QWidget;
+    auto *column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    column->addWidget(box);
+    QLabel *f = label(text, FontRole::caption, ColorRole::secondary, true);
+    f->setObjectName(box->objectName() + QStringLiteral("Footer"));
+    f->setContentsMargins(6, 0, 6, 0);
+    column->addWidget(f);
+    if (footer)
+        *footer = f;
+    return holder;
+}
+
+void clear(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *w = item->widget()) {
+            // Later: the widget may hold the button whose click led here.
+            w->hide();
+            w->setParent(nullptr);
+            w->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clear(inner);
+        }
+        delete item;
+    }
+}
+
+} // namespace stillwick::FormParts

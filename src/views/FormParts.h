@@ -1,0 +1,61 @@
+#pragma once
+
+#include "Theme.h"
+
+#include <QString>
+
+class QFormLayout;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLayout;
+class QScrollArea;
+class QToolButton;
+class QVBoxLayout;
+class QWidget;
+
+#include <QWidget>
+
+namespace stillwick {
+
+// The page inside a form's scroll area. It sizes itself: as wide as the scroll area's viewport
+// and as tall as its rows need at that width (at least the viewport's height). A resizable
+// scroll area gets the height of form layouts with wrapped texts wrong and squeezes rows.
+class FormPage : public QWidget {
+public:
+    explicit FormPage(QScrollArea *scroll);
+    int heightForWidth(int width) const override;
+    // Sizes the page again once control returns to the loop; call after changing its rows.
+    void fit();
+
+protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void fitNow();
+
+    QScrollArea *m_scroll;
+    bool m_fitPending = false;
+};
+
+// The small pieces the grouped forms of the setup screens are built from.
+namespace FormParts {
+
+// A text in a font role and a colour role; wraps when `wraps`.
+QLabel *label(const QString &text, FontRole font, ColorRole role, bool wraps = false);
+// A symbol drawn in a role at `pixels`.
+QLabel *symbol(const QString &name, ColorRole role, int pixels);
+// A thin line across.
+QFrame *divider();
+// A borderless icon button with its help text.
+QToolButton *iconButton(const QString &symbol, ColorRole role, const QString &help);
+// A titled section of a grouped form, with its rows in a form layout.
+QGroupBox *section(const QString &title, const QString &objectName, QFormLayout **rows);
+// A section followed by its footer, as one widget.
+QWidget *withFooter(QGroupBox *section, QLabel **footer, const QString &text);
+// Empties a layout; its widgets leave at once and are deleted once control returns to the loop.
+void clear(QLayout *layout);
+
+} // namespace FormParts
+} // namespace stillwick
