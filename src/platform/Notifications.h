@@ -54,6 +54,8 @@ public:
     virtual QCoro::Task<Capabilities> capabilities() = 0;
     // Shows the notice now, without a sound of its own (the app plays its sounds itself).
     virtual QCoro::Task<Delivery> post(Notice notice) = 0;
+    // Whether this desktop has notification settings we know how to open.
+    virtual bool hasSettings() const = 0;
     // Opens the desktop's notification settings; false when this desktop has none we know.
     virtual bool openSettings() = 0;
 

@@ -161,6 +161,11 @@ void NotificationService::handleAction(const QString &identifier)
         onStartSession(m_lastFinishedKind.value_or(ModeKind::focus));
 }
 
+bool NotificationService::hasSystemNotificationSettings() const
+{
+    return m_notifications.hasSettings();
+}
+
 bool NotificationService::openSystemNotificationSettings()
 {
     return m_notifications.openSettings();

@@ -55,6 +55,8 @@ public:
     // Applies a notice's action: "START_BREAK" asks for a break, "START_ANOTHER" for another
     // session of the kind last announced (focus when none was); anything else does nothing.
     void handleAction(const QString &identifier);
+    // Whether the desktop has notification settings that openSystemNotificationSettings() opens.
+    bool hasSystemNotificationSettings() const;
     // Opens the desktop's notification settings; false when this desktop has none we know.
     bool openSystemNotificationSettings();
 

@@ -16,6 +16,7 @@ public:
     bool canConnect() const override { return m_canConnect; }
     QCoro::Task<Capabilities> capabilities() override;
     QCoro::Task<Delivery> post(Notice notice) override;
+    bool hasSettings() const override { return m_settingsKnown; }
     bool openSettings() override;
 
     // No session bus at all.

@@ -188,6 +188,12 @@ QStringList FreedesktopNotifications::settingsCommand(const QString &currentDesk
     return {};
 }
 
+bool FreedesktopNotifications::hasSettings() const
+{
+    const QStringList command = settingsCommand(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+    return !command.isEmpty() && !QStandardPaths::findExecutable(command.constFirst()).isEmpty();
+}
+
 bool FreedesktopNotifications::openSettings()
 {
     QStringList command = settingsCommand(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));

@@ -24,6 +24,7 @@ public:
     bool canConnect() const override;
     QCoro::Task<Capabilities> capabilities() override;
     QCoro::Task<Delivery> post(Notice notice) override;
+    bool hasSettings() const override;
     bool openSettings() override;
 
     // The hints every notice carries: our desktop entry, no sound of the server's own, normal urgency.

@@ -1,0 +1,241 @@
+// The Settings screen driven through its controls over the real hub: every preference stored
+// in the settings file and applied, and both exports written through the save dialog.
+#include "FormTestSupport.h"
+#include "GuiTestSupport.h"
+#include "HubTestSupport.h"
+#include "platform/Defaults.h"
+#include "sessions/CycleCoordinator.h"
+#include "sessions/SessionManager.h"
+#include "shell/SoundPlayer.h"
+#include "stats/HistoryExporter.h"
+#include "views/SettingsView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+class SettingsViewTest : public ::testing::Test {
+protected:
+    SettingsViewTest()
+    {
+        useFixedLook();
+        study = mode(QStringLiteral("Study"), 25);
+        work = mode(QStringLiteral("Work"), 50);
+        rest = mode(QStringLiteral("Break"), 5, ModeKind::rest);
+        hub->modes().setModes({study, work, rest});
+        view = std::make_unique<SettingsView>(*hub);
+        view->resize(680, 600);
+        view->show();
+        settle();
+    }
+
+    template <typename T = QAbstractButton> T *control(const QString &name)
+    {
+        T *found = view->findChild<T *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    // The preferences a relaunch reads from the settings file.
+    std::unique_ptr<PreferencesStore> onDisk() const
+    {
+        const QFileInfo file(hub->preferences().defaults()->filePath());
+        auto defaults =
+            std::make_shared<Defaults>(file.absolutePath(), hub->preferences().defaults()->suiteName());
+        return std::make_unique<PreferencesStore>(defaults);
+    }
+    static void choose(QComboBox *box, const QString &text)
+    {
+        const int index = box->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        box->setCurrentIndex(index);
+        box->activated(index);
+    }
+
+    ViewsHub hub;
+    FocusMode study, work, rest;
+    std::unique_ptr<SettingsView> view;
+};
+
+TEST_F(SettingsViewTest, LoopAndSoundControlsStoreAndApply)
+{
+    EXPECT_FALSE(control<QWidget>(QStringLiteral("focusStepper"))->isVisibleTo(view.get()));
+    hub->cycle().setStopped(true);
+    control(QStringLiteral("loopEnabled"))->click();
+    EXPECT_FALSE(hub->cycle().isStopped());
+    auto *focus = control<QSpinBox>(QStringLiteral("focusStepper"));
+    EXPECT_TRUE(focus->isVisibleTo(view.get()));
+    auto *focusMode = control<QComboBox>(QStringLiteral("loopFocusMode"));
+    EXPECT_EQ(focusMode->currentIndex(), -1);
+    choose(focusMode, QStringLiteral("Work"));
+    choose(control<QComboBox>(QStringLiteral("loopBreakMode")), QStringLiteral("Break"));
+    focus->setValue(1);
+    focus->stepUp();
+    EXPECT_EQ(focus->text(), QStringLiteral("6 min"));
+    control<QSpinBox>(QStringLiteral("shortBreakStepper"))->stepUp();
+    control<QSpinBox>(QStringLiteral("longBreakStepper"))->stepDown();
+    auto *sessions = control<QSpinBox>(QStringLiteral("sessionsStepper"));
+    sessions->stepUp();
+    EXPECT_EQ(sessions->text(), QStringLiteral("5 sessions"));
+    EXPECT_EQ(control<QLabel>(QStringLiteral("roundText"))->text(), QStringLiteral("0 focus sessions done"));
+    CycleSettings expected;
+    expected.isEnabled = true;
+    expected.focusModeID = work.id;
+    expected.breakModeID = rest.id;
+    expected.focusMinutes = 6;
+    expected.shortBreakMinutes = 10;
+    expected.longBreakMinutes = 10;
+    expected.focusSessionsBeforeLongBreak = 5;
+    EXPECT_EQ(onDisk()->cycle(), expected);
+
+    // Sounds: the chosen name is stored and previewed.
+    const QStringList names = SoundPlayer::availableSoundNames();
+    ASSERT_GE(names.size(), 2);
+    auto *sessionEnd = control<QComboBox>(QStringLiteral("sound/sessionEnd"));
+    // A stored name that is not installed shows no choice.
+    const QString stored = hub->preferences().soundName(SoundEvent::sessionEnd);
+    EXPECT_EQ(sessionEnd->currentText(), names.contains(stored) ? stored : QString());
+    choose(sessionEnd, names.last());
+    EXPECT_EQ(onDisk()->soundName(SoundEvent::sessionEnd), names.last());
+    control(QStringLiteral("preview/sessionEnd"))->click();
+    ASSERT_FALSE(hub.fakes.soundOutput.events.isEmpty());
+    EXPECT_TRUE(hub.fakes.soundOutput.events.last().startsWith(QStringLiteral("play:") + names.last() +
+                                                               QLatin1Char(':')));
+    control(QStringLiteral("soundsEnabled"))->click();
+    EXPECT_FALSE(onDisk()->soundsEnabled());
+    EXPECT_FALSE(sessionEnd->isVisibleTo(view.get()));
+    settle();
+    savePicture(view.get(), QStringLiteral("settings-loop"));
+}
+
+TEST_F(SettingsViewTest, AlertAndRoutingControlsStoreAndApply)
+{
+    control(QStringLiteral("breakOverlay"))->click();
+    EXPECT_FALSE(onDisk()->breakOverlayEnabled());
+    auto *autoStart = control<QSpinBox>(QStringLiteral("autoStartStepper"));
+    EXPECT_EQ(autoStart->text(), QStringLiteral("10s"));
+    autoStart->stepDown();
+    autoStart->stepDown();
+    EXPECT_EQ(autoStart->text(), QStringLiteral("1s"));
+    autoStart->stepUp();
+    EXPECT_EQ(onDisk()->autoStartDelay(), 6);
+    control(QStringLiteral("soundOnDistraction"))->click();
+    EXPECT_FALSE(onDisk()->soundOnDistraction());
+    auto *grace = control<QSpinBox>(QStringLiteral("graceStepper"));
+    grace->setValue(0);
+    EXPECT_EQ(grace->text(), QStringLiteral("0s"));
+    EXPECT_EQ(onDisk()->distractionGracePeriod(), 0);
+
+    // Notifications: authorized once the desktop's service answers; no settings button then.
+    control(QStringLiteral("refreshNotifications"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return control<QLabel>(QStringLiteral("notificationStatus"))->text() == QStringLiteral("authorized");
+    }));
+    EXPECT_FALSE(control<QWidget>(QStringLiteral("openNotificationSettings"))->isVisibleTo(view.get()));
+    EXPECT_FALSE(control<QWidget>(QStringLiteral("fallbackNote"))->isVisibleTo(view.get()));
+
+    control(QStringLiteral("runTestSession"))->click();
+    ASSERT_TRUE(hub->sessions().currentSession().has_value());
+    EXPECT_EQ(hub->sessions().currentSession()->plannedDuration, 10);
+    EXPECT_EQ(hub->sessions().currentSession()->modeName, std::optional<QString>(QStringLiteral("Study")));
+
+    control(QStringLiteral("usesEstimates"))->click();
+    EXPECT_FALSE(control<QWidget>(QStringLiteral("minimumStepper"))->isVisibleTo(view.get()));
+    EXPECT_FALSE(onDisk()->verdaleRouting().usesEstimates);
+    control(QStringLiteral("usesEstimates"))->click();
+    auto *minimum = control<QSpinBox>(QStringLiteral("minimumStepper"));
+    EXPECT_EQ(minimum->text(), QStringLiteral("5 min"));
+    minimum->stepUp();
+    control<QSpinBox>(QStringLiteral("maximumStepper"))->stepDown();
+    EXPECT_EQ(onDisk()->verdaleRouting().minimumMinutes, 10);
+    EXPECT_EQ(onDisk()->verdaleRouting().maximumMinutes, 115);
+
+    auto *category = control<QComboBox>(QStringLiteral("category/work"));
+    EXPECT_EQ(category->itemText(0), QStringLiteral("Default (Study)"));
+    choose(category, QStringLiteral("Break"));
+    EXPECT_EQ(onDisk()->verdaleRouting().categoryModeIDs.value(QStringLiteral("work")), rest.id);
+    choose(control<QComboBox>(QStringLiteral("fallbackPicker")), QStringLiteral("Work"));
+    EXPECT_EQ(category->itemText(0), QStringLiteral("Default (Work)"));
+    choose(control<QComboBox>(QStringLiteral("habitsPicker")), QStringLiteral("Study"));
+    const VerdaleRouting routing = onDisk()->verdaleRouting();
+    EXPECT_EQ(routing.fallbackModeID, std::optional<QUuid>(work.id));
+    EXPECT_EQ(routing.habitModeID, std::optional<QUuid>(study.id));
+    choose(category, QStringLiteral("Default (Work)"));
+    EXPECT_FALSE(onDisk()->verdaleRouting().categoryModeIDs.contains(QStringLiteral("work")));
+
+    choose(control<QComboBox>(QStringLiteral("timeZonePicker")), QStringLiteral("Asia/Tokyo"));
+    EXPECT_EQ(onDisk()->timeZone().id(), QByteArray("Asia/Tokyo"));
+    EXPECT_EQ(hub->preferences().defaults()->stringValue(QStringLiteral("timeZoneIdentifier")),
+              std::optional<QString>(QStringLiteral("Asia/Tokyo")));
+    settle();
+    savePicture(view.get(), QStringLiteral("settings-alerts"));
+}
+
+TEST_F(SettingsViewTest, ExportsThroughTheSaveDialogMatchTheExporter)
+{
+    hub->startSession(study, 25 * 60);
+    hub.advance(60);
+    hub->sessions().end(true);
+    hub->startSession(work, 50 * 60);
+    hub.advance(120);
+    QTemporaryDir folder;
+    for (HistoryExporter::Format format : HistoryExporter::allFormats) {
+        const QString raw = HistoryExporter::rawValue(format);
+        control(QStringLiteral("export/") + raw)->click();
+        QFileDialog *dialog = view->exportDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->selectedFiles().value(0).section(QLatin1Char('/'), -1),
+                  QStringLiteral("stillwick-history.") + raw);
+        const QString path = folder.path() + QStringLiteral("/stillwick-history.") + raw;
+        dialog->setDirectory(folder.path());
+        dialog->selectFile(QFileInfo(path).fileName());
+        QMetaObject::invokeMethod(dialog, "accept");
+        settle();
+        EXPECT_EQ(control<QLabel>(QStringLiteral("exportMessage"))->text(),
+                  QStringLiteral("Saved to ") + path);
+
+        const QString reference = folder.path() + QStringLiteral("/reference.") + raw;
+        ASSERT_TRUE(HistoryExporter::export_(hub->sessions().archive(), format, hub->preferences().timeZone(),
+                                             reference, hub->storeURL(), hub->clock().now())
+                        .ok());
+        QFile exported(path);
+        QFile expected(reference);
+        ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+        EXPECT_EQ(exported.readAll(), expected.readAll()) << raw.toStdString();
+    }
+
+    // A cancelled dialog keeps the message; a refused destination replaces it.
+    control(QStringLiteral("export/json"))->click();
+    QMetaObject::invokeMethod(view->exportDialog(), "reject");
+    settle();
+    EXPECT_TRUE(
+        control<QLabel>(QStringLiteral("exportMessage"))->text().startsWith(QStringLiteral("Saved to ")));
+    control(QStringLiteral("export/csv"))->click();
+    QFileDialog *dialog = view->exportDialog();
+    // The dialog's own overwrite question waits on a loop of its own; the test answers it here.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setDirectory(QFileInfo(*hub->storeURL()).absolutePath());
+    dialog->selectFile(QStringLiteral("history.json"));
+    QMetaObject::invokeMethod(dialog, "accept");
+    settle();
+    EXPECT_TRUE(control<QLabel>(QStringLiteral("exportMessage"))
+                    ->text()
+                    .startsWith(QStringLiteral("Export failed: ")));
+    EXPECT_EQ(control<QLabel>(QStringLiteral("storePath"))->text(), *hub->storeURL());
+    settle();
+    savePicture(view.get(), QStringLiteral("settings-data"));
+}
+
+} // namespace
