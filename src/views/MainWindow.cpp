@@ -46,6 +46,14 @@ MainWindow::MainWindow(std::shared_ptr<Defaults> defaults, QWidget *parent)
 void MainWindow::addScreen(MainWindowScreen::Screen screen, ScreenFactory factory)
 {
     m_factories.insert(screen, std::move(factory));
+    if (onScreensChanged)
+        onScreensChanged();
+}
+
+void MainWindow::select(MainWindowScreen::Screen screen)
+{
+    m_defaults->set(QString::fromLatin1(MainWindowScreen::key), MainWindowScreen::rawValue(screen));
+    followSelection();
 }
 
 void MainWindow::followSelection()
@@ -65,6 +73,8 @@ void MainWindow::followSelection()
     m_screenWidget = m_factories.value(wanted)();
     m_screenWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     m_detail->addWidget(m_screenWidget, 1);
+    if (onScreenShown)
+        onScreenShown();
 }
 
 void MainWindow::setSidebar(QWidget *sidebar)

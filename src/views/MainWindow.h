@@ -29,7 +29,11 @@ public:
 
     explicit MainWindow(std::shared_ptr<Defaults> defaults, QWidget *parent = nullptr);
 
+    // Adds a screen (and its sidebar row) by its raw value; adding one again replaces it.
     void addScreen(MainWindowScreen::Screen screen, ScreenFactory factory);
+    bool hasScreen(MainWindowScreen::Screen screen) const { return m_factories.contains(screen); }
+    // The sidebar's click: stores the screen's raw value and shows it.
+    void select(MainWindowScreen::Screen screen);
     // Shows the screen the preferences select, building it when it is not the one shown.
     void followSelection();
     MainWindowScreen::Screen screen() const { return m_screen; }
@@ -44,6 +48,9 @@ public:
 
     // The app's Quit (Ctrl+Q).
     std::function<void()> onQuit;
+    // After a screen was added, and after another screen was shown (the sidebar follows).
+    std::function<void()> onScreensChanged;
+    std::function<void()> onScreenShown;
 
 protected:
     void hideEvent(QHideEvent *event) override;

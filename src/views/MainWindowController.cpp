@@ -1,7 +1,11 @@
 #include "MainWindowController.h"
 
 #include "MainWindow.h"
+#include "MainWindowSidebar.h"
+#include "ModesScreenView.h"
+#include "SessionBarView.h"
 #include "SessionPanelModel.h"
+#include "SettingsView.h"
 #include "TimerScreenView.h"
 #include "shell/AppModel.h"
 #include "shell/OverlayPresenter.h"
@@ -37,6 +41,17 @@ void MainWindowController::build()
         model->setParent(view);
         return view;
     });
+    m_window->addScreen(MainWindowScreen::Screen::modes, [&hub]() -> QWidget * {
+        return new ModesScreenView(hub.modes(), &hub.installedApps());
+    });
+    m_window->addScreen(MainWindowScreen::Screen::settings,
+                        [&hub]() -> QWidget * { return new SettingsView(hub); });
+    // Screens of other parts are added here too; the sidebar lists what the window has.
+    auto *sidebar = new MainWindowSidebar(*m_window);
+    m_window->setSidebar(sidebar);
+    m_window->onScreensChanged = [sidebar] { sidebar->rebuild(); };
+    m_window->onScreenShown = [sidebar] { sidebar->follow(); };
+    m_window->setSessionBar(new SessionBarView(hub));
     m_window->followSelection();
     QScreen *screen = QGuiApplication::primaryScreen();
     m_window->placeFirstTime(screen ? screen->availableGeometry()

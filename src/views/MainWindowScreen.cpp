@@ -45,4 +45,77 @@ Screen selected(const std::optional<QString> &stored)
     return fromRawValue(*stored).value_or(Screen::timer);
 }
 
+QString title(Screen screen)
+{
+    switch (screen) {
+    case Screen::timer:
+        return QStringLiteral("Timer");
+    case Screen::verdale:
+        return QStringLiteral("Verdale");
+    case Screen::stats:
+        return QStringLiteral("Stats");
+    case Screen::history:
+        return QStringLiteral("History");
+    case Screen::modes:
+        return QStringLiteral("Modes");
+    case Screen::settings:
+        return QStringLiteral("Settings");
+    case Screen::diagnostics:
+        return QStringLiteral("Diagnostics");
+    }
+    return {};
+}
+
+QString symbolName(Screen screen)
+{
+    switch (screen) {
+    case Screen::timer:
+        return QStringLiteral("timer");
+    case Screen::verdale:
+        return QStringLiteral("link");
+    case Screen::stats:
+        return QStringLiteral("chart.bar");
+    case Screen::history:
+        return QStringLiteral("list.bullet");
+    case Screen::modes:
+        return QStringLiteral("square.grid.2x2");
+    case Screen::settings:
+        return QStringLiteral("gearshape");
+    case Screen::diagnostics:
+        return QStringLiteral("stethoscope");
+    }
+    return {};
+}
+
+QList<Group> groups()
+{
+    return {Group::focus, Group::review, Group::setup};
+}
+
+QString title(Group group)
+{
+    switch (group) {
+    case Group::focus:
+        return QStringLiteral("Focus");
+    case Group::review:
+        return QStringLiteral("Review");
+    case Group::setup:
+        return QStringLiteral("Setup");
+    }
+    return {};
+}
+
+QList<Screen> screens(Group group)
+{
+    switch (group) {
+    case Group::focus:
+        return {Screen::timer, Screen::verdale};
+    case Group::review:
+        return {Screen::stats, Screen::history};
+    case Group::setup:
+        return {Screen::modes, Screen::settings, Screen::diagnostics};
+    }
+    return {};
+}
+
 } // namespace stillwick::MainWindowScreen

@@ -23,5 +23,15 @@ std::optional<Screen> fromRawValue(const QString &raw);
 // The screen a stored value selects: the timer for none and for anything that names no screen.
 Screen selected(const std::optional<QString> &stored);
 
+// The sidebar's label and symbol of a screen.
+QString title(Screen screen);
+QString symbolName(Screen screen);
+
+// The sidebar's titled groups, in order, and their screens in order.
+enum class Group { focus, review, setup };
+QList<Group> groups();
+QString title(Group group);
+QList<Screen> screens(Group group);
+
 } // namespace MainWindowScreen
 } // namespace stillwick

@@ -1,7 +1,11 @@
 #include "Scenarios.h"
 
+#include "blocking/InstalledApps.h"
 #include "sessions/UuidText.h"
+#include "views/AppPickerView.h"
 #include "views/MenuBarLabel.h"
+#include "views/ModeEditorView.h"
+#include "views/ModesScreenView.h"
 #include "views/SessionChooserView.h"
 #include "views/SymbolProvider.h"
 #include "views/Theme.h"
@@ -45,8 +49,10 @@ QList<FocusMode> everydayModes()
         makeMode(2, QStringLiteral("Reading"), QStringLiteral("text.book.closed"), ModeTint::teal, 30,
                  ModeKind::focus, AppRule::allowList, {QStringLiteral("org.gnome.Evince")}),
         makeMode(3, QStringLiteral("Study"), QStringLiteral("graduationcap"), ModeTint::blue, 25),
-        makeMode(4, QStringLiteral("Break"), QStringLiteral("cup.and.saucer"), ModeTint::green, 5, ModeKind::rest),
-        makeMode(5, QStringLiteral("Walk"), QStringLiteral("figure.run"), ModeTint::orange, 15, ModeKind::rest),
+        makeMode(4, QStringLiteral("Break"), QStringLiteral("cup.and.saucer"), ModeTint::green, 5,
+                 ModeKind::rest),
+        makeMode(5, QStringLiteral("Walk"), QStringLiteral("figure.run"), ModeTint::orange, 15,
+                 ModeKind::rest),
     };
 }
 
@@ -69,7 +75,8 @@ TimerRingState ringState(const QString &state)
     } else if (kind == QLatin1String("done")) {
         s = {1.2, QStringLiteral("00:00"), QStringLiteral("Break"), ModeTint::green, false, s.diameter};
     } else if (kind == QLatin1String("hours")) {
-        s = {0.02, QStringLiteral("3:55:12"), QStringLiteral("Long haul"), ModeTint::accent, false, s.diameter};
+        s = {0.02,      QStringLiteral("3:55:12"), QStringLiteral("Long haul"), ModeTint::accent, false,
+             s.diameter};
     } else if (kind == QLatin1String("longname")) {
         s.caption = QStringLiteral("Quarterly planning and budget review");
         s.tint = ModeTint::red;
@@ -94,18 +101,20 @@ QWidget *chooserScreen(SessionChooserModel::Style style, const QString &state, C
     QList<FocusMode> modes = everydayModes();
     std::optional<QUuid> initial;
     if (state == QLatin1String("longname")) {
-        modes.prepend(makeMode(9, QStringLiteral("Quarterly planning and budget review"), QStringLiteral("chart.bar"),
-                               ModeTint::red, 45, ModeKind::focus, AppRule::blockList, {QStringLiteral("slack")}));
+        modes.prepend(makeMode(9, QStringLiteral("Quarterly planning and budget review"),
+                               QStringLiteral("chart.bar"), ModeTint::red, 45, ModeKind::focus,
+                               AppRule::blockList, {QStringLiteral("slack")}));
     } else if (state == QLatin1String("many")) {
-        const QStringList extra{QStringLiteral("Writing"), QStringLiteral("Email"), QStringLiteral("Code review"),
-                                QStringLiteral("Gym"), QStringLiteral("Music"), QStringLiteral("Calls"),
-                                QStringLiteral("Errands"), QStringLiteral("Sketching"), QStringLiteral("Planning"),
-                                QStringLiteral("Photos"), QStringLiteral("Games"), QStringLiteral("Health")};
-        const QStringList symbols{QStringLiteral("pencil"), QStringLiteral("envelope"), QStringLiteral("hammer"),
-                                  QStringLiteral("dumbbell"), QStringLiteral("music.note"), QStringLiteral("phone"),
-                                  QStringLiteral("link"), QStringLiteral("paintbrush"), QStringLiteral("list.bullet"),
-                                  QStringLiteral("camera"), QStringLiteral("gamecontroller"),
-                                  QStringLiteral("stethoscope")};
+        const QStringList extra{
+            QStringLiteral("Writing"), QStringLiteral("Email"),     QStringLiteral("Code review"),
+            QStringLiteral("Gym"),     QStringLiteral("Music"),     QStringLiteral("Calls"),
+            QStringLiteral("Errands"), QStringLiteral("Sketching"), QStringLiteral("Planning"),
+            QStringLiteral("Photos"),  QStringLiteral("Games"),     QStringLiteral("Health")};
+        const QStringList symbols{
+            QStringLiteral("pencil"),   QStringLiteral("envelope"),       QStringLiteral("hammer"),
+            QStringLiteral("dumbbell"), QStringLiteral("music.note"),     QStringLiteral("phone"),
+            QStringLiteral("link"),     QStringLiteral("paintbrush"),     QStringLiteral("list.bullet"),
+            QStringLiteral("camera"),   QStringLiteral("gamecontroller"), QStringLiteral("stethoscope")};
         for (int i = 0; i < extra.size(); ++i)
             modes.append(makeMode(20 + i, extra[i], symbols[i], allModeTints().at(i % 8), 20 + 5 * i));
     } else if (state == QLatin1String("empty")) {
@@ -154,7 +163,8 @@ protected:
         painter.fillRect(rect(), bar);
         const qreal ratio = devicePixelRatioF();
         int x = 8;
-        for (const QSize size : {QSize(16, 16), QSize(22, 22), QSize(32, 32), QSize(64, 64), QSize(120, 24)}) {
+        for (const QSize size :
+             {QSize(16, 16), QSize(22, 22), QSize(32, 32), QSize(64, 64), QSize(120, 24)}) {
             const QPixmap label = MenuBarLabel::render(m_state, size, ratio, text);
             painter.drawPixmap(x, (height() - size.height()) / 2, label);
             x += size.width() + 12;
@@ -180,6 +190,49 @@ QWidget *trayScreen(const QString &state, Context &context)
         session = s;
     }
     return new TrayStrip(MenuBarLabel::state(session, context.now()));
+}
+
+// ---- Modes, the mode editor and the application picker -------------------------------------
+
+QWidget *modesScreen(const QString &state, Context &context)
+{
+    QList<FocusMode> modes = everydayModes();
+    if (state == QLatin1String("longname"))
+        modes[0].name = QStringLiteral("Deep work on the quarterly planning document before the review");
+    context.modes().setModes(modes);
+    auto *view = new ModesScreenView(context.modes(), nullptr);
+    if (state == QLatin1String("refused")) {
+        context.modes().setModes({modes.at(0), modes.at(3)});
+        view->model().remove(modes.at(3).id);
+    }
+    return view;
+}
+
+QWidget *modeEditorScreen(const QString &state, Context &)
+{
+    FocusMode mode = everydayModes().at(0);
+    if (state == QLatin1String("new"))
+        mode = ModesListModel::newModeTemplate();
+    auto *editor = new ModeEditorView(mode, nullptr);
+    if (state == QLatin1String("sites")) {
+        editor->model().setSiteEntry(QStringLiteral("https://News.Example.org/today"));
+        editor->model().addSite();
+        editor->model().setSiteEntry(QStringLiteral("word"));
+        editor->model().setManualBundleID(QStringLiteral("kate"));
+    }
+    editor->setWindowFlags(Qt::Widget);
+    return editor;
+}
+
+QWidget *appPickerScreen(const QString &, Context &)
+{
+    static InstalledApps catalogue;
+    auto *picker =
+        new AppPickerView(catalogue, QStringLiteral("Apps to block during Deep work"),
+                          {QStringLiteral("org.gnome.Evolution"), QStringLiteral("slack"),
+                           QStringLiteral("a.very.long.application.identifier.that.does.not.fit")});
+    picker->setWindowFlags(Qt::Widget);
+    return picker;
 }
 
 // ---- Symbols -------------------------------------------------------------------------------
@@ -245,11 +298,18 @@ QList<Screen> screens()
     return {
         {QStringLiteral("ring"), &ringScreen},
         {QStringLiteral("chooser-compact"),
-         [](const QString &state, Context &c) { return chooserScreen(SessionChooserModel::Style::compact, state, c); }},
+         [](const QString &state, Context &c) {
+             return chooserScreen(SessionChooserModel::Style::compact, state, c);
+         }},
         {QStringLiteral("chooser-overlay"),
-         [](const QString &state, Context &c) { return chooserScreen(SessionChooserModel::Style::overlay, state, c); }},
+         [](const QString &state, Context &c) {
+             return chooserScreen(SessionChooserModel::Style::overlay, state, c);
+         }},
         {QStringLiteral("tray-label"), &trayScreen},
         {QStringLiteral("symbols"), &symbolsScreen},
+        {QStringLiteral("modes"), &modesScreen},
+        {QStringLiteral("mode-editor"), &modeEditorScreen},
+        {QStringLiteral("app-picker"), &appPickerScreen},
     };
 }
 
@@ -285,6 +345,13 @@ QList<Scenario> scenarios()
         {QStringLiteral("tray-label"), QStringLiteral("hours"), tray},
         {QStringLiteral("symbols"), QStringLiteral("ours"), QSize(616, 4 * 44 + 16)},
         {QStringLiteral("symbols"), QStringLiteral("theme"), QSize(616, 13 * 44 + 16)},
+        {QStringLiteral("modes"), QStringLiteral("default"), QSize(640, 420)},
+        {QStringLiteral("modes"), QStringLiteral("longname"), QSize(640, 420)},
+        {QStringLiteral("modes"), QStringLiteral("refused"), QSize(640, 300)},
+        {QStringLiteral("mode-editor"), QStringLiteral("new"), QSize(520, 560)},
+        {QStringLiteral("mode-editor"), QStringLiteral("blocklist"), QSize(520, 560)},
+        {QStringLiteral("mode-editor"), QStringLiteral("sites"), QSize(520, 560)},
+        {QStringLiteral("app-picker"), QStringLiteral("extras"), QSize(520, 520)},
     };
 }
 

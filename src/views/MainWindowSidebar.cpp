@@ -1,0 +1,92 @@
+#include "MainWindowSidebar.h"
+
+#include "MainWindow.h"
+#include "SymbolProvider.h"
+#include "Theme.h"
+
+namespace stillwick {
+
+MainWindowSidebar::MainWindowSidebar(MainWindow &window, QWidget *parent)
+    : QListView(parent), m_window(window)
+{
+    setObjectName(QStringLiteral("sidebar"));
+    setModel(&m_items);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setFrameShape(QFrame::NoFrame);
+    setIconSize(QSize(16, 16));
+    setSpacing(1);
+    setMinimumWidth(minimumWidth);
+    setMaximumWidth(maximumWidth);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
+        const QVariant screen = index.data(screenRole);
+        if (screen.isValid())
+            m_window.select(MainWindowScreen::Screen(screen.toInt()));
+    });
+    rebuild();
+}
+
+QSize MainWindowSidebar::sizeHint() const
+{
+    return {idealWidth, QListView::sizeHint().height()};
+}
+
+void MainWindowSidebar::rebuild()
+{
+    m_items.clear();
+    QFont header = Theme::font(FontRole::caption2);
+    for (MainWindowScreen::Group group : MainWindowScreen::groups()) {
+        QList<MainWindowScreen::Screen> shown;
+        for (MainWindowScreen::Screen screen : MainWindowScreen::screens(group)) {
+            if (m_window.hasScreen(screen))
+                shown.append(screen);
+        }
+        if (shown.isEmpty())
+            continue;
+        auto *title = new QStandardItem(MainWindowScreen::title(group));
+        title->setFlags(Qt::ItemIsEnabled);
+        title->setFont(header);
+        title->setForeground(Theme::color(ColorRole::secondary, palette()));
+        m_items.appendRow(title);
+        for (MainWindowScreen::Screen screen : shown) {
+            const QString symbol = MainWindowScreen::symbolName(screen);
+            // On the highlighted row the accent would vanish into the highlight.
+            QIcon icon;
+            for (qreal ratio : {1.0, 2.0}) {
+                icon.addPixmap(
+                    SymbolProvider::pixmap(symbol, 16, Theme::color(ColorRole::accent, palette()), ratio),
+                    QIcon::Normal);
+                icon.addPixmap(
+                    SymbolProvider::pixmap(symbol, 16, palette().color(QPalette::HighlightedText), ratio),
+                    QIcon::Selected);
+            }
+            auto *item = new QStandardItem(icon, MainWindowScreen::title(screen));
+            item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+            item->setData(int(screen), screenRole);
+            item->setData(MainWindowScreen::rawValue(screen), Qt::AccessibleDescriptionRole);
+            m_items.appendRow(item);
+        }
+    }
+    follow();
+}
+
+QModelIndex MainWindowSidebar::indexOf(MainWindowScreen::Screen screen) const
+{
+    for (int row = 0; row < m_items.rowCount(); ++row) {
+        const QModelIndex index = m_items.index(row, 0);
+        const QVariant data = index.data(screenRole);
+        if (data.isValid() && data.toInt() == int(screen))
+            return index;
+    }
+    return {};
+}
+
+void MainWindowSidebar::follow()
+{
+    const QModelIndex index = indexOf(m_window.screen());
+    if (index.isValid() && currentIndex() != index)
+        setCurrentIndex(index);
+}
+
+} // namespace stillwick

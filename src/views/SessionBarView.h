@@ -1,0 +1,36 @@
+#pragma once
+
+#include "SessionBarModel.h"
+
+#include <QWidget>
+
+class QLabel;
+class QToolButton;
+
+namespace stillwick {
+
+class SessionBarView : public QWidget {
+    Q_OBJECT
+public:
+    explicit SessionBarView(AppModel &hub, QWidget *parent = nullptr);
+    SessionBarModel &model() { return m_model; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void render(const SessionBarModel::State &state);
+
+    SessionBarModel m_model;
+    QLabel *m_symbol;
+    QLabel *m_name;
+    QLabel *m_countdown;
+    QLabel *m_link;
+    QToolButton *m_pause;
+    QToolButton *m_resume;
+    QToolButton *m_end;
+    QString m_shownSymbol;
+    ColorRole m_shownTint = ColorRole::accent;
+};
+
+} // namespace stillwick

@@ -1,0 +1,165 @@
+// The main window's sidebar and session bar over the real hub: the screens listed in their
+// groups, a click stored and shown, a stored value that names no screen, and the bar through a
+// session's life.
+#include "FormTestSupport.h"
+#include "GuiTestSupport.h"
+#include "HubTestSupport.h"
+#include "platform/Defaults.h"
+#include "sessions/SessionManager.h"
+#include "views/MainWindow.h"
+#include "views/MainWindowController.h"
+#include "views/MainWindowSidebar.h"
+#include "views/ModesScreenView.h"
+#include "views/SessionBarView.h"
+#include "views/SettingsView.h"
+
+#include <QLabel>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+using MainWindowScreen::Screen;
+
+namespace {
+
+class MainWindowSidebarTest : public ::testing::Test {
+protected:
+    MainWindowSidebarTest()
+    {
+        useFixedLook();
+        work = mode(QStringLiteral("Deep work on the quarterly planning document"), 25, ModeKind::focus,
+                    ModeTint::purple);
+        rest = mode(QStringLiteral("Break"), 5, ModeKind::rest, ModeTint::green);
+        hub->modes().setModes({work, rest});
+    }
+    QString screenKey() const { return QString::fromLatin1(MainWindowScreen::key); }
+    QStringList rows(MainWindowSidebar *sidebar) const
+    {
+        QStringList list;
+        for (int row = 0; row < sidebar->model()->rowCount(); ++row)
+            list << sidebar->model()->index(row, 0).data().toString();
+        return list;
+    }
+
+    ViewsHub hub;
+    FocusMode work, rest;
+};
+
+TEST(MainWindowScreens, GroupsTitlesAndSymbols)
+{
+    QList<Screen> order;
+    QStringList titles;
+    for (MainWindowScreen::Group group : MainWindowScreen::groups()) {
+        titles << MainWindowScreen::title(group);
+        order << MainWindowScreen::screens(group);
+    }
+    EXPECT_EQ(titles, (QStringList{"Focus", "Review", "Setup"}));
+    EXPECT_EQ(order, MainWindowScreen::all());
+    const std::tuple<Screen, QString, QString> cases[] = {
+        {Screen::timer, "Timer", "timer"},
+        {Screen::verdale, "Verdale", "link"},
+        {Screen::stats, "Stats", "chart.bar"},
+        {Screen::history, "History", "list.bullet"},
+        {Screen::modes, "Modes", "square.grid.2x2"},
+        {Screen::settings, "Settings", "gearshape"},
+        {Screen::diagnostics, "Diagnostics", "stethoscope"},
+    };
+    for (const auto &[screen, title, symbol] : cases) {
+        EXPECT_EQ(MainWindowScreen::title(screen), title);
+        EXPECT_EQ(MainWindowScreen::symbolName(screen), symbol);
+    }
+}
+
+TEST_F(MainWindowSidebarTest, SidebarListsTheWindowsScreensAndAClickIsStored)
+{
+    MainWindowController controller(*hub);
+    controller.show();
+    MainWindow *window = controller.window();
+    auto *sidebar = window->findChild<MainWindowSidebar *>(QStringLiteral("sidebar"));
+    ASSERT_NE(sidebar, nullptr);
+    // The planner and diagnostics screens come with their own work.
+    EXPECT_EQ(rows(sidebar), (QStringList{"Focus", "Timer", "Setup", "Modes", "Settings"}));
+    EXPECT_EQ(sidebar->currentIndex(), sidebar->indexOf(Screen::timer));
+    EXPECT_GE(sidebar->width(), MainWindowSidebar::minimumWidth);
+    EXPECT_LE(sidebar->width(), MainWindowSidebar::maximumWidth);
+
+    clickRow(sidebar, sidebar->indexOf(Screen::settings).row());
+    EXPECT_EQ(hub->platform().defaults->stringValue(screenKey()),
+              std::optional<QString>(QStringLiteral("settings")));
+    EXPECT_NE(dynamic_cast<SettingsView *>(window->screenWidget()), nullptr);
+    // A header is not a screen.
+    clickRow(sidebar, 0);
+    EXPECT_EQ(window->screen(), Screen::settings);
+
+    // Another part writes the key and asks for the window.
+    hub->platform().defaults->set(screenKey(), QStringLiteral("modes"));
+    controller.show();
+    EXPECT_NE(dynamic_cast<ModesScreenView *>(window->screenWidget()), nullptr);
+    EXPECT_EQ(sidebar->currentIndex(), sidebar->indexOf(Screen::modes));
+
+    // A screen added later gets its row.
+    window->addScreen(Screen::history, [] { return new QLabel(QStringLiteral("history")); });
+    EXPECT_EQ(rows(sidebar),
+              (QStringList{"Focus", "Timer", "Review", "History", "Setup", "Modes", "Settings"}));
+    EXPECT_EQ(sidebar->currentIndex(), sidebar->indexOf(Screen::modes));
+
+    hub->platform().defaults->set(screenKey(), QStringLiteral("Modes"));
+    controller.show();
+    EXPECT_EQ(sidebar->currentIndex(), sidebar->indexOf(Screen::timer));
+    EXPECT_EQ(hub->platform().defaults->stringValue(screenKey()),
+              std::optional<QString>(QStringLiteral("Modes")));
+    settle();
+    savePicture(window, QStringLiteral("main-window-timer"));
+}
+
+TEST_F(MainWindowSidebarTest, SessionBarFollowsTheSessionAndItsButtons)
+{
+    QWidget window;
+    auto &bar = *new SessionBarView(*hub, &window);
+    window.resize(620, 40);
+    bar.resize(620, 40);
+    window.show();
+    EXPECT_FALSE(bar.isVisible());
+    hub->startSession(work, 25 * 60);
+    hub.advance(1);
+    EXPECT_TRUE(bar.isVisible());
+    auto text = [&](const char *name) { return bar.findChild<QLabel *>(QLatin1String(name))->text(); };
+    EXPECT_EQ(text("sessionBarName"), work.name);
+    EXPECT_EQ(text("sessionBarCountdown"), QStringLiteral("24:59"));
+    EXPECT_FALSE(bar.findChild<QLabel *>(QStringLiteral("sessionBarLink"))->isVisibleTo(&bar));
+    EXPECT_EQ(bar.model().state().symbolName, QStringLiteral("timer"));
+    EXPECT_EQ(bar.model().state().tint, ColorRole::purple);
+    settle();
+    savePicture(&bar, QStringLiteral("session-bar-running"));
+
+    bar.findChild<QToolButton *>(QStringLiteral("sessionBarPause"))->click();
+    EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::paused);
+    EXPECT_EQ(bar.model().state().symbolName, QStringLiteral("pause.circle.fill"));
+    EXPECT_FALSE(bar.findChild<QToolButton *>(QStringLiteral("sessionBarPause"))->isVisibleTo(&bar));
+    hub.advance(30);
+    EXPECT_EQ(text("sessionBarCountdown"), QStringLiteral("24:59"));
+    bar.findChild<QToolButton *>(QStringLiteral("sessionBarResume"))->click();
+    EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::running);
+    bar.findChild<QToolButton *>(QStringLiteral("sessionBarEnd"))->click();
+    EXPECT_FALSE(hub->sessions().currentSession().has_value());
+    EXPECT_FALSE(bar.isVisible());
+}
+
+TEST(SessionBarState, NamesCountdownAndLink)
+{
+    const QDateTime start = hubStart();
+    Session session = test::session(SessionType::breakTime, start, 300);
+    session.modeName.reset();
+    SessionBarModel::State state = SessionBarModel::state(session, start.addSecs(400), ColorRole::green);
+    EXPECT_EQ(state.name, QStringLiteral("Break"));
+    EXPECT_EQ(state.countdown, QStringLiteral("00:00")) << "past its end: never negative";
+    EXPECT_FALSE(state.linkText.has_value());
+    session.links.append(test::taskLink(QStringLiteral("t1"), QStringLiteral("Write the report"), start));
+    state = SessionBarModel::state(session, start.addSecs(60), ColorRole::green);
+    EXPECT_EQ(state.linkText, std::optional<QString>(QStringLiteral("· Write the report")));
+    EXPECT_EQ(state.countdown, QStringLiteral("04:00"));
+    EXPECT_FALSE(SessionBarModel::state(std::nullopt, start, ColorRole::green).isVisible);
+}
+
+} // namespace
