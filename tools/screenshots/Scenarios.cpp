@@ -1,6 +1,7 @@
 #include "Scenarios.h"
 
 #include "blocking/InstalledApps.h"
+#include "HistoryScenes.h"
 #include "sessions/UuidText.h"
 #include "views/AppPickerView.h"
 #include "views/MenuBarLabel.h"
@@ -39,6 +40,8 @@ FocusMode makeMode(int n, const QString &name, const QString &symbol, ModeTint t
     return m;
 }
 
+} // namespace
+
 QList<FocusMode> everydayModes()
 {
     const QStringList apps{QStringLiteral("org.gnome.Evolution"), QStringLiteral("slack"),
@@ -55,6 +58,8 @@ QList<FocusMode> everydayModes()
                  ModeKind::rest),
     };
 }
+
+namespace {
 
 // ---- The ring -------------------------------------------------------------------------------
 
@@ -310,6 +315,8 @@ QList<Screen> screens()
         {QStringLiteral("modes"), &modesScreen},
         {QStringLiteral("mode-editor"), &modeEditorScreen},
         {QStringLiteral("app-picker"), &appPickerScreen},
+        {QStringLiteral("stats"), &statsScreen},
+        {QStringLiteral("history"), &historyScreen},
     };
 }
 
@@ -320,6 +327,11 @@ QList<Scenario> scenarios()
     const QSize ring(164, 164);
     const QSize largeRing(242, 242);
     const QSize tray(316, 80);
+    // The main window's detail column at its default size, taller to show a whole screen, and
+    // at its smallest.
+    const QSize detail(680, 580);
+    const QSize tallDetail(680, 860);
+    const QSize narrowDetail(540, 520);
     return {
         {QStringLiteral("ring"), QStringLiteral("running"), ring},
         {QStringLiteral("ring"), QStringLiteral("paused"), ring},
@@ -352,6 +364,13 @@ QList<Scenario> scenarios()
         {QStringLiteral("mode-editor"), QStringLiteral("blocklist"), QSize(520, 560)},
         {QStringLiteral("mode-editor"), QStringLiteral("sites"), QSize(520, 560)},
         {QStringLiteral("app-picker"), QStringLiteral("extras"), QSize(520, 520)},
+        {QStringLiteral("stats"), QStringLiteral("empty"), detail},
+        {QStringLiteral("stats"), QStringLiteral("full"), tallDetail},
+        {QStringLiteral("stats"), QStringLiteral("signedin"), tallDetail},
+        {QStringLiteral("stats"), QStringLiteral("longname"), narrowDetail},
+        {QStringLiteral("history"), QStringLiteral("empty"), detail},
+        {QStringLiteral("history"), QStringLiteral("full"), detail},
+        {QStringLiteral("history"), QStringLiteral("longname"), narrowDetail},
     };
 }
 

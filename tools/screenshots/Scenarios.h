@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Defaults.h"
+#include "sessions/FocusMode.h"
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
 
@@ -51,6 +52,9 @@ struct Scenario {
     QList<bool> darkness = {false, true};
     QList<int> scales = {1, 2};
 };
+
+// Five modes of everyday use: three focus modes and two rest modes, with fixed identities.
+QList<FocusMode> everydayModes();
 
 QList<Screen> screens();
 QList<Scenario> scenarios();
