@@ -1,11 +1,15 @@
 #include "MainWindowController.h"
 
 #include "MainWindow.h"
+#include "HistoryModel.h"
+#include "HistoryView.h"
 #include "MainWindowSidebar.h"
 #include "ModesScreenView.h"
 #include "SessionBarView.h"
 #include "SessionPanelModel.h"
 #include "SettingsView.h"
+#include "StatsModel.h"
+#include "StatsView.h"
 #include "TimerScreenView.h"
 #include "shell/AppModel.h"
 #include "shell/OverlayPresenter.h"
@@ -46,6 +50,18 @@ void MainWindowController::build()
     });
     m_window->addScreen(MainWindowScreen::Screen::settings,
                         [&hub]() -> QWidget * { return new SettingsView(hub); });
+    m_window->addScreen(MainWindowScreen::Screen::stats, [&hub]() -> QWidget * {
+        auto *model = new StatsModel(hub);
+        auto *view = new StatsView(*model);
+        model->setParent(view);
+        return view;
+    });
+    m_window->addScreen(MainWindowScreen::Screen::history, [&hub]() -> QWidget * {
+        auto *model = new HistoryModel(hub);
+        auto *view = new HistoryView(*model);
+        model->setParent(view);
+        return view;
+    });
     // Screens of other parts are added here too; the sidebar lists what the window has.
     auto *sidebar = new MainWindowSidebar(*m_window);
     m_window->setSidebar(sidebar);

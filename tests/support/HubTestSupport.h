@@ -9,8 +9,11 @@
 #include "shell/AppModel.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace stillwick::test {
@@ -23,14 +26,20 @@ inline QDateTime hubStart()
 
 // The hub from the real services over fake seams, its history and preferences in a folder of
 // its own, the clock at 9:00 UTC on Monday 2 March 2026 (planner day "mon", index 2). Signed
-// in to the planner when asked: a refresh token waits in the keyring.
+// in to the planner when asked: a refresh token waits in the keyring. Its history file is a copy
+// of `historyFixture` when one is given.
 class ViewsHub {
 public:
-    explicit ViewsHub(bool signedIn = false)
+    explicit ViewsHub(bool signedIn = false, const QString &historyFixture = {})
         : m_previousDataHome(qgetenv("XDG_DATA_HOME")), fakes(m_home.path() + QStringLiteral("/config"))
     {
         qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/data")).toLocal8Bit());
         fakes.clock.setNow(hubStart());
+        if (!historyFixture.isEmpty()) {
+            const QString folder = m_home.path() + QStringLiteral("/data/Stillwick");
+            if (!QDir().mkpath(folder) || !QFile::copy(historyFixture, folder + QStringLiteral("/history.json")))
+                ADD_FAILURE() << "cannot copy " << historyFixture.toStdString();
+        }
         if (signedIn)
             fakes.secretStore.write(QString::fromLatin1(KeychainStore::verdaleService),
                                     QString::fromLatin1(KeychainStore::refreshTokenAccount),
