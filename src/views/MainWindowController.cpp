@@ -1,8 +1,8 @@
 #include "MainWindowController.h"
 
-#include "MainWindow.h"
 #include "HistoryModel.h"
 #include "HistoryView.h"
+#include "MainWindow.h"
 #include "MainWindowSidebar.h"
 #include "ModesScreenView.h"
 #include "SessionBarView.h"
