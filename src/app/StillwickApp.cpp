@@ -31,6 +31,7 @@ StillwickApp::StillwickApp(PlatformSeams seams, QObject *parent)
     : QObject(parent), m_hub(std::make_unique<AppModel>(std::move(seams)))
 {
     AppModel::setShared(m_hub.get());
+    QApplication::setQuitOnLastWindowClosed(AppDelegate::shouldTerminateAfterLastWindowClosed());
     m_windows = std::make_unique<MainWindowController>(*m_hub);
     m_delegate = std::make_unique<AppDelegate>(*m_hub, *m_windows);
     MainWindowController *windows = m_windows.get();
@@ -106,7 +107,6 @@ int StillwickApp::main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Stillwick"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(Paths::applicationId));
-    QApplication::setQuitOnLastWindowClosed(AppDelegate::shouldTerminateAfterLastWindowClosed());
 
     SingleInstance instance(Paths::runtimeFolder());
     const Result<SingleInstance::Role> role = instance.claim(arguments.mid(1));

@@ -1,18 +1,26 @@
 #include "Scenarios.h"
 
-#include "blocking/InstalledApps.h"
 #include "HistoryScenes.h"
+#include "blocking/InstalledApps.h"
+#include "platform/fake/FakePlatform.h"
+#include "sessions/SessionManager.h"
 #include "sessions/UuidText.h"
+#include "shell/AppModel.h"
 #include "views/AppPickerView.h"
+#include "views/MenuBarContentView.h"
 #include "views/MenuBarLabel.h"
 #include "views/ModeEditorView.h"
 #include "views/ModesScreenView.h"
 #include "views/SessionChooserView.h"
+#include "views/SessionPanelModel.h"
 #include "views/SymbolProvider.h"
 #include "views/Theme.h"
 #include "views/TimerRingView.h"
+#include "views/TimerScreenView.h"
 
 #include <QPainter>
+#include <QTemporaryDir>
+#include <QTimeZone>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -284,6 +292,81 @@ QWidget *symbolsScreen(const QString &state, Context &)
     return new SymbolSheet(names);
 }
 
+// ---- The popover and the timer screen, over the real hub ------------------------------------
+
+// A hub from the real services over fake seams, its history and preferences in a scratch
+// folder, the clock fixed; the page owns it and drops its views before it.
+class HubPage : public QWidget {
+public:
+    explicit HubPage(const QDateTime &now) : m_fakes(m_dir.path() + QStringLiteral("/config"))
+    {
+        qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/data")).toLocal8Bit());
+        m_fakes.clock.setNow(now);
+        m_hub = std::make_unique<AppModel>(m_fakes.seams());
+        m_hub->preferences().setTimeZone(QTimeZone::utc());
+        m_hub->preferences().setPresetDurations({15, 25, 45, 60});
+        setLayout(new QVBoxLayout);
+        layout()->setContentsMargins(0, 0, 0, 0);
+    }
+    ~HubPage() override
+    {
+        // The views read the hub while they go.
+        qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+    }
+
+    AppModel &hub() { return *m_hub; }
+    FakeClock &clock() { return m_fakes.clock; }
+
+private:
+    QTemporaryDir m_dir;
+    FakePlatform m_fakes;
+    std::unique_ptr<AppModel> m_hub;
+};
+
+// idle, running (ten minutes in, the loop on and blocking), paused, and a long mode name.
+void setUpSession(HubPage &page, const QString &state)
+{
+    AppModel &hub = page.hub();
+    QList<FocusMode> modes = everydayModes();
+    modes[0].blockedSites = {QStringLiteral("news.example.com")};
+    if (state == QLatin1String("longname"))
+        modes.prepend(makeMode(9, QStringLiteral("Quarterly planning and budget review"),
+                               QStringLiteral("chart.bar"), ModeTint::red, 45));
+    hub.modes().setModes(modes);
+    CycleSettings loop = hub.preferences().cycle();
+    loop.isEnabled = true;
+    loop.focusSessionsBeforeLongBreak = 4;
+    hub.preferences().setCycle(loop);
+    if (state == QLatin1String("idle"))
+        return;
+    hub.startSession(modes[0], modes[0].defaultMinutes * 60.0);
+    page.clock().advance(10 * 60 + 1);
+    if (state == QLatin1String("paused"))
+        hub.sessions().pause(PauseReason::user);
+}
+
+QWidget *popoverScreen(const QString &state, Context &context)
+{
+    auto *page = new HubPage(context.now());
+    setUpSession(*page, state);
+    auto *model = new SessionPanelModel(SessionPanelModel::Place::popover, page->hub());
+    auto *view = new MenuBarContentView(model);
+    model->setParent(view);
+    page->layout()->addWidget(view);
+    return page;
+}
+
+QWidget *timerScreen(const QString &state, Context &context)
+{
+    auto *page = new HubPage(context.now());
+    setUpSession(*page, state);
+    auto *model = new SessionPanelModel(SessionPanelModel::Place::timerScreen, page->hub());
+    auto *view = new TimerScreenView(model);
+    model->setParent(view);
+    page->layout()->addWidget(view);
+    return page;
+}
+
 } // namespace
 
 Context::Context()
@@ -317,6 +400,8 @@ QList<Screen> screens()
         {QStringLiteral("app-picker"), &appPickerScreen},
         {QStringLiteral("stats"), &statsScreen},
         {QStringLiteral("history"), &historyScreen},
+        {QStringLiteral("popover"), &popoverScreen},
+        {QStringLiteral("timer"), &timerScreen},
     };
 }
 
@@ -332,6 +417,8 @@ QList<Scenario> scenarios()
     const QSize detail(680, 580);
     const QSize tallDetail(680, 860);
     const QSize narrowDetail(540, 520);
+    // The main window's detail column at the window's default size.
+    const QSize mainWindow(900, 620);
     return {
         {QStringLiteral("ring"), QStringLiteral("running"), ring},
         {QStringLiteral("ring"), QStringLiteral("paused"), ring},
@@ -371,6 +458,14 @@ QList<Scenario> scenarios()
         {QStringLiteral("history"), QStringLiteral("empty"), detail},
         {QStringLiteral("history"), QStringLiteral("full"), detail},
         {QStringLiteral("history"), QStringLiteral("longname"), narrowDetail},
+        {QStringLiteral("popover"), QStringLiteral("idle"), popover},
+        {QStringLiteral("popover"), QStringLiteral("running"), popover},
+        {QStringLiteral("popover"), QStringLiteral("paused"), popover},
+        {QStringLiteral("popover"), QStringLiteral("longname"), popover},
+        {QStringLiteral("timer"), QStringLiteral("idle"), mainWindow},
+        {QStringLiteral("timer"), QStringLiteral("running"), mainWindow},
+        {QStringLiteral("timer"), QStringLiteral("paused"), mainWindow},
+        {QStringLiteral("timer"), QStringLiteral("longname"), mainWindow},
     };
 }
 

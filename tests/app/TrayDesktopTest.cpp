@@ -1,0 +1,171 @@
+// The app on a real X server and session bus. With a tray (a watcher on the bus) its item
+// registers, its tooltip follows the session, and activating it opens the popover, from which
+// a session is started, paused and ended through the real hub. Without one, the main window
+// opens at launch, one line says why there is no item, and closing the window does not quit.
+// Qt decides once per process whether there is a tray, so each case runs in a process of its
+// own (see CMakeLists.txt).
+#include "HubTestSupport.h"
+#include "LogCapture.h"
+#include "app/StillwickApp.h"
+#include "sessions/SessionManager.h"
+#include "views/MainWindow.h"
+#include "views/MainWindowController.h"
+#include "views/PopoverWindow.h"
+#include "views/TrayItem.h"
+
+#include <QApplication>
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QDBusVariant>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+const QString watcherService = QStringLiteral("org.kde.StatusNotifierWatcher");
+const QString itemInterface = QStringLiteral("org.kde.StatusNotifierItem");
+const QString propertiesInterface = QStringLiteral("org.freedesktop.DBus.Properties");
+
+// A call over the session bus answered while this thread's event loop runs: the tray item
+// answers from this very process.
+QDBusMessage call(const QDBusMessage &message)
+{
+    QDBusPendingCallWatcher pending(QDBusConnection::sessionBus().asyncCall(message, 5000));
+    waitUntil([&] { return pending.isFinished(); }, 6000);
+    return pending.reply();
+}
+
+QVariant property(const QString &service, const QString &path, const QString &interface, const QString &name)
+{
+    QDBusMessage get =
+        QDBusMessage::createMethodCall(service, path, propertiesInterface, QStringLiteral("Get"));
+    get << interface << name;
+    const QDBusMessage reply = call(get);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return reply.arguments().constFirst().value<QDBusVariant>().variant();
+}
+
+QStringList registeredItems()
+{
+    return property(watcherService, QStringLiteral("/StatusNotifierWatcher"), watcherService,
+                    QStringLiteral("RegisteredStatusNotifierItems"))
+        .toStringList();
+}
+
+// The tooltip's title, as a tray host reads it: (icon name, images, title, description).
+QString toolTipTitle(const QString &item)
+{
+    const QVariant value =
+        property(item, QStringLiteral("/StatusNotifierItem"), itemInterface, QStringLiteral("ToolTip"));
+    if (!value.canConvert<QDBusArgument>())
+        return QStringLiteral("<no tooltip>");
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    QString iconName, title, description;
+    argument.beginStructure();
+    argument >> iconName;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0, height = 0;
+        QByteArray bytes;
+        argument.beginStructure();
+        argument >> width >> height >> bytes;
+        argument.endStructure();
+    }
+    argument.endArray();
+    argument >> title >> description;
+    argument.endStructure();
+    return title;
+}
+
+// The stand-in user's folders, the clock at the hub's start, and the app over fake seams.
+class DesktopApp : public ::testing::Test {
+protected:
+    DesktopApp() : fakes(home.path() + QStringLiteral("/config"))
+    {
+        qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
+        fakes.clock.setNow(hubStart());
+    }
+
+    QPushButton *popoverButton(const char *name) const
+    {
+        return app->popover().findChild<QPushButton *>(QLatin1String(name));
+    }
+
+    QTemporaryDir home;
+    FakePlatform fakes;
+    LogCapture log;
+    std::unique_ptr<StillwickApp> app;
+};
+
+TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
+{
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "the watcher makes a tray";
+    app = std::make_unique<StillwickApp>(fakes.seams());
+    app->launch({QStringLiteral("stillwick")});
+    ASSERT_TRUE(app->tray().isShown());
+    QStringList items;
+    ASSERT_TRUE(waitUntil([&] { return !(items = registeredItems()).isEmpty(); }));
+    const QString item = items.constFirst().section(QLatin1Char('/'), 0, 0);
+    EXPECT_EQ(toolTipTitle(item), QStringLiteral("Stillwick"));
+
+    QDBusMessage activate = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
+                                                           itemInterface, QStringLiteral("Activate"));
+    activate << 40 << 10;
+    call(activate);
+    ASSERT_TRUE(waitUntil([&] { return app->popover().isVisible(); }));
+    EXPECT_EQ(app->popover().width(), 288);
+
+    ASSERT_NE(popoverButton("startButton"), nullptr);
+    popoverButton("startButton")->click();
+    SessionManager &sessions = app->hub().sessions();
+    ASSERT_TRUE(sessions.currentSession());
+    EXPECT_EQ(sessions.currentSession()->status, SessionStatus::running);
+    EXPECT_EQ(toolTipTitle(item), QStringLiteral("25:00"));
+    fakes.clock.advance(61);
+    EXPECT_EQ(toolTipTitle(item), QStringLiteral("23:59"));
+
+    popoverButton("pauseButton")->click();
+    EXPECT_EQ(sessions.currentSession()->status, SessionStatus::paused);
+    EXPECT_EQ(toolTipTitle(item), QStringLiteral("Paused · 23:59"));
+    fakes.clock.advance(30);
+    EXPECT_EQ(toolTipTitle(item), QStringLiteral("Paused · 23:59"));
+
+    popoverButton("endButton")->click();
+    EXPECT_FALSE(sessions.currentSession());
+    ASSERT_FALSE(sessions.archive().sessions.isEmpty());
+    EXPECT_EQ(sessions.archive().sessions.constLast().status, SessionStatus::cancelled);
+    EXPECT_EQ(toolTipTitle(item), QStringLiteral("Stillwick"));
+    EXPECT_TRUE(log.problems().isEmpty()) << log.problems().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(DesktopApp, WithoutATrayTheMainWindowOpensAndClosingItKeepsTheAppRunning)
+{
+    ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "no watcher, no XEmbed tray";
+    app = std::make_unique<StillwickApp>(fakes.seams());
+    app->launch({QStringLiteral("stillwick")});
+    EXPECT_FALSE(app->tray().isShown());
+    const QStringList said = log.messages().filter(QStringLiteral("no system tray"));
+    EXPECT_EQ(said.size(), 1) << log.lines().join(QLatin1Char('\n')).toStdString();
+
+    ASSERT_TRUE(waitUntil([&] { return app->windows().window() && app->windows().window()->isVisible(); }));
+    // Quitting on the last window's close happens only inside the application's own loop, so
+    // the window is closed from there; a quit would end the loop before the exit queued after it.
+    QTimer::singleShot(0, qApp, [this] {
+        app->windows().window()->close();
+        QMetaObject::invokeMethod(
+            qApp, [] { QCoreApplication::exit(7); }, Qt::QueuedConnection);
+    });
+    EXPECT_EQ(QCoreApplication::exec(), 7) << "the app lives on without a window";
+    EXPECT_FALSE(app->windows().window()->isVisible());
+}
+
+} // namespace
