@@ -1,8 +1,7 @@
-"""Starts Stillwick and a minimal Qt tray app on the current X server and session bus, as the
-system tray's watcher, and prints side by side: the time from exec to the tray item
-registered, the resident memory after an idle minute (Stillwick with a running session), and
+"""Starts Stillwick and a minimal Qt tray app on the current X server and session bus, and
+prints side by side: the time from exec to the tray item registered, the resident memory after an idle minute (Stillwick with a running session), and
 the CPU used over that minute. Run by bench/app-benchmark, which sets up the display, the bus
-and a home holding a year of history.
+with the tray's watcher, and a home holding a year of history.
 
 Usage: app_benchmark.py <stillwick> <minimal-tray-app> <idle-seconds>
 """
@@ -12,40 +11,25 @@ import sys
 import time
 
 import dbus
-import dbus.service
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
 
 WATCHER = 'org.kde.StatusNotifierWatcher'
 
 
-class Watcher(dbus.service.Object):
-    """Records when each process registers its item."""
+class Watcher:
+    """Records when each process registers its item with the tray's watcher."""
 
     def __init__(self, bus):
-        super().__init__(bus, '/StatusNotifierWatcher')
         self.bus = bus
         self.registered = {}  # pid -> (monotonic seconds, item service)
+        bus.add_signal_receiver(self.on_registered, 'StatusNotifierItemRegistered', WATCHER)
 
-    @dbus.service.method(WATCHER, in_signature='s', out_signature='', sender_keyword='sender')
-    def RegisterStatusNotifierItem(self, service, sender=None):
+    def on_registered(self, service):
         at = time.monotonic()
-        pid = int(self.bus.get_unix_process_id(sender))
-        self.registered[pid] = (at, service if service.startswith(('org.', ':')) else sender)
-
-    @dbus.service.method(WATCHER, in_signature='s', out_signature='')
-    def RegisterStatusNotifierHost(self, service):
-        pass
-
-    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature='ss', out_signature='v')
-    def Get(self, interface, name):
-        return self.GetAll(interface)[name]
-
-    @dbus.service.method(dbus.PROPERTIES_IFACE, in_signature='s', out_signature='a{sv}')
-    def GetAll(self, interface):
-        return {'IsStatusNotifierHostRegistered': True, 'ProtocolVersion': dbus.Int32(0),
-                'RegisteredStatusNotifierItems': dbus.Array([s for _, s in self.registered.values()],
-                                                            signature='s')}
+        daemon = self.bus.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus')
+        pid = daemon.GetConnectionUnixProcessID(str(service), dbus_interface='org.freedesktop.DBus')
+        self.registered[int(pid)] = (at, str(service))
 
 
 def run_until(loop, condition, timeout):
@@ -87,7 +71,6 @@ def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     watcher = Watcher(bus)
-    name = dbus.service.BusName(WATCHER, bus)
     loop = GLib.MainLoop()
     env = dict(os.environ, QT_QPA_PLATFORM='xcb')
 
@@ -129,7 +112,6 @@ def main():
             process.wait(5)
         except subprocess.TimeoutExpired:
             process.kill()
-    del name
     return 0 if running else 1
 
 
