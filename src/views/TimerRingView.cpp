@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QtMath>
+#include <cmath>
 
 namespace stillwick {
 namespace {
@@ -47,7 +48,7 @@ TimerRingView::TimerRingView(QWidget *parent)
         m_shownFraction = value.toReal();
         update();
     });
-    m_countdown->onFrame = [this] { update(); };
+    m_countdown->onFrame = [this] { update(m_countdownBox.toAlignedRect().adjusted(-1, -1, 1, 1)); };
     setFixedSize(sizeHint());
 }
 
@@ -64,13 +65,22 @@ void TimerRingView::render(const TimerRingState &state)
     setFixedSize(sizeHint());
     setAccessibleName(TimerRing::accessibleName(state.caption, state.countdown));
     m_countdown->setText(state.countdown);
-    if (first) {
+    if (first || (moves && !isSpringing() &&
+                  std::abs(target - m_shownFraction) * M_PI * state.diameter * devicePixelRatioF() < 1)) {
+        // A move the eye cannot see (each second's tick of a long session) is not worth half a
+        // second of frames.
+        m_arc->stop();
         m_shownFraction = target;
     } else if (moves) {
         // A new target while the spring runs continues from where the arc is now.
         Motion::play(m_arc, m_shownFraction, target, Motion::springMilliseconds, Motion::springCurve());
     }
     update();
+}
+
+bool TimerRingView::isSpringing() const
+{
+    return m_arc->state() == QAbstractAnimation::Running;
 }
 
 QSize TimerRingView::sizeHint() const
@@ -108,6 +118,7 @@ void TimerRingView::paintEvent(QPaintEvent *)
     const qreal top = (d - height) / 2;
     const qreal opening = d - 2 * w;
     const QRectF countdownBox(w, top, opening, countdownMetrics.height());
+    m_countdownBox = countdownBox;
     m_countdown->paint(painter, countdownBox, countdownFont, Theme::color(ColorRole::primary, pal));
 
     painter.setFont(captionFont);

@@ -13,12 +13,12 @@ class CountdownTransition;
 
 // Everything the ring shows, given by its owner; the ring keeps nothing else.
 struct TimerRingState {
-    double progress = 0;     // any value; clamped when drawn
-    QString countdown;       // drawn large, verbatim
-    QString caption;         // drawn small under it, verbatim
+    double progress = 0; // any value; clamped when drawn
+    QString countdown;   // drawn large, verbatim
+    QString caption;     // drawn small under it, verbatim
     ModeTint tint = ModeTint::accent;
-    bool isPaused = false;   // dims the arc only
-    qreal diameter = 132;    // of the whole ring, in pixels
+    bool isPaused = false; // dims the arc only
+    qreal diameter = 132;  // of the whole ring, in pixels
 
     bool operator==(const TimerRingState &) const = default;
 };
@@ -45,6 +45,8 @@ public:
     const TimerRingState &state() const { return m_state; }
     // The fraction the arc covers right now, mid-animation included.
     qreal shownFraction() const { return m_shownFraction; }
+    // Whether the arc is on its way to a new progress.
+    bool isSpringing() const;
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return sizeHint(); }
@@ -57,6 +59,7 @@ private:
     bool m_hasState = false;
     qreal m_shownFraction = 0;
     QVariantAnimation *m_arc;
+    QRectF m_countdownBox;
     CountdownTransition *m_countdown;
 };
 

@@ -5,7 +5,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QtMath>
-
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -15,7 +14,8 @@ namespace {
 
 TimerRingState ring(double progress, bool paused = false, qreal diameter = 132)
 {
-    return {progress, QStringLiteral("12:30"), QStringLiteral("Deep work"), ModeTint::purple, paused, diameter};
+    return {progress, QStringLiteral("12:30"), QStringLiteral("Deep work"), ModeTint::purple, paused,
+            diameter};
 }
 
 struct MotionReset {
@@ -53,9 +53,9 @@ TEST(TimerRingView, DrawsTheArcFromTheTopClockwiseAndDimsOnlyItWhenPaused)
     view.render(ring(0.5));
     QImage image = picture(view);
     savePicture(&window, QStringLiteral("ring-half"));
-    const QPoint top(qRound(d / 2) + 4, qRound(w / 2));         // just right of twelve o'clock
-    const QPoint right(qRound(d - w / 2), qRound(d / 2));        // three o'clock: done
-    const QPoint left(qRound(w / 2), qRound(d / 2));             // nine o'clock: still to come
+    const QPoint top(qRound(d / 2) + 4, qRound(w / 2));   // just right of twelve o'clock
+    const QPoint right(qRound(d - w / 2), qRound(d / 2)); // three o'clock: done
+    const QPoint left(qRound(w / 2), qRound(d / 2));      // nine o'clock: still to come
     EXPECT_LE(qAbs(image.pixelColor(top).red() - purple.red()), 8);
     EXPECT_LE(qAbs(image.pixelColor(right).blue() - purple.blue()), 8);
     const QColor track = image.pixelColor(left);
@@ -102,6 +102,30 @@ TEST(TimerRingView, TheArcSpringsToANewProgressUnlessMotionIsOff)
 
     view.render(ring(0.3));
     EXPECT_DOUBLE_EQ(view.shownFraction(), 0.3);
+}
+
+TEST(TimerRingView, AMoveSmallerThanAPixelAlongTheRingIsShownAtOnce)
+{
+    useFixedLook();
+    MotionReset reset;
+    ManualAnimationDriver driver;
+    Motion::setEnabled(true);
+    TimerRingView view;
+    view.render(ring(0.5, false, 210));
+    // One second of a 50-minute session: a fifth of a pixel along a 210 px ring.
+    view.render(ring(0.5 + 1.0 / 3000, false, 210));
+    EXPECT_FALSE(view.isSpringing());
+    EXPECT_DOUBLE_EQ(view.shownFraction(), 0.5 + 1.0 / 3000);
+    // A minute of a five-minute break is a fifth of the ring: it springs.
+    view.render(ring(0.7, false, 210));
+    EXPECT_TRUE(view.isSpringing());
+    // A tiny step while it springs joins the spring instead of cutting it short.
+    const qreal moving = view.shownFraction();
+    view.render(ring(0.7 + 1.0 / 3000, false, 210));
+    EXPECT_TRUE(view.isSpringing());
+    EXPECT_DOUBLE_EQ(view.shownFraction(), moving);
+    driver.advanceBy(600);
+    EXPECT_DOUBLE_EQ(view.shownFraction(), 0.7 + 1.0 / 3000);
 }
 
 TEST(CountdownTransition, ChangedDigitsRollUnlessMotionIsOff)
