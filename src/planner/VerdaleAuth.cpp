@@ -405,6 +405,22 @@ QCoro::Task<QString> VerdaleAuth::validToken()
     co_return co_await refresh();
 }
 
+QString VerdaleAuth::withoutSecrets(QString text) const
+{
+    QStringList secrets;
+    if (m_cachedRefreshToken && *m_cachedRefreshToken)
+        secrets.append(**m_cachedRefreshToken);
+    if (m_idToken)
+        secrets.append(*m_idToken);
+    if (m_config)
+        secrets.append(m_config->firebaseAPIKey());
+    for (const QString &secret : std::as_const(secrets)) {
+        if (!secret.isEmpty())
+            text.replace(secret, QStringLiteral("[hidden]"));
+    }
+    return text;
+}
+
 void VerdaleAuth::signOut()
 {
     cancelBrowserSignIn();

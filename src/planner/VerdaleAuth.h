@@ -94,6 +94,9 @@ public:
     void signOut();
     void recordConnectionIfNeeded(const QDateTime &now);
     static QString readableFirebaseError(const QString &message);
+    // The text with every secret this service holds (the refresh and ID tokens, the API key)
+    // replaced by "[hidden]", for texts that leave the app, such as a copied report.
+    QString withoutSecrets(QString text) const;
 
     // Browser sign-in through the desktop sign-in page and a loopback callback.
     QCoro::Task<void> signInWithGoogle();

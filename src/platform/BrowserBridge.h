@@ -69,6 +69,9 @@ public:
     // it again does nothing. False (with the reason logged) when it cannot.
     virtual bool start() = 0;
     virtual QCoro::Task<BrowserReply> send(BrowserRequest request) = 0;
+    // Whether the browser (by its desktop-entry id) runs for this user, with or without our
+    // extension.
+    virtual bool isRunning(const QString &browserId) const = 0;
 };
 
 } // namespace stillwick

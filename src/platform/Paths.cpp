@@ -16,12 +16,14 @@ namespace stillwick::Paths {
 
 QString applicationSupport()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QStringLiteral("/Stillwick");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
+           QStringLiteral("/Stillwick");
 }
 
 QString configFolder()
 {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Stillwick");
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Stillwick");
 }
 
 QString runtimeFolder()
@@ -45,6 +47,11 @@ QString installedDataFolder()
     return QStringLiteral(STILLWICK_DATA_DIR);
 }
 
+QString browserExtensionFolder()
+{
+    return installedDataFolder() + QStringLiteral("/browser-extension");
+}
+
 QString desktopEntryFolder()
 {
     if (QCoreApplication::instance()) {
@@ -57,7 +64,8 @@ QString desktopEntryFolder()
 
 QString desktopEntryPath()
 {
-    return desktopEntryFolder() + QLatin1Char('/') + QLatin1String(applicationId) + QStringLiteral(".desktop");
+    return desktopEntryFolder() + QLatin1Char('/') + QLatin1String(applicationId) +
+           QStringLiteral(".desktop");
 }
 
 } // namespace stillwick::Paths

@@ -18,6 +18,8 @@ QString installedDataFolder();
 // The folder holding the app's own desktop entry: share/applications beside the binary when run
 // from a build tree, else the install prefix's applications folder.
 QString desktopEntryFolder();
+// The companion browser extension's folder, which a browser loads it from.
+QString browserExtensionFolder();
 // The app's own desktop entry file.
 QString desktopEntryPath();
 

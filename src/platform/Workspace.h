@@ -18,6 +18,17 @@ struct RunningApplication {
     bool operator==(const RunningApplication &) const = default;
 };
 
+// A running application as a test of hiding sees it.
+struct WorkspaceApplication {
+    RunningApplication application;
+    // It has an ordinary window the user works in (not only panels, docks or menus).
+    bool regular = false;
+    // All of those windows are hidden.
+    bool hidden = false;
+
+    bool operator==(const WorkspaceApplication &) const = default;
+};
+
 // The desktop's applications: which one is in front, which are running, and hiding them the
 // way a desktop's "minimise all windows of this application" does.
 class Workspace : public QObject {
@@ -35,6 +46,9 @@ public:
     virtual std::optional<RunningApplication> frontmostApplication() const = 0;
     // Every running process with that application id; empty when none.
     virtual QList<RunningApplication> runningApplications(const QString &id) const = 0;
+    // Every application with windows, one entry per application id, in the window manager's
+    // order; windows that tell nothing about their application are left out.
+    virtual QList<WorkspaceApplication> applications() const = 0;
 
     // Hides every window of the application. Returns at once; whether it worked shows in
     // isHidden() a moment later.

@@ -71,6 +71,8 @@ void menuBarArtwork(SelfCheckRun &run);
 // from, and the image the tray label uses.
 void menuBarArtwork(SelfCheckRun &run, const QString &bundleFile, const QString &currentFolder,
                     const std::optional<MenuBarImage> &labelImage);
+// DiagnosticsChecks.cpp
+void diagnosticsRules(SelfCheckRun &run);
 // ModeChecks.cpp
 void modeRules(SelfCheckRun &run);
 void modeStoreRules(SelfCheckRun &run);

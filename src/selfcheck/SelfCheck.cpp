@@ -29,6 +29,7 @@ const QList<Check> &suite()
         {QStringLiteral("Websites"), checks::siteMatching},
         {QStringLiteral("Blocking rules"), checks::blockingRules},
         {QStringLiteral("Old history"), checks::legacyHistoryDecoding},
+        {QStringLiteral("Diagnostics"), checks::diagnosticsRules},
         {QStringLiteral("Verdale"), checks::verdaleWeekIDs},
         {QStringLiteral("Verdale"), checks::verdaleSegments},
         {QStringLiteral("Verdale"), checks::verdalePayloads},
@@ -47,19 +48,37 @@ const QList<Check> &suite()
     return table;
 }
 
-int run()
+namespace {
+
+// The services' log lines of a run (scratch files, made-up failures) are dropped unless
+// STILLWICK_SELFCHECK_LOG asks for them.
+void runQuietly(SelfCheckRun &checkRun)
 {
-    // The console run is the check lines and the summary, nothing else: the services' log
-    // lines are dropped unless STILLWICK_SELFCHECK_LOG asks for them.
     QtMessageHandler previous = nullptr;
     const bool quiet = qEnvironmentVariableIsEmpty("STILLWICK_SELFCHECK_LOG");
     if (quiet)
         previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
-    SelfCheckRun checkRun(SelfCheckRun::Output::console);
     checkRun.run(suite());
     if (quiet)
         qInstallMessageHandler(previous);
+}
+
+} // namespace
+
+int run()
+{
+    SelfCheckRun checkRun(SelfCheckRun::Output::console);
+    runQuietly(checkRun);
     return checkRun.report();
+}
+
+QList<CheckResult> runSilently()
+{
+    if (const SelfCheckRun *running = SelfCheckRun::active())
+        return running->results();
+    SelfCheckRun checkRun(SelfCheckRun::Output::silent);
+    runQuietly(checkRun);
+    return checkRun.results();
 }
 
 } // namespace stillwick::SelfCheck

@@ -34,6 +34,8 @@ void SelfCheckRun::run(const QList<Check> &checks)
     if (m_isRunning)
         return;
     m_isRunning = true;
+    const SelfCheckRun *outer = s_active;
+    s_active = this;
     m_results.clear();
     m_failures.clear();
     for (const Check &check : checks) {
@@ -42,6 +44,7 @@ void SelfCheckRun::run(const QList<Check> &checks)
     }
     m_group.clear();
     removeScratch();
+    s_active = outer;
     m_isRunning = false;
 }
 

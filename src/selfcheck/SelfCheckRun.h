@@ -59,9 +59,13 @@ public:
     const QStringList &failures() const { return m_failures; }
     int checkCount() const { return int(m_results.size()); }
     bool isRunning() const { return m_isRunning; }
+    // The run under way in this process, if any.
+    static const SelfCheckRun *active() { return s_active; }
 
 private:
     void removeScratch();
+
+    static inline const SelfCheckRun *s_active = nullptr;
 
     Output m_output;
     bool m_isRunning = false;

@@ -5,6 +5,7 @@
 #include "blocking/InstalledApps.h"
 #include "blocking/SiteBlocker.h"
 #include "planner/KeychainStore.h"
+#include "planner/PlannerError.h"
 #include "planner/PlannerLinks.h"
 #include "planner/VerdaleAuth.h"
 #include "planner/VerdaleClient.h"
@@ -27,6 +28,7 @@
 #include "sessions/SleepWakeMonitor.h"
 #include "sessions/TimeFormatting.h"
 #include "shell/BannerPresenter.h"
+#include "shell/Diagnostics.h"
 #include "shell/NotificationService.h"
 #include "shell/OverlayPresenter.h"
 #include "shell/SoundPlayer.h"
@@ -129,6 +131,7 @@ AppModel::AppModel(PlatformSeams platform, QObject *parent)
                                                   clock, defaults);
     m_verdalePresence = std::make_unique<VerdalePresence>(*m_verdale, *m_verdaleAuth, *m_sessions,
                                                           *m_preferences, clock, defaults);
+    m_diagnostics = std::make_unique<Diagnostics>(*this);
     watchForActivity();
     startupTask();
 }
@@ -606,6 +609,86 @@ void AppModel::setAutoStartDeadline(const std::optional<QDateTime> &deadline)
 bool AppModel::isSignedIn() const
 {
     return m_verdaleAuth->isSignedIn();
+}
+
+QCoro::Task<void> AppModel::refreshVerdale(bool force)
+{
+    if (!isSignedIn()) {
+        if (!m_verdaleTasks.isEmpty()) {
+            m_verdaleTasks.clear();
+            Q_EMIT verdaleTasksChanged();
+        }
+        if (!m_verdaleHabits.isEmpty()) {
+            m_verdaleHabits.clear();
+            Q_EMIT verdaleHabitsChanged();
+        }
+        if (!m_verdaleCategories.isEmpty()) {
+            m_verdaleCategories.clear();
+            Q_EMIT verdaleCategoriesChanged();
+        }
+        m_verdaleCategoriesFetchedAt.reset();
+        co_return;
+    }
+    const QDateTime now = m_platform.clock.now();
+    // A clock set back counts as within the throttle.
+    if (!force && m_verdaleRefreshedAt && m_verdaleRefreshedAt->msecsTo(now) < verdaleRefreshThrottle * 1000)
+        co_return;
+    if (m_isLoadingVerdale)
+        co_return;
+    QPointer<AppModel> self(this);
+    setVerdaleLoading(true);
+    setVerdaleLoadError(std::nullopt);
+    const QTimeZone zone = m_preferences->timeZone();
+    // Both fetches are under way at once; a failed task fetch still waits for the habits' end.
+    QCoro::Task<QList<VerdaleTask>> tasks = m_verdale->tasks(now, zone);
+    QCoro::Task<QList<VerdaleHabit>> habits = m_verdale->habits(now, zone);
+    std::optional<QString> failure;
+    try {
+        QList<VerdaleTask> fetched = co_await std::move(tasks);
+        if (!self)
+            co_return;
+        m_verdaleTasks = fetched;
+        Q_EMIT verdaleTasksChanged();
+    } catch (const PlannerError &error) {
+        failure = error.message();
+    }
+    try {
+        QList<VerdaleHabit> fetched = co_await std::move(habits);
+        if (!self)
+            co_return;
+        if (!failure) {
+            m_verdaleHabits = fetched;
+            Q_EMIT verdaleHabitsChanged();
+        }
+    } catch (const PlannerError &error) {
+        if (!failure)
+            failure = error.message();
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setVerdaleLoadError(failure);
+    } else {
+        m_verdaleRefreshedAt = m_platform.clock.now();
+        Q_EMIT verdaleRefreshedAtChanged();
+    }
+    setVerdaleLoading(false);
+}
+
+void AppModel::setVerdaleLoading(bool loading)
+{
+    if (m_isLoadingVerdale == loading)
+        return;
+    m_isLoadingVerdale = loading;
+    Q_EMIT isLoadingVerdaleChanged();
+}
+
+void AppModel::setVerdaleLoadError(const std::optional<QString> &error)
+{
+    if (m_verdaleLoadError == error)
+        return;
+    m_verdaleLoadError = error;
+    Q_EMIT verdaleLoadErrorChanged();
 }
 
 void AppModel::pushToVerdale(const Session &session)

@@ -34,6 +34,7 @@ namespace stillwick {
 class AppBlocker;
 class BannerPresenter;
 class CycleCoordinator;
+class Diagnostics;
 class DistractionMonitor;
 class InstalledApps;
 class ModeStore;
@@ -100,6 +101,7 @@ public:
     SiteBlocker &siteBlocker() const { return *m_siteBlocker; }
     SleepWakeMonitor &sleepWake() const { return *m_sleepWake; }
     DistractionMonitor &distraction() const { return *m_distraction; }
+    Diagnostics &diagnostics() const { return *m_diagnostics; }
     Clock &clock() const { return m_platform.clock; }
     const PlatformSeams &platform() const { return m_platform; }
     // The history file; none when the history lives in memory only.
@@ -120,6 +122,11 @@ public:
     // A focus link held until sign-in, and the notice for a link made for another account.
     const std::optional<VerdaleDeepLink::Focus> &pendingDeepLink() const { return m_pendingDeepLink; }
     const std::optional<QString> &deepLinkAccountMismatch() const { return m_deepLinkAccountMismatch; }
+    // Fetches this week's tasks and today's habits (with force, also within the 20 seconds
+    // since the last refresh); a failure becomes verdaleLoadError. Signed out, it empties the
+    // lists. Never throws; a call while one runs is dropped.
+    QCoro::Task<void> refreshVerdale(bool force);
+
     // Whether the start-up task has run through all its steps.
     bool isStartupFinished() const { return m_startupFinished; }
 
@@ -264,6 +271,8 @@ private:
     void setPendingDeepLink(const std::optional<VerdaleDeepLink::Focus> &focus);
     void setDeepLinkAccountMismatch(const std::optional<QString> &email);
 
+    void setVerdaleLoading(bool loading);
+    void setVerdaleLoadError(const std::optional<QString> &error);
     void setPendingWake(const std::optional<WakeRequest> &request);
     void setQueuedStep(const std::optional<CycleStep> &step);
     void setAutoStartDeadline(const std::optional<QDateTime> &deadline);
@@ -291,6 +300,7 @@ private:
     std::unique_ptr<VerdaleClient> m_verdale;
     std::unique_ptr<VerdaleSync> m_verdaleSync;
     std::unique_ptr<VerdalePresence> m_verdalePresence;
+    std::unique_ptr<Diagnostics> m_diagnostics;
 
     // The planner half's state.
     QList<VerdaleTask> m_verdaleTasks;

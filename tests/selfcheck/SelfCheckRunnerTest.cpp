@@ -191,3 +191,39 @@ TEST(SelfCheckRunner, TheGroupsRunInTheirFixedOrder)
         last = at;
     }
 }
+
+TEST(SelfCheckRunner, TheDiagnosticsRunIsSilentLeavesNothingAndReadsARunUnderWay)
+{
+    QTemporaryDir temporary;
+    ASSERT_TRUE(temporary.isValid());
+    const TemporaryFolderOverride redirect(temporary.path());
+    CaptureStdout();
+    const QList<CheckResult> results = SelfCheck::runSilently();
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_EQ(QDir(temporary.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList());
+    EXPECT_GT(results.size(), 200);
+
+    // The "Diagnostics" group reads the results recorded before it, in the same run.
+    qsizetype before = 0;
+    QStringList diagnostics;
+    for (const CheckResult &result : results) {
+        if (result.group == QLatin1String("Diagnostics")) {
+            diagnostics.append(result.name);
+            EXPECT_TRUE(result.passed) << result.name.toStdString();
+        } else if (diagnostics.isEmpty()) {
+            ++before;
+        }
+    }
+    ASSERT_EQ(diagnostics.size(), 15);
+    EXPECT_EQ(diagnostics.at(12),
+              QStringLiteral("the results the tab reads cover everything (%1)").arg(before + 12));
+
+    QList<CheckResult> seen;
+    SelfCheckRun run;
+    run.run({{QStringLiteral("Outer"), [&](SelfCheckRun &outer) {
+                  outer.expect(true, QStringLiteral("first"));
+                  seen = SelfCheck::runSilently();
+              }}});
+    EXPECT_EQ(seen, (QList<CheckResult>{{QStringLiteral("Outer"), QStringLiteral("first"), true}}));
+}

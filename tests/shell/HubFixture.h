@@ -34,6 +34,7 @@ public:
     {
         return m_inner.runningApplications(id);
     }
+    QList<WorkspaceApplication> applications() const override { return m_inner.applications(); }
     void hide(const QString &id) override
     {
         m_note(QStringLiteral("hide:") + id);

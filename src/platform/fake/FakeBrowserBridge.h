@@ -19,6 +19,11 @@ public:
         return true;
     }
     QCoro::Task<BrowserReply> send(BrowserRequest request) override;
+    // A browser runs once a tab was opened in it or it was connected or set running.
+    bool isRunning(const QString &browserId) const override
+    {
+        return m_browsers.contains(browserId) && m_browsers[browserId].running;
+    }
     int startCount() const { return m_starts; }
 
     // Opens a tab in the front window (or in a new front window) and makes it active; returns

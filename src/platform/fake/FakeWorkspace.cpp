@@ -17,6 +17,19 @@ QList<RunningApplication> FakeWorkspace::runningApplications(const QString &id) 
     return list;
 }
 
+QList<WorkspaceApplication> FakeWorkspace::applications() const
+{
+    QList<WorkspaceApplication> list;
+    if (!m_supported)
+        return list;
+    for (const QString &id : m_launchOrder) {
+        const App &app = m_apps[id];
+        if (!app.pids.isEmpty())
+            list.append({{id, app.name, app.pids.first()}, !app.background, !app.background && app.hidden});
+    }
+    return list;
+}
+
 void FakeWorkspace::hide(const QString &id)
 {
     auto it = m_apps.find(id);
@@ -47,6 +60,8 @@ bool FakeWorkspace::isHidden(const QString &id) const
 
 qint64 FakeWorkspace::launch(const QString &id, const QString &name)
 {
+    if (!m_launchOrder.contains(id))
+        m_launchOrder.append(id);
     App &app = m_apps[id];
     if (!name.isEmpty())
         app.name = name;
@@ -98,6 +113,11 @@ void FakeWorkspace::reappear(const QString &id)
     auto it = m_apps.find(id);
     if (it != m_apps.end())
         it->hidden = false;
+}
+
+void FakeWorkspace::setBackground(const QString &id, bool background)
+{
+    m_apps[id].background = background;
 }
 
 void FakeWorkspace::setUnsupported(const QString &reason)

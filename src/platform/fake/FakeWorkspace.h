@@ -3,6 +3,7 @@
 #include "platform/Workspace.h"
 
 #include <QMap>
+#include <QStringList>
 
 namespace stillwick {
 
@@ -17,6 +18,7 @@ public:
     QString unsupportedReason() const override { return m_supported ? QString() : m_reason; }
     std::optional<RunningApplication> frontmostApplication() const override { return m_front; }
     QList<RunningApplication> runningApplications(const QString &id) const override;
+    QList<WorkspaceApplication> applications() const override;
     void hide(const QString &id) override;
     void unhide(const QString &id) override;
     bool isHidden(const QString &id) const override;
@@ -36,6 +38,8 @@ public:
     // The application reappears by itself (as one that keeps reopening does).
     void reappear(const QString &id);
     void setUnsupported(const QString &reason);
+    // The application shows no ordinary window (a background process, a panel).
+    void setBackground(const QString &id, bool background);
 
     int hideCount(const QString &id) const { return m_apps.value(id).hideCalls; }
     int unhideCount(const QString &id) const { return m_apps.value(id).unhideCalls; }
@@ -45,11 +49,13 @@ private:
         QString name;
         QList<qint64> pids;
         bool hidden = false;
+        bool background = false;
         int refuse = 0;
         int hideCalls = 0;
         int unhideCalls = 0;
     };
     QMap<QString, App> m_apps;
+    QStringList m_launchOrder;
     std::optional<RunningApplication> m_front;
     qint64 m_nextPid = 1000;
     bool m_supported = true;

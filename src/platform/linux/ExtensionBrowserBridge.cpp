@@ -89,6 +89,11 @@ bool ExtensionBrowserBridge::start()
     return false;
 }
 
+bool ExtensionBrowserBridge::isRunning(const QString &browserId) const
+{
+    return !m_server.extensions(browserId).isEmpty() || m_isRunning(browserId);
+}
+
 QCoro::Task<BrowserReply> ExtensionBrowserBridge::send(BrowserRequest request)
 {
     if (!BrowserProcesses::isKnownBrowser(request.browserId))

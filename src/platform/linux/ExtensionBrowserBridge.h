@@ -30,6 +30,7 @@ public:
     // Listens on the bridge's socket unless it already does.
     bool start() override;
     QCoro::Task<BrowserReply> send(BrowserRequest request) override;
+    bool isRunning(const QString &browserId) const override;
 
 private:
     QCoro::Task<BrowserReply> closeTab(BrowserRequest request);

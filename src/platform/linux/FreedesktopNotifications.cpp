@@ -196,9 +196,9 @@ bool FreedesktopNotifications::hasSettings() const
 
 bool FreedesktopNotifications::openSettings()
 {
-    QStringList command = settingsCommand(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
-    if (command.isEmpty() || QStandardPaths::findExecutable(command.constFirst()).isEmpty())
+    if (!hasSettings())
         return false;
+    QStringList command = settingsCommand(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
     const QString program = command.takeFirst();
     return QProcess::startDetached(program, command);
 }

@@ -487,6 +487,35 @@ QList<RunningApplication> X11Workspace::runningApplications(const QString &id) c
     return result;
 }
 
+QList<WorkspaceApplication> X11Workspace::applications() const
+{
+    QList<WorkspaceApplication> result;
+    if (!d->usable())
+        return result;
+    QHash<QString, qsizetype> position;
+    for (xcb_window_t window : d->clientList()) {
+        const Private::WindowInfo info = d->info(window);
+        const QString &id = info.identity.id;
+        if (id.isEmpty())
+            continue;
+        auto it = position.constFind(id);
+        if (it == position.cend()) {
+            it = position.insert(id, result.size());
+            // Hidden until one of its ordinary windows shows.
+            result.append({{id, info.identity.name, info.pid}, false, true});
+        }
+        WorkspaceApplication &application = result[*it];
+        if (info.hideable) {
+            application.regular = true;
+            application.hidden = application.hidden && d->isIconic(window);
+        }
+    }
+    for (WorkspaceApplication &application : result)
+        application.hidden = application.regular && application.hidden;
+    scheduleDrain();
+    return result;
+}
+
 void X11Workspace::hide(const QString &id)
 {
     if (!d->usable())

@@ -25,6 +25,7 @@ public:
     QString unsupportedReason() const override;
     std::optional<RunningApplication> frontmostApplication() const override;
     QList<RunningApplication> runningApplications(const QString &id) const override;
+    QList<WorkspaceApplication> applications() const override;
     void hide(const QString &id) override;
     void unhide(const QString &id) override;
     bool isHidden(const QString &id) const override;
