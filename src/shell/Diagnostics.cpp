@@ -8,8 +8,6 @@
 #include "planner/VerdaleAuth.h"
 #include "planner/VerdaleClient.h"
 #include "planner/VerdaleSync.h"
-#include "planner/VerdaleTaskLists.h"
-#include "planner/VerdaleWeek.h"
 #include "platform/BrowserBridge.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
@@ -429,7 +427,8 @@ QCoro::Task<DiagnosticItem> Diagnostics::verdaleCheck()
         std::count_if(habits.cbegin(), habits.cend(), [](const VerdaleHabit &h) { return h.doneToday; });
     QString detail =
         QStringList{verdaleSignedIn.arg(email),
-                    verdaleLists.arg(tasksForToday()).arg(habits.size()).arg(done), syncLine(pending)}
+                    verdaleLists.arg(m_model.verdaleTasksForToday().size()).arg(habits.size()).arg(done),
+                    syncLine(pending)}
             .join(separator);
     DiagnosticStatus status = pending > 0 ? DiagnosticStatus::needsAttention : DiagnosticStatus::passed;
     if (m_model.verdaleTasks().isEmpty()) {
@@ -437,12 +436,6 @@ QCoro::Task<DiagnosticItem> Diagnostics::verdaleCheck()
         status = DiagnosticStatus::needsAttention;
     }
     co_return DiagnosticItem{verdaleTitle, status, detail, std::nullopt};
-}
-
-qsizetype Diagnostics::tasksForToday() const
-{
-    const int today = VerdaleWeek::dayIndex(m_model.clock().now(), m_model.preferences().timeZone());
-    return VerdaleTaskLists::today(m_model.verdaleTasks(), today).size();
 }
 
 QString Diagnostics::syncLine(int pending) const

@@ -104,7 +104,6 @@ private:
     QCoro::Task<DiagnosticItem> installedAppsCheck();
     DiagnosticItem menuBarArtworkCheck();
     QCoro::Task<DiagnosticItem> verdaleCheck();
-    qsizetype tasksForToday() const;
     void add(const DiagnosticItem &item);
 
     AppModel &m_model;

@@ -10,16 +10,16 @@ namespace stillwick {
 namespace {
 
 constexpr int turnMilliseconds = 1000;
-constexpr qreal stroke = 3;
 // The arc covers a quarter of the circle.
 constexpr int arcSpan = 90 * 16;
 
 } // namespace
 
-BusyIndicator::BusyIndicator(QWidget *parent) : QWidget(parent), m_turn(new QVariantAnimation(this))
+BusyIndicator::BusyIndicator(QWidget *parent, int pixels)
+    : QWidget(parent), m_turn(new QVariantAnimation(this)), m_side(pixels)
 {
     setObjectName(QStringLiteral("busyIndicator"));
-    setFixedSize(side, side);
+    setFixedSize(pixels, pixels);
     m_turn->setStartValue(0.0);
     m_turn->setEndValue(360.0);
     m_turn->setDuration(turnMilliseconds);
@@ -28,6 +28,12 @@ BusyIndicator::BusyIndicator(QWidget *parent) : QWidget(parent), m_turn(new QVar
         m_angle = value.toReal();
         update();
     });
+}
+
+void BusyIndicator::setColor(const QColor &color)
+{
+    m_color = color;
+    update();
 }
 
 void BusyIndicator::showEvent(QShowEvent *event)
@@ -47,10 +53,15 @@ void BusyIndicator::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
+    const qreal stroke = m_side >= side ? 3 : 2;
     const QRectF box = QRectF(rect()).adjusted(stroke, stroke, -stroke, -stroke);
-    painter.setPen(QPen(Theme::color(ColorRole::quaternary, palette()), stroke));
+    QColor track = m_color.isValid() ? m_color : Theme::color(ColorRole::quaternary, palette());
+    if (m_color.isValid())
+        track.setAlphaF(0.3);
+    const QColor arc = m_color.isValid() ? m_color : Theme::color(ColorRole::secondary, palette());
+    painter.setPen(QPen(track, stroke));
     painter.drawEllipse(box);
-    painter.setPen(QPen(Theme::color(ColorRole::secondary, palette()), stroke, Qt::SolidLine, Qt::RoundCap));
+    painter.setPen(QPen(arc, stroke, Qt::SolidLine, Qt::RoundCap));
     painter.drawArc(box, int((90 - m_angle) * 16), -arcSpan);
 }
 

@@ -1,5 +1,6 @@
 #include "MainWindowController.h"
 
+#include "DiagnosticsView.h"
 #include "HistoryModel.h"
 #include "HistoryView.h"
 #include "MainWindow.h"
@@ -62,6 +63,8 @@ void MainWindowController::build()
         model->setParent(view);
         return view;
     });
+    m_window->addScreen(MainWindowScreen::Screen::diagnostics,
+                        [&hub]() -> QWidget * { return new DiagnosticsView(new DiagnosticsModel(hub)); });
     // Screens of other parts are added here too; the sidebar lists what the window has.
     auto *sidebar = new MainWindowSidebar(*m_window);
     m_window->setSidebar(sidebar);

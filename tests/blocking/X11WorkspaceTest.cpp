@@ -428,3 +428,37 @@ TEST(X11WorkspaceWithoutDisplay, IsUnsupportedWithAReason)
     else
         qputenv("WAYLAND_DISPLAY", wayland);
 }
+
+TEST_F(X11Fixture, ListsEachApplicationOnceWithWhetherItIsHidden)
+{
+    X11Workspace workspace;
+    SystemClock clock;
+    AppBlocker blocker(workspace, clock);
+    const QString alpha = startWindow("alpha");
+    startWindow("alpha");
+    const QString beta = startWindow("beta");
+    activate(beta);
+
+    const auto entry = [&](const QString &id) -> std::optional<WorkspaceApplication> {
+        for (const WorkspaceApplication &application : workspace.applications()) {
+            if (application.application.id == id)
+                return application;
+        }
+        return std::nullopt;
+    };
+    QStringList ids;
+    for (const WorkspaceApplication &application : workspace.applications())
+        ids << application.application.id;
+    EXPECT_EQ(ids.count("test.alpha"), 1) << ids.join(',').toStdString();
+    ASSERT_TRUE(entry("test.alpha"));
+    EXPECT_EQ(entry("test.alpha")->application.name, "Alpha Test");
+    EXPECT_TRUE(entry("test.alpha")->regular);
+    EXPECT_FALSE(entry("test.alpha")->hidden);
+
+    const auto result = QCoro::waitFor(blocker.hide("test.alpha", "Alpha Test", clock.now()));
+    EXPECT_EQ(result.outcome.kind, Case::hidden);
+    EXPECT_TRUE(entry("test.alpha")->hidden);
+    EXPECT_FALSE(entry("beta")->hidden);
+    blocker.restoreAll();
+    EXPECT_TRUE(waitForState(alpha, "Normal"));
+}
