@@ -1,10 +1,265 @@
 #include "DevFlags.h"
 
-namespace stillwick {
+#include "blocking/SiteBlocker.h"
+#include "blocking/SupportedBrowser.h"
+#include "planner/LoopbackAuthServer.h"
+#include "planner/PlannerError.h"
+#include "planner/VerdaleAuth.h"
+#include "platform/BrowserBridge.h"
+#include "platform/Clock.h"
+#include "platform/Workspace.h"
+#include "sessions/FocusMode.h"
+#include "sessions/ModeStore.h"
+#include "shell/AppModel.h"
+#include "shell/Diagnostics.h"
+#include "shell/OverlayPresenter.h"
+#include "views/MainWindowController.h"
 
-bool DevFlags::handle(const QStringList &, AppModel &)
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUuid>
+#include <cstdio>
+
+namespace stillwick {
+namespace {
+
+void print(const QString &line)
 {
-    return false;
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stdout);
+}
+
+FocusMode demoMode(const QString &name, AppRule rule, const QStringList &apps, const QStringList &sites)
+{
+    FocusMode mode;
+    mode.id = QUuid::createUuid();
+    mode.name = name;
+    mode.symbolName = QStringLiteral("target");
+    mode.tint = ModeTint::accent;
+    mode.kind = ModeKind::focus;
+    mode.defaultMinutes = 1;
+    mode.rule = rule;
+    mode.apps = apps;
+    mode.blockedSites = sites;
+    mode.hidesBlockedApps = true;
+    mode.hidesAnythingOffList = false;
+    mode.isBuiltIn = false;
+    return mode;
+}
+
+// A probe's session may have ended with its full-screen end prompt up, which refuses the quit:
+// the prompt goes first, so every probe ends.
+void quit(const DevFlags::App &app)
+{
+    app.hub.cancelAutoStart();
+    app.hub.setPendingEnd(std::nullopt);
+    app.hub.overlay().dismiss();
+    app.requestQuit();
+}
+
+QCoro::Task<void> demoBlock(DevFlags::App app)
+{
+    QPointer<AppModel> hub(&app.hub);
+    // A probe's task starts once the launch has returned.
+    co_await app.hub.clock().sleep(0);
+    co_await app.hub.clock().sleep(34);
+    if (hub)
+        quit(app);
+}
+
+QCoro::Task<void> demoSiteBlock(DevFlags::App app)
+{
+    QPointer<AppModel> hub(&app.hub);
+    // A probe's task starts once the launch has returned.
+    co_await app.hub.clock().sleep(0);
+    for (int i = 0; i < 32 && hub; ++i) {
+        const std::optional<RunningApplication> front = app.hub.platform().workspace.frontmostApplication();
+        const std::optional<SupportedBrowser> watched = app.hub.siteBlocker().watchedBrowser();
+        print(DevFlags::statusLine(front && !front->id.isEmpty() ? std::optional<QString>(front->id)
+                                                                 : std::nullopt,
+                                   watched ? std::optional<QString>(watched->name) : std::nullopt,
+                                   app.hub.siteBlocker().blockedSites()));
+        co_await app.hub.clock().sleep(1);
+    }
+    if (hub)
+        quit(app);
+}
+
+QCoro::Task<void> authListener(DevFlags::App app)
+{
+    QPointer<AppModel> hub(&app.hub);
+    // A probe's task starts once the launch has returned.
+    co_await app.hub.clock().sleep(0);
+    const QString origin = app.hub.verdaleAuth().desktopAuthOrigin();
+    LoopbackAuthServer server(origin, std::nullopt, app.hub.clock());
+    try {
+        const quint16 port = server.start();
+        print(QStringLiteral("listening port=%1 origin=%2").arg(port).arg(origin));
+        const LoopbackAuthServer::Callback callback = co_await server.waitForCallback(60);
+        print(DevFlags::callbackLine(callback.state, callback.refreshToken, callback.email));
+    } catch (const PlannerError &error) {
+        print(QStringLiteral("ended: ") + error.message());
+    }
+    if (hub)
+        quit(app);
+}
+
+QCoro::Task<void> diagnostics(DevFlags::App app)
+{
+    QPointer<AppModel> hub(&app.hub);
+    // A probe's task starts once the launch has returned.
+    co_await app.hub.clock().sleep(0);
+    co_await app.hub.diagnostics().runAll();
+    if (!hub)
+        co_return;
+    print(app.hub.diagnostics().report());
+    quit(app);
+}
+
+QCoro::Task<void> demoSite(DevFlags::App app)
+{
+    QPointer<AppModel> hub(&app.hub);
+    // A probe's task starts once the launch has returned.
+    co_await app.hub.clock().sleep(0);
+    // The browsers answer through their extension, so each line comes as its browser answers,
+    // in table order.
+    for (const SupportedBrowser &browser : SupportedBrowser::all()) {
+        if (!app.hub.platform().browserBridge.isRunning(browser.bundleIdentifier)) {
+            print(browser.name + QStringLiteral(": not running"));
+            continue;
+        }
+        const std::optional<QString> url = co_await app.hub.siteBlocker().run(browser.readRequest(), browser);
+        if (!hub)
+            co_return;
+        print(browser.name + QStringLiteral(": access=") +
+              toString(app.hub.siteBlocker().access(browser.bundleIdentifier)) + QStringLiteral(" url=") +
+              (url ? *url : QStringLiteral("<none>")));
+    }
+    co_await app.hub.clock().sleep(2);
+    if (hub)
+        quit(app);
+}
+
+QCoro::Task<void> windowCheck(DevFlags::App app)
+{
+    QPointer<AppModel> hub(&app.hub);
+    // A probe's task starts once the launch has returned.
+    co_await app.hub.clock().sleep(0);
+    app.windows.show();
+    co_await app.hub.clock().sleep(2);
+    if (!hub)
+        co_return;
+    print(QStringLiteral("window: ") + app.windows.report());
+    quit(app);
+}
+
+QCoro::Task<void> demoOverlay(DevFlags::App app)
+{
+    QPointer<AppModel> hub(&app.hub);
+    // A probe's task starts once the launch has returned.
+    co_await app.hub.clock().sleep(0);
+    co_await app.hub.clock().sleep(8);
+    if (!hub)
+        co_return;
+    app.hub.overlay().dismiss();
+    app.requestQuit();
+}
+
+} // namespace
+
+std::optional<DevFlags::Match> DevFlags::match(const QStringList &arguments)
+{
+    const QStringList given = arguments.mid(1);
+    const auto valued = [&](const QString &name) -> std::optional<QString> {
+        const qsizetype at = given.indexOf(name);
+        if (at < 0 || at + 1 >= given.size())
+            return std::nullopt;
+        return given.at(at + 1);
+    };
+    const auto present = [&](const char *name) { return given.contains(QLatin1String(name)); };
+    if (const std::optional<QString> value = valued(QStringLiteral("--demo-block")))
+        return Match{Probe::demoBlock, *value};
+    if (const std::optional<QString> value = valued(QStringLiteral("--demo-site-block")))
+        return Match{Probe::demoSiteBlock, *value};
+    if (present("--auth-listener"))
+        return Match{Probe::authListener, {}};
+    if (present("--diagnostics"))
+        return Match{Probe::diagnostics, {}};
+    if (present("--demo-site"))
+        return Match{Probe::demoSite, {}};
+    if (present("--window-check"))
+        return Match{Probe::windowCheck, {}};
+    if (const std::optional<QString> value = valued(QStringLiteral("--demo-overlay")))
+        return Match{Probe::demoOverlay, *value};
+    return std::nullopt;
+}
+
+QString DevFlags::statusLine(const std::optional<QString> &front, const std::optional<QString> &watching,
+                             const QStringList &sites)
+{
+    QStringList quoted;
+    for (const QString &site : sites)
+        quoted.append(QLatin1Char('"') + site + QLatin1Char('"'));
+    return QStringLiteral("front=%1 watching=%2 sites=[%3]")
+        .arg(front.value_or(QStringLiteral("-")), watching.value_or(QStringLiteral("-")),
+             quoted.join(QStringLiteral(", ")));
+}
+
+QString DevFlags::callbackLine(const QString &state, const QString &refreshToken,
+                               const std::optional<QString> &email)
+{
+    // The sign-in's state is 32 hex digits; a refresh token is one run of printable characters.
+    static const QRegularExpression stateForm(QStringLiteral("^[0-9a-f]{32}$"));
+    static const QRegularExpression tokenForm(QStringLiteral("^[\\x21-\\x7e]+$"));
+    const auto judge = [](const QString &value, const QRegularExpression &form) {
+        if (value.isEmpty())
+            return QStringLiteral("missing");
+        return form.match(value).hasMatch() ? QStringLiteral("well-formed") : QStringLiteral("malformed");
+    };
+    return QStringLiteral("callback state=%1 token=%2 email=%3")
+        .arg(judge(state, stateForm), judge(refreshToken, tokenForm),
+             email && !email->isEmpty() ? *email : QStringLiteral("-"));
+}
+
+bool DevFlags::handle(const QStringList &arguments, const App &app)
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    const std::optional<Match> found = match(arguments);
+    if (!found)
+        return false;
+    AppModel &hub = app.hub;
+    switch (found->probe) {
+    case Probe::demoBlock:
+        hub.startSession(demoMode(QStringLiteral("Demo block"), AppRule::blockList, {found->value}, {}), 30);
+        demoBlock(app);
+        break;
+    case Probe::demoSiteBlock:
+        hub.startSession(demoMode(QStringLiteral("Demo sites"), AppRule::off, {}, {found->value}), 30);
+        demoSiteBlock(app);
+        break;
+    case Probe::authListener:
+        authListener(app);
+        break;
+    case Probe::diagnostics:
+        diagnostics(app);
+        break;
+    case Probe::demoSite:
+        demoSite(app);
+        break;
+    case Probe::windowCheck:
+        windowCheck(app);
+        break;
+    case Probe::demoOverlay:
+        if (found->value == QLatin1String("break"))
+            hub.startSession(hub.modes().mode(std::nullopt, ModeKind::rest), 300);
+        else if (found->value == QLatin1String("end"))
+            hub.demoSessionEndOverlay();
+        else
+            hub.presentWakePrompt();
+        demoOverlay(app);
+        break;
+    }
+    return true;
 }
 
 } // namespace stillwick

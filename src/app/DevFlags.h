@@ -1,19 +1,55 @@
 #pragma once
 
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 namespace stillwick {
 
 class AppModel;
+class MainWindowController;
 
-// The developer launch probes ("--demo-overlay", "--window-check", ...): a recognised argument
-// runs its probe, which ends the process itself, and the main window is not opened.
+// The developer launch probes: a recognised argument runs a short scripted exercise of one part
+// of the real app, which prints what it sees on standard output and then asks the app to quit;
+// the main window is then not opened. At most one probe runs, once per process.
 class DevFlags {
 public:
-    // True when an argument names a probe, which then runs. The probes belong to the developer
-    // probes issue and are not built yet: until then nothing is recognised and every launch is
-    // a normal one.
-    static bool handle(const QStringList &arguments, AppModel &hub);
+    enum class Probe {
+        demoBlock,
+        demoSiteBlock,
+        authListener,
+        diagnostics,
+        demoSite,
+        windowCheck,
+        demoOverlay
+    };
+    struct Match {
+        Probe probe;
+        QString value; // for the probes that take one
+        bool operator==(const Match &) const = default;
+    };
+    // What a probe drives besides the hub.
+    struct App {
+        AppModel &hub;
+        MainWindowController &windows;
+        // The app's own quit request; false (and nothing happens) while an overlay is up.
+        std::function<bool()> requestQuit;
+    };
+
+    // Switches standard output to unbuffered writing, then starts the probe the arguments
+    // (the program first) name; true when one was recognised.
+    static bool handle(const QStringList &arguments, const App &app);
+
+    // The probe the arguments name, in the fixed order of precedence. An argument that takes a
+    // value counts only at its first occurrence and only when something follows it.
+    static std::optional<Match> match(const QStringList &arguments);
+    // "front=<id> watching=<browser> sites=[\"a\", \"b\"]", with "-" for none.
+    static QString statusLine(const std::optional<QString> &front, const std::optional<QString> &watching,
+                              const QStringList &sites);
+    // What a sign-in callback carried, without its secrets: whether the state and the refresh
+    // token came and look right, and the e-mail.
+    static QString callbackLine(const QString &state, const QString &refreshToken,
+                                const std::optional<QString> &email);
 };
 
 } // namespace stillwick

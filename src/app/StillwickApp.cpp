@@ -11,8 +11,10 @@
 #include "platform/linux/SingleInstance.h"
 #include "selfcheck/SelfCheck.h"
 #include "shell/AppModel.h"
+#include "shell/Diagnostics.h"
 #include "views/MainWindowController.h"
 #include "views/MenuBarContentView.h"
+#include "views/MenuBarIcon.h"
 #include "views/Motion.h"
 #include "views/PopoverWindow.h"
 #include "views/SessionPanelModel.h"
@@ -22,6 +24,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSessionManager>
+#include <QSystemTrayIcon>
 #include <QUrl>
 #include <cstdio>
 
@@ -32,6 +35,18 @@ StillwickApp::StillwickApp(PlatformSeams seams, QObject *parent)
 {
     AppModel::setShared(m_hub.get());
     QApplication::setQuitOnLastWindowClosed(AppDelegate::shouldTerminateAfterLastWindowClosed());
+    // The diagnostics reach the suite and the tray through the app, which sees both.
+    m_hub->diagnostics().runSelfCheck = [] {
+        QList<Diagnostics::EngineResult> results;
+        for (const CheckResult &result : SelfCheck::runSilently())
+            results.append({result.name, result.passed});
+        return results;
+    };
+    m_hub->diagnostics().trayArtwork = [] {
+        const std::optional<MenuBarImage> &image = MenuBarIcon::image();
+        return Diagnostics::TrayArtwork{image ? std::optional<bool>(image->isTemplate) : std::nullopt,
+                                        QSystemTrayIcon::isSystemTrayAvailable()};
+    };
     m_windows = std::make_unique<MainWindowController>(*m_hub);
     m_delegate = std::make_unique<AppDelegate>(*m_hub, *m_windows);
     MainWindowController *windows = m_windows.get();
@@ -66,7 +81,8 @@ StillwickApp::~StillwickApp()
 
 void StillwickApp::launch(const QStringList &arguments)
 {
-    if (DevFlags::handle(arguments, *m_hub))
+    AppDelegate *delegate = m_delegate.get();
+    if (DevFlags::handle(arguments, {*m_hub, *m_windows, [delegate] { return delegate->requestQuit(); }}))
         return;
     if (!m_tray->show())
         qCInfo(lcApp,
@@ -104,6 +120,12 @@ int StillwickApp::main(int argc, char **argv)
         }
     }
 
+    const std::optional<DevFlags::Match> probe = DevFlags::match(arguments);
+    // A probe prints and ends by itself, also where there is no display to show anything on
+    // (a build machine running "--diagnostics").
+    if (probe && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Stillwick"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(Paths::applicationId));
@@ -114,8 +136,14 @@ int StillwickApp::main(int argc, char **argv)
         std::fprintf(stderr, "stillwick: %s\n", qUtf8Printable(role.error().message));
         return 1;
     }
-    if (role.value() == SingleInstance::Role::handedOver)
+    if (role.value() == SingleInstance::Role::handedOver) {
+        // A probe runs in the app it starts; the running one would take the arguments as links.
+        if (probe) {
+            std::fputs("stillwick: Stillwick is already running; quit it to run a developer probe\n", stderr);
+            return 1;
+        }
         return 0;
+    }
 
     Theme::install();
     Motion::followDesktop(new DesktopMotionPreference(&app));

@@ -1,0 +1,203 @@
+// The developer probes run as the real binary (under Xvfb and openbox, tests/support/run-with-x11):
+// what each prints, and that each ends on its own within its time.
+#include "TestSupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace stillwick {
+namespace {
+
+struct Finished {
+    bool ended = false;
+    int exitCode = -1;
+    qint64 seconds = 0;
+    QStringList lines;
+};
+
+class ProbesTest : public ::testing::Test {
+protected:
+    QProcessEnvironment environment(bool display = true) const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), m_home.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), m_home.path() + QStringLiteral("/data"));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_home.path() + QStringLiteral("/config"));
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        if (!display) {
+            env.remove(QStringLiteral("DISPLAY"));
+            env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+            env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+        }
+        return env;
+    }
+
+    void start(const QStringList &arguments, bool display = true)
+    {
+        m_process.setProcessEnvironment(environment(display));
+        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_clock.start();
+        m_process.start(QStringLiteral(STILLWICK_BINARY), arguments);
+        ASSERT_TRUE(m_process.waitForStarted(10000));
+    }
+
+    // Waits up to `seconds` for the process to end by itself; kills it when it does not.
+    Finished finish(int seconds)
+    {
+        Finished result;
+        result.ended = m_process.waitForFinished(seconds * 1000);
+        if (!result.ended) {
+            m_process.kill();
+            m_process.waitForFinished(5000);
+        }
+        result.seconds = m_clock.elapsed() / 1000;
+        result.exitCode = m_process.exitCode();
+        result.lines = QString::fromUtf8(m_process.readAllStandardOutput()).split(QLatin1Char('\n'));
+        if (!result.lines.isEmpty() && result.lines.constLast().isEmpty())
+            result.lines.removeLast();
+        return result;
+    }
+
+    QString nextLine(int timeoutMs = 30000)
+    {
+        if (!m_process.canReadLine())
+            test::waitUntil([&] { return m_process.canReadLine(); }, timeoutMs);
+        return QString::fromUtf8(m_process.readLine()).trimmed();
+    }
+
+    QTemporaryDir m_home;
+    QTemporaryDir m_runtime;
+    QProcess m_process;
+    QElapsedTimer m_clock;
+};
+
+TEST_F(ProbesTest, DiagnosticsPrintsItsReportAndEnds)
+{
+    start({QStringLiteral("--diagnostics")});
+    const Finished run = finish(120);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_GE(run.lines.size(), 3 + 9) << run.lines.join('\n').toStdString();
+    EXPECT_TRUE(run.lines.at(0).startsWith(QStringLiteral("Stillwick diagnostics \u2014 ")));
+    EXPECT_TRUE(run.lines.at(1).startsWith(QStringLiteral("Run at ")));
+    EXPECT_EQ(run.lines.at(2), QString());
+    EXPECT_TRUE(run.lines.at(3).startsWith(QStringLiteral("[ok] Session engine: ")))
+        << run.lines.at(3).toStdString();
+    EXPECT_TRUE(run.lines.at(4).startsWith(QStringLiteral("[ok] History file: Writable")));
+    EXPECT_EQ(run.lines.filter(QRegularExpression(QStringLiteral("^\\[(ok|!|FAIL|--)\\] "))).size(),
+              run.lines.size() - 3);
+}
+
+TEST_F(ProbesTest, DiagnosticsRunsWithoutADisplayToo)
+{
+    start({QStringLiteral("--diagnostics")}, false);
+    const Finished run = finish(120);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_FALSE(run.lines.isEmpty());
+    EXPECT_TRUE(run.lines.at(0).startsWith(QStringLiteral("Stillwick diagnostics \u2014 ")));
+    EXPECT_FALSE(run.lines.filter(QStringLiteral("[--] Hiding apps: Hiding is off: ")).isEmpty())
+        << run.lines.join('\n').toStdString();
+}
+
+TEST_F(ProbesTest, DemoSitePrintsOneLinePerBrowserOnceAndEnds)
+{
+    start({QStringLiteral("--demo-site")});
+    const Finished run = finish(30);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(run.lines.size(), 7) << run.lines.join('\n').toStdString();
+    for (const QString &line : run.lines)
+        EXPECT_TRUE(line.endsWith(QStringLiteral(": not running"))) << line.toStdString();
+}
+
+TEST_F(ProbesTest, WindowCheckShowsTheWindowThenReportsIt)
+{
+    start({QStringLiteral("--window-check")});
+    const Finished run = finish(30);
+    ASSERT_TRUE(run.ended);
+    ASSERT_EQ(run.lines.size(), 1);
+    EXPECT_TRUE(run.lines.at(0).startsWith(QStringLiteral("window: "))) << run.lines.at(0).toStdString();
+}
+
+TEST_F(ProbesTest, DemoOverlayDismissesItsOverlayAndEnds)
+{
+    for (const QString &value : {QStringLiteral("end"), QStringLiteral("break"), QString()}) {
+        start({QStringLiteral("--demo-overlay"), value});
+        const Finished run = finish(40);
+        EXPECT_TRUE(run.ended) << "--demo-overlay " << value.toStdString();
+        EXPECT_GE(run.seconds, 7);
+        EXPECT_EQ(run.exitCode, 0);
+    }
+}
+
+// The demo session ends with its full-screen end prompt at 30 s: the probe takes it down before
+// it asks to quit, which the prompt would otherwise refuse.
+TEST_F(ProbesTest, DemoBlockEndsOnItsOwnAfterItsSessionsEndPrompt)
+{
+    start({QStringLiteral("--demo-block"), QStringLiteral("org.gnome.TextEditor")});
+    const Finished run = finish(90);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_GE(run.seconds, 33);
+    EXPECT_TRUE(run.lines.isEmpty()) << run.lines.join('\n').toStdString();
+}
+
+TEST_F(ProbesTest, DemoSiteBlockPrints32StatusLinesAndEnds)
+{
+    start(
+        {QStringLiteral("--demo-site-block"), QStringLiteral("example.com"), QStringLiteral("--demo-site")});
+    const Finished run = finish(90);
+    EXPECT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0);
+    ASSERT_EQ(run.lines.size(), 32) << run.lines.join('\n').toStdString();
+    for (const QString &line : run.lines)
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^front=\\S+ watching=- sites=\\[\"example.com\"\\]$"))
+                        .match(line)
+                        .hasMatch())
+            << line.toStdString();
+}
+
+TEST_F(ProbesTest, AuthListenerNamesWhatCameWithoutPrintingTheSecrets)
+{
+    start({QStringLiteral("--auth-listener")});
+    const QString listening = nextLine();
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^listening port=(\\d+) origin=(\\S+)$")).match(listening);
+    ASSERT_TRUE(match.hasMatch()) << listening.toStdString();
+
+    const QString state = QStringLiteral("0123456789abcdef0123456789abcdef");
+    const QString token = QStringLiteral("AMf-refresh-token-that-must-stay-secret");
+    QNetworkAccessManager network;
+    QNetworkRequest request(QUrl(QStringLiteral("http://127.0.0.1:%1/callback").arg(match.captured(1))));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+    request.setRawHeader("Origin", match.captured(2).toUtf8());
+    QNetworkReply *reply = network.post(
+        request, QJsonDocument(QJsonObject{{QStringLiteral("state"), state},
+                                           {QStringLiteral("refreshToken"), token},
+                                           {QStringLiteral("email"), QStringLiteral("ada@example.com")}})
+                     .toJson(QJsonDocument::Compact));
+    test::waitUntil([reply] { return reply->isFinished(); }, 15000);
+    reply->deleteLater();
+
+    const Finished run = finish(30);
+    EXPECT_TRUE(run.ended);
+    ASSERT_EQ(run.lines.size(), 1) << run.lines.join('\n').toStdString();
+    EXPECT_EQ(run.lines.at(0),
+              QStringLiteral("callback state=well-formed token=well-formed email=ada@example.com"));
+    EXPECT_FALSE(run.lines.join('\n').contains(token.left(6)));
+    EXPECT_FALSE(run.lines.join('\n').contains(state));
+}
+
+} // namespace
+} // namespace stillwick
