@@ -1,6 +1,7 @@
 // The developer probes run as the real binary (under Xvfb and openbox, tests/support/run-with-x11):
 // what each prints, and that each ends on its own within its time.
 #include "TestSupport.h"
+#include "blocking/SupportedBrowser.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -116,9 +117,10 @@ TEST_F(ProbesTest, DemoSitePrintsOneLinePerBrowserOnceAndEnds)
     const Finished run = finish(30);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.lines.size(), 7) << run.lines.join('\n').toStdString();
-    for (const QString &line : run.lines)
-        EXPECT_TRUE(line.endsWith(QStringLiteral(": not running"))) << line.toStdString();
+    QStringList expected;
+    for (const SupportedBrowser &browser : SupportedBrowser::all())
+        expected.append(browser.name + QStringLiteral(": not running"));
+    EXPECT_EQ(run.lines, expected);
 }
 
 TEST_F(ProbesTest, WindowCheckShowsTheWindowThenReportsIt)
@@ -161,11 +163,12 @@ TEST_F(ProbesTest, DemoSiteBlockPrints32StatusLinesAndEnds)
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, 0);
     ASSERT_EQ(run.lines.size(), 32) << run.lines.join('\n').toStdString();
+    // The session's site is blocked while it runs (30 s); after its end nothing is.
+    const QRegularExpression form(QStringLiteral("^front=\\S+ watching=- sites=\\[(\"example.com\")?\\]$"));
     for (const QString &line : run.lines)
-        EXPECT_TRUE(QRegularExpression(QStringLiteral("^front=\\S+ watching=- sites=\\[\"example.com\"\\]$"))
-                        .match(line)
-                        .hasMatch())
-            << line.toStdString();
+        EXPECT_TRUE(form.match(line).hasMatch()) << line.toStdString();
+    EXPECT_TRUE(run.lines.constFirst().endsWith(QStringLiteral("sites=[\"example.com\"]")));
+    EXPECT_GE(run.lines.filter(QStringLiteral("example.com")).size(), 28);
 }
 
 TEST_F(ProbesTest, AuthListenerNamesWhatCameWithoutPrintingTheSecrets)
