@@ -51,9 +51,9 @@ BreakOverlayView::BreakOverlayView(BreakOverlayModel *model, QWidget *parent)
     m_title->setFont(Theme::font(FontRole::promptTitle));
     m_title->setAlignment(Qt::AlignHCenter);
     m_title->setWordWrap(true);
-    // A long name wraps within the ring's width and a little more.
-    m_title->setMaximumWidth(int(BreakOverlayModel::ringDiameter) * 2);
-    header->addWidget(m_title, 0, Qt::AlignHCenter);
+    // It takes the column's width (a label placed by alignment gets no height for its width
+    // and loses its wrapped lines); render() widens the column for a longer title.
+    header->addWidget(m_title);
     column->addLayout(header);
 
     m_ring = new TimerRingView;
@@ -104,6 +104,9 @@ void BreakOverlayView::render(const BreakOverlayModel::State &state)
         return;
     m_symbol->setSymbol(state.symbol, state.tint);
     m_title->setText(state.title);
+    // One line up to twice the ring's width, wrapped beyond.
+    const int titleWidth = QFontMetrics(m_title->font()).horizontalAdvance(state.title) + 1;
+    m_title->setMinimumWidth(qMin(titleWidth, int(BreakOverlayModel::ringDiameter) * 2));
     m_ring->render(state.ring);
     m_nextStepRow->setVisible(state.showsNextStep);
     m_nextStep->setText(state.nextStep);

@@ -22,7 +22,6 @@ PromptSurface::PromptSurface(QWidget *content, bool translucent, QWidget *parent
 
     // The content keeps its own size, centred both ways; what is left goes round it.
     auto *page = new QWidget;
-    page->setAutoFillBackground(false);
     auto *grid = new QGridLayout(page);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setRowStretch(0, 1);
@@ -31,6 +30,8 @@ PromptSurface::PromptSurface(QWidget *content, bool translucent, QWidget *parent
     grid->setColumnStretch(2, 1);
     grid->addWidget(content, 1, 1);
     scroll->setWidget(page);
+    // Set after setWidget(), which turns it on: the material below must show through.
+    page->setAutoFillBackground(false);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -7,13 +7,13 @@
 #include "sessions/UuidText.h"
 
 #include <QHBoxLayout>
-#include <algorithm>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace stillwick {
 namespace {
@@ -87,6 +87,8 @@ SessionChooserView::SessionChooserView(SessionChooserModel *model, QWidget *pare
     m_modeScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     m_modeScroll->viewport()->setAutoFillBackground(false);
     m_modeScroll->setWidget(m_modeGrid);
+    // setWidget() turns the fill on; the prompts' translucent material must show through.
+    m_modeGrid->setAutoFillBackground(false);
     m_modeScroll->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (m.gridMaximumWidth > 0) {
         m_modeScroll->setMaximumWidth(m.gridMaximumWidth);
@@ -146,7 +148,8 @@ SessionChooserView::SessionChooserView(SessionChooserModel *model, QWidget *pare
     m_stepper->setFont(partFont(true));
     m_stepper->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_stepper->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_stepper, &QSpinBox::valueChanged, m_model, [this](int value) { m_model->setStepperMinutes(value); });
+    connect(m_stepper, &QSpinBox::valueChanged, m_model,
+            [this](int value) { m_model->setStepperMinutes(value); });
     custom->addWidget(m_stepper);
     if (m_overlay) {
         m_plusFive = new QPushButton;
@@ -218,8 +221,8 @@ void SessionChooserView::render(const SessionChooserModel::State &state)
         const SessionChooserModel::Preset &preset = state.presets.at(i);
         QPushButton *button = m_presetButtons.at(i);
         button->setText(preset.label);
-        Theme::styleButton(button, ButtonStyle::bordered, m_overlay ? ControlSize::large : ControlSize::regular,
-                           preset.tint);
+        Theme::styleButton(button, ButtonStyle::bordered,
+                           m_overlay ? ControlSize::large : ControlSize::regular, preset.tint);
     }
 
     {
@@ -290,7 +293,8 @@ void SessionChooserView::updateModeButtons(const SessionChooserModel::State &sta
         chip->setChecked(item.isSelected);
         Theme::styleButton(chip, ButtonStyle::bordered, ControlSize::regular, item.tint);
     }
-    m_modeScroll->setVerticalScrollBarPolicy(state.scrollsModes ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+    m_modeScroll->setVerticalScrollBarPolicy(state.scrollsModes ? Qt::ScrollBarAsNeeded
+                                                                : Qt::ScrollBarAlwaysOff);
     // The scroll bar, and a gap before it, do not cost the grid a column.
     const int barGap = 6;
     m_modeLayout->setContentsMargins(0, 0, state.scrollsModes ? barGap : 0, 0);

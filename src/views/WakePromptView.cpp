@@ -6,9 +6,9 @@
 #include "SymbolView.h"
 #include "shell/AppModel.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -29,6 +29,16 @@ constexpr int buttonPadding = 6;
 constexpr int dividerMaximumWidth = 420;
 // The overlay chooser's grid at its widest, inside the padding.
 constexpr int columnWidth = 620 + 2 * padding;
+
+// A hairline in the separator colour, following the palette.
+class Divider : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Theme::color(ColorRole::separator, palette()));
+    }
+};
 
 // Taller by the given padding above and below the label.
 void padVertically(QPushButton *button)
@@ -91,10 +101,9 @@ WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent) : QWidge
     buttons->addWidget(m_endIt);
     buttons->addStretch(1);
     paused->addLayout(buttons);
-    m_divider = new QFrame;
+    m_divider = new Divider;
     m_divider->setObjectName(QStringLiteral("wakeDivider"));
-    m_divider->setFrameShape(QFrame::HLine);
-    m_divider->setMaximumWidth(dividerMaximumWidth);
+    m_divider->setFixedSize(dividerMaximumWidth, 1);
     paused->addWidget(m_divider, 0, Qt::AlignHCenter);
     m_orStartNew = new QLabel(orStartNewText);
     m_orStartNew->setObjectName(QStringLiteral("orStartNewLabel"));

@@ -4,7 +4,6 @@
 
 #include <QWidget>
 
-class QFrame;
 class QLabel;
 class QPushButton;
 
@@ -33,7 +32,7 @@ private:
     QWidget *m_pausedControls;
     QPushButton *m_resume;
     QPushButton *m_endIt;
-    QFrame *m_divider;
+    QWidget *m_divider;
     QLabel *m_orStartNew;
     SessionChooserView *m_chooser;
     QPushButton *m_skip;
