@@ -1,6 +1,7 @@
 #include "Scenarios.h"
 
 #include "HistoryScenes.h"
+#include "PromptShots.h"
 #include "blocking/InstalledApps.h"
 #include "platform/fake/FakePlatform.h"
 #include "sessions/SessionManager.h"
@@ -402,6 +403,7 @@ QList<Screen> screens()
         {QStringLiteral("history"), &historyScreen},
         {QStringLiteral("popover"), &popoverScreen},
         {QStringLiteral("timer"), &timerScreen},
+        {QStringLiteral("prompt"), &promptScreen},
     };
 }
 
@@ -419,6 +421,8 @@ QList<Scenario> scenarios()
     const QSize narrowDetail(540, 520);
     // The main window's detail column at the window's default size.
     const QSize mainWindow(900, 620);
+    // A small laptop screen: the prompts must fit it.
+    const QSize screen(1024, 768);
     return {
         {QStringLiteral("ring"), QStringLiteral("running"), ring},
         {QStringLiteral("ring"), QStringLiteral("paused"), ring},
@@ -466,6 +470,21 @@ QList<Scenario> scenarios()
         {QStringLiteral("timer"), QStringLiteral("running"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("paused"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("longname"), mainWindow},
+        {QStringLiteral("prompt"), QStringLiteral("end-countdown-opaque"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("end-countdown-translucent"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("end-notnow-opaque"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("end-notnow-translucent"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("end-loopoff-opaque"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("end-loopoff-translucent"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-paused-opaque"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-paused-translucent"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-none-opaque"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-none-translucent"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("break-running-opaque"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("break-running-translucent"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("break-paused-opaque"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("break-paused-translucent"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("break-longname-opaque"), screen},
     };
 }
 

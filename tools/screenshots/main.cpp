@@ -40,7 +40,8 @@ int renderScale(int scale, const QString &out, const QString &only)
     for (const Scenario &scenario : scenarios()) {
         if (!scenario.scales.contains(scale) || !selected(scenario, only))
             continue;
-        const auto screen = std::find_if(all.begin(), all.end(), [&](const Screen &s) { return s.name == scenario.screen; });
+        const auto screen =
+            std::find_if(all.begin(), all.end(), [&](const Screen &s) { return s.name == scenario.screen; });
         if (screen == all.end()) {
             std::fprintf(stderr, "screenshots: no screen named %s\n", qPrintable(scenario.screen));
             ++failures;
@@ -101,8 +102,8 @@ int main(int argc, char **argv)
                                         QStringLiteral("Only scenarios whose screen-state contains this."),
                                         QStringLiteral("text"));
     const QCommandLineOption listOption(QStringLiteral("list"), QStringLiteral("List the scenarios."));
-    const QCommandLineOption scaleOption(QStringLiteral("scale"), QStringLiteral("Render one scale only (1 or 2)."),
-                                         QStringLiteral("n"));
+    const QCommandLineOption scaleOption(
+        QStringLiteral("scale"), QStringLiteral("Render one scale only (1 or 2)."), QStringLiteral("n"));
     parser.addOptions({outOption, onlyOption, listOption, scaleOption});
 
     QStringList arguments;
@@ -132,11 +133,13 @@ int main(int argc, char **argv)
             env.insert(QStringLiteral("QT_SCALE_FACTOR"), QString::number(scale));
             child.setProcessEnvironment(env);
             child.setProcessChannelMode(QProcess::ForwardedChannels);
-            QStringList childArguments{QStringLiteral("--scale"), QString::number(scale), QStringLiteral("--out"), out};
+            QStringList childArguments{QStringLiteral("--scale"), QString::number(scale),
+                                       QStringLiteral("--out"), out};
             if (!only.isEmpty())
                 childArguments << QStringLiteral("--only") << only;
             child.start(QString::fromLocal8Bit(argv[0]), childArguments);
-            if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+            if (!child.waitForFinished(-1) || child.exitStatus() != QProcess::NormalExit ||
+                child.exitCode() != 0)
                 status = 1;
         }
         return status;

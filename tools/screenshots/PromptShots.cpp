@@ -1,0 +1,141 @@
+#include "PromptShots.h"
+
+#include "Scenarios.h"
+#include "platform/fake/FakePlatform.h"
+#include "sessions/CycleCoordinator.h"
+#include "sessions/ModeStore.h"
+#include "sessions/PreferencesStore.h"
+#include "sessions/SessionManager.h"
+#include "shell/AppModel.h"
+#include "shell/OverlayPresenter.h"
+#include "views/OverlayViews.h"
+#include "views/PromptSurface.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace stillwick::screenshots {
+namespace {
+
+// A hub over fakes in a scratch folder, the prompt its overlay route asks for on a surface,
+// and under a translucent surface a desktop of bright bands and a window, so that what shows
+// through is plain to see.
+class PromptShot : public QWidget {
+public:
+    explicit PromptShot(bool translucent)
+        : m_translucent(translucent), m_fakes(m_home.path() + QStringLiteral("/config"))
+    {
+        qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/data")).toLocal8Bit());
+        m_hub = std::make_unique<AppModel>(m_fakes.seams());
+        m_hub->preferences().setTimeZone(QTimeZone::utc());
+    }
+
+    AppModel &hub() { return *m_hub; }
+    FakeClock &clock() { return m_fakes.clock; }
+    FakePlatform &fakes() { return m_fakes; }
+
+    // Puts the view of the hub's current route on the surface.
+    void showRoute()
+    {
+        QWidget *content =
+            m_hub->overlay().route() ? makeOverlayContent(*m_hub->overlay().route(), *m_hub) : new QWidget;
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new PromptSurface(content, m_translucent));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_translucent)
+            return;
+        QPainter painter(this);
+        QLinearGradient bands(0, 0, width(), height());
+        const QColor colours[] = {QColor(0xe0, 0x3c, 0x31), QColor(0xf5, 0xc2, 0x11),
+                                  QColor(0x33, 0xa0, 0x5a), QColor(0x1c, 0x6e, 0xd1),
+                                  QColor(0x9f, 0x4b, 0xbb)};
+        for (int i = 0; i < 5; ++i)
+            bands.setColorAt(i / 4.0, colours[i]);
+        painter.fillRect(rect(), bands);
+        painter.fillRect(QRect(width() / 8, height() / 6, width() / 2, height() / 2),
+                         QColor(0xfa, 0xfa, 0xfa));
+        painter.fillRect(QRect(width() / 8, height() / 6, width() / 2, 28), QColor(0x30, 0x30, 0x30));
+    }
+
+private:
+    bool m_translucent;
+    QTemporaryDir m_home;
+    FakePlatform m_fakes;
+    std::unique_ptr<AppModel> m_hub;
+};
+
+void setLoop(AppModel &hub, bool on)
+{
+    CycleSettings loop = hub.preferences().cycle();
+    loop.isEnabled = on;
+    loop.focusMinutes = 25;
+    loop.shortBreakMinutes = 5;
+    loop.longBreakMinutes = 15;
+    loop.focusModeID = hub.modes().modes().at(0).id;
+    loop.breakModeID = hub.modes().modes().at(3).id;
+    hub.preferences().setCycle(loop);
+}
+
+} // namespace
+
+QWidget *promptScreen(const QString &state, Context &context)
+{
+    const QString prompt = state.section(QLatin1Char('-'), 0, 0);
+    const QString moment = state.section(QLatin1Char('-'), 1, 1);
+    auto *shot = new PromptShot(state.endsWith(QLatin1String("-translucent")));
+    AppModel &hub = shot->hub();
+    context.modes().setModes(everydayModes());
+    hub.modes().setModes(context.modes().modes());
+    const FocusMode deep = hub.modes().modes().at(0);
+    FocusMode rest = hub.modes().modes().at(3);
+    if (moment == QLatin1String("longname")) {
+        rest.name = QStringLiteral("A long walk round the lake and back again");
+        hub.modes().update(rest);
+    }
+
+    if (prompt == QLatin1String("end")) {
+        // 25 minutes of deep work with one look at a blocked chat app, ending at 9:41.
+        setLoop(hub, moment != QLatin1String("loopoff"));
+        shot->clock().setNow(context.now().addSecs(-25 * 60 - 3));
+        hub.startSession(deep, 25 * 60);
+        shot->clock().advance(600);
+        shot->fakes().workspace.activate(QStringLiteral("slack"), QStringLiteral("Slack"));
+        shot->clock().advance(25 * 60 - 600);
+        shot->clock().advance(3);
+        if (moment == QLatin1String("notnow"))
+            hub.userIsChoosing();
+    } else if (prompt == QLatin1String("wake")) {
+        shot->clock().setNow(context.now().addSecs(-3 * 3600));
+        if (moment == QLatin1String("paused")) {
+            hub.startSession(deep, 50 * 60);
+            shot->clock().advance(20 * 60);
+            shot->fakes().sleepWake.sleep();
+            shot->clock().setNow(context.now());
+            shot->fakes().sleepWake.wake();
+        } else {
+            shot->clock().setNow(context.now());
+            hub.presentWakePrompt();
+        }
+    } else if (prompt == QLatin1String("break")) {
+        setLoop(hub, true);
+        shot->clock().setNow(context.now().addSecs(-150));
+        hub.startSession(rest, 5 * 60);
+        shot->clock().advance(90);
+        if (moment != QLatin1String("running"))
+            hub.sessions().pause(PauseReason::user);
+        shot->clock().advance(60);
+    }
+    shot->showRoute();
+    return shot;
+}
+
+} // namespace stillwick::screenshots
