@@ -16,6 +16,7 @@
 #include "views/MenuBarContentView.h"
 #include "views/MenuBarIcon.h"
 #include "views/Motion.h"
+#include "views/OverlayViews.h"
 #include "views/PopoverWindow.h"
 #include "views/SessionPanelModel.h"
 #include "views/Theme.h"
@@ -149,6 +150,7 @@ int StillwickApp::main(int argc, char **argv)
     Motion::followDesktop(new DesktopMotionPreference(&app));
     LinuxPlatform platform;
     StillwickApp stillwick(platform.seams());
+    installOverlayViews(stillwick.hub(), platform.windowManager());
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &stillwick.delegate(),
                      &AppDelegate::handleArguments);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &stillwick.delegate(),
