@@ -105,7 +105,7 @@ TEST_F(MainWindowTest, TheWindowShowsTheSelectedScreenAndFollowsAWrite)
     controller.show();
     EXPECT_EQ(built, 1) << "the screen shown is kept";
 
-    hub->platform().defaults->set(screenKey(), QStringLiteral("diagnostics"));
+    hub->platform().defaults->set(screenKey(), QStringLiteral("verdale"));
     controller.show();
     EXPECT_EQ(controller.window()->screen(), MainWindowScreen::Screen::timer)
         << "a screen not there yet: the timer";

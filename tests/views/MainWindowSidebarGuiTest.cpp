@@ -78,8 +78,9 @@ TEST_F(MainWindowSidebarTest, SidebarListsTheWindowsScreensAndAClickIsStored)
     MainWindow *window = controller.window();
     auto *sidebar = window->findChild<MainWindowSidebar *>(QStringLiteral("sidebar"));
     ASSERT_NE(sidebar, nullptr);
-    // The planner and diagnostics screens come with their own work.
-    EXPECT_EQ(rows(sidebar), (QStringList{"Focus", "Timer", "Setup", "Modes", "Settings"}));
+    // The planner screen comes with its own work.
+    EXPECT_EQ(rows(sidebar), (QStringList{"Focus", "Timer", "Review", "Stats", "History", "Setup", "Modes",
+                                          "Settings", "Diagnostics"}));
     EXPECT_EQ(sidebar->currentIndex(), sidebar->indexOf(Screen::timer));
     EXPECT_GE(sidebar->width(), MainWindowSidebar::minimumWidth);
     EXPECT_LE(sidebar->width(), MainWindowSidebar::maximumWidth);
@@ -99,9 +100,9 @@ TEST_F(MainWindowSidebarTest, SidebarListsTheWindowsScreensAndAClickIsStored)
     EXPECT_EQ(sidebar->currentIndex(), sidebar->indexOf(Screen::modes));
 
     // A screen added later gets its row.
-    window->addScreen(Screen::history, [] { return new QLabel(QStringLiteral("history")); });
-    EXPECT_EQ(rows(sidebar),
-              (QStringList{"Focus", "Timer", "Review", "History", "Setup", "Modes", "Settings"}));
+    window->addScreen(Screen::verdale, [] { return new QLabel(QStringLiteral("verdale")); });
+    EXPECT_EQ(rows(sidebar), (QStringList{"Focus", "Timer", "Verdale", "Review", "Stats", "History", "Setup",
+                                          "Modes", "Settings", "Diagnostics"}));
     EXPECT_EQ(sidebar->currentIndex(), sidebar->indexOf(Screen::modes));
 
     hub->platform().defaults->set(screenKey(), QStringLiteral("Modes"));
