@@ -80,8 +80,11 @@ TEST_F(DiagnosticsViewTest, ARunFillsTheRowsThenTheCopyGoesToTheClipboard)
                   ->findChild<QLabel *>(QStringLiteral("status"))
                   ->property("symbolName"),
               QStringLiteral("xmark.circle.fill"));
+    // A scan of few entries may end before the click returns, so watch it start instead.
+    int loadingChanges = 0;
+    QObject::connect(&hub->installedApps(), &InstalledApps::isLoadingChanged, [&] { ++loadingChanges; });
     rescan->click();
-    EXPECT_TRUE(hub->installedApps().isLoading());
+    EXPECT_GE(loadingChanges, 1) << "the rescan started a scan";
 
     QPushButton *copy = child<QPushButton>(QStringLiteral("copyReportButton"));
     copy->click();
