@@ -1,6 +1,6 @@
 #include "PlannerQuickStartRow.h"
 
-#include "ElidedLabel.h"
+#include "PlannerTaskRow.h"
 #include "SymbolProvider.h"
 
 #include <QHBoxLayout>
@@ -35,19 +35,7 @@ PlannerQuickStartRow::PlannerQuickStartRow(const SessionPanelModel::PlannerRow &
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(itemSpacing);
     layout->addWidget(symbolLabel(row.symbolName, FontRole::body, row.tint), 0, Qt::AlignVCenter);
-    auto *texts = new QVBoxLayout;
-    texts->setSpacing(0);
-    auto *title = new ElidedLabel;
-    title->setObjectName(QStringLiteral("plannerTitle"));
-    title->setFont(Theme::font(FontRole::body));
-    title->setFullText(row.title);
-    texts->addWidget(title);
-    auto *subtitle = new QLabel(row.subtitle);
-    subtitle->setObjectName(QStringLiteral("plannerSubtitle"));
-    subtitle->setFont(Theme::font(FontRole::caption2));
-    Theme::setTextRole(subtitle, ColorRole::secondary);
-    texts->addWidget(subtitle);
-    layout->addLayout(texts, 1);
+    layout->addLayout(plannerRowTexts(row, 0), 1);
     layout->addWidget(symbolLabel(QStringLiteral("play.fill"), FontRole::caption, ColorRole::secondary), 0,
                       Qt::AlignVCenter);
     for (QWidget *child : findChildren<QWidget *>())

@@ -25,15 +25,10 @@ QString escaped(const QString &text)
 
 } // namespace
 
-PlannerTaskRow::PlannerTaskRow(const SessionPanelModel::PlannerRow &row, SessionPanelModel *model,
-                               QWidget *parent)
-    : QWidget(parent)
+QVBoxLayout *plannerRowTexts(const SessionPanelModel::PlannerRow &row, int spacing)
 {
-    setObjectName(QStringLiteral("plannerRow/") + row.taskID);
-    auto *layout = new QHBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
     auto *texts = new QVBoxLayout;
-    texts->setSpacing(1);
+    texts->setSpacing(spacing);
     auto *title = new ElidedLabel;
     title->setObjectName(QStringLiteral("plannerTitle"));
     title->setFont(Theme::font(FontRole::body));
@@ -44,7 +39,17 @@ PlannerTaskRow::PlannerTaskRow(const SessionPanelModel::PlannerRow &row, Session
     subtitle->setFont(Theme::font(FontRole::caption2));
     Theme::setTextRole(subtitle, ColorRole::secondary);
     texts->addWidget(subtitle);
-    layout->addLayout(texts, 1);
+    return texts;
+}
+
+PlannerTaskRow::PlannerTaskRow(const SessionPanelModel::PlannerRow &row, SessionPanelModel *model,
+                               QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("plannerRow/") + row.taskID);
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addLayout(plannerRowTexts(row, 1), 1);
 
     auto *start = new QToolButton;
     start->setObjectName(QStringLiteral("plannerStart/") + row.taskID);
