@@ -248,9 +248,12 @@ TEST_F(EndToEndBrowserTest, FirefoxLeavesATabThatShowsAnotherAddressSinceItWasRe
 
 TEST_F(EndToEndBrowserTest, FirefoxClosesTheBlockedTabBlanksTheLastOneAndLeavesTheAllowedPage)
 {
-    // Inside its own process namespace the test knows that no other Firefox runs.
+    // Inside its own process namespace the test knows that no other Firefox runs, once the
+    // content processes of an earlier test's Firefox have gone.
     if (qgetenv("STILLWICK_ISOLATED") == "inside")
-        EXPECT_EQ(probe(QStringLiteral("firefox-esr")), BrowserAccess::notRunning);
+        EXPECT_TRUE(waitUntil([&] {
+            return probe(QStringLiteral("firefox-esr")) == BrowserAccess::notRunning;
+        })) << "a Firefox is still running";
     Firefox firefox;
     QString error;
     ASSERT_TRUE(firefox.start(allowed, &error)) << error.toStdString();
