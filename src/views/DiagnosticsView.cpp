@@ -22,9 +22,10 @@ constexpr int headerSpacing = 12;
 constexpr int lineSpacing = 2;
 constexpr int rowSpacing = 10;
 constexpr int rowPadding = 2;
-constexpr int listInset = 12;
+constexpr int listInset = headerPadding; // rows line up with the header's edges
 constexpr int symbolColumn = 20;
 constexpr int emptySymbolPixels = 48;
+constexpr int emptyDescriptionWidth = 420;
 
 QLabel *label(const QString &name, FontRole font, ColorRole role)
 {
@@ -77,6 +78,7 @@ DiagnosticsView::DiagnosticsView(DiagnosticsModel *model, QWidget *parent) : QWi
     headerRow->addLayout(texts, 1);
     m_copy = new QPushButton;
     m_copy->setObjectName(QStringLiteral("copyReportButton"));
+    Theme::styleButton(m_copy, ButtonStyle::bordered, ControlSize::regular, ColorRole::primary);
     headerRow->addWidget(m_copy, 0, Qt::AlignVCenter);
     m_run = new QPushButton;
     m_run->setObjectName(QStringLiteral("runAllButton"));
@@ -107,8 +109,15 @@ DiagnosticsView::DiagnosticsView(DiagnosticsModel *model, QWidget *parent) : QWi
         label(QStringLiteral("nothingCheckedDescription"), FontRole::callout, ColorRole::secondary);
     emptyDescription->setAlignment(Qt::AlignHCenter);
     emptyDescription->setWordWrap(true);
-    emptyDescription->setMaximumWidth(420);
-    emptyColumn->addWidget(emptyDescription, 0, Qt::AlignHCenter);
+    // Placed by alignment, a wrapping label gets the width and height of its own size hint
+    // and loses its last lines; between stretches it takes the width and the height for it.
+    emptyDescription->setMaximumWidth(emptyDescriptionWidth);
+    emptyDescription->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    auto *descriptionRow = new QHBoxLayout;
+    descriptionRow->addStretch(1);
+    descriptionRow->addWidget(emptyDescription);
+    descriptionRow->addStretch(1);
+    emptyColumn->addLayout(descriptionRow);
     emptyColumn->addStretch(1);
     m_body->addWidget(empty);
 

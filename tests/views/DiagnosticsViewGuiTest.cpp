@@ -50,6 +50,21 @@ TEST_F(DiagnosticsViewTest, AFreshScreenInvitesARun)
     EXPECT_TRUE(child<QPushButton>(QStringLiteral("runAllButton"))->isEnabled());
 }
 
+TEST_F(DiagnosticsViewTest, TheInvitationKeepsEveryLineAtEachWidth)
+{
+    // The main window's narrowest detail column, its usual one, and a wide one.
+    for (const int width : {540, 700, 1200}) {
+        view.resize(width, 500);
+        QApplication::processEvents();
+        const QLabel *description = child<QLabel>(QStringLiteral("nothingCheckedDescription"));
+        EXPECT_GE(description->height(), description->heightForWidth(description->width()))
+            << "clipped at " << width;
+        EXPECT_GE(description->height(), 3 * description->fontMetrics().lineSpacing())
+            << "the long description wraps onto several lines at " << width;
+        EXPECT_LE(description->width(), 420) << width;
+    }
+}
+
 TEST_F(DiagnosticsViewTest, ARunFillsTheRowsThenTheCopyGoesToTheClipboard)
 {
     // The hide test has a spare app to hide, so the run waits on the clock half-way.

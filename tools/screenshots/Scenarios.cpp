@@ -1,5 +1,6 @@
 #include "Scenarios.h"
 
+#include "DiagnosticsScenes.h"
 #include "HistoryScenes.h"
 #include "PromptShots.h"
 #include "blocking/InstalledApps.h"
@@ -404,6 +405,7 @@ QList<Screen> screens()
         {QStringLiteral("popover"), &popoverScreen},
         {QStringLiteral("timer"), &timerScreen},
         {QStringLiteral("prompt"), &promptScreen},
+        {QStringLiteral("diagnostics"), &diagnosticsScreen},
     };
 }
 
@@ -485,6 +487,11 @@ QList<Scenario> scenarios()
         {QStringLiteral("prompt"), QStringLiteral("break-paused-opaque"), screen},
         {QStringLiteral("prompt"), QStringLiteral("break-paused-translucent"), screen},
         {QStringLiteral("prompt"), QStringLiteral("break-longname-opaque"), screen},
+        {QStringLiteral("diagnostics"), QStringLiteral("empty"), detail},
+        {QStringLiteral("diagnostics"), QStringLiteral("running"), detail},
+        {QStringLiteral("diagnostics"), QStringLiteral("results"), detail},
+        {QStringLiteral("diagnostics"), QStringLiteral("allgood"), detail},
+        {QStringLiteral("diagnostics"), QStringLiteral("narrow"), narrowDetail},
     };
 }
 

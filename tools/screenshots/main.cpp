@@ -92,6 +92,8 @@ int main(int argc, char **argv)
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     qunsetenv("QT_AUTO_SCREEN_SCALE_FACTOR");
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "1");
+    // The app's own sounds and artwork from the source tree, wherever the tool was built.
+    qputenv("STILLWICK_DATA_DIR", STILLWICK_SOURCE_DIR "/resources");
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Renders Stillwick's screens to PNG."));
