@@ -44,9 +44,8 @@ void checks::menuBarArtwork(SelfCheckRun &run, const QString &bundleFile, const 
     const qreal h = image.height() / image.devicePixelRatio();
     run.expect(w > 0 && h > 0, QStringLiteral("it has a real size"));
     const qreal aspect = h > 0 ? w / h : 0;
-    run.expect(aspect > 0.9 && aspect < 1.4,
-               QStringLiteral("its aspect is close to square (") + QString::asprintf("%.2f", aspect) +
-                   QLatin1Char(')'));
+    run.expect(aspect > 0.9 && aspect < 1.4, QStringLiteral("its aspect is close to square (") +
+                                                 QString::asprintf("%.2f", aspect) + QLatin1Char(')'));
     run.expect(h <= 20, QStringLiteral("it is menu bar sized, not a full app icon (") +
                             QString::number(qint64(h)) + QStringLiteral("pt tall)"));
     const QString folder = QFileInfo(file).path() + QLatin1Char('/');

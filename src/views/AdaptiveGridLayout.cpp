@@ -4,7 +4,8 @@
 
 namespace stillwick {
 
-AdaptiveGridLayout::AdaptiveGridLayout(int minimumCellWidth, int maximumCellWidth, int spacing, QWidget *parent)
+AdaptiveGridLayout::AdaptiveGridLayout(int minimumCellWidth, int maximumCellWidth, int spacing,
+                                       QWidget *parent)
     : QLayout(parent), m_minimumCellWidth(minimumCellWidth), m_maximumCellWidth(maximumCellWidth),
       m_gap(spacing)
 {

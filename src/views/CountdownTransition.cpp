@@ -39,7 +39,8 @@ bool CountdownTransition::isRolling() const
     return m_progress < 1;
 }
 
-void CountdownTransition::paint(QPainter &painter, const QRectF &box, const QFont &font, const QColor &color) const
+void CountdownTransition::paint(QPainter &painter, const QRectF &box, const QFont &font,
+                                const QColor &color) const
 {
     painter.save();
     painter.setFont(font);
@@ -52,7 +53,9 @@ void CountdownTransition::paint(QPainter &painter, const QRectF &box, const QFon
         painter.setOpacity(opacity);
         painter.drawText(QPointF(left, baseline + dy), text);
     };
-    auto leftOf = [&](const QString &text) { return box.left() + (box.width() - metrics.horizontalAdvance(text)) / 2; };
+    auto leftOf = [&](const QString &text) {
+        return box.left() + (box.width() - metrics.horizontalAdvance(text)) / 2;
+    };
 
     const qreal p = m_progress;
     if (p >= 1 || m_previous.isEmpty()) {

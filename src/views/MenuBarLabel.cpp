@@ -63,22 +63,23 @@ void drawMark(QPainter &painter, const QRectF &box, qreal ratio, const QColor &c
         image.fill(Qt::transparent);
         QPainter svgPainter(&image);
         svgPainter.setRenderHint(QPainter::Antialiasing);
-        svg.render(&svgPainter, QRectF(QPointF(0, 0), QSizeF(mark->size).scaled(QSizeF(pixels), Qt::KeepAspectRatio)));
+        svg.render(&svgPainter,
+                   QRectF(QPointF(0, 0), QSizeF(mark->size).scaled(QSizeF(pixels), Qt::KeepAspectRatio)));
         svgPainter.end();
         drawn = tinted(QPixmap::fromImage(image), color);
     } else if (mark) {
         // The closest of its scales, brought to the box.
         const QImage source = mark->imageFor(pixels.height());
-        drawn = tinted(QPixmap::fromImage(source.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)),
-                       color);
+        drawn = tinted(
+            QPixmap::fromImage(source.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)), color);
     } else {
         const int side = qMin(pixels.width(), pixels.height());
         drawn = SymbolProvider::icon(markFallbackSymbol, color).pixmap(QSize(side, side));
     }
     drawn.setDevicePixelRatio(ratio);
     const QSizeF logical = drawn.size() / ratio;
-    painter.drawPixmap(QPointF(box.center().x() - logical.width() / 2, box.center().y() - logical.height() / 2),
-                       drawn);
+    painter.drawPixmap(
+        QPointF(box.center().x() - logical.width() / 2, box.center().y() - logical.height() / 2), drawn);
 }
 
 class LabelIconEngine : public QIconEngine {
@@ -207,7 +208,8 @@ MenuBarLabel::Layout MenuBarLabel::layout(const MenuBarLabelState &state, const 
         const qreal scale = total > top.width() ? top.width() / total : 1.0;
         const qreal left = top.center().x() - total * scale / 2;
         result.mark = QRectF(left, top.top() + side * (1 - scale) / 2, markWidth * scale, side * scale);
-        result.pauseGlyph = QRectF(result.mark.right() + gap * scale, result.mark.top(), side * scale, side * scale);
+        result.pauseGlyph =
+            QRectF(result.mark.right() + gap * scale, result.mark.top(), side * scale, side * scale);
     } else {
         result.mark = fitMark(top);
     }
@@ -224,8 +226,8 @@ MenuBarLabel::Layout MenuBarLabel::layout(const MenuBarLabelState &state, const 
         const QFontMetricsF metrics(countdownFont(pixels));
         const qreal textW = metrics.horizontalAdvance(*state.countdown);
         result.countdownPixels = pixels;
-        result.countdown =
-            QRectF(bottom.center().x() - textW / 2, bottom.center().y() - metrics.height() / 2, textW, metrics.height());
+        result.countdown = QRectF(bottom.center().x() - textW / 2, bottom.center().y() - metrics.height() / 2,
+                                  textW, metrics.height());
     }
     return result;
 }
@@ -247,7 +249,8 @@ QPixmap MenuBarLabel::render(const MenuBarLabelState &state, const QSize &size, 
     if (parts.pauseGlyph) {
         const QRectF &box = *parts.pauseGlyph;
         const int side = qMax(1, qRound(box.height()));
-        const QPixmap glyph = SymbolProvider::icon(pauseSymbol, color).pixmap(QSize(side, side), devicePixelRatio);
+        const QPixmap glyph =
+            SymbolProvider::icon(pauseSymbol, color).pixmap(QSize(side, side), devicePixelRatio);
         painter.drawPixmap(QPointF(box.center().x() - side / 2.0, box.center().y() - side / 2.0), glyph);
     }
     if (parts.countdown) {
@@ -261,7 +264,8 @@ QPixmap MenuBarLabel::render(const MenuBarLabelState &state, const QSize &size, 
     return pixmap;
 }
 
-QIcon MenuBarLabel::icon(const MenuBarLabelState &state, const QColor &color, const std::optional<MenuBarImage> &mark)
+QIcon MenuBarLabel::icon(const MenuBarLabelState &state, const QColor &color,
+                         const std::optional<MenuBarImage> &mark)
 {
     return QIcon(new LabelIconEngine(state, color, mark));
 }

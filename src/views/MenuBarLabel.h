@@ -4,8 +4,8 @@
 #include "sessions/Session.h"
 
 #include <QColor>
-#include <QFont>
 #include <QDateTime>
+#include <QFont>
 #include <QIcon>
 #include <QPixmap>
 #include <QRectF>
@@ -54,7 +54,8 @@ public:
     // The label drawn in `color` into `size` logical pixels at the device pixel ratio. Without
     // artwork the mark is the "timer" symbol.
     static QPixmap render(const MenuBarLabelState &state, const QSize &size, qreal devicePixelRatio,
-                          const QColor &color, const std::optional<MenuBarImage> &mark = MenuBarIcon::image());
+                          const QColor &color,
+                          const std::optional<MenuBarImage> &mark = MenuBarIcon::image());
     // An icon that draws the label at every size asked of it.
     static QIcon icon(const MenuBarLabelState &state, const QColor &color,
                       const std::optional<MenuBarImage> &mark = MenuBarIcon::image());

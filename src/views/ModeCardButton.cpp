@@ -71,7 +71,8 @@ void ModeCardButton::paintEvent(QPaintEvent *)
     qreal y = (height < cardHeight) ? (cardHeight - height) / 2 : 0;
     const qreal textWidth = cardWidth - 2 * textInset;
 
-    const QColor symbolColor = m_selected ? Theme::color(m_tint, pal) : Theme::color(ColorRole::secondary, pal);
+    const QColor symbolColor =
+        m_selected ? Theme::color(m_tint, pal) : Theme::color(ColorRole::secondary, pal);
     const QIcon symbol = SymbolProvider::icon(m_symbolName, symbolColor);
     symbol.paint(&painter, QRect((cardWidth - symbolSize) / 2, qRound(y), symbolSize, symbolSize));
     y += symbolSize + rowSpacing;

@@ -20,7 +20,8 @@ constexpr int initialMinutes = 25;
 
 int clampMinutes(qint64 minutes)
 {
-    return int(std::clamp<qint64>(minutes, SessionChooserModel::minimumMinutes, SessionChooserModel::maximumMinutes));
+    return int(std::clamp<qint64>(minutes, SessionChooserModel::minimumMinutes,
+                                  SessionChooserModel::maximumMinutes));
 }
 
 } // namespace

@@ -33,8 +33,8 @@ public:
         QUuid id;
         QString name;
         QString symbolName;
-        QString detail;  // the card's second line
-        ColorRole tint;  // the mode's colour when chosen, otherwise secondary
+        QString detail; // the card's second line
+        ColorRole tint; // the mode's colour when chosen, otherwise secondary
         bool isSelected = false;
 
         bool operator==(const ModeItem &) const = default;

@@ -10,8 +10,7 @@ double progress(const Session &session, const QDateTime &now)
     if (!(session.plannedDuration > 0))
         return 0;
     const QDateTime reference = session.endedAt.value_or(now);
-    const double elapsed =
-        secondsBetween(session.startedAt, reference) - session.pausedDuration(reference);
+    const double elapsed = secondsBetween(session.startedAt, reference) - session.pausedDuration(reference);
     return qMax(elapsed, 0.0) / session.plannedDuration;
 }
 

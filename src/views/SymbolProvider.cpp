@@ -17,14 +17,22 @@ const QString missingName = QStringLiteral("image-missing-symbolic");
 const QStringList &ourNames()
 {
     static const QStringList names{
-        QStringLiteral("bed.double"),        QStringLiteral("brain.head.profile"),
-        QStringLiteral("chart.bar"),         QStringLiteral("chart.line.uptrend.xyaxis"),
-        QStringLiteral("circle"),            QStringLiteral("cup.and.saucer"),
-        QStringLiteral("cup.and.saucer.fill"), QStringLiteral("dumbbell"),
-        QStringLiteral("figure.run"),        QStringLiteral("graduationcap"),
-        QStringLiteral("hammer"),            QStringLiteral("link"),
-        QStringLiteral("stethoscope"),       QStringLiteral("text.book.closed"),
-        QStringLiteral("xmark.circle.fill"), QStringLiteral("waveform"),
+        QStringLiteral("bed.double"),
+        QStringLiteral("brain.head.profile"),
+        QStringLiteral("chart.bar"),
+        QStringLiteral("chart.line.uptrend.xyaxis"),
+        QStringLiteral("circle"),
+        QStringLiteral("cup.and.saucer"),
+        QStringLiteral("cup.and.saucer.fill"),
+        QStringLiteral("dumbbell"),
+        QStringLiteral("figure.run"),
+        QStringLiteral("graduationcap"),
+        QStringLiteral("hammer"),
+        QStringLiteral("link"),
+        QStringLiteral("stethoscope"),
+        QStringLiteral("text.book.closed"),
+        QStringLiteral("xmark.circle.fill"),
+        QStringLiteral("waveform"),
     };
     return names;
 }
@@ -115,7 +123,8 @@ QString adwaitaFile(const QString &name)
         if (!scalable.exists())
             continue;
         for (const QString &context : scalable.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-            const QString file = scalable.filePath(context + QLatin1Char('/') + name + QStringLiteral(".svg"));
+            const QString file =
+                scalable.filePath(context + QLatin1Char('/') + name + QStringLiteral(".svg"));
             if (QFile::exists(file))
                 return file;
         }

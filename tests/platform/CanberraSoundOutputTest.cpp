@@ -35,8 +35,8 @@ bool configureAlsa(const QByteArray &config)
     return test::writeFile(QDir::homePath() + QStringLiteral("/.asoundrc"), config);
 }
 
-#define CONFIGURE_ALSA(config)                                                                          \
-    if (!configureAlsa(config))                                                                         \
+#define CONFIGURE_ALSA(config)                                                                               \
+    if (!configureAlsa(config))                                                                              \
     GTEST_SKIP() << "needs a process of its own (run it through ctest or with --gtest_filter)"
 
 // The largest absolute sample of a 16-bit PCM WAV file's data chunk; -1 when it has none.
@@ -103,7 +103,7 @@ TEST(CanberraSoundOutput, PlaysOurSoundIntoAnAlsaFileSink)
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("out.wav"));
     CONFIGURE_ALSA("pcm.!default { type file; slave.pcm \"null\"; file \"" + wav.toUtf8() +
-                  "\"; format \"wav\" }\n");
+                   "\"; format \"wav\" }\n");
 
     CanberraSoundOutput output;
     QList<Finish> finished;
@@ -165,7 +165,7 @@ TEST(CanberraSoundOutput, PlayingANameAgainRestartsIt)
     const QString tone = dir.filePath(QStringLiteral("tone.wav"));
     writeTone(tone, 3);
     CONFIGURE_ALSA("pcm.!default { type file; slave.pcm \"null\"; file \"| sleep 0.5; cat > /dev/null\"; "
-                  "format \"raw\" }\n");
+                   "format \"raw\" }\n");
 
     CanberraSoundOutput output;
     QList<Finish> finished;
@@ -196,7 +196,7 @@ TEST(CanberraSoundOutput, GoingAwayWhileASoundPlaysIsSafe)
 {
     QTemporaryDir dir;
     CONFIGURE_ALSA("pcm.!default { type file; slave.pcm \"null\"; file \"" +
-                  dir.filePath(QStringLiteral("out.wav")).toUtf8() + "\"; format \"raw\" }\n");
+                   dir.filePath(QStringLiteral("out.wav")).toUtf8() + "\"; format \"raw\" }\n");
     int calls = 0;
     {
         CanberraSoundOutput output;

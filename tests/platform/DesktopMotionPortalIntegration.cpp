@@ -35,7 +35,8 @@ public Q_SLOTS:
     {
         const auto found = values.constFind(group + QLatin1Char('/') + key);
         if (found == values.constEnd()) {
-            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"), QStringLiteral("no such key"));
+            sendErrorReply(QStringLiteral("org.freedesktop.portal.Error.NotFound"),
+                           QStringLiteral("no such key"));
             return {};
         }
         if (wrapTwice)
@@ -49,7 +50,8 @@ Q_SIGNALS:
 
 class DesktopMotionPortal : public ::testing::Test {
 protected:
-    DesktopMotionPortal() : m_portalBus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal")))
+    DesktopMotionPortal()
+        : m_portalBus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("portal")))
     {
         EXPECT_TRUE(m_portalBus.isConnected()) << "run under tests/support/run-with-session-bus";
     }
@@ -71,12 +73,14 @@ protected:
     {
         QDir().mkpath(config.filePath(QStringLiteral("gtk-3.0")));
         test::writeFile(config.filePath(QStringLiteral("gtk-3.0/settings.ini")),
-                        QByteArray("[Settings]\ngtk-enable-animations=") + (animations ? "true" : "false") + "\n");
+                        QByteArray("[Settings]\ngtk-enable-animations=") + (animations ? "true" : "false") +
+                            "\n");
     }
 
     std::unique_ptr<DesktopMotionPreference> preference()
     {
-        return std::make_unique<DesktopMotionPreference>(QDBusConnection::sessionBus(), QStringList{config.path()});
+        return std::make_unique<DesktopMotionPreference>(QDBusConnection::sessionBus(),
+                                                         QStringList{config.path()});
     }
 
     FakeSettingsPortal portal;
@@ -110,7 +114,8 @@ TEST_F(DesktopMotionPortal, GnomesSwitchIsReadAndFollowed)
     ASSERT_TRUE(test::waitUntil([&] { return !motion->reducesMotion(); }));
     EXPECT_EQ(changes, 2);
 
-    portal.change(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("font-name"), QStringLiteral("Cantarell 11"));
+    portal.change(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("font-name"),
+                  QStringLiteral("Cantarell 11"));
     portal.change(gnome, gnomeKey, false);
     ASSERT_TRUE(test::waitUntil([&] { return motion->reducesMotion(); }));
     EXPECT_EQ(changes, 3) << "other settings change nothing";

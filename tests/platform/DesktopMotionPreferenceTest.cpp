@@ -1,5 +1,6 @@
-#include "TestSupport.h"
 #include "platform/linux/DesktopMotionPreference.h"
+
+#include "TestSupport.h"
 
 #include <QDBusConnection>
 #include <QDir>
@@ -37,7 +38,8 @@ protected:
 TEST_F(DesktopMotionFiles, NoSettingAnywhereGivesNoAnswer)
 {
     EXPECT_FALSE(read());
-    write(home(), QStringLiteral("kdeglobals"), "[General]\nColorScheme=BreezeDark\n[KDE]\nSingleClick=false\n");
+    write(home(), QStringLiteral("kdeglobals"),
+          "[General]\nColorScheme=BreezeDark\n[KDE]\nSingleClick=false\n");
     write(home(), QStringLiteral("gtk-3.0/settings.ini"), "[Settings]\ngtk-theme-name=Adwaita\n");
     EXPECT_FALSE(read());
 }
@@ -60,7 +62,8 @@ TEST_F(DesktopMotionFiles, KdeAnimationSpeedZeroReducesMotion)
 
 TEST_F(DesktopMotionFiles, GtkSettingsAndTheirOrder)
 {
-    const std::pair<const char *, bool> values[] = {{"false", true}, {"0", true}, {"true", false}, {"1", false}};
+    const std::pair<const char *, bool> values[] = {
+        {"false", true}, {"0", true}, {"true", false}, {"1", false}};
     for (const auto &[value, reduces] : values) {
         write(home(), QStringLiteral("gtk-3.0/settings.ini"),
               QByteArray("[Settings]\ngtk-enable-animations=") + value + "\n");
@@ -88,8 +91,8 @@ TEST_F(DesktopMotionFiles, GtkSettingsAndTheirOrder)
 TEST_F(DesktopMotionFiles, WithoutABusTheFilesDecide)
 {
     write(home(), QStringLiteral("gtk-3.0/settings.ini"), "[Settings]\ngtk-enable-animations=false\n");
-    const QDBusConnection none = QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"),
-                                                               QStringLiteral("no-bus"));
+    const QDBusConnection none =
+        QDBusConnection::connectToBus(QStringLiteral("unix:path=/nonexistent/bus"), QStringLiteral("no-bus"));
     DesktopMotionPreference preference(none, {home(), system()});
     EXPECT_TRUE(preference.reducesMotion());
     EXPECT_TRUE(preference.source().endsWith(QStringLiteral("gtk-3.0/settings.ini")));

@@ -62,9 +62,8 @@ TEST(MenuBarChecks, ARepoCopyTooTallForTheMenuBar)
     QTemporaryDir folder;
     writeImage(folder.filePath(QStringLiteral("resources/MenuBarIcon.png")), QSize(36, 30));
     writeImage(folder.filePath(QStringLiteral("resources/MenuBarIcon@2x.png")), QSize(72, 60));
-    const QStringList lines = verdicts([&](SelfCheckRun &run) {
-        checks::menuBarArtwork(run, QString(), folder.path(), std::nullopt);
-    });
+    const QStringList lines = verdicts(
+        [&](SelfCheckRun &run) { checks::menuBarArtwork(run, QString(), folder.path(), std::nullopt); });
     EXPECT_EQ(lines, (QStringList{
                          QStringLiteral("\u2713 the menu bar artwork exists (repo copy)"),
                          QStringLiteral("\u2713 it has a real size"),
@@ -83,16 +82,14 @@ TEST(MenuBarChecks, AnUnreadableFileEndsTheGroup)
     ASSERT_TRUE(test::writeFile(file, "not a picture"));
     MenuBarImage untemplated;
     untemplated.size = QSizeF(40, 36);
-    const QStringList lines = verdicts([&](SelfCheckRun &run) {
-        checks::menuBarArtwork(run, file, folder.path(), untemplated);
-    });
+    const QStringList lines =
+        verdicts([&](SelfCheckRun &run) { checks::menuBarArtwork(run, file, folder.path(), untemplated); });
     EXPECT_EQ(lines, (QStringList{QStringLiteral("\u2713 the menu bar artwork exists (in the bundle)"),
                                   QStringLiteral("\u2717 the menu bar artwork loads as an image")}));
 
     writeImage(file, QSize(20, 18));
-    const QStringList wrongImage = verdicts([&](SelfCheckRun &run) {
-        checks::menuBarArtwork(run, file, folder.path(), untemplated);
-    });
+    const QStringList wrongImage =
+        verdicts([&](SelfCheckRun &run) { checks::menuBarArtwork(run, file, folder.path(), untemplated); });
     ASSERT_GE(wrongImage.size(), 2);
     EXPECT_EQ(wrongImage.mid(wrongImage.size() - 2),
               (QStringList{QStringLiteral("\u2717 the loaded icon is a template image"),

@@ -6,7 +6,6 @@
 #include "LogCapture.h"
 #include "QtPrinters.h"
 #include "RecordingOverlayWindows.h"
-#include "testing/Fixtures.h"
 #include "TestSupport.h"
 #include "blocking/AppBlocker.h"
 #include "blocking/DistractionMonitor.h"
@@ -22,6 +21,7 @@
 #include "shell/BannerPresenter.h"
 #include "shell/NotificationService.h"
 #include "shell/OverlayPresenter.h"
+#include "testing/Fixtures.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "blocking/Logging.h"
+
 #include "planner/Logging.h"
 #include "platform/Logging.h"
 #include "platform/linux/Logging.h"

@@ -59,7 +59,8 @@ inline int pixelsNear(const QImage &image, const QColor &color, int tolerance = 
             const QColor c = image.pixelColor(x, y);
             if (c.alpha() < 64)
                 continue;
-            if (qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) + qAbs(c.blue() - color.blue()) <=
+            if (qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) +
+                    qAbs(c.blue() - color.blue()) <=
                 tolerance)
                 ++count;
         }

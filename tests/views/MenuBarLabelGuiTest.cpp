@@ -35,7 +35,8 @@ TEST(MenuBarIcon, TheArtworkIsBuiltInAsAMaskOfMenuBarSize)
     EXPECT_EQ(image->imageFor(30).height(), 36);
     EXPECT_EQ(image->imageFor(200).height(), 54);
     for (int scale : {1, 2, 3}) {
-        const QImage file(scale == 1 ? MenuBarIcon::resourcePath() : MenuBarIcon::scaledPath(MenuBarIcon::resourcePath(), scale));
+        const QImage file(scale == 1 ? MenuBarIcon::resourcePath()
+                                     : MenuBarIcon::scaledPath(MenuBarIcon::resourcePath(), scale));
         EXPECT_EQ(file.size(), QSize(20 * scale, 18 * scale)) << scale;
     }
     EXPECT_EQ(&MenuBarIcon::image(), &image) << "loaded once";
@@ -73,11 +74,13 @@ TEST(MenuBarLabel, LayoutsForTheSizesTraysAskFor)
         EXPECT_NEAR(idleLayout.mark.width() / idleLayout.mark.height(), 20.0 / 18, 0.01);
         EXPECT_FALSE(idleLayout.countdown);
 
-        for (const MenuBarLabelState &state : {running(QStringLiteral("24:59")), running(QStringLiteral("1:05:00"), true)}) {
+        for (const MenuBarLabelState &state :
+             {running(QStringLiteral("24:59")), running(QStringLiteral("1:05:00"), true)}) {
             const MenuBarLabel::Layout layout = MenuBarLabel::layout(state, size);
             ASSERT_TRUE(layout.countdown);
             EXPECT_TRUE(inside(layout.mark, size)) << size.width();
-            EXPECT_TRUE(inside(*layout.countdown, size)) << size.width() << " " << state.countdown->toStdString();
+            EXPECT_TRUE(inside(*layout.countdown, size))
+                << size.width() << " " << state.countdown->toStdString();
             EXPECT_EQ(bool(layout.pauseGlyph), state.showsPauseGlyph);
             if (layout.pauseGlyph) {
                 EXPECT_TRUE(inside(*layout.pauseGlyph, size));
@@ -103,7 +106,8 @@ TEST(MenuBarLabel, DrawsInThePanelsColourAtTheAskedSize)
     const QColor panelText(0xf0, 0xf0, 0xf0);
     const std::optional<MenuBarImage> noArtwork;
     for (qreal ratio : {1.0, 2.0}) {
-        const QPixmap idle = MenuBarLabel::render(MenuBarLabel::state(std::nullopt, QDateTime()), QSize(22, 22), ratio, panelText);
+        const QPixmap idle = MenuBarLabel::render(MenuBarLabel::state(std::nullopt, QDateTime()),
+                                                  QSize(22, 22), ratio, panelText);
         EXPECT_EQ(idle.size(), QSize(22, 22) * ratio);
         EXPECT_EQ(idle.devicePixelRatio(), ratio);
         const QImage image = idle.toImage();
@@ -113,16 +117,19 @@ TEST(MenuBarLabel, DrawsInThePanelsColourAtTheAskedSize)
     const QImage counting =
         MenuBarLabel::render(running(QStringLiteral("24:59"), true), QSize(64, 64), 1.0, panelText).toImage();
     const QImage still =
-        MenuBarLabel::render(MenuBarLabel::state(std::nullopt, QDateTime()), QSize(64, 64), 1.0, panelText).toImage();
+        MenuBarLabel::render(MenuBarLabel::state(std::nullopt, QDateTime()), QSize(64, 64), 1.0, panelText)
+            .toImage();
     EXPECT_GT(pixelsNear(counting, panelText, 3), 0);
     EXPECT_NE(counting, still);
 
     // Without the artwork the mark is the timer symbol.
-    const QImage fallback =
-        MenuBarLabel::render(MenuBarLabel::state(std::nullopt, QDateTime()), QSize(22, 22), 1.0, panelText, noArtwork)
-            .toImage();
+    const QImage fallback = MenuBarLabel::render(MenuBarLabel::state(std::nullopt, QDateTime()),
+                                                 QSize(22, 22), 1.0, panelText, noArtwork)
+                                .toImage();
     EXPECT_GT(pixelsNear(fallback, panelText, 3), 20);
-    EXPECT_NE(fallback, MenuBarLabel::render(MenuBarLabel::state(std::nullopt, QDateTime()), QSize(22, 22), 1.0, panelText).toImage());
+    EXPECT_NE(fallback, MenuBarLabel::render(MenuBarLabel::state(std::nullopt, QDateTime()), QSize(22, 22),
+                                             1.0, panelText)
+                            .toImage());
 
     // The icon draws itself at every size asked of it.
     const QIcon icon = MenuBarLabel::icon(running(QStringLiteral("12:00")), panelText);

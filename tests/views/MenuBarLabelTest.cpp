@@ -1,5 +1,6 @@
-#include "ViewsTestSupport.h"
 #include "views/MenuBarLabel.h"
+
+#include "ViewsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -22,13 +23,18 @@ TEST(MenuBarLabel, StateFromTheSessionAndTheClock)
         std::optional<QString> countdown;
         QString toolTip;
     } cases[] = {
-        {"no session: the mark alone", std::nullopt, at(10), false, std::nullopt, QStringLiteral("Stillwick")},
-        {"running, ten of 25 minutes gone", running, at(10), false, QStringLiteral("15:00"), QStringLiteral("15:00")},
-        {"paused at ten, now at 12", paused, at(12), true, QStringLiteral("15:00"), QStringLiteral("Paused \u00b7 15:00")},
+        {"no session: the mark alone", std::nullopt, at(10), false, std::nullopt,
+         QStringLiteral("Stillwick")},
+        {"running, ten of 25 minutes gone", running, at(10), false, QStringLiteral("15:00"),
+         QStringLiteral("15:00")},
+        {"paused at ten, now at 12", paused, at(12), true, QStringLiteral("15:00"),
+         QStringLiteral("Paused \u00b7 15:00")},
         {"paused: the countdown stands still", paused, at(40), true, QStringLiteral("15:00"),
          QStringLiteral("Paused \u00b7 15:00")},
-        {"past its plan: zero, never negative", running, at(31), false, QStringLiteral("00:00"), QStringLiteral("00:00")},
-        {"more than an hour left", long_, at(0, 1), false, QStringLiteral("1:59:59"), QStringLiteral("1:59:59")},
+        {"past its plan: zero, never negative", running, at(31), false, QStringLiteral("00:00"),
+         QStringLiteral("00:00")},
+        {"more than an hour left", long_, at(0, 1), false, QStringLiteral("1:59:59"),
+         QStringLiteral("1:59:59")},
     };
     for (const Case &c : cases) {
         const MenuBarLabelState state = MenuBarLabel::state(c.session, c.now);

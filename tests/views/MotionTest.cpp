@@ -1,5 +1,6 @@
-#include "platform/fake/FakeMotionPreference.h"
 #include "views/Motion.h"
+
+#include "platform/fake/FakeMotionPreference.h"
 
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
@@ -36,7 +37,8 @@ TEST(Motion, SwitchedOffEveryAnimationJumpsToItsEnd)
     MotionReset reset;
     QVariantAnimation running;
     QList<double> seen;
-    QObject::connect(&running, &QVariantAnimation::valueChanged, [&](const QVariant &v) { seen.append(v.toDouble()); });
+    QObject::connect(&running, &QVariantAnimation::valueChanged,
+                     [&](const QVariant &v) { seen.append(v.toDouble()); });
 
     Motion::play(&running, 0.0, 1.0, 500, Motion::springCurve());
     EXPECT_EQ(running.state(), QAbstractAnimation::Running);
@@ -49,7 +51,8 @@ TEST(Motion, SwitchedOffEveryAnimationJumpsToItsEnd)
 
     seen.clear();
     QVariantAnimation later;
-    QObject::connect(&later, &QVariantAnimation::valueChanged, [&](const QVariant &v) { seen.append(v.toDouble()); });
+    QObject::connect(&later, &QVariantAnimation::valueChanged,
+                     [&](const QVariant &v) { seen.append(v.toDouble()); });
     Motion::play(&later, 0.2, 0.8, 500, Motion::springCurve());
     EXPECT_EQ(later.state(), QAbstractAnimation::Stopped);
     EXPECT_DOUBLE_EQ(later.currentValue().toDouble(), 0.8);

@@ -1,5 +1,6 @@
-#include "ViewsTestSupport.h"
 #include "views/SessionChooserModel.h"
+
+#include "ViewsTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -274,5 +275,6 @@ TEST(SessionChooserCardDetail, ByRule)
     m.blockedSites = {QStringLiteral("example.com")};
     m.hidesBlockedApps = true;
     m.hidesAnythingOffList = true;
-    EXPECT_EQ(SessionChooserModel::cardDetail(m), QStringLiteral("45m \u00b7 hides 3")) << "websites do not show";
+    EXPECT_EQ(SessionChooserModel::cardDetail(m), QStringLiteral("45m \u00b7 hides 3"))
+        << "websites do not show";
 }

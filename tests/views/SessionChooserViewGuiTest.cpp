@@ -145,9 +145,11 @@ TEST_F(SessionChooserViewTest, EightModesScrollWithinAHundredAndEightyPixels)
     ASSERT_NE(scroll, nullptr);
     EXPECT_LE(scroll->height(), 180);
     EXPECT_GT(scroll->widget()->height(), scroll->height()) << "the rest scrolls";
-    EXPECT_EQ(scroll->widget()->height(), scroll->widget()->layout()->heightForWidth(scroll->viewport()->width()))
+    EXPECT_EQ(scroll->widget()->height(),
+              scroll->widget()->layout()->heightForWidth(scroll->viewport()->width()))
         << "no more than the rows need";
-    EXPECT_EQ(button(modeName(many[0]))->y(), button(modeName(many[1]))->y()) << "two columns beside the scroll bar";
+    EXPECT_EQ(button(modeName(many[0]))->y(), button(modeName(many[1]))->y())
+        << "two columns beside the scroll bar";
     EXPECT_LE(button(modeName(many[1]))->geometry().right(), scroll->viewport()->width());
 
     f.modes.setModes({deep, reading});

@@ -1,5 +1,6 @@
-#include "ViewsTestSupport.h"
 #include "views/SessionFigures.h"
+
+#include "ViewsTestSupport.h"
 #include "views/TimerRingView.h"
 
 #include <gtest/gtest.h>
@@ -11,7 +12,8 @@ namespace {
 
 Session pausedAt(Session s, int fromMinute, std::optional<int> toMinute = std::nullopt)
 {
-    s.pauseIntervals.append({at(fromMinute), toMinute ? std::optional<QDateTime>(at(*toMinute)) : std::nullopt});
+    s.pauseIntervals.append(
+        {at(fromMinute), toMinute ? std::optional<QDateTime>(at(*toMinute)) : std::nullopt});
     if (!toMinute)
         s.status = SessionStatus::paused;
     return s;
@@ -57,8 +59,8 @@ TEST(SessionFigures, RemainingAndFocused)
         double focused;
     } cases[] = {
         {"running, ten minutes in", sessionFor(25), at(10), 15 * 60, 10 * 60},
-        {"paused at five, now at twenty: the countdown stood still", pausedAt(sessionFor(25), 5), at(20), 20 * 60,
-         5 * 60},
+        {"paused at five, now at twenty: the countdown stood still", pausedAt(sessionFor(25), 5), at(20),
+         20 * 60, 5 * 60},
         {"a closed pause moves the end", pausedAt(sessionFor(25), 5, 8), at(10), 18 * 60, 7 * 60},
         {"past its plan: never negative", sessionFor(25), at(40), 0, 40 * 60},
         {"an hour and more left", sessionFor(90), at(0, 30), 89 * 60 + 30, 30},
@@ -79,7 +81,8 @@ TEST(SessionFigures, RingCaption)
 
     EXPECT_EQ(SessionFigures::ringCaption(named, false), QStringLiteral("Deep work"));
     EXPECT_EQ(SessionFigures::ringCaption(sessionFor(25), false), QStringLiteral("Work"));
-    EXPECT_EQ(SessionFigures::ringCaption(sessionFor(25, SessionType::study), false), QStringLiteral("Study"));
+    EXPECT_EQ(SessionFigures::ringCaption(sessionFor(25, SessionType::study), false),
+              QStringLiteral("Study"));
     EXPECT_EQ(SessionFigures::ringCaption(breakTime, false), QStringLiteral("Break"));
     EXPECT_EQ(SessionFigures::ringCaption(paused, false), QStringLiteral("Paused"));
     EXPECT_EQ(SessionFigures::ringCaption(paused, true), QStringLiteral("Paused \u00b7 sleep"));
@@ -135,8 +138,8 @@ TEST(TimerRing, Geometry)
     for (const auto &[diameter, width] : widths)
         EXPECT_DOUBLE_EQ(TimerRing::lineWidth(diameter), width) << diameter;
 
-    const std::pair<double, qreal> fractions[] = {{-1, 0.001}, {0, 0.001}, {0.0005, 0.001}, {0.25, 0.25},
-                                                  {1, 1},      {1.7, 1}};
+    const std::pair<double, qreal> fractions[] = {{-1, 0.001},  {0, 0.001}, {0.0005, 0.001},
+                                                  {0.25, 0.25}, {1, 1},     {1.7, 1}};
     for (const auto &[progress, fraction] : fractions)
         EXPECT_DOUBLE_EQ(TimerRing::arcFraction(progress), fraction) << progress;
 

@@ -14,7 +14,9 @@ namespace {
 
 QImage drawn(const QString &symbol, const QColor &color, int pixels = 16)
 {
-    return SymbolProvider::pixmap(symbol, pixels, color, 1.0).toImage().convertToFormat(QImage::Format_ARGB32);
+    return SymbolProvider::pixmap(symbol, pixels, color, 1.0)
+        .toImage()
+        .convertToFormat(QImage::Format_ARGB32);
 }
 
 int opaquePixels(const QImage &image, int threshold = 128)
@@ -122,7 +124,8 @@ TEST(SymbolProvider, TheDesktopThemesDashedFallbackIsNotTaken)
     test::writeFile(root.filePath(QStringLiteral("Desk/index.theme")),
                     "[Icon Theme]\nName=Desk\nDirectories=scalable/actions\n"
                     "[scalable/actions]\nSize=16\nType=Scalable\nMinSize=8\nMaxSize=512\n");
-    QFile::copy(QStringLiteral(":/symbols/circle.svg"), root.filePath(QStringLiteral("Desk/scalable/actions/list-add.svg")));
+    QFile::copy(QStringLiteral(":/symbols/circle.svg"),
+                root.filePath(QStringLiteral("Desk/scalable/actions/list-add.svg")));
     const QStringList before = QIcon::themeSearchPaths();
     const QString beforeTheme = QIcon::themeName();
     QIcon::setThemeSearchPaths(QStringList{root.path()} + before);

@@ -31,7 +31,8 @@ TEST(ThemeFonts, TheLongestCountdownFitsTheRingsOpening)
 {
     useFixedLook();
     for (qreal diameter : {132.0, 210.0, 320.0}) {
-        const qreal width = QFontMetricsF(Theme::ringCountdownFont(diameter)).horizontalAdvance(QStringLiteral("4:00:00"));
+        const qreal width =
+            QFontMetricsF(Theme::ringCountdownFont(diameter)).horizontalAdvance(QStringLiteral("4:00:00"));
         EXPECT_LE(width, 0.85 * diameter) << diameter;
     }
 }
@@ -44,11 +45,11 @@ TEST(ThemeFonts, RolesScaleTheBodyFont)
         int pixels;
         QFont::Weight weight;
     } cases[] = {
-        {FontRole::body, 13, QFont::Normal},      {FontRole::callout, 12, QFont::Normal},
-        {FontRole::caption, 10, QFont::Normal},   {FontRole::caption2, 10, QFont::Medium},
-        {FontRole::headline, 13, QFont::Bold},    {FontRole::title3, 15, QFont::Normal},
-        {FontRole::title2, 17, QFont::Normal},    {FontRole::largeSymbol, 26, QFont::Normal},
-        {FontRole::tileValue, 26, QFont::DemiBold}, {FontRole::wakeSymbol, 32, QFont::Normal},
+        {FontRole::body, 13, QFont::Normal},          {FontRole::callout, 12, QFont::Normal},
+        {FontRole::caption, 10, QFont::Normal},       {FontRole::caption2, 10, QFont::Medium},
+        {FontRole::headline, 13, QFont::Bold},        {FontRole::title3, 15, QFont::Normal},
+        {FontRole::title2, 17, QFont::Normal},        {FontRole::largeSymbol, 26, QFont::Normal},
+        {FontRole::tileValue, 26, QFont::DemiBold},   {FontRole::wakeSymbol, 32, QFont::Normal},
         {FontRole::promptTitle, 34, QFont::DemiBold}, {FontRole::sessionBarName, 13, QFont::Medium},
     };
     for (const Case &c : cases) {
@@ -77,7 +78,8 @@ TEST(ThemeButtons, StyleFollowsTheApplicationPalette)
     EXPECT_TRUE(button.styleSheet().contains(QStringLiteral("#ff327f3f"))) << "the light green";
 
     QApplication::setPalette(Theme::fixedPalette(true));
-    EXPECT_TRUE(button.styleSheet().contains(QStringLiteral("#ff44ae57"))) << "the dark green after the switch";
+    EXPECT_TRUE(button.styleSheet().contains(QStringLiteral("#ff44ae57")))
+        << "the dark green after the switch";
     QApplication::setPalette(Theme::fixedPalette(false));
     EXPECT_TRUE(button.styleSheet().contains(QStringLiteral("#ff327f3f")));
 

@@ -46,8 +46,10 @@ TEST(Theme, HierarchyAndMaterials)
 {
     const QPalette light = Theme::fixedPalette(false);
     const QColor text = light.color(QPalette::WindowText);
-    const std::pair<ColorRole, qreal> levels[] = {{ColorRole::primary, 1.0},    {ColorRole::secondary, 0.65},
-                                                  {ColorRole::tertiary, 0.45},  {ColorRole::quaternary, 0.16},
+    const std::pair<ColorRole, qreal> levels[] = {{ColorRole::primary, 1.0},
+                                                  {ColorRole::secondary, 0.65},
+                                                  {ColorRole::tertiary, 0.45},
+                                                  {ColorRole::quaternary, 0.16},
                                                   {ColorRole::separator, 0.12}};
     for (const auto &[role, opacity] : levels) {
         const QColor c = Theme::color(role, light);

@@ -56,8 +56,9 @@ std::unique_ptr<ClockTimer> FakeClock::schedule(double seconds, double interval,
         quint64 m_id;
     };
     const quint64 id = m_state->nextId++;
-    m_state->entries.emplace(id, Entry{m_state->nowMs + std::max<qint64>(0, toMs(seconds)),
-                                       interval > 0 ? std::max<qint64>(1, toMs(interval)) : 0, std::move(fire)});
+    m_state->entries.emplace(id,
+                             Entry{m_state->nowMs + std::max<qint64>(0, toMs(seconds)),
+                                   interval > 0 ? std::max<qint64>(1, toMs(interval)) : 0, std::move(fire)});
     return std::make_unique<Handle>(m_state, id);
 }
 
@@ -68,7 +69,8 @@ void FakeClock::advance(double seconds)
     for (;;) {
         auto due = state->entries.end();
         for (auto it = state->entries.begin(); it != state->entries.end(); ++it) {
-            if (it->second.deadlineMs <= target && (due == state->entries.end() || it->second.deadlineMs < due->second.deadlineMs))
+            if (it->second.deadlineMs <= target &&
+                (due == state->entries.end() || it->second.deadlineMs < due->second.deadlineMs))
                 due = it;
         }
         if (due == state->entries.end())

@@ -3,7 +3,6 @@
 #include "platform/Clock.h"
 
 #include <QTimeZone>
-
 #include <map>
 
 namespace stillwick {
