@@ -11,17 +11,27 @@ SessionArchive realisticArchive(int count)
     const QUuid study = QUuid::fromString(QStringLiteral("F0C05000-0000-4000-A000-000000000001"));
     const QUuid rest = QUuid::fromString(QStringLiteral("F0C05000-0000-4000-A000-000000000003"));
     const QList<std::pair<QString, QString>> apps = {
-        {"com.slack.Slack", "Slack"},          {"org.mozilla.firefox", "Firefox"},
-        {"com.discordapp.Discord", "Discord"}, {"org.gnome.Nautilus", "Files"},
-        {"org.telegram.desktop", "Telegram"},  {"com.spotify.Client", "Spotify"},
-        {"org.gnome.Evolution", "Evolution"},  {"code", "Visual Studio Code"},
-        {"org.chromium.Chromium", "Chromium"}, {"com.valvesoftware.Steam", "Steam"},
-        {"org.example.calc", "=1+2"}, // a name a spreadsheet would read as a formula
+        {QStringLiteral("com.slack.Slack"), QStringLiteral("Slack")},
+        {QStringLiteral("org.mozilla.firefox"), QStringLiteral("Firefox")},
+        {QStringLiteral("com.discordapp.Discord"), QStringLiteral("Discord")},
+        {QStringLiteral("org.gnome.Nautilus"), QStringLiteral("Files")},
+        {QStringLiteral("org.telegram.desktop"), QStringLiteral("Telegram")},
+        {QStringLiteral("com.spotify.Client"), QStringLiteral("Spotify")},
+        {QStringLiteral("org.gnome.Evolution"), QStringLiteral("Evolution")},
+        {QStringLiteral("code"), QStringLiteral("Visual Studio Code")},
+        {QStringLiteral("org.chromium.Chromium"), QStringLiteral("Chromium")},
+        {QStringLiteral("com.valvesoftware.Steam"), QStringLiteral("Steam")},
+        // a name a spreadsheet would read as a formula
+        {QStringLiteral("org.example.calc"), QStringLiteral("=1+2")},
     };
-    const QStringList sites = {"video.example", "news.example", "forum.example", "social.example"};
-    const QStringList titles = {
-        "Write the report intro",    "Review pull requests", "Chapter 4 notes",
-        "Prepare slides for Monday", "Inbox zero",           "Read: distributed systems"};
+    const QStringList sites = {QStringLiteral("video.example"), QStringLiteral("news.example"),
+                               QStringLiteral("forum.example"), QStringLiteral("social.example")};
+    const QStringList titles = {QStringLiteral("Write the report intro"),
+                                QStringLiteral("Review pull requests"),
+                                QStringLiteral("Chapter 4 notes"),
+                                QStringLiteral("Prepare slides for Monday"),
+                                QStringLiteral("Inbox zero"),
+                                QStringLiteral("Read: distributed systems")};
 
     SessionArchive archive;
     QDateTime clock = QDateTime::fromSecsSinceEpoch(1'640'995'200, Qt::UTC); // 2022-01-01

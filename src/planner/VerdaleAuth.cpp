@@ -164,8 +164,8 @@ void VerdaleAuth::noteKeyringResult(SecretStore::Status status, const QString &e
 void VerdaleAuth::storeRefreshToken(const QString &token)
 {
     setCachedRefreshToken(std::optional<QString>(token));
-    [](QPointer<VerdaleAuth> self, KeychainStore keychain, QString token) -> QCoro::Task<void> {
-        const SecretStore::Result result = co_await keychain.write(token);
+    [](QPointer<VerdaleAuth> self, KeychainStore keychain, QString secret) -> QCoro::Task<void> {
+        const SecretStore::Result result = co_await keychain.write(secret);
         if (self)
             self->noteKeyringResult(result.status, result.error);
     }(this, m_keychain, token);

@@ -111,11 +111,11 @@ Action overriding(const Action &action, int minutes)
 {
     if (action.kind != Action::Kind::start && action.kind != Action::Kind::endBreakAndStart)
         return action;
-    Action result = action;
-    result.route->minutes = clampMinutes(minutes);
-    result.route->reason = Reason::chosen();
-    result.route->isFromEstimate = false;
-    return result;
+    Route route = *action.route;
+    route.minutes = clampMinutes(minutes);
+    route.reason = Reason::chosen();
+    route.isFromEstimate = false;
+    return {action.kind, std::move(route)};
 }
 
 } // namespace stillwick::VerdaleRouter

@@ -170,6 +170,6 @@ TEST(BlockPolicy, ProtectsShellComponentsButNotFileManagers)
     EXPECT_TRUE(BlockPolicy::protectedBundleIDs.contains("org.kde.plasmashell"));
     EXPECT_TRUE(BlockPolicy::protectedBundleIDs.contains("Xfce4-panel"));
     for (const char *fileManager : {"org.gnome.Nautilus", "caja", "Caja", "pcmanfm-qt", "thunar"})
-        EXPECT_FALSE(BlockPolicy::protectedBundleIDs.contains(fileManager)) << fileManager;
+        EXPECT_FALSE(BlockPolicy::protectedBundleIDs.contains(QLatin1String(fileManager))) << fileManager;
     EXPECT_FALSE(BlockPolicy::protectedBundleIDs.contains("org.gnome.shell")); // exact comparison
 }

@@ -73,9 +73,9 @@ protected:
     std::optional<BrowserAccess> probe(const QString &browserId)
     {
         std::optional<BrowserAccess> access;
-        [](SiteBlocker &blocker, SupportedBrowser browser,
+        [](SiteBlocker &siteBlocker, SupportedBrowser browser,
            std::optional<BrowserAccess> &out) -> QCoro::Task<void> {
-            out = co_await blocker.probeAccess(browser);
+            out = co_await siteBlocker.probeAccess(browser);
         }(blocker, *SupportedBrowser::browser(browserId), access);
         waitUntil([&] { return access.has_value(); }, browserTimeoutMs);
         return access;
@@ -250,10 +250,11 @@ TEST_F(EndToEndBrowserTest, FirefoxClosesTheBlockedTabBlanksTheLastOneAndLeavesT
 {
     // Inside its own process namespace the test knows that no other Firefox runs, once the
     // content processes of an earlier test's Firefox have gone.
-    if (qgetenv("STILLWICK_ISOLATED") == "inside")
+    if (qgetenv("STILLWICK_ISOLATED") == "inside") {
         EXPECT_TRUE(waitUntil([&] {
             return probe(QStringLiteral("firefox-esr")) == BrowserAccess::notRunning;
         })) << "a Firefox is still running";
+    }
     Firefox firefox;
     QString error;
     ASSERT_TRUE(firefox.start(allowed, &error)) << error.toStdString();

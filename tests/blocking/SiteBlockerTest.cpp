@@ -227,16 +227,16 @@ TEST_F(SiteFixture, BridgeErrorsSetTheAccessState)
         {BrowserReply::Error::failed, BrowserAccess::failed, false},
     };
     for (const Case &c : cases) {
-        FakeBrowserBridge bridge;
-        SiteBlocker sites(workspace, bridge, clock);
-        sites.setBlockedSites({"video.example"});
-        bridge.openTab("brave-browser", "https://news.example/");
-        bridge.failNext("brave-browser", c.error, 3);
+        FakeBrowserBridge caseBridge;
+        SiteBlocker caseSites(workspace, caseBridge, clock);
+        caseSites.setBlockedSites({"video.example"});
+        caseBridge.openTab("brave-browser", "https://news.example/");
+        caseBridge.failNext("brave-browser", c.error, 3);
         workspace.activate("brave-browser");
-        sites.startWatching(QStringLiteral("brave-browser"));
-        EXPECT_EQ(sites.access("brave-browser"), c.access) << int(c.error);
-        EXPECT_EQ(!sites.watchedBrowser().has_value(), c.stopsWatching) << int(c.error);
-        sites.stopWatching();
+        caseSites.startWatching(QStringLiteral("brave-browser"));
+        EXPECT_EQ(caseSites.access("brave-browser"), c.access) << int(c.error);
+        EXPECT_EQ(!caseSites.watchedBrowser().has_value(), c.stopsWatching) << int(c.error);
+        caseSites.stopWatching();
     }
 }
 

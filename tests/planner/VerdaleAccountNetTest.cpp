@@ -211,8 +211,10 @@ TEST_F(PlannerNetTest, AKeyringReadThatAnswersLateDoesNotUndoASignIn)
     await(auth->refresh()); // the fake only knows the token of the sign-in
     const auto requests = fake.requestsTo(QStringLiteral("/v1/token"));
     ASSERT_EQ(requests.size(), 1);
-    EXPECT_TRUE(
-        requests[0].value(QLatin1String("body")).toString().endsWith(QUrl::toPercentEncoding(*fresh)));
+    EXPECT_TRUE(requests[0]
+                    .value(QLatin1String("body"))
+                    .toString()
+                    .endsWith(QString::fromLatin1(QUrl::toPercentEncoding(*fresh))));
 }
 
 TEST_F(PlannerNetTest, SignOutForgetsTheAccount)

@@ -73,7 +73,7 @@ TEST_F(BrowserBridgeServerTest, KnowsWhichBrowserEachExtensionRunsIn)
     connectExtension(chromium);
     FakeHost firefox(path);
     processes.browserIs("/usr/lib/firefox-esr/firefox-esr", 654);
-    firefox.send(hostHello(BrowserProtocol::firefoxAddonId));
+    firefox.send(hostHello(QLatin1String(BrowserProtocol::firefoxAddonId)));
     firefox.send(json(R"({"type":"hello","protocol":1,"browser":"Firefox","version":"1.0"})"));
     ASSERT_TRUE(waitUntil([&] { return server.extensions().size() == 2; }));
     FakeHost other(path);

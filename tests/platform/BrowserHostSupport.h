@@ -62,11 +62,11 @@ public:
                  result = reader.next()) {
                 received.append(result.message);
                 if (answer) {
-                    const QJsonObject result = answer(received.last());
+                    const QJsonObject reply = answer(received.last());
                     send({{"type", "reply"},
                           {"id", received.last().value("id")},
                           {"ok", true},
-                          {"result", result}});
+                          {"result", reply}});
                 }
             }
         });

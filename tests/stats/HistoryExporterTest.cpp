@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
         FieldCase{"formula_later_in_the_cell",       {"Mail", "=cmd"},           "Mail; =cmd"},
         FieldCase{"formula_after_a_space",           {" =cmd"},                  " =cmd"},
         FieldCase{"none",                            {},                         ""}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testCase) { return std::string(testCase.param.name); });
 // clang-format on
 
 TEST(HistoryExporterTest, LineFeedInANameKeepsTheRowTogetherInQuotes)
@@ -162,7 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
         InstantCase{"fraction_before_1970_floors", QTimeZone::utc(),               "1969-12-31T23:59:59.500Z", "1969-12-31T23:59:59Z"},
         InstantCase{"cairo_day_without_midnight",  zone("Africa/Cairo"),           "2026-04-23T22:00:00Z",     "2026-04-24T01:00:00+03:00"},
         InstantCase{"old_offset_with_seconds",     zone("Africa/Monrovia"),        "1971-06-01T12:00:00Z",     "1971-06-01T11:15:30-00:44:30"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testCase) { return std::string(testCase.param.name); });
 // clang-format on
 
 TEST(HistoryExporterTest, SessionColumns)

@@ -92,7 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
         // UTC+3: 01:30 local is 22:30 UTC the day before, yet belongs to the local day.
         DayCase{"ahead_of_utc_early_morning",            "Europe/Moscow",  {2026, 8, 17},           {{2026, 8, 17, 1, 30}, {2026, 8, 16, 23, 30}},                          1, 2, 2, 2},
         DayCase{"behind_utc_late_evening",               "America/Los_Angeles", {2026, 8, 17, 9},   {{2026, 8, 17, 23, 30}, {2026, 8, 16, 0, 5}},                           1, 2, 2, 2}),
-    [](const auto &info) { return std::string(info.param.name); });
+    [](const auto &testCase) { return std::string(testCase.param.name); });
 // clang-format on
 
 TEST(StatsCalculatorTest, ADayWithoutMidnightBeginsAtItsFirstHour)

@@ -108,8 +108,8 @@ void CanberraSoundOutput::play(const QString &name, const QString &filePath)
     ca_context_cancel(m_context, id);
     auto *playback = new Playback{m_shared, name};
     const auto finished = [](ca_context *, uint32_t, int error, void *userdata) {
-        std::unique_ptr<Playback> playback(static_cast<Playback *>(userdata));
-        const std::shared_ptr<Shared> shared = playback->shared.lock();
+        std::unique_ptr<Playback> finishedPlayback(static_cast<Playback *>(userdata));
+        const std::shared_ptr<Shared> shared = finishedPlayback->shared.lock();
         if (!shared)
             return;
         QMutexLocker lock(&shared->mutex);
@@ -119,9 +119,9 @@ void CanberraSoundOutput::play(const QString &name, const QString &filePath)
         // exactly as long as the owner: there the owner is safe to use without the lock.
         QMetaObject::invokeMethod(
             shared->receiver,
-            [owner = shared->owner, name = playback->name, error] {
+            [owner = shared->owner, soundName = finishedPlayback->name, error] {
                 if (owner->onFinished)
-                    owner->onFinished(name, error);
+                    owner->onFinished(soundName, error);
             },
             Qt::QueuedConnection);
     };
