@@ -6,11 +6,11 @@
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QThread>
-#include <optional>
 #include <QtEndian>
 #include <canberra.h>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace stillwick;
 
@@ -122,7 +122,7 @@ TEST(CanberraSoundOutput, ReportsTheEndOfASoundOnTheOwnersThread)
 {
     QTemporaryDir dir;
     CONFIGURE_ALSA("pcm.!default { type file; slave.pcm \"null\"; file \"" +
-                  dir.filePath(QStringLiteral("out.wav")).toUtf8() + "\"; format \"raw\" }\n");
+                   dir.filePath(QStringLiteral("out.wav")).toUtf8() + "\"; format \"raw\" }\n");
     QThread owner;
     owner.start();
     QObject onOwner;
@@ -149,7 +149,8 @@ TEST(CanberraSoundOutput, ReportsTheEndOfASoundOnTheOwnersThread)
             return finished.has_value();
         },
         10000));
-    QMetaObject::invokeMethod(&onOwner, [&] { output.reset(); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        &onOwner, [&] { output.reset(); }, Qt::BlockingQueuedConnection);
     owner.quit();
     owner.wait();
     ASSERT_TRUE(finished.has_value());
