@@ -131,7 +131,7 @@ TEST(DesktopEntryIndex, PrefersShownEntriesWhateverTheListingOrder)
                             "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\n" + body);
         }
         const DesktopEntryIndex index = DesktopEntryIndex::scan({folder});
-        const QString label = reversed ? "reversed" : "forward";
+        const QString label = reversed ? QStringLiteral("reversed") : QStringLiteral("forward");
         EXPECT_EQ(index.identify({{}, "tool", "Tool", {}}).id, "ab-tool") << label.toStdString();
         EXPECT_EQ(index.identify({{}, "x", "X", QFileInfo(program).canonicalFilePath()}).id, "ab-tool")
             << label.toStdString();
