@@ -75,8 +75,8 @@ QModelIndex MainWindowSidebar::indexOf(MainWindowScreen::Screen screen) const
 {
     for (int row = 0; row < m_items.rowCount(); ++row) {
         const QModelIndex index = m_items.index(row, 0);
-        const QVariant data = index.data(screenRole);
-        if (data.isValid() && data.toInt() == int(screen))
+        const QVariant role = index.data(screenRole);
+        if (role.isValid() && role.toInt() == int(screen))
             return index;
     }
     return {};

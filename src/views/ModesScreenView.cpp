@@ -52,9 +52,9 @@ protected:
             return;
         m_pressedAt = QPoint();
         auto *drag = new QDrag(this);
-        auto *data = new QMimeData;
-        data->setData(ModeRowsWidget::mimeType(), QByteArray::number(m_index));
-        drag->setMimeData(data);
+        auto *mime = new QMimeData;
+        mime->setData(ModeRowsWidget::mimeType(), QByteArray::number(m_index));
+        drag->setMimeData(mime);
         drag->setPixmap(grab());
         drag->exec(Qt::MoveAction);
     }

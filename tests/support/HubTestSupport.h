@@ -37,7 +37,8 @@ public:
         fakes.clock.setNow(hubStart());
         if (!historyFixture.isEmpty()) {
             const QString folder = m_home.path() + QStringLiteral("/data/Stillwick");
-            if (!QDir().mkpath(folder) || !QFile::copy(historyFixture, folder + QStringLiteral("/history.json")))
+            if (!QDir().mkpath(folder) ||
+                !QFile::copy(historyFixture, folder + QStringLiteral("/history.json")))
                 ADD_FAILURE() << "cannot copy " << historyFixture.toStdString();
         }
         if (signedIn)
