@@ -55,18 +55,22 @@ StillwickApp::StillwickApp(PlatformSeams seams, QObject *parent)
     m_windows->onQuit = [delegate] { delegate->requestQuit(); };
     m_hub->onShowMainWindow = [windows] { windows->show(); };
 
-    auto *content = new MenuBarContentView(
-        m_popoverModel = new SessionPanelModel(SessionPanelModel::Place::popover, *m_hub));
-    m_popoverModel->setParent(content);
-    m_popoverModel->onShowMainWindow = [this, windows] {
-        m_popover->close();
-        windows->show();
-    };
-    m_popoverModel->onQuit = [this, delegate] {
-        if (delegate->requestQuit())
-            m_popover->close();
-    };
-    m_popover = std::make_unique<PopoverWindow>(content, m_hub->clock());
+    m_popover = std::make_unique<PopoverWindow>(
+        [this, windows, delegate] {
+            auto *model = new SessionPanelModel(SessionPanelModel::Place::popover, *m_hub);
+            auto *content = new MenuBarContentView(model);
+            model->setParent(content);
+            model->onShowMainWindow = [this, windows] {
+                m_popover->close();
+                windows->show();
+            };
+            model->onQuit = [this, delegate] {
+                if (delegate->requestQuit())
+                    m_popover->close();
+            };
+            return content;
+        },
+        m_hub->clock());
     m_tray = std::make_unique<TrayItem>(*m_hub, *m_popover);
 }
 

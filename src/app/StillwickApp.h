@@ -12,7 +12,6 @@ class AppDelegate;
 class AppModel;
 class MainWindowController;
 class PopoverWindow;
-class SessionPanelModel;
 class TrayItem;
 
 // The running app: the hub on the platform's seams, the tray item with its popover, the main
@@ -43,7 +42,6 @@ private:
     std::unique_ptr<AppModel> m_hub;
     std::unique_ptr<MainWindowController> m_windows;
     std::unique_ptr<AppDelegate> m_delegate;
-    SessionPanelModel *m_popoverModel = nullptr;
     std::unique_ptr<PopoverWindow> m_popover;
     std::unique_ptr<TrayItem> m_tray;
 };

@@ -276,11 +276,18 @@ QList<Session> SessionManager::sessionsCompletedToday() const
 {
     const QTimeZone zone = m_preferences.timeZone();
     const QDate today = m_now.toTimeZone(zone).date();
+    // The day's bounds as instants: a year of history is compared, not converted and copied.
+    const QDateTime dayStart = today.startOfDay(zone);
+    const QDateTime dayEnd = today.addDays(1).startOfDay(zone);
     QList<Session> result;
-    for (const Session &session : m_archive.completedSessions()) {
-        if (session.startedAt.toTimeZone(zone).date() == today)
+    for (const Session &session : m_archive.sessions) {
+        if (session.status == SessionStatus::completed && session.startedAt.isValid() &&
+            session.startedAt >= dayStart && session.startedAt < dayEnd)
             result.append(session);
     }
+    // Newest first, in the archive's order where two started at once.
+    std::stable_sort(result.begin(), result.end(),
+                     [](const Session &a, const Session &b) { return a.startedAt > b.startedAt; });
     return result;
 }
 

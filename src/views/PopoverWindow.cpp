@@ -15,14 +15,15 @@
 
 namespace stillwick {
 
-PopoverWindow::PopoverWindow(MenuBarContentView *content, Clock &clock, QWidget *parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_content(content), m_clock(clock)
+PopoverWindow::PopoverWindow(std::function<MenuBarContentView *()> buildContent, Clock &clock,
+                             QWidget *parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_buildContent(std::move(buildContent)),
+      m_clock(clock)
 {
     setObjectName(QStringLiteral("popover"));
     setWindowTitle(QStringLiteral("Stillwick"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(content);
 }
 
 void PopoverWindow::toggle(const QRect &anchor)
@@ -42,6 +43,10 @@ void PopoverWindow::open(const QRect &anchor)
 {
     m_anchor = anchor;
     m_closedAt.reset();
+    if (!m_content) {
+        m_content = m_buildContent();
+        layout()->addWidget(m_content);
+    }
     fit();
     show();
     raise();

@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QRect>
 #include <QWidget>
+#include <functional>
 #include <optional>
 
 namespace stillwick {
@@ -18,8 +19,12 @@ public:
     // A tray click this soon after the popover closed is the click that closed it.
     static constexpr qint64 reopenGuardMilliseconds = 400;
 
-    PopoverWindow(MenuBarContentView *content, Clock &clock, QWidget *parent = nullptr);
+    // The content is built by `buildContent` when the popover first opens: an app that starts
+    // in the tray shows its item without it.
+    PopoverWindow(std::function<MenuBarContentView *()> buildContent, Clock &clock,
+                  QWidget *parent = nullptr);
 
+    // Null until the popover first opened.
     MenuBarContentView *content() const { return m_content; }
 
     // The tray item was clicked: opens at `anchor`, or closes when open.
@@ -35,7 +40,8 @@ protected:
 private:
     void fit();
 
-    MenuBarContentView *m_content;
+    std::function<MenuBarContentView *()> m_buildContent;
+    MenuBarContentView *m_content = nullptr;
     Clock &m_clock;
     QRect m_anchor;
     std::optional<QDateTime> m_closedAt;

@@ -89,26 +89,46 @@ QSize TimerRingView::sizeHint() const
     return {side, side};
 }
 
-void TimerRingView::paintEvent(QPaintEvent *)
+const QPixmap &TimerRingView::ringPicture(const RingKey &key)
 {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const qreal d = m_state.diameter;
+    if (!m_ring.isNull() && key == m_ringKey)
+        return m_ring;
+    m_ringKey = key;
+    const qreal d = key.diameter;
     const qreal w = TimerRing::lineWidth(d);
+    const int side = qCeil(d * key.pixelRatio);
+    m_ring = QPixmap(side, side);
+    m_ring.setDevicePixelRatio(key.pixelRatio);
+    m_ring.fill(Qt::transparent);
+    QPainter painter(&m_ring);
+    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(w / 2, w / 2, d - w, d - w);
-    const QPalette &pal = palette();
 
-    QPen track(Theme::color(ColorRole::quaternary, pal), w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+    QPen track(key.track, w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     track.setMiterLimit(10);
     painter.setPen(track);
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(circle);
 
+    painter.setPen(QPen(key.arc, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    // From the top, clockwise: Qt's angles run counter-clockwise from three o'clock.
+    painter.drawArc(circle, 90 * 16, -key.arcSpan);
+    return m_ring;
+}
+
+void TimerRingView::paintEvent(QPaintEvent *)
+{
+    const qreal d = m_state.diameter;
+    const qreal w = TimerRing::lineWidth(d);
+    const QPalette &pal = palette();
     QColor arcColor = Theme::color(Theme::role(m_state.tint), pal);
     arcColor.setAlphaF(arcColor.alphaF() * TimerRing::arcOpacity(m_state.isPaused));
-    painter.setPen(QPen(arcColor, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    // From the top, clockwise: Qt's angles run counter-clockwise from three o'clock.
-    painter.drawArc(circle, 90 * 16, -qRound(m_shownFraction * 360 * 16));
+    const QPixmap &ring = ringPicture({d, devicePixelRatioF(), qRound(m_shownFraction * 360 * 16),
+                                       Theme::color(ColorRole::quaternary, pal), arcColor});
+
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.drawPixmap(0, 0, ring);
 
     const QFont countdownFont = Theme::ringCountdownFont(d);
     const QFont captionFont = Theme::font(FontRole::caption);

@@ -2,6 +2,8 @@
 
 #include "sessions/ModeTint.h"
 
+#include <QColor>
+#include <QPixmap>
 #include <QString>
 #include <QWidget>
 
@@ -55,12 +57,28 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    // What the track and the arc are drawn from; the picture is redrawn only when it changes.
+    struct RingKey {
+        qreal diameter = 0;
+        qreal pixelRatio = 0;
+        int arcSpan = 0; // sixteenths of a degree, as QPainter draws them
+        QColor track;
+        QColor arc;
+
+        bool operator==(const RingKey &) const = default;
+    };
+    const QPixmap &ringPicture(const RingKey &key);
+
     TimerRingState m_state;
     bool m_hasState = false;
     qreal m_shownFraction = 0;
     QVariantAnimation *m_arc;
     QRectF m_countdownBox;
     CountdownTransition *m_countdown;
+    // The rolling digits repaint many frames a second inside the ring; the ring's strokes are
+    // drawn once per change instead of in each of them.
+    RingKey m_ringKey;
+    QPixmap m_ring;
 };
 
 } // namespace stillwick

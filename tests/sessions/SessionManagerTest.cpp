@@ -465,6 +465,37 @@ TEST_F(SessionManagerTest, CompletedTodayCountsInThePinnedZone)
     EXPECT_EQ(today[0].id, archive.sessions[0].id);
 }
 
+TEST_F(SessionManagerTest, CompletedTodayEndsAtTheZonesMidnightsOnADayOfTwentyThreeHours)
+{
+    // Berlin moves its clocks forward on 29 March 2026: the day runs 23:00Z to 22:00Z.
+    m_preferences.setTimeZone(QTimeZone("Europe/Berlin"));
+    const struct {
+        const char *startedAt;
+        bool today;
+    } cases[] = {
+        {"2026-03-28T22:59:59Z", false}, {"2026-03-28T23:00:00Z", true},  {"2026-03-29T12:00:00Z", true},
+        {"2026-03-29T21:59:59Z", true},  {"2026-03-29T22:00:00Z", false},
+    };
+    SessionArchive archive;
+    QList<QUuid> expected;
+    for (const auto &c : cases) {
+        Session s;
+        s.id = QUuid::createUuid();
+        s.status = SessionStatus::completed;
+        s.startedAt = QDateTime::fromString(QString::fromLatin1(c.startedAt), Qt::ISODate);
+        s.endedAt = s.lastSeenAt = s.startedAt.addSecs(60);
+        archive.sessions.append(s);
+        if (c.today)
+            expected.prepend(s.id);
+    }
+    m_clock.setNow(QDateTime::fromString(QStringLiteral("2026-03-29T12:30:00Z"), Qt::ISODate));
+    SessionManager &manager = make(archive);
+    QList<QUuid> today;
+    for (const Session &session : manager.sessionsCompletedToday())
+        today.append(session.id);
+    EXPECT_EQ(today, expected) << "the day's sessions, newest first";
+}
+
 TEST_F(SessionManagerTest, AFailedSaveKeepsTheChangeAndTellsTheHub)
 {
     test::LogCapture log;

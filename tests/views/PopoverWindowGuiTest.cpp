@@ -23,13 +23,19 @@ protected:
     PopoverWindowTest()
     {
         useFixedLook();
-        auto *model = new SessionPanelModel(SessionPanelModel::Place::popover, *hub);
-        auto *content = new MenuBarContentView(model);
-        model->setParent(content);
-        popover = std::make_unique<PopoverWindow>(content, hub.fakes.clock);
+        popover = std::make_unique<PopoverWindow>(
+            [this] {
+                ++built;
+                auto *model = new SessionPanelModel(SessionPanelModel::Place::popover, *hub);
+                auto *content = new MenuBarContentView(model);
+                model->setParent(content);
+                return content;
+            },
+            hub.fakes.clock);
     }
 
     ViewsHub hub;
+    int built = 0;
     std::unique_ptr<PopoverWindow> popover;
 };
 
@@ -63,6 +69,29 @@ TEST_F(PopoverWindowTest, TheTrayClickThatClosedItDoesNotReopenIt)
     hub.fakes.clock.advance(1);
     popover->toggle(anchor);
     EXPECT_TRUE(popover->isVisible()) << "a later click opens it again";
+}
+
+TEST_F(PopoverWindowTest, ItsContentIsBuiltAtTheFirstOpeningWithTheSessionAlreadyRunning)
+{
+    EXPECT_EQ(popover->content(), nullptr) << "nothing built before it opens";
+    hub->startSession(test::mode(QStringLiteral("Deep work"), ModeKind::focus, 50), 50 * 60);
+    hub.fakes.clock.advance(61);
+    const QRect anchor(600, 2, 22, 22);
+    popover->toggle(anchor);
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_EQ(built, 1);
+    auto *active = popover->findChild<QWidget *>(QStringLiteral("activeSession"));
+    ASSERT_NE(active, nullptr);
+    EXPECT_TRUE(active->isVisible()) << "the running session, not the chooser";
+    EXPECT_FALSE(popover->findChild<QWidget *>(QStringLiteral("sessionChooser"))->isVisible());
+    auto *ring = popover->findChild<QWidget *>(QStringLiteral("timerRing"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->accessibleName(), QStringLiteral("Deep work, 48:59 remaining"));
+
+    popover->toggle(anchor);
+    hub.fakes.clock.advance(1);
+    popover->toggle(anchor);
+    EXPECT_EQ(built, 1) << "built once, kept";
 }
 
 TEST_F(PopoverWindowTest, WithoutATrayNothingIsPutThere)

@@ -77,6 +77,33 @@ TEST(TimerRingView, DrawsTheArcFromTheTopClockwiseAndDimsOnlyItWhenPaused)
     EXPECT_LE(qAbs(image.pixelColor(left).red() - purple.red()), 8);
 }
 
+TEST(TimerRingView, TheRingFollowsTheLookAndTheArcBetweenRepaintsOfItsDigits)
+{
+    useFixedLook();
+    const qreal d = 132;
+    const qreal r = (d - TimerRing::lineWidth(d)) / 2;
+    const QColor purple(0x9f, 0x4b, 0xbb);
+    // Along the ring from the top, clockwise.
+    const auto at = [&](qreal fraction) {
+        return QPoint(qRound(d / 2 + r * qSin(fraction * 2 * M_PI)),
+                      qRound(d / 2 - r * qCos(fraction * 2 * M_PI)));
+    };
+    QWidget window;
+    window.setAutoFillBackground(true);
+    TimerRingView view(&window);
+    view.render(ring(0.5));
+    QImage image = picture(view);
+    const QColor lightTrack = image.pixelColor(at(0.75));
+    EXPECT_EQ(image.pixelColor(at(0.55)), lightTrack);
+
+    // The rolling digits repaint only their box; a later whole repaint still shows what changed.
+    view.render({0.6, QStringLiteral("12:29"), QStringLiteral("Deep work"), ModeTint::purple, false, d});
+    window.setPalette(Theme::fixedPalette(true));
+    image = picture(view);
+    EXPECT_LE(qAbs(image.pixelColor(at(0.55)).red() - purple.red()), 8) << "the arc moved on";
+    EXPECT_LT(image.pixelColor(at(0.75)).lightness(), lightTrack.lightness() - 40) << "the dark look's track";
+}
+
 TEST(TimerRingView, TheArcSpringsToANewProgressUnlessMotionIsOff)
 {
     useFixedLook();

@@ -32,16 +32,22 @@ void QtNetworkReachability::start()
     if (m_started)
         return;
     m_started = true;
-    if (!QNetworkInformation::loadDefaultBackend() &&
-        !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
-        qCInfo(lcPlatform, "network reachability is unknown (no network information backend); "
-                           "treated as reachable");
-    } else if (QNetworkInformation *information = QNetworkInformation::instance()) {
-        connect(information, &QNetworkInformation::reachabilityChanged, this, &QtNetworkReachability::update);
-    }
-    // The current status once, after the caller has returned and connected.
+    // The backend is a plugin (the glib one loads GIO): loaded once the app's start has returned,
+    // where the caller hears the current status anyway.
     QMetaObject::invokeMethod(
-        this, [this] { update(); }, Qt::QueuedConnection);
+        this,
+        [this] {
+            if (!QNetworkInformation::loadDefaultBackend() &&
+                !QNetworkInformation::loadBackendByFeatures(QNetworkInformation::Feature::Reachability)) {
+                qCInfo(lcPlatform, "network reachability is unknown (no network information backend); "
+                                   "treated as reachable");
+            } else if (QNetworkInformation *information = QNetworkInformation::instance()) {
+                connect(information, &QNetworkInformation::reachabilityChanged, this,
+                        &QtNetworkReachability::update);
+            }
+            update();
+        },
+        Qt::QueuedConnection);
 }
 
 void QtNetworkReachability::update()
