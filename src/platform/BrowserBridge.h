@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QObject>
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
@@ -62,9 +63,11 @@ struct BrowserReply {
 
 // Reaches the browsers' tabs through the companion extension. The answer may take as long as
 // the browser takes; the bridge sets its own limits.
-class BrowserBridge {
+class BrowserBridge : public QObject {
+    Q_OBJECT
 public:
-    virtual ~BrowserBridge() = default;
+    using QObject::QObject;
+
     // Starts serving the extensions, so a browser's extension finds the running app; calling
     // it again does nothing. False (with the reason logged) when it cannot.
     virtual bool start() = 0;
@@ -72,6 +75,11 @@ public:
     // Whether the browser (by its desktop-entry id) runs for this user, with or without our
     // extension.
     virtual bool isRunning(const QString &browserId) const = 0;
+
+Q_SIGNALS:
+    // An extension of that browser connected or went away (the browser started or quit, or
+    // the extension was added or removed).
+    void extensionsChanged(const QString &browserId);
 };
 
 } // namespace stillwick

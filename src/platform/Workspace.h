@@ -65,6 +65,9 @@ Q_SIGNALS:
     // No window has the focus any more: the last one went away or was hidden, or a window
     // this workspace cannot see (a Wayland window, say) took it.
     void frontApplicationCleared();
+    // An application's windows came or went (one started or quit): what applications() and
+    // runningApplications() answer may have changed.
+    void applicationsChanged();
 };
 
 } // namespace stillwick

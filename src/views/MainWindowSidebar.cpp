@@ -15,7 +15,11 @@ MainWindowSidebar::MainWindowSidebar(MainWindow &window, QWidget *parent)
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFrameShape(QFrame::NoFrame);
     setIconSize(QSize(16, 16));
-    setSpacing(1);
+    setSpacing(0);
+    setViewportMargins(inset, inset, inset, inset);
+    // The inset shows the list's own background, not the window's.
+    setBackgroundRole(QPalette::Base);
+    setAutoFillBackground(true);
     setMinimumWidth(minimumWidth);
     setMaximumWidth(maximumWidth);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
@@ -48,6 +52,8 @@ void MainWindowSidebar::rebuild()
         title->setFlags(Qt::ItemIsEnabled);
         title->setFont(header);
         title->setForeground(Theme::color(ColorRole::secondary, palette()));
+        title->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);
+        title->setSizeHint(QSize(0, titleHeight));
         m_items.appendRow(title);
         for (MainWindowScreen::Screen screen : shown) {
             const QString symbol = MainWindowScreen::symbolName(screen);
@@ -65,6 +71,7 @@ void MainWindowSidebar::rebuild()
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             item->setData(int(screen), screenRole);
             item->setData(MainWindowScreen::rawValue(screen), Qt::AccessibleDescriptionRole);
+            item->setSizeHint(QSize(0, rowHeight));
             m_items.appendRow(item);
         }
     }

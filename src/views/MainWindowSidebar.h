@@ -20,6 +20,11 @@ public:
     static constexpr int minimumWidth = 170;
     static constexpr int idealWidth = 190;
     static constexpr int maximumWidth = 240;
+    // The list's inset from the column's edges, and the heights of a screen's row and of a
+    // group's title (its text at the bottom, so the extra height sets the groups apart).
+    static constexpr int inset = 8;
+    static constexpr int rowHeight = 28;
+    static constexpr int titleHeight = 26;
 
     explicit MainWindowSidebar(MainWindow &window, QWidget *parent = nullptr);
 

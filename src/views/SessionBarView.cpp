@@ -1,5 +1,6 @@
 #include "SessionBarView.h"
 
+#include "ElidedLabel.h"
 #include "FormParts.h"
 #include "SymbolProvider.h"
 
@@ -26,17 +27,25 @@ SessionBarView::SessionBarView(AppModel &hub, QWidget *parent) : QWidget(parent)
     m_symbol->setObjectName(QStringLiteral("sessionBarSymbol"));
     m_symbol->setFixedSize(symbolPixels, symbolPixels);
     row->addWidget(m_symbol);
-    m_name = FormParts::label(QString(), FontRole::sessionBarName, ColorRole::primary);
+    // A long name or link title ends in "…"; the countdown never gives way.
+    m_name = new ElidedLabel;
+    m_name->setFont(Theme::font(FontRole::sessionBarName));
+    Theme::setTextRole(m_name, ColorRole::primary);
     m_name->setObjectName(QStringLiteral("sessionBarName"));
     row->addWidget(m_name);
     m_countdown = FormParts::label(QString(), FontRole::body, ColorRole::secondary);
     m_countdown->setObjectName(QStringLiteral("sessionBarCountdown"));
     m_countdown->setFont(Theme::font(FontRole::body, true));
+    m_countdown->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     row->addWidget(m_countdown);
-    m_link = FormParts::label(QString(), FontRole::body, ColorRole::tertiary);
+    m_link = new ElidedLabel;
+    m_link->setFont(Theme::font(FontRole::body));
+    Theme::setTextRole(m_link, ColorRole::tertiary);
     m_link->setObjectName(QStringLiteral("sessionBarLink"));
     m_link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(m_link, 1);
+    // The flexible space when there is no link: the texts keep their own widths, side by side.
+    row->addStretch(0);
     m_pause =
         FormParts::iconButton(QStringLiteral("pause.fill"), ColorRole::primary, QStringLiteral("Pause"));
     m_pause->setObjectName(QStringLiteral("sessionBarPause"));
@@ -74,10 +83,10 @@ void SessionBarView::render(const SessionBarModel::State &state)
         m_symbol->setPixmap(
             SymbolProvider::icon(state.symbolName, state.tint).pixmap(symbolPixels, symbolPixels));
     }
-    m_name->setText(state.name);
+    m_name->setFullText(state.name);
     m_countdown->setText(state.countdown);
     m_link->setVisible(state.linkText.has_value());
-    m_link->setText(state.linkText.value_or(QString()));
+    m_link->setFullText(state.linkText.value_or(QString()));
     m_pause->setVisible(state.isRunning);
     m_resume->setVisible(!state.isRunning);
 }

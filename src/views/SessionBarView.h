@@ -9,6 +9,8 @@ class QToolButton;
 
 namespace stillwick {
 
+class ElidedLabel;
+
 class SessionBarView : public QWidget {
     Q_OBJECT
 public:
@@ -23,9 +25,9 @@ private:
 
     SessionBarModel m_model;
     QLabel *m_symbol;
-    QLabel *m_name;
+    ElidedLabel *m_name;
     QLabel *m_countdown;
-    QLabel *m_link;
+    ElidedLabel *m_link;
     QToolButton *m_pause;
     QToolButton *m_resume;
     QToolButton *m_end;

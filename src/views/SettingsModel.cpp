@@ -3,6 +3,7 @@
 #include "blocking/SiteBlocker.h"
 #include "blocking/SupportedBrowser.h"
 #include "planner/VerdaleCategory.h"
+#include "platform/BrowserBridge.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/UrlOpener.h"
@@ -151,6 +152,10 @@ SettingsModel::SettingsModel(AppModel &hub, QObject *parent)
     connect(&hub, &AppModel::verdaleCategoriesChanged, this, &SettingsModel::update);
     connect(&hub, &AppModel::verdaleTasksChanged, this, &SettingsModel::update);
     connect(&hub.platform().workspace, &Workspace::applicationActivated, this, &SettingsModel::update);
+    // A browser that starts or quits comes or goes at once.
+    connect(&hub.platform().workspace, &Workspace::applicationsChanged, this, &SettingsModel::update);
+    connect(&hub.platform().browserBridge, &BrowserBridge::extensionsChanged, this,
+            &SettingsModel::extensionsChanged);
     update();
 }
 
@@ -271,6 +276,23 @@ void SettingsModel::checkBrowserAccess()
             self->update();
         }
     }(QPointer<SettingsModel>(this), &m_hub.siteBlocker(), browsers);
+}
+
+void SettingsModel::extensionsChanged(const QString &browserId)
+{
+    // The recorded answer of a running browser whose extension came or went is out of date:
+    // ask it again. A browser never asked stays "not checked"; one that quit keeps its answer
+    // for when it runs again.
+    const std::optional<SupportedBrowser> browser = SupportedBrowser::browser(browserId);
+    if (browser && m_hub.siteBlocker().access(browserId) != BrowserAccess::unknown &&
+        m_hub.platform().browserBridge.isRunning(browserId)) {
+        [](QPointer<SettingsModel> self, SiteBlocker *blocker, SupportedBrowser asked) -> QCoro::Task<> {
+            co_await blocker->probeAccess(asked);
+            if (self)
+                self->update();
+        }(QPointer<SettingsModel>(this), &m_hub.siteBlocker(), *browser);
+    }
+    update();
 }
 
 void SettingsModel::openExtensionHelp()

@@ -171,6 +171,7 @@ Q_SIGNALS:
 private:
     void update();
     void afterLoopWrite();
+    void extensionsChanged(const QString &browserId);
     QList<BrowserLine> runningBrowsers() const;
 
     AppModel &m_hub;

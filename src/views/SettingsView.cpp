@@ -310,13 +310,9 @@ QWidget *SettingsView::routingSection()
     m_maximum = stepper(QStringLiteral("maximumStepper"), 5, 240, 5, QStringLiteral(" min"));
     connect(m_maximum, &QSpinBox::valueChanged, &m_model, &SettingsModel::setMaximumMinutes);
     form->addRow(QStringLiteral("Never longer than"), leading(m_maximum));
-    m_categories = new QWidget;
-    m_categories->setObjectName(QStringLiteral("categoryRows"));
-    m_categoryRows = new QFormLayout(m_categories);
-    m_categoryRows->setContentsMargins(0, 0, 0, 0);
-    m_categoryRows->setHorizontalSpacing(16);
-    m_categoryRows->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
-    form->addRow(m_categories);
+    // The category rows go here, in the section's own rows so that their pickers line up with
+    // the others.
+    m_firstCategoryRow = form->rowCount();
     m_habits = picker(QStringLiteral("habitsPicker"));
     connect(m_habits, &QComboBox::activated, this,
             [this](int index) { m_model.setHabitMode(chosen(m_habits, index)); });
@@ -472,8 +468,8 @@ void SettingsView::render(const SettingsModel::State &state)
             return true;
         }();
         if (!sameRows) {
-            while (m_categoryRows->rowCount() > 0)
-                m_categoryRows->removeRow(0);
+            for (; m_categoryRowCount > 0; --m_categoryRowCount)
+                m_routingRows->removeRow(m_firstCategoryRow);
             for (const SettingsModel::CategoryRow &category : state.categories) {
                 auto *label = new QWidget;
                 auto *labelLine = new QHBoxLayout(label);
@@ -487,14 +483,14 @@ void SettingsView::render(const SettingsModel::State &state)
                 connect(box, &QComboBox::activated, this, [this, box, id = category.id](int index) {
                     m_model.setCategoryMode(id, chosen(box, index));
                 });
-                m_categoryRows->addRow(label, leading(box));
+                m_routingRows->insertRow(m_firstCategoryRow + m_categoryRowCount++, label, leading(box));
             }
         }
         m_shownCategories = state.categories;
         m_shownModeOptions = state.modeOptions;
     }
     for (const SettingsModel::CategoryRow &category : state.categories) {
-        if (auto *box = m_categories->findChild<QComboBox *>(QStringLiteral("category/") + category.id))
+        if (auto *box = findChild<QComboBox *>(QStringLiteral("category/") + category.id))
             showOptions(box, state.modeOptions, category.selected, true);
     }
     showOptions(m_habits, state.modeOptions, state.habitMode, true);

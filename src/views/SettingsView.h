@@ -69,8 +69,8 @@ private:
     QFormLayout *m_routingRows;
     QSpinBox *m_minimum;
     QSpinBox *m_maximum;
-    QWidget *m_categories;
-    QFormLayout *m_categoryRows;
+    int m_firstCategoryRow = 0;
+    int m_categoryRowCount = 0;
     QList<SettingsModel::CategoryRow> m_shownCategories;
     QList<SettingsModel::Option> m_shownModeOptions;
     QComboBox *m_habits;

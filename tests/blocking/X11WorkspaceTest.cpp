@@ -429,6 +429,24 @@ TEST(X11WorkspaceWithoutDisplay, IsUnsupportedWithAReason)
         qputenv("WAYLAND_DISPLAY", wayland);
 }
 
+// An application starting or quitting is announced, so a list of running applications can
+// follow without waiting for a change of focus.
+TEST_F(X11Fixture, ApplicationsStartingAndQuittingAreAnnounced)
+{
+    X11Workspace workspace;
+    int announced = 0;
+    QObject::connect(&workspace, &Workspace::applicationsChanged, [&] { ++announced; });
+    ASSERT_FALSE(startWindow("gamma").isEmpty());
+    EXPECT_TRUE(test::waitUntil([&] { return announced > 0; }, windowTimeoutMs));
+    EXPECT_EQ(workspace.runningApplications("gamma").size(), 1);
+
+    announced = 0;
+    m_windows.back()->kill();
+    m_windows.back()->waitForFinished(5000);
+    EXPECT_TRUE(test::waitUntil(
+        [&] { return announced > 0 && workspace.runningApplications("gamma").isEmpty(); }, windowTimeoutMs));
+}
+
 TEST_F(X11Fixture, ListsEachApplicationOnceWithWhetherItIsHidden)
 {
     X11Workspace workspace;

@@ -84,6 +84,21 @@ TEST_F(ExtensionBrowserBridgeTest, WithoutOurExtensionABrowserIsNotConnectedOrNo
     EXPECT_EQ(send("chromium", Action::readFrontTab).value, QStringLiteral("https://a.test/"));
 }
 
+// Whoever shows the browsers hears of an extension coming or going, by its browser.
+TEST_F(ExtensionBrowserBridgeTest, AnnouncesExtensionsConnectingAndGoing)
+{
+    QStringList announced;
+    QObject::connect(&bridge, &BrowserBridge::extensionsChanged,
+                     [&](const QString &browserId) { announced << browserId; });
+    auto chromium = profile(tab("https://a.test/", 1, false));
+    auto chrome = profile(tab("https://b.test/", 2, false), "/opt/google/chrome/chrome");
+    EXPECT_EQ(announced, (QStringList{"chromium", "google-chrome"}));
+    chromium.reset();
+    ASSERT_TRUE(waitUntil([&] { return announced.size() == 3; }));
+    EXPECT_EQ(announced.last(), "chromium");
+    EXPECT_EQ(server.extensions("chromium").size(), 0);
+}
+
 // Reading names the tab; closing goes to that tab alone, with the address it showed, so the
 // extension can refuse when the tab has moved on. The extension blanks the last tab itself.
 TEST_F(ExtensionBrowserBridgeTest, ClosesOnlyTheTabThatWasRead)

@@ -84,6 +84,15 @@ TEST_F(MainWindowSidebarTest, SidebarListsTheWindowsScreensAndAClickIsStored)
     EXPECT_EQ(sidebar->currentIndex(), sidebar->indexOf(Screen::timer));
     EXPECT_GE(sidebar->width(), MainWindowSidebar::minimumWidth);
     EXPECT_LE(sidebar->width(), MainWindowSidebar::maximumWidth);
+    // Every row stands clear of the column's edges, the group titles too.
+    settle();
+    for (int row = 0; row < sidebar->model()->rowCount(); ++row) {
+        const QRect shown = sidebar->visualRect(sidebar->model()->index(row, 0))
+                                .translated(sidebar->viewport()->mapTo(sidebar, QPoint(0, 0)));
+        EXPECT_GE(shown.left(), 8) << row;
+        EXPECT_GE(shown.top(), 8) << row;
+        EXPECT_LE(shown.right(), sidebar->width() - 8) << row;
+    }
 
     clickRow(sidebar, sidebar->indexOf(Screen::settings).row());
     EXPECT_EQ(hub->platform().defaults->stringValue(screenKey()),
@@ -125,6 +134,8 @@ TEST_F(MainWindowSidebarTest, SessionBarFollowsTheSessionAndItsButtons)
     hub->startSession(work, 25 * 60);
     hub.advance(1);
     EXPECT_TRUE(bar.isVisible());
+    // Laid out: a name that fits is shown whole.
+    settle();
     auto text = [&](const char *name) { return bar.findChild<QLabel *>(QLatin1String(name))->text(); };
     EXPECT_EQ(text("sessionBarName"), work.name);
     EXPECT_EQ(text("sessionBarCountdown"), QStringLiteral("24:59"));
@@ -145,6 +156,63 @@ TEST_F(MainWindowSidebarTest, SessionBarFollowsTheSessionAndItsButtons)
     bar.findChild<QToolButton *>(QStringLiteral("sessionBarEnd"))->click();
     EXPECT_FALSE(hub->sessions().currentSession().has_value());
     EXPECT_FALSE(bar.isVisible());
+}
+
+// The texts sit side by side at their own widths, 12 apart, and the buttons keep to the right
+// edge; a name or link too long for the bar ends in "…" and the countdown stays whole.
+TEST_F(MainWindowSidebarTest, SessionBarTextsSitSideBySide)
+{
+    const QString longName = QStringLiteral("Deep work on the quarterly planning document before the review");
+    struct Case {
+        const char *what;
+        bool linked;
+        bool longName;
+        int width;
+    };
+    for (const Case &c : {Case{"no link", false, false, 700}, Case{"a link", true, false, 700},
+                          Case{"a long name and link", true, true, 560}}) {
+        SCOPED_TRACE(c.what);
+        FocusMode shown = work;
+        if (c.longName) {
+            shown.name = longName;
+            hub->modes().update(shown);
+        }
+        QWidget window;
+        auto &bar = *new SessionBarView(*hub, &window);
+        window.resize(c.width, 40);
+        bar.resize(c.width, 40);
+        window.show();
+        std::optional<SessionLink> link;
+        if (c.linked)
+            link = taskLink(QStringLiteral("t1"), QStringLiteral("Write the report for the garden club"),
+                            hub->clock().now());
+        hub->startSession(shown, 25 * 60, link);
+        hub.advance(1);
+        settle();
+        const auto *name = bar.findChild<QLabel *>(QStringLiteral("sessionBarName"));
+        const auto *countdown = bar.findChild<QLabel *>(QStringLiteral("sessionBarCountdown"));
+        const auto *linkText = bar.findChild<QLabel *>(QStringLiteral("sessionBarLink"));
+        const auto *pause = bar.findChild<QWidget *>(QStringLiteral("sessionBarPause"));
+        const auto *end = bar.findChild<QWidget *>(QStringLiteral("sessionBarEnd"));
+        ASSERT_TRUE(name && countdown && linkText && pause && end);
+        if (c.longName) {
+            EXPECT_TRUE(name->text().endsWith(QChar(0x2026))) << name->text().toStdString();
+            EXPECT_TRUE(linkText->text().isEmpty() || linkText->text().endsWith(QChar(0x2026)))
+                << linkText->text().toStdString();
+        } else {
+            EXPECT_EQ(name->text(), shown.name);
+            EXPECT_EQ(name->width(), name->sizeHint().width());
+        }
+        EXPECT_EQ(countdown->text(), QStringLiteral("24:59"));
+        EXPECT_EQ(countdown->x(), name->geometry().right() + 1 + 12);
+        EXPECT_EQ(countdown->width(), countdown->sizeHint().width());
+        if (c.linked) {
+            EXPECT_EQ(linkText->x(), countdown->geometry().right() + 1 + 12);
+            EXPECT_LT(linkText->geometry().right(), pause->x());
+        }
+        EXPECT_EQ(end->geometry().right() + 1, bar.width() - 16);
+        hub->sessions().end(true);
+    }
 }
 
 TEST(SessionBarState, NamesCountdownAndLink)

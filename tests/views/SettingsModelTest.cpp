@@ -183,6 +183,66 @@ TEST_F(SettingsModelTest, RunningBrowsersShowTheirStateAndTheSetUpHelpWhenDenied
     EXPECT_EQ(SettingsModel::extensionHelp(data.path() + QStringLiteral("/none")), std::nullopt);
 }
 
+// The lines follow the desktop and the bridge as they change, with no redraw asked for: a
+// browser that starts or quits comes or goes, and a checked browser whose extension connects or
+// goes away while it runs is asked again.
+TEST_F(SettingsModelTest, BrowserLinesFollowBrowsersStartingQuittingAndTheirExtensions)
+{
+    QTemporaryDir data;
+    QDir(data.path()).mkpath(QStringLiteral("browser-extension"));
+    SettingsModel model(*hub);
+    model.dataFolder = data.path();
+    FakeWorkspace &workspace = hub.fakes.workspace;
+    FakeBrowserBridge &bridge = hub.fakes.browserBridge;
+    const QString firefox = QStringLiteral("firefox");
+    const QString chrome = QStringLiteral("google-chrome");
+    const auto lines = [&] {
+        QStringList list;
+        for (const SettingsModel::BrowserLine &line : model.state().browsers)
+            list << line.name + QLatin1Char(' ') + line.stateText +
+                        (line.showsSetUp ? QStringLiteral(" +set up") : QString());
+        return list;
+    };
+
+    workspace.launch(firefox, QStringLiteral("Firefox"));
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("Firefox not checked")});
+    bridge.setRunning(firefox, true);
+    bridge.setConnected(firefox, false);
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("Firefox not checked")}) << "never asked, so not asked now";
+    model.checkBrowserAccess();
+    ASSERT_TRUE(waitUntil([&] { return lines() == QStringList{QStringLiteral("Firefox denied +set up")}; }))
+        << lines().join(QLatin1Char('|')).toStdString();
+
+    // The extension is added: asked again, granted.
+    bridge.setConnected(firefox, true);
+    ASSERT_TRUE(waitUntil([&] { return lines() == QStringList{QStringLiteral("Firefox granted")}; }))
+        << lines().join(QLatin1Char('|')).toStdString();
+
+    // Chrome starts with its extension but was never checked.
+    workspace.launch(chrome, QStringLiteral("Chrome"));
+    bridge.openTab(chrome, QStringLiteral("https://example.org/"));
+    EXPECT_EQ(lines(),
+              (QStringList{QStringLiteral("Chrome not checked"), QStringLiteral("Firefox granted")}));
+
+    // Firefox quits: its line goes, and its answer comes back with it.
+    workspace.quit(firefox);
+    bridge.setRunning(firefox, false);
+    bridge.setConnected(firefox, false);
+    EXPECT_EQ(lines(), QStringList{QStringLiteral("Chrome not checked")});
+    workspace.launch(firefox, QStringLiteral("Firefox"));
+    EXPECT_EQ(lines(),
+              (QStringList{QStringLiteral("Chrome not checked"), QStringLiteral("Firefox granted")}));
+
+    // Its extension removed while it runs: asked again, refused.
+    bridge.setRunning(firefox, true);
+    bridge.setConnected(firefox, true);
+    bridge.setConnected(firefox, false);
+    ASSERT_TRUE(waitUntil([&] {
+        return lines() ==
+               QStringList{QStringLiteral("Chrome not checked"), QStringLiteral("Firefox denied +set up")};
+    })) << lines().join(QLatin1Char('|')).toStdString();
+}
+
 TEST_F(SettingsModelTest, ExportMessageSaysWhereItWentOrWhyItFailed)
 {
     QTemporaryDir folder;

@@ -182,6 +182,33 @@ TEST_F(SettingsViewTest, AlertAndRoutingControlsStoreAndApply)
     savePicture(view.get(), QStringLiteral("settings-alerts"));
 }
 
+// The category pickers are rows of the section itself: they start where the steppers and the
+// habit picker start, and a category that turns up later takes its place among them, above
+// the habit row.
+TEST_F(SettingsViewTest, CategoryPickersLineUpWithTheSectionsOtherControls)
+{
+    const auto left = [&](QWidget *control) { return control->mapTo(view.get(), QPoint(0, 0)).x(); };
+    const auto top = [&](QWidget *control) { return control->mapTo(view.get(), QPoint(0, 0)).y(); };
+    VerdaleTask task;
+    task.id = QStringLiteral("t1");
+    task.title = QStringLiteral("Prune the roses");
+    task.categoryID = QStringLiteral("garden-club");
+    hub->setVerdaleTasks({task});
+    settle();
+    auto *habits = control<QWidget>(QStringLiteral("habitsPicker"));
+    auto *maximum = control<QWidget>(QStringLiteral("maximumStepper"));
+    ASSERT_TRUE(habits && maximum);
+    EXPECT_EQ(left(maximum), left(habits));
+    for (const char *id : {"work", "study", "other", "garden-club"}) {
+        SCOPED_TRACE(id);
+        auto *category = control<QWidget>(QStringLiteral("category/") + QLatin1String(id));
+        ASSERT_NE(category, nullptr);
+        EXPECT_EQ(left(category), left(habits));
+        EXPECT_GT(top(category), top(maximum));
+        EXPECT_LT(top(category), top(habits));
+    }
+}
+
 TEST_F(SettingsViewTest, ExportsThroughTheSaveDialogMatchTheExporter)
 {
     hub->startSession(study, 25 * 60);

@@ -3,6 +3,7 @@
 #include "DiagnosticsScenes.h"
 #include "HistoryScenes.h"
 #include "PromptShots.h"
+#include "WindowScenes.h"
 #include "blocking/InstalledApps.h"
 #include "platform/fake/FakePlatform.h"
 #include "sessions/SessionManager.h"
@@ -385,7 +386,7 @@ QDateTime Context::now() const
 
 QList<Screen> screens()
 {
-    return {
+    QList<Screen> list{
         {QStringLiteral("ring"), &ringScreen},
         {QStringLiteral("chooser-compact"),
          [](const QString &state, Context &c) {
@@ -407,6 +408,8 @@ QList<Screen> screens()
         {QStringLiteral("prompt"), &promptScreen},
         {QStringLiteral("diagnostics"), &diagnosticsScreen},
     };
+    list.append(windowScreens());
+    return list;
 }
 
 QList<Scenario> scenarios()
@@ -425,7 +428,7 @@ QList<Scenario> scenarios()
     const QSize mainWindow(900, 620);
     // A small laptop screen: the prompts must fit it.
     const QSize screen(1024, 768);
-    return {
+    QList<Scenario> list{
         {QStringLiteral("ring"), QStringLiteral("running"), ring},
         {QStringLiteral("ring"), QStringLiteral("paused"), ring},
         {QStringLiteral("ring"), QStringLiteral("sleep"), ring},
@@ -493,6 +496,8 @@ QList<Scenario> scenarios()
         {QStringLiteral("diagnostics"), QStringLiteral("allgood"), detail},
         {QStringLiteral("diagnostics"), QStringLiteral("narrow"), narrowDetail},
     };
+    list.append(windowScenarios());
+    return list;
 }
 
 } // namespace stillwick::screenshots

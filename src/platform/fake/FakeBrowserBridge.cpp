@@ -58,7 +58,11 @@ BrowserReply FakeBrowserBridge::answer(const BrowserRequest &request)
 
 qint64 FakeBrowserBridge::openTab(const QString &browserId, const QString &url, bool newWindow)
 {
+    const bool arrived = !m_browsers.contains(browserId);
     Browser &browser = m_browsers[browserId];
+    // A browser first seen here comes with its extension connected.
+    if (arrived)
+        Q_EMIT extensionsChanged(browserId);
     if (newWindow || browser.windows.isEmpty())
         browser.windows.prepend({});
     const qint64 id = m_nextTabId++;
@@ -90,7 +94,10 @@ QList<QStringList> FakeBrowserBridge::windows(const QString &browserId) const
 
 void FakeBrowserBridge::setConnected(const QString &browserId, bool connected)
 {
+    const bool changed = !m_browsers.contains(browserId) || m_browsers[browserId].connected != connected;
     m_browsers[browserId].connected = connected;
+    if (changed)
+        Q_EMIT extensionsChanged(browserId);
 }
 
 void FakeBrowserBridge::setRunning(const QString &browserId, bool running)

@@ -67,6 +67,7 @@ qint64 FakeWorkspace::launch(const QString &id, const QString &name)
         app.name = name;
     const qint64 pid = m_nextPid++;
     app.pids.append(pid);
+    Q_EMIT applicationsChanged();
     return pid;
 }
 
@@ -77,6 +78,7 @@ void FakeWorkspace::quit(const QString &id)
         return;
     it->pids.clear();
     it->hidden = false;
+    Q_EMIT applicationsChanged();
 }
 
 void FakeWorkspace::activate(const QString &id, const QString &name)

@@ -77,6 +77,12 @@ ExtensionBrowserBridge::ExtensionBrowserBridge(BrowserBridgeServer &server,
 {
     if (!m_isRunning)
         m_isRunning = [](const QString &browserId) { return BrowserProcesses::isRunning(browserId); };
+    const auto announce = [this](const BrowserBridgeServer::Extension &extension) {
+        if (!extension.browserId.isEmpty())
+            Q_EMIT extensionsChanged(extension.browserId);
+    };
+    connect(&m_server, &BrowserBridgeServer::extensionConnected, this, announce);
+    connect(&m_server, &BrowserBridgeServer::extensionDisconnected, this, announce);
 }
 
 bool ExtensionBrowserBridge::start()

@@ -71,7 +71,8 @@ struct X11Workspace::Private {
     QTimer *noFocus = nullptr;
     // Windows hide() iconified, with the request that did it: only these are shown again.
     QHash<xcb_window_t, uint32_t> hiddenByUs;
-    bool activeChanged = false; // _NET_ACTIVE_WINDOW changed since it was last followed
+    bool activeChanged = false;  // _NET_ACTIVE_WINDOW changed since it was last followed
+    bool clientsChanged = false; // _NET_CLIENT_LIST changed since it was last reported
     bool drainScheduled = false;
     const qint64 ownPid = qint64(::getpid());
 
@@ -277,9 +278,10 @@ struct X11Workspace::Private {
                 const auto *property = reinterpret_cast<xcb_property_notify_event_t *>(event);
                 if (property->window != root)
                     continue;
-                if (property->atom == ewmh._NET_CLIENT_LIST)
+                if (property->atom == ewmh._NET_CLIENT_LIST) {
                     pruneWindows();
-                else if (property->atom == ewmh._NET_ACTIVE_WINDOW)
+                    clientsChanged = true;
+                } else if (property->atom == ewmh._NET_ACTIVE_WINDOW)
                     activeChanged = true;
             }
         }
@@ -396,6 +398,8 @@ void X11Workspace::readEvents()
     d->takeEvents();
     if (std::exchange(d->activeChanged, false))
         followActiveWindow();
+    if (std::exchange(d->clientsChanged, false))
+        Q_EMIT applicationsChanged();
     if (xcb_connection_has_error(d->conn) && !d->lost) {
         d->lost = true;
         d->notifier->setEnabled(false);

@@ -1,0 +1,269 @@
+#include "WindowScenes.h"
+
+#include "blocking/SiteBlocker.h"
+#include "blocking/SupportedBrowser.h"
+#include "platform/fake/FakePlatform.h"
+#include "sessions/ModeStore.h"
+#include "sessions/PreferencesStore.h"
+#include "sessions/SessionManager.h"
+#include "sessions/VerdaleRouting.h"
+#include "shell/AppModel.h"
+#include "views/MainWindow.h"
+#include "views/MainWindowController.h"
+#include "views/SettingsView.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QScrollArea>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace stillwick::screenshots {
+namespace {
+
+// A hub of the real services over fake seams in a home of its own (history, settings and the
+// app's data folder), the clock fixed. The page owns it and drops its views before it.
+class WindowHubPage : public QWidget {
+public:
+    explicit WindowHubPage(const QDateTime &now)
+        : m_previousDataHome(qgetenv("XDG_DATA_HOME")), m_fakes(m_home.path() + QStringLiteral("/config"))
+    {
+        qputenv("XDG_DATA_HOME", QDir(m_home.path()).filePath(QStringLiteral("data")).toLocal8Bit());
+        m_fakes.clock.setNow(now);
+        hub = std::make_unique<AppModel>(m_fakes.seams());
+        hub->preferences().setTimeZone(QTimeZone::utc());
+        hub->preferences().setPresetDurations({15, 25, 45, 60});
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+    }
+    ~WindowHubPage() override
+    {
+        // The views read the hub while they go.
+        controller.reset();
+        qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
+        hub.reset();
+        qputenv("XDG_DATA_HOME", m_previousDataHome);
+    }
+
+    QString home() const { return m_home.path(); }
+    // The modes, and the planner's rules cut to them as deleting the others would leave them.
+    void setModes(const QList<FocusMode> &modes)
+    {
+        hub->modes().setModes(modes);
+        QSet<QUuid> ids;
+        for (const FocusMode &mode : modes)
+            ids.insert(mode.id);
+        hub->preferences().setVerdaleRouting(hub->preferences().verdaleRouting().pruningModes(ids));
+    }
+    FakePlatform &fakes() { return m_fakes; }
+    // Lets the hub's and the fakes' queued answers arrive.
+    static void settle()
+    {
+        for (int i = 0; i < 10; ++i)
+            QCoreApplication::processEvents();
+    }
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_previousDataHome;
+    FakePlatform m_fakes;
+
+public:
+    std::unique_ptr<AppModel> hub;
+    std::unique_ptr<MainWindowController> controller;
+};
+
+QList<FocusMode> windowModes(bool longName)
+{
+    QList<FocusMode> modes = everydayModes();
+    if (longName)
+        modes[0].name = QStringLiteral("Deep work on the quarterly planning document before the review");
+    return modes;
+}
+
+// ---- Settings ------------------------------------------------------------------------------
+
+// The Settings screen as tall as its form, so a picture shows every row of what it holds.
+class SettingsPicture : public WindowHubPage {
+public:
+    using WindowHubPage::WindowHubPage;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        const auto *scroll = findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
+        return scroll && scroll->widget() ? scroll->widget()->heightForWidth(width) : 600;
+    }
+    QSize sizeHint() const override { return {680, heightForWidth(680)}; }
+};
+
+// Leaves only the named section (with its footer) on the form.
+void showOnlySection(SettingsView &view, const QString &section)
+{
+    const auto *scroll = view.findChild<QScrollArea *>(QStringLiteral("settingsScroll"));
+    for (QWidget *part : scroll->widget()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        const bool keeps = part->objectName() == section || part->findChild<QGroupBox *>(section) != nullptr;
+        part->setVisible(keeps);
+    }
+}
+
+void setUpBrowsers(WindowHubPage &page)
+{
+    FakePlatform &fakes = page.fakes();
+    // Chrome with the extension, Firefox without it, Chromium never checked.
+    for (const auto &[id, name] : {std::pair{QStringLiteral("google-chrome"), QStringLiteral("Chrome")},
+                                   std::pair{QStringLiteral("firefox"), QStringLiteral("Firefox")},
+                                   std::pair{QStringLiteral("chromium"), QStringLiteral("Chromium")}})
+        fakes.workspace.launch(id, name);
+    fakes.browserBridge.openTab(QStringLiteral("google-chrome"), QStringLiteral("https://example.org/"));
+    fakes.browserBridge.setRunning(QStringLiteral("firefox"), true);
+    fakes.browserBridge.setConnected(QStringLiteral("firefox"), false);
+    for (const QString &id : {QStringLiteral("google-chrome"), QStringLiteral("firefox")}) {
+        if (const std::optional<SupportedBrowser> browser = SupportedBrowser::browser(id))
+            (void)page.hub->siteBlocker().probeAccess(*browser);
+    }
+    WindowHubPage::settle();
+}
+
+void setUpRouting(AppModel &hub, const QList<FocusMode> &modes)
+{
+    VerdaleTask report;
+    report.id = QStringLiteral("t1");
+    report.title = QStringLiteral("Write the report");
+    report.categoryID = QStringLiteral("garden-club");
+    VerdaleTask call = report;
+    call.id = QStringLiteral("t2");
+    call.title = QStringLiteral("Call the printer");
+    hub.setVerdaleTasks({report, call});
+    VerdaleRouting routing = hub.preferences().verdaleRouting();
+    routing.minimumMinutes = 10;
+    routing.maximumMinutes = 90;
+    routing.setModeForCategory(modes.at(1).id, QStringLiteral("work"));
+    routing.setModeForCategory(modes.at(2).id, QStringLiteral("garden-club"));
+    routing.habitModeID = modes.at(4).id;
+    routing.fallbackModeID = modes.at(2).id;
+    routing.taskModeIDs = {{QStringLiteral("t1"), modes.at(0).id}, {QStringLiteral("t2"), modes.at(1).id}};
+    hub.preferences().setVerdaleRouting(routing);
+}
+
+// States: "full" (the whole form as a new user sees it), "loop", "sounds", "alerts" (the
+// notification service answering), "alerts-unavailable" (no service; its settings panel can be
+// opened), "alerts-nopanel" (no service, no panel), "alerts-browsers" (three running
+// browsers: with the extension, without it, never checked), "routing" (categories with rules,
+// a habit and fallback mode, two task exceptions), "data", "data-saved", "data-failed".
+QWidget *settingsScreen(const QString &state, Context &context)
+{
+    auto *page = new SettingsPicture(context.now());
+    AppModel &hub = *page->hub;
+    const QList<FocusMode> modes = windowModes(false);
+    page->setModes(modes);
+    FakeNotifications &notifications = page->fakes().notifications;
+    notifications.setSettingsKnown(state != QLatin1String("alerts-nopanel"));
+    if (state.startsWith(QLatin1String("alerts-")) && state != QLatin1String("alerts-browsers"))
+        notifications.setCanConnect(false);
+    hub.notifications().refreshAuthorization();
+    if (state == QLatin1String("loop")) {
+        CycleSettings loop = hub.preferences().cycle();
+        loop.isEnabled = true;
+        loop.focusModeID = modes.at(0).id;
+        loop.breakModeID = modes.at(3).id;
+        loop.focusMinutes = 50;
+        hub.preferences().setCycle(loop);
+    }
+    if (state == QLatin1String("alerts-browsers"))
+        setUpBrowsers(*page);
+    if (state == QLatin1String("routing"))
+        setUpRouting(hub, modes);
+    if (state.startsWith(QLatin1String("data"))) {
+        hub.startSession(modes.at(2), 25 * 60);
+        page->fakes().clock.advance(25 * 60);
+        hub.sessions().end(true);
+    }
+    WindowHubPage::settle();
+
+    auto *view = new SettingsView(hub);
+    // The extension's folder, as an installed app keeps it beside its data.
+    view->model().dataFolder = QStringLiteral(STILLWICK_SOURCE_DIR);
+    if (state == QLatin1String("data-saved"))
+        view->model().exportTo(HistoryExporter::Format::csv,
+                               QDir(page->home()).filePath(QStringLiteral("stillwick-history.csv")));
+    if (state == QLatin1String("data-failed") && hub.storeURL())
+        view->model().exportTo(HistoryExporter::Format::json, *hub.storeURL());
+    page->layout()->addWidget(view);
+
+    const QString section = state.section(QLatin1Char('-'), 0, 0);
+    if (section != QLatin1String("full"))
+        showOnlySection(*view, section + QStringLiteral("Section"));
+    return page;
+}
+
+// ---- The main window -------------------------------------------------------------------------
+
+// "<screen>-<session>": the sidebar on that screen; the session bar over it with no session
+// ("idle"), one running ten minutes in ("running"), paused ("paused"), running for a planner
+// task ("link"), or running a mode with a very long name for a task ("longname").
+QWidget *mainWindowScreen(const QString &state, Context &context)
+{
+    auto *page = new WindowHubPage(context.now());
+    AppModel &hub = *page->hub;
+    const QString screen = state.section(QLatin1Char('-'), 0, 0);
+    const QString session = state.section(QLatin1Char('-'), 1);
+    const QList<FocusMode> modes = windowModes(session == QLatin1String("longname"));
+    page->setModes(modes);
+    if (session != QLatin1String("idle")) {
+        std::optional<SessionLink> link;
+        if (session == QLatin1String("link") || session == QLatin1String("longname")) {
+            SessionLink task;
+            task.id = QUuid(0x11a4c000, 0, 0x4000, 0xa0, 0, 0, 0, 0, 0, 0, 1);
+            task.kind = LinkKind::task;
+            task.taskID = QStringLiteral("t1");
+            task.title = QStringLiteral("Write the quarterly report for the garden club");
+            task.startedAt = context.now();
+            link = task;
+        }
+        hub.startSession(modes.at(0), modes.at(0).defaultMinutes * 60.0, link);
+        page->fakes().clock.advance(10 * 60 + 1);
+        if (session == QLatin1String("paused"))
+            hub.sessions().pause(PauseReason::user);
+    }
+    (void)page->fakes().defaults->set(QString::fromLatin1(MainWindowScreen::key), screen);
+    page->controller = std::make_unique<MainWindowController>(hub);
+    page->controller->show();
+    MainWindow *window = page->controller->window();
+    window->setParent(page);
+    page->layout()->addWidget(window);
+    window->show();
+    WindowHubPage::settle();
+    return page;
+}
+
+} // namespace
+
+QList<Screen> windowScreens()
+{
+    return {
+        {QStringLiteral("settings"), &settingsScreen},
+        {QStringLiteral("main-window"), &mainWindowScreen},
+    };
+}
+
+QList<Scenario> windowScenarios()
+{
+    // The main window's detail column at the window's default size; height 0 takes the form's.
+    const QSize settings(680, 0);
+    const QSize window(900, 620);
+    QList<Scenario> list;
+    for (const char *state : {"full", "loop", "sounds", "alerts", "alerts-unavailable", "alerts-nopanel",
+                              "alerts-browsers", "routing", "data", "data-saved", "data-failed"})
+        list.append({QStringLiteral("settings"), QString::fromLatin1(state), settings});
+    for (const char *state : {"timer-idle", "timer-running", "timer-paused", "timer-link", "modes-longname",
+                              "settings-running", "stats-paused", "history-link", "diagnostics-idle"})
+        list.append({QStringLiteral("main-window"), QString::fromLatin1(state), window});
+    return list;
+}
+
+} // namespace stillwick::screenshots
