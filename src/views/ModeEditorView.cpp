@@ -4,6 +4,7 @@
 #include "FormParts.h"
 #include "SymbolProvider.h"
 
+#include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,9 +18,11 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 namespace stillwick {
 namespace {
@@ -63,9 +66,34 @@ QWidget *labelledLine(QLabel **info, const QString &text)
 
 void setTextKeepingCursor(QLineEdit *field, const QString &text)
 {
-    if (field->text() != text)
-        field->setText(text);
+    if (field->text() == text)
+        return;
+    field->setText(text);
+    // A text put there for the user to read starts at its beginning, not scrolled to its end.
+    if (!field->hasFocus())
+        field->setCursorPosition(0);
 }
+
+// A row that scrolls along its width only. A plain mouse wheel has no other way to go, so it
+// moves the row; at either end the wheel goes on to the page around it.
+class SidewaysScrollArea : public QScrollArea {
+protected:
+    void wheelEvent(QWheelEvent *event) override
+    {
+        const QPoint delta = event->angleDelta();
+        if (delta.x() != 0 || delta.y() == 0) {
+            QScrollArea::wheelEvent(event);
+            return;
+        }
+        QScrollBar *bar = horizontalScrollBar();
+        const int before = bar->value();
+        bar->setValue(before - delta.y() * bar->singleStep() * QApplication::wheelScrollLines() / 120);
+        if (bar->value() == before)
+            event->ignore();
+        else
+            event->accept();
+    }
+};
 
 } // namespace
 
@@ -229,7 +257,7 @@ QWidget *ModeEditorView::modeSection()
     tintLine->addStretch(1);
     form->addRow(colourText, tints);
 
-    auto *symbolScroll = new QScrollArea;
+    auto *symbolScroll = new SidewaysScrollArea;
     symbolScroll->setObjectName(QStringLiteral("symbolRow"));
     symbolScroll->setFrameShape(QFrame::NoFrame);
     symbolScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

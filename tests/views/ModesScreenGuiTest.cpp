@@ -16,11 +16,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
+#include <QWheelEvent>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -213,6 +217,46 @@ TEST_F(ModesScreenTest, DraggingTheFirstRowBelowTheLastMovesItToTheEnd)
     QCoreApplication::sendEvent(rows, &up);
     settle();
     EXPECT_EQ(names(onDisk()), (QStringList{"Study", "Work", "Break"}));
+}
+
+// A long name opens at its beginning; the icon row's 24 symbols overflow the sheet, and a plain
+// mouse wheel runs along the row to the last one, then lets the page have it.
+TEST_F(ModesScreenTest, EditorShowsALongNameFromItsStartAndTheWheelRunsAlongTheIconRow)
+{
+    FocusMode long_ = work;
+    long_.name = QStringLiteral("Deep work on the quarterly planning document before the review");
+    ModeEditorView editor(long_, nullptr);
+    editor.resize(520, 560);
+    editor.show();
+    settle();
+    EXPECT_EQ(control<QLineEdit>(&editor, QStringLiteral("nameField"))->cursorPosition(), 0);
+
+    auto *row = control<QScrollArea>(&editor, QStringLiteral("symbolRow"));
+    ASSERT_NE(row, nullptr);
+    QScrollBar *along = row->horizontalScrollBar();
+    ASSERT_GT(along->maximum(), 0) << "the symbols fit; nothing to scroll";
+    const auto wheel = [&](int dy) {
+        const QPointF at(row->viewport()->width() / 2.0, row->viewport()->height() / 2.0);
+        QWheelEvent event(at, row->viewport()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(row->viewport(), &event);
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(wheel(-120));
+    EXPECT_GT(along->value(), 0);
+    for (int i = 0; i < 50 && along->value() < along->maximum(); ++i)
+        wheel(-120);
+    ASSERT_EQ(along->value(), along->maximum());
+    QWidget *last = control<QWidget>(&editor, QStringLiteral("symbol/") + ModeEditorModel::symbols().last());
+    ASSERT_NE(last, nullptr);
+    const QRect shown(last->mapTo(row->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(row->viewport()->rect().contains(shown)) << shown.x() << " " << row->viewport()->width();
+
+    // At the end the row lets the wheel go, so the desktop's wheel event moves on to the sheet.
+    EXPECT_FALSE(wheel(-120));
+    EXPECT_EQ(along->value(), along->maximum());
+    EXPECT_TRUE(wheel(120));
+    EXPECT_LT(along->value(), along->maximum());
 }
 
 TEST_F(ModesScreenTest, PickerTicksInstalledAppsIntoTheEditorsList)

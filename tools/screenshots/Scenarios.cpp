@@ -229,8 +229,11 @@ QWidget *modeEditorScreen(const QString &state, Context &)
     FocusMode mode = everydayModes().at(0);
     if (state == QLatin1String("new"))
         mode = ModesListModel::newModeTemplate();
+    if (state == QLatin1String("longname"))
+        mode.name = QStringLiteral("Deep work on the quarterly planning document before the review");
     auto *editor = new ModeEditorView(mode, nullptr);
-    if (state == QLatin1String("sites")) {
+    // "websites": the same, tall enough to show the entries' hints at the bottom of the sheet.
+    if (state == QLatin1String("sites") || state == QLatin1String("websites")) {
         editor->model().setSiteEntry(QStringLiteral("https://News.Example.org/today"));
         editor->model().addSite();
         editor->model().setSiteEntry(QStringLiteral("word"));
@@ -459,6 +462,8 @@ QList<Scenario> scenarios()
         {QStringLiteral("mode-editor"), QStringLiteral("new"), QSize(520, 560)},
         {QStringLiteral("mode-editor"), QStringLiteral("blocklist"), QSize(520, 560)},
         {QStringLiteral("mode-editor"), QStringLiteral("sites"), QSize(520, 560)},
+        {QStringLiteral("mode-editor"), QStringLiteral("longname"), QSize(520, 560)},
+        {QStringLiteral("mode-editor"), QStringLiteral("websites"), QSize(520, 1040)},
         {QStringLiteral("app-picker"), QStringLiteral("extras"), QSize(520, 520)},
         {QStringLiteral("stats"), QStringLiteral("empty"), detail},
         {QStringLiteral("stats"), QStringLiteral("full"), tallDetail},

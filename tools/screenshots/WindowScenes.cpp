@@ -174,8 +174,6 @@ QWidget *settingsScreen(const QString &state, Context &context)
         loop.focusMinutes = 50;
         hub.preferences().setCycle(loop);
     }
-    if (state == QLatin1String("alerts-browsers"))
-        setUpBrowsers(*page);
     if (state == QLatin1String("routing"))
         setUpRouting(hub, modes);
     if (state.startsWith(QLatin1String("data"))) {
@@ -188,6 +186,9 @@ QWidget *settingsScreen(const QString &state, Context &context)
     auto *view = new SettingsView(hub);
     // The extension's folder, as an installed app keeps it beside its data.
     view->model().dataFolder = QStringLiteral(STILLWICK_SOURCE_DIR);
+    // Started after the screen is up: the lines follow the browsers as they come.
+    if (state == QLatin1String("alerts-browsers"))
+        setUpBrowsers(*page);
     if (state == QLatin1String("data-saved"))
         view->model().exportTo(HistoryExporter::Format::csv,
                                QDir(page->home()).filePath(QStringLiteral("stillwick-history.csv")));
