@@ -4,13 +4,46 @@
 #include "SymbolProvider.h"
 #include "Theme.h"
 
+#include <QApplication>
+#include <QPainter>
+#include <QStyledItemDelegate>
+
 namespace stillwick {
+namespace {
+
+// Paints a selected row as one even band of the highlight with its symbol and title in the
+// highlighted text's colour; left to the style, the symbol's part is flat and the rest a
+// gradient, a square behind the symbol.
+class SidebarDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        if (item.state & QStyle::State_Selected) {
+            painter->fillRect(item.rect, item.palette.brush(QPalette::Highlight));
+            // The focus frame over the title would tint part of the band.
+            item.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+            item.palette.setColor(QPalette::Text, item.palette.color(QPalette::HighlightedText));
+            const QVariant selected = index.data(MainWindowSidebar::selectedIconRole);
+            if (selected.canConvert<QIcon>())
+                item.icon = selected.value<QIcon>();
+        }
+        const QStyle *style = item.widget ? item.widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+    }
+};
+
+} // namespace
 
 MainWindowSidebar::MainWindowSidebar(MainWindow &window, QWidget *parent)
     : QListView(parent), m_window(window)
 {
     setObjectName(QStringLiteral("sidebar"));
     setModel(&m_items);
+    setItemDelegate(new SidebarDelegate(this));
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setFrameShape(QFrame::NoFrame);
@@ -59,17 +92,20 @@ void MainWindowSidebar::rebuild()
             const QString symbol = MainWindowScreen::symbolName(screen);
             // On the highlighted row the accent would vanish into the highlight.
             QIcon icon;
+            QIcon selectedIcon;
             for (qreal ratio : {1.0, 2.0}) {
                 icon.addPixmap(
                     SymbolProvider::pixmap(symbol, 16, Theme::color(ColorRole::accent, palette()), ratio),
                     QIcon::Normal);
-                icon.addPixmap(
-                    SymbolProvider::pixmap(symbol, 16, palette().color(QPalette::HighlightedText), ratio),
-                    QIcon::Selected);
+                const QPixmap onHighlight =
+                    SymbolProvider::pixmap(symbol, 16, palette().color(QPalette::HighlightedText), ratio);
+                icon.addPixmap(onHighlight, QIcon::Selected);
+                selectedIcon.addPixmap(onHighlight, QIcon::Normal);
             }
             auto *item = new QStandardItem(icon, MainWindowScreen::title(screen));
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             item->setData(int(screen), screenRole);
+            item->setData(selectedIcon, selectedIconRole);
             item->setData(MainWindowScreen::rawValue(screen), Qt::AccessibleDescriptionRole);
             item->setSizeHint(QSize(0, rowHeight));
             m_items.appendRow(item);

@@ -15,7 +15,10 @@ class MainWindow;
 class MainWindowSidebar : public QListView {
     Q_OBJECT
 public:
-    enum Role { screenRole = Qt::UserRole + 1 };
+    enum Role {
+        screenRole = Qt::UserRole + 1,
+        selectedIconRole, // the symbol in the highlighted text's colour
+    };
 
     static constexpr int minimumWidth = 170;
     static constexpr int idealWidth = 190;

@@ -94,6 +94,15 @@ TEST_F(MainWindowSidebarTest, SidebarListsTheWindowsScreensAndAClickIsStored)
         EXPECT_LE(shown.right(), sidebar->width() - 8) << row;
     }
 
+    // The selected row is one band of colour, under its symbol as beside its title.
+    {
+        const QRect selected = sidebar->visualRect(sidebar->currentIndex());
+        const QImage picture = sidebar->viewport()->grab().toImage();
+        const int y = selected.top() + 2;
+        EXPECT_EQ(picture.pixelColor(selected.left() + 2, y), picture.pixelColor(selected.right() - 2, y));
+        EXPECT_EQ(picture.pixelColor(selected.left() + 2, y), sidebar->palette().color(QPalette::Highlight));
+    }
+
     clickRow(sidebar, sidebar->indexOf(Screen::settings).row());
     EXPECT_EQ(hub->platform().defaults->stringValue(screenKey()),
               std::optional<QString>(QStringLiteral("settings")));

@@ -240,6 +240,11 @@ QWidget *modeEditorScreen(const QString &state, Context &)
         editor->model().setManualBundleID(QStringLiteral("kate"));
     }
     editor->setWindowFlags(Qt::Widget);
+    // The sheet has a fixed size; the tall picture lets it grow to show every section.
+    if (state == QLatin1String("websites")) {
+        editor->setMinimumSize(0, 0);
+        editor->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
     return editor;
 }
 
@@ -463,7 +468,7 @@ QList<Scenario> scenarios()
         {QStringLiteral("mode-editor"), QStringLiteral("blocklist"), QSize(520, 560)},
         {QStringLiteral("mode-editor"), QStringLiteral("sites"), QSize(520, 560)},
         {QStringLiteral("mode-editor"), QStringLiteral("longname"), QSize(520, 560)},
-        {QStringLiteral("mode-editor"), QStringLiteral("websites"), QSize(520, 1040)},
+        {QStringLiteral("mode-editor"), QStringLiteral("websites"), QSize(520, 940)},
         {QStringLiteral("app-picker"), QStringLiteral("extras"), QSize(520, 520)},
         {QStringLiteral("stats"), QStringLiteral("empty"), detail},
         {QStringLiteral("stats"), QStringLiteral("full"), tallDetail},

@@ -1,7 +1,5 @@
 #include "WindowScenes.h"
 
-#include "blocking/SiteBlocker.h"
-#include "blocking/SupportedBrowser.h"
 #include "platform/fake/FakePlatform.h"
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
@@ -111,21 +109,19 @@ void showOnlySection(SettingsView &view, const QString &section)
     }
 }
 
-void setUpBrowsers(WindowHubPage &page)
+// Chrome with the extension and Firefox without it, both checked from the screen; Chromium
+// started afterwards, never checked.
+void setUpBrowsers(WindowHubPage &page, SettingsModel &model)
 {
     FakePlatform &fakes = page.fakes();
-    // Chrome with the extension, Firefox without it, Chromium never checked.
-    for (const auto &[id, name] : {std::pair{QStringLiteral("google-chrome"), QStringLiteral("Chrome")},
-                                   std::pair{QStringLiteral("firefox"), QStringLiteral("Firefox")},
-                                   std::pair{QStringLiteral("chromium"), QStringLiteral("Chromium")}})
-        fakes.workspace.launch(id, name);
+    fakes.workspace.launch(QStringLiteral("google-chrome"), QStringLiteral("Chrome"));
+    fakes.workspace.launch(QStringLiteral("firefox"), QStringLiteral("Firefox"));
     fakes.browserBridge.openTab(QStringLiteral("google-chrome"), QStringLiteral("https://example.org/"));
     fakes.browserBridge.setRunning(QStringLiteral("firefox"), true);
     fakes.browserBridge.setConnected(QStringLiteral("firefox"), false);
-    for (const QString &id : {QStringLiteral("google-chrome"), QStringLiteral("firefox")}) {
-        if (const std::optional<SupportedBrowser> browser = SupportedBrowser::browser(id))
-            (void)page.hub->siteBlocker().probeAccess(*browser);
-    }
+    model.checkBrowserAccess();
+    WindowHubPage::settle();
+    fakes.workspace.launch(QStringLiteral("chromium"), QStringLiteral("Chromium"));
     WindowHubPage::settle();
 }
 
@@ -188,7 +184,7 @@ QWidget *settingsScreen(const QString &state, Context &context)
     view->model().dataFolder = QStringLiteral(STILLWICK_SOURCE_DIR);
     // Started after the screen is up: the lines follow the browsers as they come.
     if (state == QLatin1String("alerts-browsers"))
-        setUpBrowsers(*page);
+        setUpBrowsers(*page, view->model());
     if (state == QLatin1String("data-saved"))
         view->model().exportTo(HistoryExporter::Format::csv,
                                QDir(page->home()).filePath(QStringLiteral("stillwick-history.csv")));

@@ -69,6 +69,9 @@ int renderScale(int scale, const QString &out, const QString &only)
                 content->setGeometry(0, 0, width, content->sizeHint().height());
                 QApplication::processEvents();
             }
+            // What the last pass queued (a scroll area's page fitting itself to a viewport that
+            // lost its scroll bar) is done before the picture.
+            QApplication::processEvents();
             const QString path = out + QLatin1Char('/') + fileName(scenario, dark, scale);
             if (!backdrop.grab().save(path)) {
                 std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
