@@ -18,14 +18,15 @@ CountdownTransition::CountdownTransition(QObject *parent)
     });
 }
 
-void CountdownTransition::setText(const QString &text)
+void CountdownTransition::setText(const QString &text, bool roll)
 {
     if (text == m_text)
         return;
     const bool first = m_text.isEmpty();
     m_previous = m_text;
     m_text = text;
-    if (first) {
+    if (first || !roll) {
+        m_animation->stop();
         m_progress = 1;
         if (onFrame)
             onFrame();

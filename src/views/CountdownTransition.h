@@ -23,7 +23,7 @@ public:
     std::function<void()> onFrame;
 
     // Shows `text`, rolling from the previous one when animations are on.
-    void setText(const QString &text);
+    void setText(const QString &text, bool roll = true);
     QString text() const { return m_text; }
     bool isRolling() const;
 

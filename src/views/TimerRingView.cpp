@@ -64,9 +64,12 @@ void TimerRingView::render(const TimerRingState &state)
 
     setFixedSize(sizeHint());
     setAccessibleName(TimerRing::accessibleName(state.caption, state.countdown));
-    m_countdown->setText(state.countdown);
-    if (first || (moves && !isSpringing() &&
-                  std::abs(target - m_shownFraction) * M_PI * state.diameter * devicePixelRatioF() < 1)) {
+    // A ring nobody sees (its window closed) skips the frames: it is drawn as it stands when shown.
+    const bool seen = isVisible();
+    m_countdown->setText(state.countdown, seen);
+    if (first || !seen ||
+        (moves && !isSpringing() &&
+         std::abs(target - m_shownFraction) * M_PI * state.diameter * devicePixelRatioF() < 1)) {
         // A move the eye cannot see (each second's tick of a long session) is not worth half a
         // second of frames.
         m_arc->stop();

@@ -109,6 +109,7 @@ TEST(TimerRingView, TheArcSpringsToANewProgressUnlessMotionIsOff)
     useFixedLook();
     MotionReset reset;
     TimerRingView view;
+    view.show();
     view.render(ring(0.2));
     EXPECT_DOUBLE_EQ(view.shownFraction(), 0.2) << "the first progress is shown at once";
 
@@ -138,6 +139,7 @@ TEST(TimerRingView, AMoveSmallerThanAPixelAlongTheRingIsShownAtOnce)
     ManualAnimationDriver driver;
     Motion::setEnabled(true);
     TimerRingView view;
+    view.show();
     view.render(ring(0.5, false, 210));
     // One second of a 50-minute session: a fifth of a pixel along a 210 px ring.
     view.render(ring(0.5 + 1.0 / 3000, false, 210));
@@ -153,6 +155,33 @@ TEST(TimerRingView, AMoveSmallerThanAPixelAlongTheRingIsShownAtOnce)
     EXPECT_DOUBLE_EQ(view.shownFraction(), moving);
     driver.advanceBy(600);
     EXPECT_DOUBLE_EQ(view.shownFraction(), 0.7 + 1.0 / 3000);
+}
+
+TEST(TimerRingView, AClosedWindowsRingNeitherSpringsNorRollsAndShowsTheLatestWhenOpened)
+{
+    useFixedLook();
+    MotionReset reset;
+    ManualAnimationDriver driver;
+    Motion::setEnabled(true);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    TimerRingView view(&window);
+    window.show();
+    view.render(ring(0.2));
+    window.hide();
+
+    view.render({0.6, QStringLiteral("12:29"), QStringLiteral("Deep work"), ModeTint::purple, false, 132});
+    EXPECT_FALSE(view.isSpringing());
+    EXPECT_DOUBLE_EQ(view.shownFraction(), 0.6);
+    const QImage atOnce = picture(view);
+    driver.advanceBy(150);
+    EXPECT_EQ(picture(view), atOnce) << "no frames of rolling digits while nobody sees them";
+
+    window.show();
+    view.render({0.9, QStringLiteral("12:28"), QStringLiteral("Deep work"), ModeTint::purple, false, 132});
+    EXPECT_TRUE(view.isSpringing()) << "seen again, it moves as before";
+    driver.advanceBy(150);
+    EXPECT_NE(picture(view), atOnce);
 }
 
 TEST(CountdownTransition, ChangedDigitsRollUnlessMotionIsOff)
