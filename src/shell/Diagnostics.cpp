@@ -166,7 +166,10 @@ QCoro::Task<void> Diagnostics::runAll()
 
     add(engineCheck());
     add(historyFileCheck());
-    add(notificationsCheck());
+    const DiagnosticItem notifications = co_await notificationsCheck();
+    if (!self)
+        co_return;
+    add(notifications);
     const QList<DiagnosticItem> browsers = co_await browserChecks();
     if (!self)
         co_return;
@@ -235,10 +238,14 @@ DiagnosticItem Diagnostics::historyFileCheck()
     return {historyTitle, DiagnosticStatus::passed, writable.arg(count).arg(plural(count)), std::nullopt};
 }
 
-DiagnosticItem Diagnostics::notificationsCheck()
+QCoro::Task<DiagnosticItem> Diagnostics::notificationsCheck()
 {
     NotificationService &notifications = m_model.notifications();
-    notifications.refreshAuthorization();
+    // The answer of this run, not of the last one: a notification server comes and goes.
+    QPointer<Diagnostics> self(this);
+    co_await notifications.refreshAuthorizationAndWait();
+    if (!self)
+        co_return DiagnosticItem{};
     // Settings are offered only where this desktop has some we can open.
     const std::optional<DiagnosticFix> fix =
         notifications.hasSystemNotificationSettings()
@@ -246,14 +253,17 @@ DiagnosticItem Diagnostics::notificationsCheck()
             : std::nullopt;
     switch (notifications.authorization()) {
     case NotificationService::Authorization::authorized:
-        return {notificationsTitle, DiagnosticStatus::passed, notificationsAllowed, std::nullopt};
+        co_return DiagnosticItem{notificationsTitle, DiagnosticStatus::passed, notificationsAllowed,
+                                 std::nullopt};
     case NotificationService::Authorization::denied:
     case NotificationService::Authorization::unavailable:
-        return {notificationsTitle, DiagnosticStatus::needsAttention, notificationsNotAllowed, fix};
+        co_return DiagnosticItem{notificationsTitle, DiagnosticStatus::needsAttention,
+                                 notificationsNotAllowed, fix};
     case NotificationService::Authorization::unknown:
         break;
     }
-    return {notificationsTitle, DiagnosticStatus::needsAttention, notificationsNotAsked, fix};
+    co_return DiagnosticItem{notificationsTitle, DiagnosticStatus::needsAttention, notificationsNotAsked,
+                             fix};
 }
 
 QCoro::Task<QList<DiagnosticItem>> Diagnostics::browserChecks()

@@ -97,7 +97,7 @@ Q_SIGNALS:
 private:
     DiagnosticItem engineCheck();
     DiagnosticItem historyFileCheck();
-    DiagnosticItem notificationsCheck();
+    QCoro::Task<DiagnosticItem> notificationsCheck();
     QCoro::Task<QList<DiagnosticItem>> browserChecks();
     QCoro::Task<DiagnosticItem> hidingCheck();
     DiagnosticItem soundCheck();

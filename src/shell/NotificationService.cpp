@@ -96,18 +96,22 @@ void NotificationService::requestAuthorizationIfNeeded()
 
 void NotificationService::refreshAuthorization()
 {
+    (void)refreshAuthorizationAndWait();
+}
+
+QCoro::Task<void> NotificationService::refreshAuthorizationAndWait()
+{
     if (!isAvailable()) {
         setAuthorization(Authorization::unavailable);
-        return;
+        co_return;
     }
-    [](QPointer<NotificationService> self, Notifications *notifications) -> QCoro::Task<void> {
-        const Notifications::Capabilities offered = co_await notifications->capabilities();
-        if (!self)
-            co_return;
-        if (offered.available)
-            self->setActionsSupported(offered.actions);
-        self->setAuthorization(offered.available ? Authorization::authorized : Authorization::unavailable);
-    }(this, &m_notifications);
+    QPointer<NotificationService> self(this);
+    const Notifications::Capabilities offered = co_await m_notifications.capabilities();
+    if (!self)
+        co_return;
+    if (offered.available)
+        setActionsSupported(offered.actions);
+    setAuthorization(offered.available ? Authorization::authorized : Authorization::unavailable);
 }
 
 QString NotificationService::title(const Session &session)

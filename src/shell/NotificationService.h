@@ -7,6 +7,7 @@
 #include <QString>
 #include <functional>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 namespace stillwick {
 
@@ -50,6 +51,9 @@ public:
     void requestAuthorizationIfNeeded();
     // Reads again what the desktop offers.
     void refreshAuthorization();
+    // The same, resuming once the desktop has answered (a notification server may have come or
+    // gone since the last answer).
+    QCoro::Task<void> refreshAuthorizationAndWait();
     // Announces a completed session, or hands it to onFallback.
     void notifySessionEnded(const Session &session);
     // Applies a notice's action: "START_BREAK" asks for a break, "START_ANOTHER" for another

@@ -97,16 +97,23 @@ bool Chromium::start(const QString &firstUrl, const QString &extensionDir, const
               QJsonDocument(hostManifest).toJson());
     m_network.setProxy(QNetworkProxy::NoProxy);
     m_process.setProcessChannelMode(QProcess::MergedChannels);
-    m_process.start(
-        QStringLiteral("/usr/lib/chromium/chromium"),
-        {QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-         QStringLiteral("--no-first-run"), QStringLiteral("--no-default-browser-check"),
-         QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
-         QStringLiteral("--disable-sync"), QStringLiteral("--disable-quic"),
-         QStringLiteral("--user-data-dir=") + m_profile.path(),
-         QStringLiteral("--load-extension=") + extensionDir, QStringLiteral("--remote-debugging-port=0"),
-         QStringLiteral("--host-resolver-rules=MAP blocked.test 127.0.0.1, MAP allowed.test 127.0.0.1"),
-         firstUrl});
+    QStringList arguments{
+        QStringLiteral("--headless=new"),
+        QStringLiteral("--no-sandbox"),
+        QStringLiteral("--disable-gpu"),
+        QStringLiteral("--no-first-run"),
+        QStringLiteral("--no-default-browser-check"),
+        QStringLiteral("--disable-background-networking"),
+        QStringLiteral("--disable-component-update"),
+        QStringLiteral("--disable-sync"),
+        QStringLiteral("--disable-quic"),
+        QStringLiteral("--user-data-dir=") + m_profile.path(),
+        QStringLiteral("--remote-debugging-port=0"),
+        QStringLiteral("--host-resolver-rules=MAP blocked.test 127.0.0.1, MAP allowed.test 127.0.0.1")};
+    if (!extensionDir.isEmpty())
+        arguments.append(QStringLiteral("--load-extension=") + extensionDir);
+    arguments.append(firstUrl);
+    m_process.start(QStringLiteral("/usr/lib/chromium/chromium"), arguments);
     if (!m_process.waitForStarted(startTimeoutMs)) {
         *error = QStringLiteral("chromium did not start: ") + m_process.errorString();
         return false;

@@ -28,9 +28,9 @@ private:
     QStringList m_requested;
 };
 
-// Headless Chromium with our unpacked extension, a temporary profile whose
-// NativeMessagingHosts/ holds our host manifest, and the DevTools HTTP endpoint on 127.0.0.1,
-// through which the test opens, lists and closes tabs.
+// Headless Chromium with our unpacked extension (none when the folder given is empty), a
+// temporary profile whose NativeMessagingHosts/ holds our host manifest, and the DevTools HTTP
+// endpoint on 127.0.0.1, through which the test opens, lists and closes tabs.
 class Chromium {
 public:
     struct Tab {
