@@ -5,6 +5,7 @@
 
 #include "HubTestSupport.h"
 #include "LogCapture.h"
+#include "StandInOverlayWindows.h"
 #include "shell/OverlayPresenter.h"
 #include "shell/OverlayWindows.h"
 #include "views/MainWindow.h"
@@ -17,17 +18,6 @@ using namespace stillwick;
 using namespace stillwick::test;
 
 namespace {
-
-class StandInOverlayWindows final : public OverlayWindows {
-public:
-    void rebuild(const std::function<QWidget *()> &makeContent) override { m_view.reset(makeContent()); }
-    void bringToFront() override {}
-    void tearDown() override { m_view.reset(); }
-    int count() const override { return m_view ? 1 : 0; }
-
-private:
-    std::unique_ptr<QWidget> m_view;
-};
 
 class AppDelegateTest : public ::testing::Test {
 protected:

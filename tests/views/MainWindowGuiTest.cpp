@@ -3,6 +3,7 @@
 // screen read from the preferences, Ctrl+Q, and the activation rule.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "StandInOverlayWindows.h"
 #include "ViewsTestSupport.h"
 #include "platform/Defaults.h"
 #include "shell/OverlayPresenter.h"
@@ -20,18 +21,6 @@ using namespace stillwick;
 using namespace stillwick::test;
 
 namespace {
-
-// Overlay windows that count as up without drawing anything.
-class StandInOverlayWindows final : public OverlayWindows {
-public:
-    void rebuild(const std::function<QWidget *()> &makeContent) override { m_view.reset(makeContent()); }
-    void bringToFront() override {}
-    void tearDown() override { m_view.reset(); }
-    int count() const override { return m_view ? 1 : 0; }
-
-private:
-    std::unique_ptr<QWidget> m_view;
-};
 
 class MainWindowTest : public ::testing::Test {
 protected:
