@@ -289,6 +289,8 @@ TEST_F(MonitorFixture, CoolDownHidesAgainSilentlyAndLogsAgainAfter30Seconds)
     startSession(mode(AppRule::blockList, {chat}));
     workspace.activate(chat);
     EXPECT_EQ(distractions().size(), 1);
+    clock.advance(1);
+    EXPECT_EQ(banner.shown.size(), 3) << "the first hide of the next session is announced";
 }
 
 TEST_F(MonitorFixture, ComingBackInsideTheGracePeriodStartsItAgainAndLoggingHasItsCoolDown)

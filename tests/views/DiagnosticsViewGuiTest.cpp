@@ -111,6 +111,8 @@ TEST_F(DiagnosticsViewTest, ARunFillsTheRowsThenTheCopyGoesToTheClipboard)
     copy->click(); // a second press keeps "Copied" only until 2 s after the first
     hub.advance(0.5);
     EXPECT_EQ(copy->text(), QStringLiteral("Copy report"));
+    hub.advance(1.5); // the second press's reset ends on a cleared label and leaves it so
+    EXPECT_EQ(copy->text(), QStringLiteral("Copy report"));
     test::waitUntil([&] { return !hub->installedApps().isLoading(); });
 }
 
