@@ -167,6 +167,14 @@ QCoro::Task<void> VerdalePresence::register_()
     }
 }
 
+void VerdalePresence::forgetRegistration()
+{
+    if (!m_isRegistered)
+        return;
+    m_isRegistered = false;
+    Q_EMIT isRegisteredChanged();
+}
+
 QCoro::Task<void> VerdalePresence::refreshOthers()
 {
     if (!canReachPlanner()) {

@@ -54,6 +54,8 @@ public:
     // Registers this device once per run (a failure is only logged), then deletes the live
     // record that a delete failing before the last quit may have left, unless a session runs.
     QCoro::Task<void> register_();
+    // The next account registers this device anew (at sign-out).
+    void forgetRegistration();
     QCoro::Task<void> refreshOthers();
     // Called after every saved change of the session engine.
     void sessionDidChange();

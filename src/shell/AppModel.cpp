@@ -133,6 +133,8 @@ AppModel::AppModel(PlatformSeams platform, QObject *parent)
                                                           *m_preferences, clock, defaults);
     m_diagnostics = std::make_unique<Diagnostics>(*this);
     watchForActivity();
+    // A sign-in while the app runs: this device and the poll follow the new account.
+    connect(m_verdaleAuth.get(), &VerdaleAuth::signedInChanged, this, &AppModel::handleSignedInChanged);
     startupTask();
 }
 
@@ -611,86 +613,6 @@ bool AppModel::isSignedIn() const
     return m_verdaleAuth->isSignedIn();
 }
 
-QCoro::Task<void> AppModel::refreshVerdale(bool force)
-{
-    if (!isSignedIn()) {
-        if (!m_verdaleTasks.isEmpty()) {
-            m_verdaleTasks.clear();
-            Q_EMIT verdaleTasksChanged();
-        }
-        if (!m_verdaleHabits.isEmpty()) {
-            m_verdaleHabits.clear();
-            Q_EMIT verdaleHabitsChanged();
-        }
-        if (!m_verdaleCategories.isEmpty()) {
-            m_verdaleCategories.clear();
-            Q_EMIT verdaleCategoriesChanged();
-        }
-        m_verdaleCategoriesFetchedAt.reset();
-        co_return;
-    }
-    const QDateTime now = m_platform.clock.now();
-    // A clock set back counts as within the throttle.
-    if (!force && m_verdaleRefreshedAt && m_verdaleRefreshedAt->msecsTo(now) < verdaleRefreshThrottle * 1000)
-        co_return;
-    if (m_isLoadingVerdale)
-        co_return;
-    QPointer<AppModel> self(this);
-    setVerdaleLoading(true);
-    setVerdaleLoadError(std::nullopt);
-    const QTimeZone zone = m_preferences->timeZone();
-    // Both fetches are under way at once; a failed task fetch still waits for the habits' end.
-    QCoro::Task<QList<VerdaleTask>> tasks = m_verdale->tasks(now, zone);
-    QCoro::Task<QList<VerdaleHabit>> habits = m_verdale->habits(now, zone);
-    std::optional<QString> failure;
-    try {
-        QList<VerdaleTask> fetched = co_await std::move(tasks);
-        if (!self)
-            co_return;
-        m_verdaleTasks = fetched;
-        Q_EMIT verdaleTasksChanged();
-    } catch (const PlannerError &error) {
-        failure = error.message();
-    }
-    try {
-        QList<VerdaleHabit> fetched = co_await std::move(habits);
-        if (!self)
-            co_return;
-        if (!failure) {
-            m_verdaleHabits = fetched;
-            Q_EMIT verdaleHabitsChanged();
-        }
-    } catch (const PlannerError &error) {
-        if (!failure)
-            failure = error.message();
-    }
-    if (!self)
-        co_return;
-    if (failure) {
-        setVerdaleLoadError(failure);
-    } else {
-        m_verdaleRefreshedAt = m_platform.clock.now();
-        Q_EMIT verdaleRefreshedAtChanged();
-    }
-    setVerdaleLoading(false);
-}
-
-void AppModel::setVerdaleLoading(bool loading)
-{
-    if (m_isLoadingVerdale == loading)
-        return;
-    m_isLoadingVerdale = loading;
-    Q_EMIT isLoadingVerdaleChanged();
-}
-
-void AppModel::setVerdaleLoadError(const std::optional<QString> &error)
-{
-    if (m_verdaleLoadError == error)
-        return;
-    m_verdaleLoadError = error;
-    Q_EMIT verdaleLoadErrorChanged();
-}
-
 void AppModel::pushToVerdale(const Session &session)
 {
     if (!isSignedIn())
@@ -705,6 +627,9 @@ void AppModel::pushToVerdale(const Session &session)
         if (!self)
             co_return;
         co_await self->m_verdaleSync->syncPending();
+        if (!self)
+            co_return;
+        co_await self->refreshVerdale(true);
     }(this, habit);
 }
 
@@ -712,16 +637,25 @@ void AppModel::handleActivation()
 {
     // The clock catches up at once: a session that reached its length while the app was
     // inactive completes now.
+    m_applicationActive = true;
     m_sessions->tick(m_platform.clock.now());
     if (!isSignedIn())
         return;
     m_verdaleSync->syncNow();
-    m_verdalePresence->startPolling();
+    [](AppModel *hub) -> QCoro::Task<void> {
+        QPointer<AppModel> self(hub);
+        co_await hub->refreshVerdale(false);
+        if (!self || !self->m_applicationActive || !self->isSignedIn())
+            co_return;
+        self->startVerdaleTicker();
+        self->m_verdalePresence->startPolling();
+    }(this);
 }
 
 void AppModel::handleResignation()
 {
     // Nothing is polled while the app is not in use.
+    m_applicationActive = false;
     if (std::optional<CancelToken> ticker = std::exchange(m_verdaleTicker, std::nullopt))
         ticker->cancel();
     m_verdalePresence->stopPolling();
@@ -799,14 +733,52 @@ void AppModel::handle(const VerdaleDeepLink &link)
         qCInfo(lcApp, "deep link held until sign-in");
         return;
     }
+    acceptFocusLink(*focus);
+}
+
+void AppModel::acceptFocusLink(const VerdaleDeepLink::Focus &focus)
+{
     const std::optional<QString> uid = m_verdaleAuth->uid();
-    if (focus->uid && uid && *focus->uid != *uid) {
+    if (focus.uid && uid && *focus.uid != *uid) {
         setDeepLinkAccountMismatch(m_verdaleAuth->email());
         qCCritical(lcApp, "deep link is for a different Verdale account");
         return;
     }
     setDeepLinkAccountMismatch(std::nullopt);
-    startFromDeepLink(*focus);
+    // Any web page can open a link without an account: it never ends a session unasked.
+    const std::optional<Session> &current = m_sessions->currentSession();
+    if (!focus.uid && current && isActive(current->status)) {
+        setDeepLinkAwaitingConfirmation(focus);
+        qCInfo(lcApp, "deep link waits for the user before it replaces the running session");
+        return;
+    }
+    startFromDeepLink(focus);
+}
+
+void AppModel::confirmDeepLink()
+{
+    const std::optional<VerdaleDeepLink::Focus> focus = m_deepLinkAwaitingConfirmation;
+    setDeepLinkAwaitingConfirmation(std::nullopt);
+    if (focus)
+        startFromDeepLink(*focus);
+}
+
+void AppModel::declineDeepLink()
+{
+    setDeepLinkAwaitingConfirmation(std::nullopt);
+}
+
+void AppModel::dismissDeepLinkMismatch()
+{
+    setDeepLinkAccountMismatch(std::nullopt);
+}
+
+void AppModel::setDeepLinkAwaitingConfirmation(const std::optional<VerdaleDeepLink::Focus> &focus)
+{
+    if (m_deepLinkAwaitingConfirmation == focus)
+        return;
+    m_deepLinkAwaitingConfirmation = focus;
+    Q_EMIT deepLinkAwaitingConfirmationChanged();
 }
 
 void AppModel::replayPendingDeepLink()
@@ -815,15 +787,21 @@ void AppModel::replayPendingDeepLink()
         return;
     const VerdaleDeepLink::Focus focus = *m_pendingDeepLink;
     setPendingDeepLink(std::nullopt);
-    startFromDeepLink(focus);
+    // A held link is judged like a new one: it may have been made for another account.
+    acceptFocusLink(focus);
 }
 
-void AppModel::startFromDeepLink(const VerdaleDeepLink::Focus &focus)
+QCoro::Task<void> AppModel::startFromDeepLink(VerdaleDeepLink::Focus focus)
 {
+    QPointer<AppModel> self(this);
+    // The week's list as it is now; whether it worked does not matter.
+    co_await refreshVerdale(true);
+    if (!self)
+        co_return;
     for (const VerdaleTask &task : std::as_const(m_verdaleTasks)) {
         if (task.id == focus.taskID) {
             startOnVerdale(task, std::nullopt, focus.minutes);
-            return;
+            co_return;
         }
     }
     qCInfo(lcApp, "deep-linked task is not in this week's list; starting on its title");
@@ -930,12 +908,98 @@ void AppModel::switchVerdaleLink(const std::optional<SessionLink> &link)
     const std::optional<QString> habit = closed->kind == LinkKind::habit ? closed->habitID : std::nullopt;
     [](AppModel *hub, std::optional<QString> habitID) -> QCoro::Task<void> {
         QPointer<AppModel> self(hub);
-        if (habitID)
+        if (habitID) {
             co_await hub->m_verdaleSync->markHabitDone(*habitID);
+            if (!self)
+                co_return;
+            co_await self->refreshVerdale(true);
+        }
         if (!self)
             co_return;
         co_await self->m_verdaleSync->syncPending();
     }(this, habit);
+}
+
+VerdaleRouter::Route AppModel::route(const VerdaleHabit &habit, const std::optional<FocusMode> &mode) const
+{
+    VerdaleRouter::Target target;
+    target.kind = LinkKind::habit;
+    target.habitID = habit.id;
+    return VerdaleRouter::route(target, m_preferences->verdaleRouting(), m_modes->modes(), mode);
+}
+
+VerdaleRouter::Action AppModel::action(const VerdaleHabit &habit, const std::optional<FocusMode> &mode) const
+{
+    VerdaleRouter::Target target;
+    target.kind = LinkKind::habit;
+    target.habitID = habit.id;
+    return VerdaleRouter::action(target, routingCurrent(), route(habit, mode));
+}
+
+void AppModel::startOnVerdale(const VerdaleHabit &habit, const std::optional<FocusMode> &mode)
+{
+    perform(action(habit, mode), sessionLink(habit, m_platform.clock.now()));
+}
+
+void AppModel::restartOnVerdale(const VerdaleTask &task, const std::optional<FocusMode> &mode)
+{
+    const VerdaleRouter::Route routed = route(task, mode);
+    startSession(routed.mode, double(routed.minutes) * 60.0, sessionLink(task, m_platform.clock.now()));
+}
+
+void AppModel::alwaysUse(const std::optional<FocusMode> &mode, const VerdaleTask &task)
+{
+    VerdaleRouting rules = m_preferences->verdaleRouting();
+    const std::optional<QUuid> id = mode ? std::optional(mode->id) : std::nullopt;
+    if (task.categoryID && !task.categoryID->isEmpty())
+        rules.setModeForCategory(id, *task.categoryID);
+    else if (task.masterID)
+        rules.setModeForTask(id, *task.masterID);
+    else
+        return;
+    m_preferences->setVerdaleRouting(rules);
+}
+
+std::optional<FocusMode> AppModel::pinnedMode(const VerdaleTask &task) const
+{
+    const VerdaleRouting rules = m_preferences->verdaleRouting();
+    if (task.categoryID && rules.categoryModeIDs.contains(*task.categoryID))
+        return m_modes->mode(rules.categoryModeIDs.value(*task.categoryID));
+    if (task.masterID && rules.taskModeIDs.contains(*task.masterID))
+        return m_modes->mode(rules.taskModeIDs.value(*task.masterID));
+    return std::nullopt;
+}
+
+void AppModel::setVerdaleCategories(const QList<VerdaleCategory> &categories)
+{
+    if (m_verdaleCategories == categories)
+        return;
+    m_verdaleCategories = categories;
+    Q_EMIT verdaleCategoriesChanged();
+}
+
+void AppModel::setLoadingVerdale(bool loading)
+{
+    if (m_isLoadingVerdale == loading)
+        return;
+    m_isLoadingVerdale = loading;
+    Q_EMIT isLoadingVerdaleChanged();
+}
+
+void AppModel::setVerdaleLoadError(const std::optional<QString> &error)
+{
+    if (m_verdaleLoadError == error)
+        return;
+    m_verdaleLoadError = error;
+    Q_EMIT verdaleLoadErrorChanged();
+}
+
+void AppModel::setVerdaleRefreshedAt(const std::optional<QDateTime> &instant)
+{
+    if (m_verdaleRefreshedAt == instant)
+        return;
+    m_verdaleRefreshedAt = instant;
+    Q_EMIT verdaleRefreshedAtChanged();
 }
 
 } // namespace stillwick

@@ -122,10 +122,6 @@ public:
     // A focus link held until sign-in, and the notice for a link made for another account.
     const std::optional<VerdaleDeepLink::Focus> &pendingDeepLink() const { return m_pendingDeepLink; }
     const std::optional<QString> &deepLinkAccountMismatch() const { return m_deepLinkAccountMismatch; }
-    // Fetches this week's tasks and today's habits (with force, also within the 20 seconds
-    // since the last refresh); a failure becomes verdaleLoadError. Signed out, it empties the
-    // lists. Never throws; a call while one runs is dropped.
-    QCoro::Task<void> refreshVerdale(bool force);
 
     // Whether the start-up task has run through all its steps.
     bool isStartupFinished() const { return m_startupFinished; }
@@ -215,6 +211,49 @@ public:
     // sent to the planner in the background, its habit ticked off first.
     void switchVerdaleLink(const std::optional<SessionLink> &link);
 
+    // The same for habits: their route, what a start would do, and the start.
+    VerdaleRouter::Route route(const VerdaleHabit &habit,
+                               const std::optional<FocusMode> &mode = std::nullopt) const;
+    VerdaleRouter::Action action(const VerdaleHabit &habit,
+                                 const std::optional<FocusMode> &mode = std::nullopt) const;
+    void startOnVerdale(const VerdaleHabit &habit, const std::optional<FocusMode> &mode = std::nullopt);
+    // Always a new session on the task, whatever runs.
+    void restartOnVerdale(const VerdaleTask &task, const std::optional<FocusMode> &mode = std::nullopt);
+    // Pins a mode to the task's category, else to its master task; none removes the rule.
+    void alwaysUse(const std::optional<FocusMode> &mode, const VerdaleTask &task);
+    // The mode the category rule, else the master-task pin, names for the task.
+    std::optional<FocusMode> pinnedMode(const VerdaleTask &task) const;
+
+    // Refreshes this week's tasks, today's habits, the categories (at most every 600 s) and the
+    // week's focus; unforced at most every 20 s; a call while one runs is dropped. A failure
+    // becomes verdaleLoadError; never throws. Signed out: empties the lists.
+    QCoro::Task<void> refreshVerdale(bool force = false);
+    // When the categories were last fetched.
+    const std::optional<QDateTime> &verdaleCategoriesFetchedAt() const
+    {
+        return m_verdaleCategoriesFetchedAt;
+    }
+    // The built-in categories, the planner's own, then any other seen on this week's tasks.
+    QList<VerdaleCategory> verdaleCategoryCatalogue() const;
+    // Stops the poll, deletes this device's live record (waiting at most signOutClearLimit
+    // seconds), then signs out and forgets the lists and the held link.
+    QCoro::Task<void> signOutOfVerdale();
+    void dismissDeepLinkMismatch();
+    // Whether the 60-second refresh loop exists (running, or ended by itself).
+    bool hasVerdaleTicker() const { return m_verdaleTicker.has_value(); }
+
+    // A focus link without an account asks before it replaces a running session: the link
+    // waiting for that answer, and the answer.
+    const std::optional<VerdaleDeepLink::Focus> &deepLinkAwaitingConfirmation() const
+    {
+        return m_deepLinkAwaitingConfirmation;
+    }
+    void confirmDeepLink();
+    void declineDeepLink();
+
+    static constexpr double verdaleTickerInterval = 60;
+    static constexpr double signOutClearLimit = 5;
+
 Q_SIGNALS:
     void blockingPausedUntilChanged();
     void pendingWakeChanged();
@@ -230,6 +269,7 @@ Q_SIGNALS:
     void verdaleRefreshedAtChanged();
     void pendingDeepLinkChanged();
     void deepLinkAccountMismatchChanged();
+    void deepLinkAwaitingConfirmationChanged();
 
 private:
     void seedRoutingOnce();
@@ -266,13 +306,25 @@ private:
     void handleResignation();
     void handleNetworkPath(NetworkReachability::Status status);
     bool isSignedIn() const;
-    void startFromDeepLink(const VerdaleDeepLink::Focus &focus);
+    // Compares the link's account, asks before replacing a running session, else starts it.
+    void acceptFocusLink(const VerdaleDeepLink::Focus &focus);
+    QCoro::Task<void> startFromDeepLink(VerdaleDeepLink::Focus focus);
+    QCoro::Task<void> refreshVerdaleCategories();
+    QCoro::Task<void> refreshVerdaleWeekFocus();
+    void pruneVerdalePins();
+    void startVerdaleTicker();
+    QCoro::Task<void> verdaleTickerLoop(CancelToken token);
+    void handleSignedInChanged();
+    QCoro::Task<void> registerDevice();
+    void setVerdaleCategories(const QList<VerdaleCategory> &categories);
+    void setLoadingVerdale(bool loading);
+    void setVerdaleLoadError(const std::optional<QString> &error);
+    void setVerdaleRefreshedAt(const std::optional<QDateTime> &instant);
+    void setDeepLinkAwaitingConfirmation(const std::optional<VerdaleDeepLink::Focus> &focus);
     void startOnDeepLinkedTitle(const VerdaleDeepLink::Focus &focus);
     void setPendingDeepLink(const std::optional<VerdaleDeepLink::Focus> &focus);
     void setDeepLinkAccountMismatch(const std::optional<QString> &email);
 
-    void setVerdaleLoading(bool loading);
-    void setVerdaleLoadError(const std::optional<QString> &error);
     void setPendingWake(const std::optional<WakeRequest> &request);
     void setQueuedStep(const std::optional<CycleStep> &step);
     void setAutoStartDeadline(const std::optional<QDateTime> &deadline);
@@ -312,6 +364,10 @@ private:
     std::optional<QDateTime> m_verdaleRefreshedAt;
     std::optional<QDateTime> m_verdaleCategoriesFetchedAt;
     std::optional<CancelToken> m_verdaleTicker;
+    std::optional<VerdaleDeepLink::Focus> m_deepLinkAwaitingConfirmation;
+    quint64 m_registrationGeneration = 0;
+    // As the desktop last told us.
+    bool m_applicationActive = false;
     std::optional<VerdaleDeepLink::Focus> m_pendingDeepLink;
     std::optional<QString> m_deepLinkAccountMismatch;
     bool m_startupFinished = false;

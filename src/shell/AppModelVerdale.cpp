@@ -1,0 +1,246 @@
+// The planner half of the hub: keeping the planner's lists current, the account's comings and
+// goings, and starts from planner items and links.
+#include "AppModel.h"
+#include "planner/PlannerError.h"
+#include "planner/PlannerLinks.h"
+#include "planner/VerdaleAuth.h"
+#include "planner/VerdaleClient.h"
+#include "planner/VerdalePresence.h"
+#include "planner/VerdaleSync.h"
+#include "planner/VerdaleWeek.h"
+#include "platform/Clock.h"
+#include "platform/Coroutines.h"
+#include "sessions/ModeStore.h"
+#include "sessions/PreferencesStore.h"
+#include "sessions/SessionManager.h"
+#include "shell/Logging.h"
+
+#include <QPointer>
+#include <QSet>
+#include <array>
+
+namespace stillwick {
+namespace {
+
+// How long registering this device waits before trying again after a failure.
+constexpr std::array<double, 5> registrationRetryDelays{15, 30, 60, 120, 300};
+
+QString describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PlannerError &planner) {
+        return planner.message();
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+    }
+    return QStringLiteral("unknown error");
+}
+
+} // namespace
+
+QCoro::Task<void> AppModel::refreshVerdale(bool force)
+{
+    if (!isSignedIn()) {
+        setVerdaleTasks({});
+        setVerdaleHabits({});
+        setVerdaleCategories({});
+        m_verdaleCategoriesFetchedAt.reset();
+        co_return;
+    }
+    const QDateTime now = m_platform.clock.now();
+    // A clock set back counts as too soon.
+    if (!force && m_verdaleRefreshedAt &&
+        m_verdaleRefreshedAt->msecsTo(now) < qint64(verdaleRefreshThrottle * 1000))
+        co_return;
+    if (m_isLoadingVerdale)
+        co_return;
+    QPointer<AppModel> self(this);
+    setLoadingVerdale(true);
+    setVerdaleLoadError(std::nullopt);
+
+    // Both requests are in flight at once.
+    QCoro::Task<QList<VerdaleTask>> tasks = m_verdale->tasks(now, m_preferences->timeZone());
+    QCoro::Task<QList<VerdaleHabit>> habits =
+        m_verdale->habits(m_platform.clock.now(), m_preferences->timeZone());
+    std::exception_ptr failure;
+    std::optional<QList<VerdaleTask>> fetchedTasks;
+    try {
+        fetchedTasks = co_await std::move(tasks);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (failure) {
+        // The habit fetch ends before the refresh does; its result is not used.
+        try {
+            co_await std::move(habits);
+        } catch (...) {
+        }
+    } else {
+        if (!self)
+            co_return;
+        setVerdaleTasks(*fetchedTasks);
+        try {
+            const QList<VerdaleHabit> fetchedHabits = co_await std::move(habits);
+            if (!self)
+                co_return;
+            setVerdaleHabits(fetchedHabits);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (!self)
+        co_return;
+    if (failure) {
+        setVerdaleLoadError(describe(failure));
+    } else {
+        setVerdaleRefreshedAt(m_platform.clock.now());
+        pruneVerdalePins();
+        co_await refreshVerdaleCategories();
+        if (!self)
+            co_return;
+        co_await refreshVerdaleWeekFocus();
+        if (!self)
+            co_return;
+    }
+    setLoadingVerdale(false);
+}
+
+QCoro::Task<void> AppModel::refreshVerdaleCategories()
+{
+    const QDateTime now = m_platform.clock.now();
+    if (m_verdaleCategoriesFetchedAt &&
+        m_verdaleCategoriesFetchedAt->msecsTo(now) < qint64(verdaleCategoryThrottle * 1000))
+        co_return;
+    QPointer<AppModel> self(this);
+    try {
+        const QList<VerdaleCategory> categories = co_await m_verdale->categories();
+        if (!self)
+            co_return;
+        setVerdaleCategories(categories);
+        m_verdaleCategoriesFetchedAt = m_platform.clock.now();
+    } catch (...) {
+        // Tried again at the next refresh.
+    }
+}
+
+QCoro::Task<void> AppModel::refreshVerdaleWeekFocus()
+{
+    const QString week = VerdaleWeek::weekID(m_platform.clock.now(), m_preferences->timeZone());
+    QPointer<AppModel> self(this);
+    try {
+        const VerdaleWeekFocus focus = co_await m_verdale->weekFocus(week);
+        if (!self)
+            co_return;
+        setVerdaleWeekFocus(focus);
+    } catch (...) {
+    }
+}
+
+void AppModel::pruneVerdalePins()
+{
+    QSet<QString> keep;
+    for (const VerdaleTask &task : std::as_const(m_verdaleTasks)) {
+        if (task.masterID)
+            keep.insert(*task.masterID);
+    }
+    VerdaleRouting routing = m_preferences->verdaleRouting();
+    if (routing.taskModeIDs.isEmpty())
+        return;
+    routing.prunePins(keep);
+    if (routing != m_preferences->verdaleRouting())
+        m_preferences->setVerdaleRouting(routing);
+}
+
+void AppModel::startVerdaleTicker()
+{
+    if (m_verdaleTicker)
+        return;
+    CancelToken token;
+    m_verdaleTicker = token;
+    verdaleTickerLoop(token);
+}
+
+QCoro::Task<void> AppModel::verdaleTickerLoop(CancelToken token)
+{
+    QPointer<AppModel> self(this);
+    Clock &clock = m_platform.clock;
+    while (!token.isCancelled()) {
+        const bool slept = co_await clock.sleep(verdaleTickerInterval, token);
+        if (!slept || token.isCancelled() || !self || !self->isSignedIn())
+            co_return;
+        co_await self->refreshVerdale(false);
+        if (!self)
+            co_return;
+    }
+}
+
+QList<VerdaleCategory> AppModel::verdaleCategoryCatalogue() const
+{
+    QList<std::optional<QString>> seen;
+    seen.reserve(m_verdaleTasks.size());
+    for (const VerdaleTask &task : m_verdaleTasks)
+        seen.append(task.categoryID);
+    return VerdaleCategory::catalogue(m_verdaleCategories, seen);
+}
+
+QCoro::Task<void> AppModel::signOutOfVerdale()
+{
+    QPointer<AppModel> self(this);
+    m_verdalePresence->stopPolling();
+    // This device's live record goes while the account can still delete it; a planner that does
+    // not answer in time does not keep the account signed in.
+    Completion cleared;
+    CancelToken limit;
+    [](VerdalePresence *presence, Completion done) -> QCoro::Task<void> {
+        QPointer<VerdalePresence> alive(presence);
+        co_await presence->clear();
+        done.complete(Wake::later);
+    }(m_verdalePresence.get(), cleared);
+    [](Clock &clock, CancelToken token, Completion done) -> QCoro::Task<void> {
+        if (co_await clock.sleep(signOutClearLimit, token))
+            done.complete(Wake::later);
+    }(m_platform.clock, limit, cleared);
+    co_await cleared.wait();
+    limit.cancel();
+    if (!self)
+        co_return;
+    m_verdaleAuth->signOut();
+    m_verdalePresence->forgetRegistration();
+    setVerdaleTasks({});
+    setVerdaleHabits({});
+    setPendingDeepLink(std::nullopt);
+    setDeepLinkAccountMismatch(std::nullopt);
+}
+
+void AppModel::handleSignedInChanged()
+{
+    // The start-up task registers and refreshes for an account it loads from the keyring.
+    if (!m_startupFinished || !isSignedIn())
+        return;
+    registerDevice();
+    if (m_applicationActive) {
+        startVerdaleTicker();
+        m_verdalePresence->startPolling();
+    }
+}
+
+QCoro::Task<void> AppModel::registerDevice()
+{
+    QPointer<AppModel> self(this);
+    const quint64 generation = ++m_registrationGeneration;
+    for (std::size_t attempt = 0;; ++attempt) {
+        co_await m_verdalePresence->register_();
+        if (!self || generation != self->m_registrationGeneration || !self->isSignedIn() ||
+            self->m_verdalePresence->isRegistered())
+            co_return;
+        const double delay = registrationRetryDelays[std::min(attempt, registrationRetryDelays.size() - 1)];
+        if (!co_await self->m_platform.clock.sleep(delay))
+            co_return;
+        if (!self || generation != self->m_registrationGeneration)
+            co_return;
+    }
+}
+
+} // namespace stillwick

@@ -1,0 +1,300 @@
+// The hub's planner half against the fake planner over real HTTP, on a moved clock: the
+// refresh and its throttles, signing in and out while the app runs, and links.
+#include "../planner/FakePlannerProcess.h"
+#include "AwaitTask.h"
+#include "LogCapture.h"
+#include "planner/KeychainStore.h"
+#include "planner/VerdaleAuth.h"
+#include "planner/VerdaleClient.h"
+#include "planner/VerdalePresence.h"
+#include "planner/VerdaleSync.h"
+#include "planner/VerdaleWeek.h"
+#include "platform/fake/FakePlatform.h"
+#include "sessions/ModeStore.h"
+#include "sessions/PreferencesStore.h"
+#include "sessions/SessionManager.h"
+#include "shell/AppModel.h"
+#include "testing/Fixtures.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+#include <QTimeZone>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+// 9:00 UTC on Monday 2 March 2026: planner day "mon" (index 2).
+const QDateTime startInstant = QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
+
+class PlannerHubNetTest : public ::testing::Test {
+protected:
+    PlannerHubNetTest()
+        : m_previousDataHome(qgetenv("XDG_DATA_HOME")), fakes(m_home.path() + QStringLiteral("/config"))
+    {
+        qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/data")).toLocal8Bit());
+        fakes.clock.setNow(startInstant);
+    }
+
+    ~PlannerHubNetTest() override
+    {
+        hub.reset();
+        qputenv("XDG_DATA_HOME", m_previousDataHome);
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(fake.isRunning());
+        Defaults &defaults = *fakes.defaults;
+        defaults.set(QStringLiteral("verdaleAPIBaseURL"), fake.apiBase());
+        defaults.set(QStringLiteral("verdaleFirebaseAPIKey"),
+                     QString::fromLatin1(FakePlannerProcess::apiKey));
+        defaults.set(QStringLiteral("verdaleIdentitySignInURL"), fake.origin());
+        defaults.set(QStringLiteral("verdaleIdentityTokenURL"), fake.origin());
+        defaults.set(QStringLiteral("verdaleDesktopAuthURL"),
+                     QString(fake.origin() + QStringLiteral("/desktop-auth")));
+        const QString week = VerdaleWeek::weekID(startInstant, QTimeZone::utc());
+        weekPath = QStringLiteral("/api/planner/") + week;
+        focusPath = QStringLiteral("/api/planner/focus/week/") + week;
+        QByteArray seed = R"({"planner": {"WEEK": {
+            "masterTasks": [{"id": "m1", "categoryId": "work", "estimateMin": 50}],
+            "days": [{"id": "sat", "tasks": [{"id": "t0", "text": "Saturday's", "order": 1}]},
+                     {"id": "mon", "tasks": [{"id": "t1", "text": "Essay", "order": 1, "masterId": "m1"},
+                                             {"id": "t2", "text": "Done one", "order": 2, "done": true}]}]}},
+            "habits": [{"id": "h1", "name": "Read"}],
+            "categories": [{"id": "c1", "label": "Thesis", "color": "#123456"}]})";
+        seed.replace("WEEK", week.toLatin1());
+        fake.seed(QJsonDocument::fromJson(seed).object());
+    }
+
+    void build()
+    {
+        hub = std::make_unique<AppModel>(fakes.seams());
+        hub->preferences().setTimeZone(QTimeZone::utc());
+        ASSERT_TRUE(waitUntil([&] { return hub->isStartupFinished(); }));
+    }
+
+    void signIn(const char *email = FakePlannerProcess::email,
+                const char *password = FakePlannerProcess::password)
+    {
+        await(hub->verdaleAuth().signIn(QString::fromLatin1(email), QString::fromLatin1(password)));
+        ASSERT_TRUE(hub->verdaleAuth().isSignedIn());
+    }
+
+    int count(const QString &method, const QString &path)
+    {
+        int n = 0;
+        for (const QJsonObject &request : fake.requests()) {
+            if (request.value(QLatin1String("method")).toString() == method &&
+                request.value(QLatin1String("path")).toString() == path)
+                ++n;
+        }
+        return n;
+    }
+
+    QStringList taskIDs(const QList<VerdaleTask> &tasks)
+    {
+        QStringList ids;
+        for (const VerdaleTask &task : tasks)
+            ids.append(task.id);
+        return ids;
+    }
+
+private:
+    QTemporaryDir m_home;
+    QByteArray m_previousDataHome;
+
+protected:
+    FakePlannerProcess fake{FakePlannerProcess::twoAccounts()};
+    FakePlatform fakes;
+    std::unique_ptr<AppModel> hub;
+    QString weekPath;
+    QString focusPath;
+};
+
+const QString habitsPath = QStringLiteral("/api/habits");
+const QString categoriesPath = QStringLiteral("/api/planner/categories/list");
+const QString livePath = QStringLiteral("/api/planner/focus/live");
+const QString devicesPath = QStringLiteral("/api/planner/focus/devices");
+
+} // namespace
+
+TEST_F(PlannerHubNetTest, RefreshFillsTheListsWithinItsThrottles)
+{
+    build();
+    await(hub->refreshVerdale(false));
+    EXPECT_TRUE(hub->verdaleTasks().isEmpty()) << "signed out: nothing fetched";
+    signIn();
+    fake.clearRequests();
+
+    await(hub->refreshVerdale(false));
+    EXPECT_EQ(taskIDs(hub->verdaleTasks()),
+              (QStringList{QStringLiteral("t0"), QStringLiteral("t1"), QStringLiteral("t2")}));
+    EXPECT_EQ(taskIDs(hub->verdaleTasksForToday()), QStringList{QStringLiteral("t1")})
+        << "done tasks are left out";
+    EXPECT_EQ(taskIDs(hub->verdaleTasksEarlierThisWeek()), QStringList{QStringLiteral("t0")});
+    ASSERT_EQ(hub->verdaleHabits().size(), 1);
+    ASSERT_EQ(hub->verdaleCategories().size(), 1);
+    EXPECT_EQ(hub->verdaleRefreshedAt(), startInstant);
+    EXPECT_FALSE(hub->isLoadingVerdale());
+    const QList<VerdaleCategory> catalogue = hub->verdaleCategoryCatalogue();
+    EXPECT_EQ(catalogue.size(), VerdaleCategory::defaults().size() + 1) << "built-in, then the planner's own";
+    EXPECT_EQ(count(QStringLiteral("GET"), focusPath), 1);
+
+    // 19.9 s later nothing; at 20 s the lists again, the categories not before 600 s.
+    fakes.clock.advance(19.9);
+    await(hub->refreshVerdale(false));
+    EXPECT_EQ(count(QStringLiteral("GET"), weekPath), 1);
+    fakes.clock.advance(0.1);
+    await(hub->refreshVerdale(false));
+    EXPECT_EQ(count(QStringLiteral("GET"), weekPath), 2);
+    EXPECT_EQ(count(QStringLiteral("GET"), categoriesPath), 1);
+    await(hub->refreshVerdale(true));
+    EXPECT_EQ(count(QStringLiteral("GET"), weekPath), 3) << "forced";
+    fakes.clock.advance(600);
+    await(hub->refreshVerdale(false));
+    EXPECT_EQ(count(QStringLiteral("GET"), categoriesPath), 2);
+
+    // A clock set back refreshes nothing until 20 s past the stored instant.
+    const QDateTime refreshed = *hub->verdaleRefreshedAt();
+    fakes.clock.setNow(refreshed.addSecs(-3600));
+    await(hub->refreshVerdale(false));
+    EXPECT_EQ(count(QStringLiteral("GET"), weekPath), 4);
+
+    // A refresh while one loads is dropped, forced or not.
+    fake.clearRequests();
+    fakes.clock.setNow(refreshed.addSecs(60));
+    QCoro::Task<void> first = hub->refreshVerdale(false);
+    EXPECT_TRUE(hub->isLoadingVerdale());
+    await(hub->refreshVerdale(true));
+    await(std::move(first));
+    EXPECT_EQ(count(QStringLiteral("GET"), weekPath), 1);
+}
+
+TEST_F(PlannerHubNetTest, AFailedHabitFetchShowsItsMessageAndKeepsTheNewTasks)
+{
+    build();
+    signIn();
+    VerdaleRouting routing = hub->preferences().verdaleRouting();
+    routing.setModeForTask(hub->modes().modes().first().id, QStringLiteral("gone"));
+    hub->preferences().setVerdaleRouting(routing);
+
+    fake.fail(habitsPath, QStringLiteral("503"));
+    await(hub->refreshVerdale(true));
+    EXPECT_EQ(hub->verdaleLoadError(), QStringLiteral("Verdale replied with 503."));
+    EXPECT_EQ(hub->verdaleTasks().size(), 3);
+    EXPECT_TRUE(hub->verdaleHabits().isEmpty());
+    EXPECT_EQ(hub->verdaleRefreshedAt(), std::nullopt);
+    EXPECT_TRUE(hub->preferences().verdaleRouting().taskModeIDs.contains(QStringLiteral("gone")))
+        << "pins are not pruned after a failure";
+    EXPECT_FALSE(hub->isLoadingVerdale());
+
+    await(hub->refreshVerdale(false));
+    EXPECT_EQ(hub->verdaleLoadError(), std::nullopt);
+    EXPECT_FALSE(hub->preferences().verdaleRouting().taskModeIDs.contains(QStringLiteral("gone")))
+        << "a pin whose master task is not in the week goes";
+}
+
+// Signing in while the app runs registers this device (again after a failure), and with the
+// app active starts the poll and the 60-second refresh.
+TEST_F(PlannerHubNetTest, ASignInWhileTheAppRunsRegistersAndStartsPolling)
+{
+    build();
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(hub->verdalePresence()->isPolling());
+    fake.fail(devicesPath, QStringLiteral("500"));
+    signIn();
+    EXPECT_TRUE(hub->verdalePresence()->isPolling());
+    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("POST"), devicesPath) == 1; }));
+    EXPECT_FALSE(hub->verdalePresence()->isRegistered());
+    fakes.clock.advance(15);
+    ASSERT_TRUE(waitUntil([&] { return hub->verdalePresence()->isRegistered(); }));
+
+    fake.clearRequests();
+    fakes.clock.advance(60);
+    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("GET"), weekPath) == 1; }))
+        << "the ticker refreshes";
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+}
+
+// Sign-out deletes this device's live record with the account's token before the tokens go;
+// a planner that does not answer in time does not keep the account signed in.
+TEST_F(PlannerHubNetTest, SignOutDeletesTheLiveRecordFirstAndDoesNotWaitForever)
+{
+    build();
+    signIn();
+    hub->startSession(test::mode(QStringLiteral("Work")), 1500);
+    ASSERT_TRUE(waitUntil([&] { return hub->verdalePresence()->lastPublishedAt().has_value(); }));
+    await(hub->refreshVerdale(true));
+    fake.clearRequests();
+
+    await(hub->signOutOfVerdale());
+    EXPECT_FALSE(hub->verdaleAuth().isSignedIn());
+    EXPECT_TRUE(hub->verdaleTasks().isEmpty());
+    int deletes = 0;
+    for (const QJsonObject &request : fake.requests()) {
+        if (request.value(QLatin1String("method")).toString() == QLatin1String("DELETE")) {
+            ++deletes;
+            EXPECT_TRUE(request.value(QLatin1String("headers"))
+                            .toObject()
+                            .value(QLatin1String("authorization"))
+                            .toString()
+                            .startsWith(QLatin1String("Bearer ")));
+        }
+    }
+    EXPECT_EQ(deletes, 1);
+    EXPECT_TRUE(fake.state().value(QLatin1String("live")).toArray().isEmpty());
+
+    signIn();
+    hub->sessions().pause(PauseReason::user); // publishes the record again
+    ASSERT_TRUE(waitUntil([&] { return hub->verdalePresence()->lastPublishedAt().has_value(); }));
+    fake.fail(livePath + QStringLiteral("/*"), QStringLiteral("slow"), 1,
+              QJsonObject{{QStringLiteral("delayMs"), 30000}});
+    QCoro::Task<void> signingOut = hub->signOutOfVerdale();
+    // The fake holds the delete back for 30 real seconds; the moved clock ends the wait first.
+    for (int i = 0; i < 50; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(hub->verdaleAuth().isSignedIn()) << "still waiting for the delete";
+    fakes.clock.advance(AppModel::signOutClearLimit);
+    await(std::move(signingOut));
+    EXPECT_FALSE(hub->verdaleAuth().isSignedIn());
+}
+
+// A held link is compared with the account at replay; a link naming no account asks before it
+// replaces a running session, and starts only once the user agrees.
+TEST_F(PlannerHubNetTest, LinksAreComparedAtReplayAndAskBeforeReplacingASession)
+{
+    build();
+    VerdaleDeepLink::Focus foreign;
+    foreign.taskID = QStringLiteral("t1");
+    foreign.uid = QStringLiteral("uid-2");
+    hub->handle(VerdaleDeepLink::focus(foreign));
+    EXPECT_EQ(hub->pendingDeepLink(), foreign) << "held until sign-in";
+    signIn();
+    hub->replayPendingDeepLink();
+    EXPECT_EQ(hub->deepLinkAccountMismatch(), QString::fromLatin1(FakePlannerProcess::email));
+    EXPECT_FALSE(hub->sessions().currentSession()) << "a link for another account starts nothing";
+
+    hub->startSession(test::mode(QStringLiteral("Work")), 1500);
+    const QUuid running = hub->sessions().currentSession()->id;
+    VerdaleDeepLink::Focus anonymous;
+    anonymous.taskID = QStringLiteral("t1");
+    anonymous.minutes = 240;
+    hub->handle(VerdaleDeepLink::focus(anonymous));
+    EXPECT_EQ(hub->deepLinkAwaitingConfirmation(), anonymous);
+    EXPECT_EQ(hub->sessions().currentSession()->id, running) << "nothing replaced unasked";
+    hub->declineDeepLink();
+    EXPECT_EQ(hub->deepLinkAwaitingConfirmation(), std::nullopt);
+    EXPECT_EQ(hub->sessions().currentSession()->id, running);
+
+    hub->handle(VerdaleDeepLink::focus(anonymous));
+    hub->confirmDeepLink();
+    // A focus session on no task: the link moves to the task, the session and its clock stay.
+    ASSERT_TRUE(waitUntil([&] {
+        const auto link = hub->sessions().currentSession()->currentLink();
+        return link && link->taskID == QStringLiteral("t1");
+    }));
+    EXPECT_EQ(hub->sessions().currentSession()->id, running);
+}
