@@ -140,6 +140,7 @@ AppModel::AppModel(PlatformSeams platform, QObject *parent)
 
 AppModel::~AppModel()
 {
+    m_destroying = true;
     if (s_shared == this)
         s_shared = nullptr;
     stopCountdownTask();
@@ -621,7 +622,7 @@ void AppModel::pushToVerdale(const Session &session)
     if (!session.links.isEmpty())
         habit = session.links.constLast().habitID;
     [](AppModel *hub, std::optional<QString> habitID) -> QCoro::Task<void> {
-        QPointer<AppModel> self(hub);
+        Ref self(hub);
         if (habitID)
             co_await hub->m_verdaleSync->markHabitDone(*habitID);
         if (!self)
@@ -643,7 +644,7 @@ void AppModel::handleActivation()
         return;
     m_verdaleSync->syncNow();
     [](AppModel *hub) -> QCoro::Task<void> {
-        QPointer<AppModel> self(hub);
+        Ref self(hub);
         co_await hub->refreshVerdale(false);
         if (!self || !self->m_applicationActive || !self->isSignedIn())
             co_return;
@@ -793,7 +794,7 @@ void AppModel::replayPendingDeepLink()
 
 QCoro::Task<void> AppModel::startFromDeepLink(VerdaleDeepLink::Focus focus)
 {
-    QPointer<AppModel> self(this);
+    Ref self(this);
     // The week's list as it is now; whether it worked does not matter.
     co_await refreshVerdale(true);
     if (!self)
@@ -907,7 +908,7 @@ void AppModel::switchVerdaleLink(const std::optional<SessionLink> &link)
         return;
     const std::optional<QString> habit = closed->kind == LinkKind::habit ? closed->habitID : std::nullopt;
     [](AppModel *hub, std::optional<QString> habitID) -> QCoro::Task<void> {
-        QPointer<AppModel> self(hub);
+        Ref self(hub);
         if (habitID) {
             co_await hub->m_verdaleSync->markHabitDone(*habitID);
             if (!self)

@@ -19,6 +19,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUuid>
 #include <functional>
@@ -76,6 +77,21 @@ public:
 
     explicit AppModel(PlatformSeams platform, QObject *parent = nullptr);
     ~AppModel() override;
+
+    // The hub as a task that may outlive it holds it: gone as soon as the hub's destructor has
+    // begun, not only once QObject's has run. Replies aborted while the members are destroyed
+    // wake their waiters at once, and those must not reach members already gone.
+    class Ref {
+    public:
+        explicit Ref(AppModel *hub) : m_hub(hub) {}
+        explicit operator bool() const { return m_hub && !m_hub->m_destroying; }
+        bool operator!() const { return !bool(*this); }
+        AppModel *operator->() const { return m_hub.data(); }
+        AppModel *get() const { return bool(*this) ? m_hub.data() : nullptr; }
+
+    private:
+        QPointer<AppModel> m_hub;
+    };
 
     // The process's one hub, set by whoever creates it (the app's entry); none in the
     // self-check and in tests that do not set it. Services never use it.
@@ -367,6 +383,7 @@ private:
     std::optional<VerdaleDeepLink::Focus> m_deepLinkAwaitingConfirmation;
     quint64 m_registrationGeneration = 0;
     // As the desktop last told us.
+    bool m_destroying = false;
     bool m_applicationActive = false;
     std::optional<VerdaleDeepLink::Focus> m_pendingDeepLink;
     std::optional<QString> m_deepLinkAccountMismatch;

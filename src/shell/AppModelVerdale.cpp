@@ -56,7 +56,7 @@ QCoro::Task<void> AppModel::refreshVerdale(bool force)
         co_return;
     if (m_isLoadingVerdale)
         co_return;
-    QPointer<AppModel> self(this);
+    Ref self(this);
     setLoadingVerdale(true);
     setVerdaleLoadError(std::nullopt);
 
@@ -113,7 +113,7 @@ QCoro::Task<void> AppModel::refreshVerdaleCategories()
     if (m_verdaleCategoriesFetchedAt &&
         m_verdaleCategoriesFetchedAt->msecsTo(now) < qint64(verdaleCategoryThrottle * 1000))
         co_return;
-    QPointer<AppModel> self(this);
+    Ref self(this);
     try {
         const QList<VerdaleCategory> categories = co_await m_verdale->categories();
         if (!self)
@@ -128,7 +128,7 @@ QCoro::Task<void> AppModel::refreshVerdaleCategories()
 QCoro::Task<void> AppModel::refreshVerdaleWeekFocus()
 {
     const QString week = VerdaleWeek::weekID(m_platform.clock.now(), m_preferences->timeZone());
-    QPointer<AppModel> self(this);
+    Ref self(this);
     try {
         const VerdaleWeekFocus focus = co_await m_verdale->weekFocus(week);
         if (!self)
@@ -164,7 +164,7 @@ void AppModel::startVerdaleTicker()
 
 QCoro::Task<void> AppModel::verdaleTickerLoop(CancelToken token)
 {
-    QPointer<AppModel> self(this);
+    Ref self(this);
     Clock &clock = m_platform.clock;
     while (!token.isCancelled()) {
         const bool slept = co_await clock.sleep(verdaleTickerInterval, token);
@@ -187,7 +187,7 @@ QList<VerdaleCategory> AppModel::verdaleCategoryCatalogue() const
 
 QCoro::Task<void> AppModel::signOutOfVerdale()
 {
-    QPointer<AppModel> self(this);
+    Ref self(this);
     m_verdalePresence->stopPolling();
     // This device's live record goes while the account can still delete it; a planner that does
     // not answer in time does not keep the account signed in.
@@ -228,7 +228,7 @@ void AppModel::handleSignedInChanged()
 
 QCoro::Task<void> AppModel::registerDevice()
 {
-    QPointer<AppModel> self(this);
+    Ref self(this);
     const quint64 generation = ++m_registrationGeneration;
     for (std::size_t attempt = 0;; ++attempt) {
         co_await m_verdalePresence->register_();

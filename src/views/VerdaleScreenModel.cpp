@@ -289,7 +289,7 @@ void VerdaleScreenModel::attemptSignIn()
     Q_EMIT changed();
     [](QPointer<VerdaleScreenModel> self, AppModel *hub, QString email,
        QString password) -> QCoro::Task<void> {
-        QPointer<AppModel> alive(hub);
+        AppModel::Ref alive(hub);
         std::exception_ptr error;
         try {
             co_await hub->verdaleAuth().signIn(email, password);
@@ -318,7 +318,7 @@ void VerdaleScreenModel::signInWithGoogle()
     m_signInError.reset();
     Q_EMIT changed();
     [](QPointer<VerdaleScreenModel> self, AppModel *hub) -> QCoro::Task<void> {
-        QPointer<AppModel> alive(hub);
+        AppModel::Ref alive(hub);
         std::exception_ptr error;
         try {
             co_await hub->verdaleAuth().signInWithGoogle();
@@ -396,7 +396,7 @@ void VerdaleScreenModel::hold(const QString &title, std::function<void()> start)
 
 void VerdaleScreenModel::primary(const QString &id)
 {
-    QPointer<AppModel> hub(&m_hub);
+    AppModel::Ref hub(&m_hub);
     if (const std::optional<VerdaleTask> task = findTask(id)) {
         hold(task->title, [hub, t = *task] {
             if (hub)

@@ -197,6 +197,22 @@ TEST_F(PlannerHubNetTest, AFailedHabitFetchShowsItsMessageAndKeepsTheNewTasks)
         << "a pin whose master task is not in the week goes";
 }
 
+// The hub may go while a refresh waits for the planner (at quit): the reply that its destruction
+// aborts wakes the refresh at once, which then stops instead of reaching the members already gone.
+TEST_F(PlannerHubNetTest, TheHubCanGoWhileARefreshWaitsForThePlanner)
+{
+    build();
+    signIn();
+    fake.clearRequests();
+    fake.fail(categoriesPath, QStringLiteral("slow"), 1, QJsonObject{{QStringLiteral("delayMs"), 30000}});
+    hub->refreshVerdale(true);
+    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("GET"), categoriesPath) == 1; }));
+    hub.reset();
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(count(QStringLiteral("GET"), focusPath), 0) << "the refresh stopped with its hub";
+}
+
 // Signing in while the app runs registers this device (again after a failure), and with the
 // app active starts the poll and the 60-second refresh.
 TEST_F(PlannerHubNetTest, ASignInWhileTheAppRunsRegistersAndStartsPolling)
@@ -209,6 +225,9 @@ TEST_F(PlannerHubNetTest, ASignInWhileTheAppRunsRegistersAndStartsPolling)
     EXPECT_TRUE(hub->verdalePresence()->isPolling());
     ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("POST"), devicesPath) == 1; }));
     EXPECT_FALSE(hub->verdalePresence()->isRegistered());
+    // The failed registration ends (its clean-up included) before the retry waits its 15 s.
+    ASSERT_TRUE(waitUntil([&] { return fakes.clock.secondsUntilNext() == 15; }))
+        << fakes.clock.secondsUntilNext();
     fakes.clock.advance(15);
     ASSERT_TRUE(waitUntil([&] { return hub->verdalePresence()->isRegistered(); }));
 
