@@ -48,6 +48,7 @@ const QHash<QString, QString> &themeNames()
             {"arrow.triangle.2.circlepath", "media-playlist-repeat"},
             {"book", "accessories-dictionary"},
             {"camera", "camera-photo"},
+            {"checkmark", "object-select"},
             {"checkmark.circle", "emblem-default"},
             {"checkmark.circle.fill", "emblem-default"},
             {"ellipsis.circle", "view-more-horizontal"},

@@ -59,6 +59,13 @@ MenuItem item(MenuItem::Kind kind, QString label = {}, QString symbol = {}, std:
 
 } // namespace
 
+bool VerdaleScreenModel::MenuItem::operator==(const MenuItem &other) const
+{
+    return kind == other.kind && label == other.label && symbol == other.symbol && modeID == other.modeID &&
+           checked == other.checked &&
+           std::equal(items.cbegin(), items.cend(), other.items.cbegin(), other.items.cend());
+}
+
 VerdaleScreenModel::VerdaleScreenModel(AppModel &hub, QObject *parent) : QObject(parent), m_hub(hub)
 {
     auto changed = [this] { Q_EMIT this->changed(); };

@@ -31,7 +31,8 @@ public:
         std::optional<QUuid> modeID;
         bool checked = false;
         QList<MenuItem> items; // the pin submenu's
-        bool operator==(const MenuItem &) const = default;
+        // Written out: a defaulted comparison cannot see through the list of its own type.
+        bool operator==(const MenuItem &other) const;
     };
 
     struct Row {

@@ -34,7 +34,7 @@ TEST(SymbolProvider, EveryKnownNameResolvesUnderAdwaita)
 {
     useFixedLook();
     const QStringList known = SymbolProvider::knownSymbols();
-    EXPECT_EQ(known.size(), 49 + 16) << "the mapping table and our own drawings";
+    EXPECT_EQ(known.size(), 50 + 16) << "the mapping table and our own drawings";
     for (const QString &symbol : known) {
         SymbolProvider::Source from;
         const QIcon icon = SymbolProvider::source(symbol, &from);
