@@ -1,6 +1,7 @@
 #include "MainWindowController.h"
 
 #include "DiagnosticsView.h"
+#include "FocusLinkQuestion.h"
 #include "HistoryModel.h"
 #include "HistoryView.h"
 #include "MainWindow.h"
@@ -12,6 +13,8 @@
 #include "StatsModel.h"
 #include "StatsView.h"
 #include "TimerScreenView.h"
+#include "VerdaleScreenModel.h"
+#include "VerdaleScreenView.h"
 #include "shell/AppModel.h"
 #include "shell/OverlayPresenter.h"
 
@@ -22,7 +25,17 @@
 
 namespace stillwick {
 
-MainWindowController::MainWindowController(AppModel &hub, QObject *parent) : QObject(parent), m_hub(hub) {}
+MainWindowController::MainWindowController(AppModel &hub, QObject *parent) : QObject(parent), m_hub(hub)
+{
+    // A link's question comes over the window, which it brings forward.
+    m_linkQuestion = new FocusLinkQuestion(
+        hub,
+        [this]() -> QWidget * {
+            show();
+            return m_window;
+        },
+        this);
+}
 
 MainWindowController::~MainWindowController()
 {
@@ -51,6 +64,14 @@ void MainWindowController::build()
     });
     m_window->addScreen(MainWindowScreen::Screen::settings,
                         [&hub]() -> QWidget * { return new SettingsView(hub); });
+    m_window->addScreen(MainWindowScreen::Screen::verdale, [this, &hub]() -> QWidget * {
+        auto *model = new VerdaleScreenModel(hub);
+        // Showing another screen deletes this one: not from inside its own menu's click.
+        model->onShowMainWindow = [this] {
+            QMetaObject::invokeMethod(this, &MainWindowController::show, Qt::QueuedConnection);
+        };
+        return new VerdaleScreenView(model);
+    });
     m_window->addScreen(MainWindowScreen::Screen::stats, [&hub]() -> QWidget * {
         auto *model = new StatsModel(hub);
         auto *view = new StatsView(*model);

@@ -7,6 +7,7 @@
 namespace stillwick {
 
 class AppModel;
+class FocusLinkQuestion;
 class MainWindow;
 
 // Owns the main window: builds it on first need with its screens, keeps it for the rest of
@@ -23,6 +24,7 @@ public:
     std::function<void()> onQuit;
 
     MainWindow *window() const { return m_window; }
+    FocusLinkQuestion *linkQuestion() const { return m_linkQuestion; }
 
     // Builds the window when there is none, shows the screen the preferences select, brings it
     // to the front and activates it.
@@ -40,6 +42,7 @@ private:
 
     AppModel &m_hub;
     MainWindow *m_window = nullptr;
+    FocusLinkQuestion *m_linkQuestion = nullptr;
     bool m_watching = false;
 };
 

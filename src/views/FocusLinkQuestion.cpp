@@ -1,0 +1,101 @@
+#include "FocusLinkQuestion.h"
+
+#include "shell/AppModel.h"
+
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace stillwick {
+namespace {
+
+const QString titleText = QStringLiteral("Open this focus link?");
+const QString asksText = QStringLiteral("A link asks to focus on “%1”");
+const QString aTaskText = QStringLiteral("a planner task");
+const QString forMinutesText = QStringLiteral(" for %1 minutes");
+const QString forOneMinuteText = QStringLiteral(" for 1 minute");
+const QString warningText =
+    QStringLiteral(". Opening it can end the session running now; open it only if you followed it yourself.");
+const QString openText = QStringLiteral("Open Link");
+const QString keepText = QStringLiteral("Keep Session");
+
+} // namespace
+
+FocusLinkQuestion::FocusLinkQuestion(AppModel &hub, std::function<QWidget *()> window, QObject *parent)
+    : QObject(parent), m_hub(hub), m_window(std::move(window))
+{
+    connect(&m_hub, &AppModel::deepLinkAwaitingConfirmationChanged, this, &FocusLinkQuestion::follow);
+    follow();
+}
+
+FocusLinkQuestion::~FocusLinkQuestion()
+{
+    delete m_box;
+}
+
+QString FocusLinkQuestion::message(const VerdaleDeepLink::Focus &focus,
+                                   const std::optional<QString> &taskTitle)
+{
+    QString title = focus.title && !focus.title->trimmed().isEmpty() ? focus.title->trimmed() : QString();
+    if (title.isEmpty() && taskTitle && !taskTitle->isEmpty())
+        title = *taskTitle;
+    QString text =
+        title.isEmpty() ? QStringLiteral("A link asks to focus on ") + aTaskText : asksText.arg(title);
+    if (focus.minutes)
+        text += *focus.minutes == 1 ? forOneMinuteText : forMinutesText.arg(*focus.minutes);
+    return text + warningText;
+}
+
+void FocusLinkQuestion::follow()
+{
+    const std::optional<VerdaleDeepLink::Focus> &focus = m_hub.deepLinkAwaitingConfirmation();
+    if (!focus) {
+        if (m_box) {
+            // Answered, or withdrawn by the hub: the question goes without answering again.
+            QMessageBox *box = m_box;
+            m_box = nullptr;
+            box->disconnect(this);
+            box->close();
+            box->deleteLater();
+        }
+        return;
+    }
+    std::optional<QString> taskTitle;
+    for (const VerdaleTask &task : m_hub.verdaleTasks()) {
+        if (task.id == focus->taskID)
+            taskTitle = task.title;
+    }
+    const QString text = message(*focus, taskTitle);
+    if (m_box) {
+        // A newer link took the place of the one asked about.
+        m_box->setInformativeText(text);
+        return;
+    }
+    QWidget *window = m_window ? m_window() : nullptr;
+    auto *box = new QMessageBox(window);
+    box->setObjectName(QStringLiteral("focusLinkQuestion"));
+    box->setIcon(QMessageBox::Question);
+    box->setWindowTitle(titleText);
+    box->setText(titleText);
+    box->setInformativeText(text);
+    m_open = box->addButton(openText, QMessageBox::AcceptRole);
+    m_open->setObjectName(QStringLiteral("openLinkButton"));
+    QPushButton *keep = box->addButton(keepText, QMessageBox::RejectRole);
+    keep->setObjectName(QStringLiteral("keepSessionButton"));
+    // Keeping what runs is the safe answer, for Return as for Escape.
+    box->setDefaultButton(keep);
+    box->setEscapeButton(keep);
+    box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
+    connect(box, &QMessageBox::finished, this, [this, box] {
+        const bool open = box->clickedButton() == m_open;
+        m_box = nullptr;
+        box->deleteLater();
+        if (open)
+            m_hub.confirmDeepLink();
+        else
+            m_hub.declineDeepLink();
+    });
+    m_box = box;
+    box->open();
+}
+
+} // namespace stillwick

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "planner/VerdaleDeepLink.h"
+
+#include <QMessageBox>
+#include <QObject>
+#include <QPointer>
+#include <functional>
+#include <optional>
+
+class QPushButton;
+class QWidget;
+
+namespace stillwick {
+
+class AppModel;
+
+// Asks before a focus link that names no account replaces the running session (any web page
+// can open such a link). The question is up exactly while the hub waits for the answer, over
+// the window `window` returns, and never waits in a loop of its own.
+class FocusLinkQuestion : public QObject {
+    Q_OBJECT
+public:
+    FocusLinkQuestion(AppModel &hub, std::function<QWidget *()> window, QObject *parent = nullptr);
+    ~FocusLinkQuestion() override;
+
+    QMessageBox *box() const { return m_box; }
+
+    // What the question says of the link: its task by the title it carries or the planner's,
+    // and its length when it names one.
+    static QString message(const VerdaleDeepLink::Focus &focus, const std::optional<QString> &taskTitle);
+
+private:
+    void follow();
+
+    AppModel &m_hub;
+    std::function<QWidget *()> m_window;
+    QPointer<QMessageBox> m_box;
+    QPushButton *m_open = nullptr;
+};
+
+} // namespace stillwick
