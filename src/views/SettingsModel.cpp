@@ -452,10 +452,7 @@ void SettingsModel::update()
     next.usesEstimates = routing.usesEstimates;
     next.minimumMinutes = int(routing.minimumMinutes);
     next.maximumMinutes = int(routing.maximumMinutes);
-    QList<std::optional<QString>> seen;
-    for (const VerdaleTask &task : m_hub.verdaleTasks())
-        seen.append(task.categoryID);
-    for (const VerdaleCategory &category : VerdaleCategory::catalogue(m_hub.verdaleCategories(), seen))
+    for (const VerdaleCategory &category : m_hub.verdaleCategoryCatalogue())
         next.categories.append({category.id, category.name, categoryColor(category),
                                 routing.categoryModeIDs.contains(category.id)
                                     ? std::optional<QUuid>(routing.categoryModeIDs.value(category.id))

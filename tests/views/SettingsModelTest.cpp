@@ -108,6 +108,16 @@ TEST_F(SettingsModelTest, RoutingOptionsNameWhatARowWithoutARuleRuns)
     model.setCategoryMode(category, std::nullopt);
     EXPECT_FALSE(hub->preferences().verdaleRouting().categoryModeIDs.contains(category));
 
+    // A category only the week's tasks name gets a row of its own once, after the built-in ones.
+    VerdaleTask task;
+    task.id = QStringLiteral("t1");
+    task.categoryID = QStringLiteral("garden");
+    VerdaleTask again = task;
+    again.id = QStringLiteral("t2");
+    hub->setVerdaleTasks({task, again});
+    ASSERT_EQ(model.state().categories.size(), 8);
+    EXPECT_EQ(model.state().categories.last().id, QStringLiteral("garden"));
+
     // Bounds are kept as set, even out of order.
     model.setMinimumMinutes(100);
     model.setMaximumMinutes(20);
