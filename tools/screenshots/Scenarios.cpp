@@ -2,6 +2,7 @@
 
 #include "DiagnosticsScenes.h"
 #include "HistoryScenes.h"
+#include "PlannerShots.h"
 #include "PromptShots.h"
 #include "WindowScenes.h"
 #include "blocking/InstalledApps.h"
@@ -415,6 +416,7 @@ QList<Screen> screens()
         {QStringLiteral("timer"), &timerScreen},
         {QStringLiteral("prompt"), &promptScreen},
         {QStringLiteral("diagnostics"), &diagnosticsScreen},
+        {QStringLiteral("planner"), &plannerScreen},
     };
     list.append(windowScreens());
     return list;
@@ -505,6 +507,15 @@ QList<Scenario> scenarios()
         {QStringLiteral("diagnostics"), QStringLiteral("results"), detail},
         {QStringLiteral("diagnostics"), QStringLiteral("allgood"), detail},
         {QStringLiteral("diagnostics"), QStringLiteral("narrow"), narrowDetail},
+        {QStringLiteral("planner"), QStringLiteral("signedout"), detail},
+        {QStringLiteral("planner"), QStringLiteral("password"), detail},
+        {QStringLiteral("planner"), QStringLiteral("browser"), detail},
+        {QStringLiteral("planner"), QStringLiteral("tasks"), tallDetail},
+        {QStringLiteral("planner"), QStringLiteral("running"), tallDetail},
+        {QStringLiteral("planner"), QStringLiteral("account-notice"), detail},
+        {QStringLiteral("planner"), QStringLiteral("web-timer"), detail},
+        {QStringLiteral("planner"), QStringLiteral("offline"), detail},
+        {QStringLiteral("planner"), QStringLiteral("tasks-narrow"), narrowDetail},
     };
     list.append(windowScenarios());
     return list;
