@@ -94,10 +94,10 @@ TEST_F(MainWindowTest, TheWindowShowsTheSelectedScreenAndFollowsAWrite)
     controller.show();
     EXPECT_EQ(built, 1) << "the screen shown is kept";
 
-    hub->platform().defaults->set(screenKey(), QStringLiteral("verdale"));
+    hub->platform().defaults->set(screenKey(), QStringLiteral("planner"));
     controller.show();
     EXPECT_EQ(controller.window()->screen(), MainWindowScreen::Screen::timer)
-        << "a screen not there yet: the timer";
+        << "a value naming no screen: the timer";
     hub->platform().defaults->set(screenKey(), QStringLiteral("history"));
     controller.show();
     EXPECT_EQ(built, 2) << "coming back builds it afresh";

@@ -78,9 +78,8 @@ TEST_F(MainWindowSidebarTest, SidebarListsTheWindowsScreensAndAClickIsStored)
     MainWindow *window = controller.window();
     auto *sidebar = window->findChild<MainWindowSidebar *>(QStringLiteral("sidebar"));
     ASSERT_NE(sidebar, nullptr);
-    // The planner screen comes with its own work.
-    EXPECT_EQ(rows(sidebar), (QStringList{"Focus", "Timer", "Review", "Stats", "History", "Setup", "Modes",
-                                          "Settings", "Diagnostics"}));
+    EXPECT_EQ(rows(sidebar), (QStringList{"Focus", "Timer", "Verdale", "Review", "Stats", "History", "Setup",
+                                          "Modes", "Settings", "Diagnostics"}));
     EXPECT_EQ(sidebar->currentIndex(), sidebar->indexOf(Screen::timer));
     EXPECT_GE(sidebar->width(), MainWindowSidebar::minimumWidth);
     EXPECT_LE(sidebar->width(), MainWindowSidebar::maximumWidth);
@@ -117,7 +116,7 @@ TEST_F(MainWindowSidebarTest, SidebarListsTheWindowsScreensAndAClickIsStored)
     EXPECT_NE(dynamic_cast<ModesScreenView *>(window->screenWidget()), nullptr);
     EXPECT_EQ(sidebar->currentIndex(), sidebar->indexOf(Screen::modes));
 
-    // A screen added later gets its row.
+    // A screen added again replaces the one before; its row stays where it was.
     window->addScreen(Screen::verdale, [] { return new QLabel(QStringLiteral("verdale")); });
     EXPECT_EQ(rows(sidebar), (QStringList{"Focus", "Timer", "Verdale", "Review", "Stats", "History", "Setup",
                                           "Modes", "Settings", "Diagnostics"}));
