@@ -165,8 +165,11 @@ VerdaleRowDelegate::Geometry VerdaleRowDelegate::geometry(const Row &row, const 
     g.symbol = QRect(left, mainTop + (main - symbolSide) / 2, symbolSide, symbolSide);
 
     const int iconSide = controlIcon();
-    const int primaryWidth = controlPadding + iconSide + controlIconGap +
-                             textWidth(FontRole::callout, row.startTitle) + controlPadding;
+    // As wide as its title, but the row's own texts keep at least half of the row: a long mode
+    // name is elided there rather than pushed out of the card.
+    const int primaryWidth = qMin(controlPadding + iconSide + controlIconGap +
+                                      textWidth(FontRole::callout, row.startTitle) + controlPadding,
+                                  (right - left) / 2 - menuWidth);
     const int controlTop = mainTop + (main - controlHeight()) / 2;
     g.menu = QRect(right - menuWidth + 1, controlTop, menuWidth, controlHeight());
     g.primary = QRect(g.menu.left() - primaryWidth, controlTop, primaryWidth, controlHeight());
