@@ -413,6 +413,7 @@ TEST_F(VerdaleScreenNetTest, TheWebTimerIsConfirmedBeforeAStart)
     click(QStringLiteral("t1"), Part::primary);
     auto *confirm = view->confirmation()->findChild<QPushButton *>(QStringLiteral("confirmStartButton"));
     EXPECT_EQ(confirm->text(), QStringLiteral("Start Essay anyway"));
+    test::savePicture(view->confirmation(), QStringLiteral("double-start-confirmation"));
     confirm->click();
     ASSERT_TRUE(app().sessions().currentSession());
     EXPECT_EQ(app().sessions().currentSession()->currentLink()->taskID, QStringLiteral("t1"));
@@ -548,6 +549,7 @@ TEST_F(VerdaleScreenNetTest, InTheMainWindowWithTheLinkQuestion)
     ASSERT_TRUE(question);
     EXPECT_TRUE(question->isVisible());
     EXPECT_EQ(question->parentWidget(), window);
+    test::savePicture(question, QStringLiteral("focus-link-question"));
     EXPECT_EQ(
         question->informativeText(),
         QStringLiteral("A link asks to focus on “Essay” for 240 minutes. Opening it can end the session "
