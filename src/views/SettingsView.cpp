@@ -276,8 +276,14 @@ QWidget *SettingsView::alertsSection()
     m_browserLines = new QVBoxLayout(browsers);
     m_browserLines->setContentsMargins(0, 0, 0, 0);
     m_browserLines->setSpacing(6);
+    // With no browser running the row goes, else its empty widget keeps the form's spacing.
+    m_alertRows = form;
+    m_browserRow = form->rowCount();
     form->addRow(browsers);
-    form->addRow(FormParts::label(blockingText, FontRole::caption, ColorRole::secondary, true));
+    form->setRowVisible(m_browserRow, false);
+    QLabel *blockingNote = FormParts::label(blockingText, FontRole::caption, ColorRole::secondary, true);
+    blockingNote->setObjectName(QStringLiteral("blockingNote"));
+    form->addRow(blockingNote);
 
     auto *actions = new QWidget;
     auto *actionLine = new QHBoxLayout(actions);
@@ -450,6 +456,7 @@ void SettingsView::render(const SettingsModel::State &state)
             line->addStretch(1);
             m_browserLines->addWidget(lineWidget);
         }
+        m_alertRows->setRowVisible(m_browserRow, !state.browsers.isEmpty());
     }
 
     m_usesEstimates->setChecked(state.usesEstimates);

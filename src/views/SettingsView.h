@@ -63,6 +63,8 @@ private:
     QPushButton *m_openNotificationSettings;
     QLabel *m_fallbackNote;
     QVBoxLayout *m_browserLines;
+    QFormLayout *m_alertRows;
+    int m_browserRow = 0;
     QList<SettingsModel::BrowserLine> m_shownBrowsers;
     // Routing.
     QCheckBox *m_usesEstimates;

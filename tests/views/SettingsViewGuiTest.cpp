@@ -14,6 +14,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -207,6 +208,36 @@ TEST_F(SettingsViewTest, CategoryPickersLineUpWithTheSectionsOtherControls)
         EXPECT_GT(top(category), top(maximum));
         EXPECT_LT(top(category), top(habits));
     }
+}
+
+// The running browsers stand between the blocking row and its explanation; with none running
+// the explanation follows the row at the form's own spacing, with no empty band between them.
+TEST_F(SettingsViewTest, BrowserLinesTakeNoRoomWhenNoBrowserRuns)
+{
+    const auto top = [&](QWidget *w) { return w->mapTo(view.get(), QPoint(0, 0)).y(); };
+    auto *check = control<QWidget>(QStringLiteral("checkBrowserAccess"));
+    auto *note = control<QWidget>(QStringLiteral("blockingNote"));
+    ASSERT_TRUE(check && note);
+    auto *form = qobject_cast<QFormLayout *>(note->parentWidget()->layout());
+    ASSERT_NE(form, nullptr);
+    const int rowGap = form->verticalSpacing();
+    const auto gapBelow = [&](QWidget *above, QWidget *below) {
+        return top(below) - (top(above) + above->height());
+    };
+    EXPECT_GE(gapBelow(check, note), 0);
+    EXPECT_LE(gapBelow(check, note), rowGap);
+
+    hub.fakes.workspace.launch(QStringLiteral("firefox"), QStringLiteral("Firefox"));
+    settle();
+    auto *line = control<QWidget>(QStringLiteral("browser/firefox"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisibleTo(view.get()));
+    EXPECT_GE(top(line), top(check) + check->height());
+    EXPECT_LE(top(line) + line->height(), top(note));
+
+    hub.fakes.workspace.quit(QStringLiteral("firefox"));
+    settle();
+    EXPECT_LE(gapBelow(check, note), rowGap);
 }
 
 TEST_F(SettingsViewTest, ExportsThroughTheSaveDialogMatchTheExporter)
