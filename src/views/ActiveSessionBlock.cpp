@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace stillwick {
 namespace {
@@ -113,10 +114,33 @@ ActiveSessionBlock::ActiveSessionBlock(SessionPanelModel *model, QWidget *parent
         column->addWidget(box);
         stripHolder = box;
     }
-    strips->addWidget(new VerdaleLinkStripView(new VerdaleLinkStripModel(hub, this), m_compact, stripHolder));
-    strips->addWidget(new BlockingStripView(new BlockingStripModel(hub, this), m_compact, stripHolder));
-    strips->addWidget(new CycleStripView(new CycleStripModel(hub.cycle(), hub.preferences(), this), m_compact,
-                                         stripHolder));
+    m_strips = {new VerdaleLinkStripView(new VerdaleLinkStripModel(hub, this), m_compact, stripHolder),
+                new BlockingStripView(new BlockingStripModel(hub, this), m_compact, stripHolder),
+                new CycleStripView(new CycleStripModel(hub.cycle(), hub.preferences(), this), m_compact,
+                                   stripHolder)};
+    for (QWidget *strip : std::as_const(m_strips))
+        strips->addWidget(strip);
+    if (!m_compact) {
+        // The box goes with its last strip, else an empty frame stays under the buttons.
+        m_stripsBox = stripHolder;
+        for (QWidget *strip : std::as_const(m_strips))
+            strip->installEventFilter(this);
+        showStripsBox();
+    }
+}
+
+bool ActiveSessionBlock::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent)
+        showStripsBox();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ActiveSessionBlock::showStripsBox()
+{
+    const bool any =
+        std::any_of(m_strips.cbegin(), m_strips.cend(), [](QWidget *s) { return !s->isHidden(); });
+    m_stripsBox->setVisible(any);
 }
 
 void ActiveSessionBlock::render(const SessionPanelModel::State &state)

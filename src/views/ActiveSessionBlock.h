@@ -24,7 +24,12 @@ public:
 
     void render(const SessionPanelModel::State &state);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void showStripsBox();
+
     SessionPanelModel *m_model;
     bool m_compact;
     bool m_rendered = false;
@@ -35,6 +40,8 @@ private:
     QPushButton *m_resume;
     QPushButton *m_end;
     SymbolLabel *m_distractions;
+    QWidget *m_stripsBox = nullptr;
+    QList<QWidget *> m_strips;
 };
 
 } // namespace stillwick

@@ -24,6 +24,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -265,7 +266,12 @@ TEST_F(ModesScreenTest, PickerTicksInstalledAppsIntoTheEditorsList)
     QDir().mkpath(folder);
     ASSERT_TRUE(writeFile(folder + QStringLiteral("/org.example.GuiPickerNotes.desktop"),
                           "[Desktop Entry]\nType=Application\nName=Zq Gui Notes\n"));
-    const QString loose = QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("gui-loose.desktop"));
+    // A folder of its own: in the shared temp folder another run of this test could remove the
+    // file before the dialog accepts it (the dialog then waits on a warning box for ever), and
+    // the dialog would list every file other tests left there.
+    const QTemporaryDir browsed;
+    ASSERT_TRUE(browsed.isValid());
+    const QString loose = browsed.filePath(QStringLiteral("gui-loose.desktop"));
     ASSERT_TRUE(writeFile(loose, "[Desktop Entry]\nType=Application\nName=Loose\n"));
 
     control(view.get(), QStringLiteral("edit/") + uuidText(work.id))->click();
@@ -306,7 +312,6 @@ TEST_F(ModesScreenTest, PickerTicksInstalledAppsIntoTheEditorsList)
     settle();
     EXPECT_EQ(onDisk().at(1).apps,
               (QStringList{QStringLiteral("org.example.GuiPickerNotes"), QStringLiteral("gui-loose")}));
-    QFile::remove(loose);
 }
 
 } // namespace

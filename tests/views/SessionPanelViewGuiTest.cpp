@@ -193,6 +193,31 @@ TEST_F(PanelViewTest, TheTimerScreenKeepsItsColumnAtMostFiveHundredTwentyWide)
     EXPECT_FALSE(hub->sessions().currentSession());
 }
 
+// The timer screen's strips sit in a box that goes when none of them shows: a paused session
+// without the loop or a planner task blocks nothing, and left an empty frame under its buttons.
+TEST_F(PanelViewTest, TheStripsBoxGoesWithItsLastStrip)
+{
+    CycleSettings loop = hub->preferences().cycle();
+    loop.isEnabled = false;
+    hub->preferences().setCycle(loop);
+    timerScreen();
+    button(QStringLiteral("startButton"))->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shown(QStringLiteral("blockingStrip")));
+    EXPECT_TRUE(shown(QStringLiteral("stripsBox")));
+
+    button(QStringLiteral("pauseButton"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(shown(QStringLiteral("blockingStrip")));
+    EXPECT_FALSE(shown(QStringLiteral("cycleStrip")));
+    EXPECT_FALSE(shown(QStringLiteral("stripsBox")));
+
+    button(QStringLiteral("resumeButton"))->click();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(shown(QStringLiteral("blockingStrip")));
+    EXPECT_TRUE(shown(QStringLiteral("stripsBox")));
+}
+
 TEST_F(PanelViewTest, AShortWindowScrollsTheTimerScreen)
 {
     timerScreen(700, 200);
