@@ -221,6 +221,10 @@ void AppModel::handleSignedInChanged()
         return;
     registerDevice();
     if (m_applicationActive) {
+        // A loop that a sign-out ended stays in the field until the app resigns; the new account
+        // gets a loop of its own now.
+        if (std::optional<CancelToken> ended = std::exchange(m_verdaleTicker, std::nullopt))
+            ended->cancel();
         startVerdaleTicker();
         m_verdalePresence->startPolling();
     }

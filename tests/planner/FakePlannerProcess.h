@@ -1,6 +1,8 @@
 #pragma once
 
 #include "TestSupport.h"
+#include "planner/VerdaleConfig.h"
+#include "platform/Defaults.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -52,6 +54,16 @@ public:
     {
         m_process.kill();
         m_process.waitForFinished(3000);
+    }
+
+    // Points the planner configuration in `defaults` (the keys that override the built-in one) at
+    // this fake, as its service and its identity provider.
+    void configure(Defaults &defaults) const
+    {
+        defaults.set(QString::fromLatin1(VerdaleConfig::apiBaseURLKey), apiBase());
+        defaults.set(QString::fromLatin1(VerdaleConfig::apiKeyKey), QString::fromLatin1(apiKey));
+        defaults.set(QString::fromLatin1(VerdaleConfig::identitySignInURLKey), origin());
+        defaults.set(QString::fromLatin1(VerdaleConfig::identityTokenURLKey), origin());
     }
 
     bool isRunning() const { return m_port != 0; }

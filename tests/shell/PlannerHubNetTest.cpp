@@ -214,7 +214,7 @@ TEST_F(PlannerHubNetTest, TheHubCanGoWhileARefreshWaitsForThePlanner)
 }
 
 // Signing in while the app runs registers this device (again after a failure), and with the
-// app active starts the poll and the 60-second refresh.
+// app active starts the poll and the 60-second refresh, also after a sign-out ended the loop.
 TEST_F(PlannerHubNetTest, ASignInWhileTheAppRunsRegistersAndStartsPolling)
 {
     build();
@@ -235,6 +235,19 @@ TEST_F(PlannerHubNetTest, ASignInWhileTheAppRunsRegistersAndStartsPolling)
     fakes.clock.advance(60);
     ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("GET"), weekPath) == 1; }))
         << "the ticker refreshes";
+
+    // Signed out, the loop ends at its next pass; signing in again, still active, starts a new one.
+    await(hub->signOutOfVerdale());
+    EXPECT_FALSE(hub->verdalePresence()->isPolling());
+    fakes.clock.advance(60);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    signIn();
+    EXPECT_TRUE(hub->verdalePresence()->isPolling());
+    fake.clearRequests();
+    fakes.clock.advance(60);
+    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("GET"), weekPath) == 1; }))
+        << "the new account's ticker refreshes";
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
 }
 
