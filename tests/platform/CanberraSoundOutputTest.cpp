@@ -207,3 +207,26 @@ TEST(CanberraSoundOutput, GoingAwayWhileASoundPlaysIsSafe)
     QCoreApplication::processEvents();
     EXPECT_EQ(calls, 0) << "no report reaches an owner that is gone";
 }
+
+// libcanberra's playback thread reports the end of a sound before it lets go of it, so a stop or
+// a restart right then reaches a sound that has already been reported.
+TEST(CanberraSoundOutput, StoppingOrRestartingASoundAsItEndsReportsItOnce)
+{
+    QTemporaryDir dir;
+    CONFIGURE_ALSA("pcm.!default { type file; slave.pcm \"null\"; file \"" +
+                   dir.filePath(QStringLiteral("out.wav")).toUtf8() + "\"; format \"raw\" }\n");
+    CanberraSoundOutput output;
+    QList<Finish> finished;
+    output.onFinished = [&](const QString &name, int error) {
+        finished.append({name, error});
+        output.stop(name);
+    };
+    for (int plays = 1; plays <= 40; ++plays) {
+        output.play(QStringLiteral("Tink"), ourSound("Tink"));
+        ASSERT_TRUE(test::waitUntil([&] { return finished.size() >= plays; }, 10000)) << "play " << plays;
+        EXPECT_EQ(finished.last().error, CA_SUCCESS)
+            << "play " << plays << ": " << ca_strerror(finished.last().error);
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(finished.size(), 40) << "a sound was reported more than once";
+}

@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <atomic>
 #include <canberra.h>
+#include <optional>
+#include <unordered_map>
 
 namespace stillwick {
 
@@ -18,13 +20,41 @@ struct CanberraSoundOutput::Shared {
     QObject *receiver = nullptr;
 };
 
-// One started sound, handed to libcanberra's finish callback.
+// One started sound, waiting for libcanberra's finish callback.
 struct CanberraSoundOutput::Playback {
     std::weak_ptr<Shared> shared;
     QString name;
 };
 
 namespace {
+
+// libcanberra may call a sound's finish callback twice: once from a cancel and once from the
+// playback thread, which checks for the cancel without a lock. The callback therefore gets only a
+// token, and the first call to take the token's playback from here reports it. Never destroyed,
+// as a late callback may come while the process exits.
+struct PendingPlaybacks {
+    QMutex mutex;
+    std::unordered_map<quintptr, CanberraSoundOutput::Playback> byToken;
+    quintptr nextToken = 1;
+};
+
+PendingPlaybacks &pendingPlaybacks()
+{
+    static auto *pending = new PendingPlaybacks;
+    return *pending;
+}
+
+std::optional<CanberraSoundOutput::Playback> takePlayback(quintptr token)
+{
+    PendingPlaybacks &pending = pendingPlaybacks();
+    QMutexLocker lock(&pending.mutex);
+    const auto it = pending.byToken.find(token);
+    if (it == pending.byToken.end())
+        return std::nullopt;
+    std::optional<CanberraSoundOutput::Playback> playback(std::move(it->second));
+    pending.byToken.erase(it);
+    return playback;
+}
 
 // Sound ids are unique across every output of the process, as they share one context.
 std::atomic<quint32> nextSoundId{1};
@@ -106,9 +136,17 @@ void CanberraSoundOutput::play(const QString &name, const QString &filePath)
 
     const quint32 id = idFor(name);
     ca_context_cancel(m_context, id);
-    auto *playback = new Playback{m_shared, name};
+    quintptr token = 0;
+    {
+        PendingPlaybacks &pending = pendingPlaybacks();
+        QMutexLocker lock(&pending.mutex);
+        token = pending.nextToken++;
+        pending.byToken.emplace(token, Playback{m_shared, name});
+    }
     const auto finished = [](ca_context *, uint32_t, int error, void *userdata) {
-        std::unique_ptr<Playback> finishedPlayback(static_cast<Playback *>(userdata));
+        const std::optional<Playback> finishedPlayback = takePlayback(reinterpret_cast<quintptr>(userdata));
+        if (!finishedPlayback)
+            return;
         const std::shared_ptr<Shared> shared = finishedPlayback->shared.lock();
         if (!shared)
             return;
@@ -125,11 +163,11 @@ void CanberraSoundOutput::play(const QString &name, const QString &filePath)
             },
             Qt::QueuedConnection);
     };
-    const int result = ca_context_play_full(m_context, id, props, finished, playback);
+    const int result = ca_context_play_full(m_context, id, props, finished, reinterpret_cast<void *>(token));
     ca_proplist_destroy(props);
     if (result != CA_SUCCESS) {
         // The callback is not called for a play that failed to start.
-        delete playback;
+        takePlayback(token);
         report(result, "cannot play a sound");
         if (onFinished)
             onFinished(name, result);

@@ -27,9 +27,10 @@ public:
     // libcanberra's error code (stopped, no device, unreadable file...).
     std::function<void(const QString &name, int error)> onFinished;
 
+    struct Playback;
+
 private:
     struct Shared;
-    struct Playback;
     quint32 idFor(const QString &name);
     void report(int error, const char *what);
 
