@@ -370,9 +370,13 @@ QWidget *VerdaleScreenView::buildSignedIn()
     connect(m_delegate, &VerdaleRowDelegate::primaryClicked, m_model, &VerdaleScreenModel::primary);
     connect(m_delegate, &VerdaleRowDelegate::noteClicked, m_model, &VerdaleScreenModel::restartFromNote);
     connect(m_delegate, &VerdaleRowDelegate::toggleClicked, this, [this] {
-        for (const VerdaleScreenModel::Row &row : m_rows->rows()) {
-            if (row.kind == VerdaleScreenModel::Row::Kind::earlierToggle)
+        // Toggling redraws the rows at once, so the walk goes over a copy of them.
+        const QList<VerdaleScreenModel::Row> rows = m_rows->rows();
+        for (const VerdaleScreenModel::Row &row : rows) {
+            if (row.kind == VerdaleScreenModel::Row::Kind::earlierToggle) {
                 m_model->setShowsEarlier(!row.expanded);
+                return;
+            }
         }
     });
     connect(m_delegate, &VerdaleRowDelegate::menuRequested, this, &VerdaleScreenView::showMenu);

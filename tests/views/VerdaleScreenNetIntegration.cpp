@@ -373,8 +373,12 @@ TEST_F(VerdaleScreenNetTest, AHabitIsTickedWhenItsSessionEnds)
     ASSERT_TRUE(test::waitUntil([&] { return app().verdalePresence()->lastPublishedAt().has_value(); }));
     hub.fakes.clock.advance(600);
     app().sessions().end(false);
-    ASSERT_TRUE(
-        test::waitUntil([&] { return row(QStringLiteral("h1"))->subtitle == QStringLiteral("Done today"); }));
+    // The row may be gone for a moment while a refresh replaces the list.
+    ASSERT_TRUE(test::waitUntil([&] {
+        const auto habitRow = row(QStringLiteral("h1"));
+        return habitRow && habitRow->subtitle == QStringLiteral("Done today");
+    }));
+    ASSERT_TRUE(row(QStringLiteral("h1")));
     EXPECT_EQ(row(QStringLiteral("h1"))->symbol, QStringLiteral("checkmark.circle.fill"));
     const QJsonObject habit = fake.state().value(QLatin1String("habits")).toArray().at(0).toObject();
     EXPECT_EQ(habit.value(QLatin1String("history")).toObject().size(), 1);
