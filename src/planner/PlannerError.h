@@ -20,4 +20,18 @@ private:
     mutable QByteArray m_what;
 };
 
+// The text of a planner task's failure, for a log line or the screen.
+inline QString describePlannerFailure(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const PlannerError &planner) {
+        return planner.message();
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("unknown error");
+    }
+}
+
 } // namespace stillwick

@@ -1,5 +1,6 @@
 #include "VerdalePresence.h"
 
+#include "PlannerError.h"
 #include "VerdaleAuth.h"
 #include "VerdaleClient.h"
 #include "VerdaleWeek.h"
@@ -23,19 +24,6 @@ namespace {
 
 const char *devicePrefix = "linux-";
 const char *fallbackDeviceName = "Linux";
-
-QString describe(std::exception_ptr error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PlannerError &planner) {
-        return planner.message();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
 
 } // namespace
 
@@ -154,7 +142,8 @@ QCoro::Task<void> VerdalePresence::register_()
     if (!self)
         co_return;
     if (error) {
-        qCInfo(lcVerdalePresence, "device registration deferred: %s", qUtf8Printable(describe(error)));
+        qCInfo(lcVerdalePresence, "device registration deferred: %s",
+               qUtf8Printable(describePlannerFailure(error)));
     } else if (!m_isRegistered) {
         m_isRegistered = true;
         Q_EMIT isRegisteredChanged();
@@ -192,7 +181,7 @@ QCoro::Task<void> VerdalePresence::refreshOthers()
     if (!self)
         co_return;
     if (error) {
-        qCDebug(lcVerdalePresence, "live read failed: %s", qUtf8Printable(describe(error)));
+        qCDebug(lcVerdalePresence, "live read failed: %s", qUtf8Printable(describePlannerFailure(error)));
         co_return;
     }
     setOtherLive(otherDevice(*records, deviceID(*m_defaults)));
@@ -281,7 +270,7 @@ QCoro::Task<void> VerdalePresence::perform(Write write)
     if (!self)
         co_return;
     if (error) {
-        qCInfo(lcVerdalePresence, "live publish failed: %s", qUtf8Printable(describe(error)));
+        qCInfo(lcVerdalePresence, "live publish failed: %s", qUtf8Printable(describePlannerFailure(error)));
         co_return;
     }
     setLastPublishedAt(now);

@@ -25,19 +25,6 @@ namespace {
 // How long registering this device waits before trying again after a failure.
 constexpr std::array<double, 5> registrationRetryDelays{15, 30, 60, 120, 300};
 
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PlannerError &planner) {
-        return planner.message();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
-
 } // namespace
 
 QCoro::Task<void> AppModel::refreshVerdale(bool force)
@@ -93,7 +80,7 @@ QCoro::Task<void> AppModel::refreshVerdale(bool force)
     if (!self)
         co_return;
     if (failure) {
-        setVerdaleLoadError(describe(failure));
+        setVerdaleLoadError(describePlannerFailure(failure));
     } else {
         setVerdaleRefreshedAt(m_platform.clock.now());
         pruneVerdalePins();

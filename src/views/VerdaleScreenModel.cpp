@@ -32,19 +32,6 @@ const QString thisTaskText = QStringLiteral("this task");
 const QString noRuleText = QStringLiteral("No rule");
 const QString modesForVerdaleText = QStringLiteral("Modes for Verdale…");
 
-QString describe(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const PlannerError &planner) {
-        return planner.message();
-    } catch (const std::exception &other) {
-        return QString::fromUtf8(other.what());
-    } catch (...) {
-    }
-    return QStringLiteral("unknown error");
-}
-
 using MenuItem = VerdaleScreenModel::MenuItem;
 
 MenuItem item(MenuItem::Kind kind, QString label = {}, QString symbol = {}, std::optional<QUuid> mode = {})
@@ -306,7 +293,7 @@ void VerdaleScreenModel::attemptSignIn()
         // The screen may be gone by now; the hub's part of a sign-in goes on without it.
         if (self) {
             if (error) {
-                self->m_signInError = describe(error);
+                self->m_signInError = describePlannerFailure(error);
             } else {
                 self->m_password.clear();
             }
@@ -333,7 +320,7 @@ void VerdaleScreenModel::signInWithGoogle()
             error = std::current_exception();
         }
         if (self && error) {
-            self->m_signInError = describe(error);
+            self->m_signInError = describePlannerFailure(error);
             Q_EMIT self->changed();
         }
         if (!error && alive) {
