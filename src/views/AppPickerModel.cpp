@@ -1,5 +1,6 @@
 #include "AppPickerModel.h"
 
+#include "TypedText.h"
 #include "blocking/InstalledApp.h"
 #include "blocking/InstalledApps.h"
 #include "platform/DesktopEntry.h"
@@ -8,21 +9,6 @@
 #include <QSet>
 
 namespace stillwick {
-namespace {
-
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-} // namespace
 
 QStringList AppPickerModel::extras(const QStringList &selection, const QList<InstalledApp> &shown,
                                    const QString &query)

@@ -1,5 +1,6 @@
 #include "ModeEditorModel.h"
 
+#include "TypedText.h"
 #include "blocking/InstalledApps.h"
 #include "sessions/SiteMatcher.h"
 
@@ -33,19 +34,6 @@ const QString sitesNoteText = QStringLiteral("Works in Chromium, Chrome, Brave, 
 const QString domain = QStringLiteral("youtube.com");
 const QString bundlePlaceholder = QStringLiteral("org.mozilla.firefox");
 const QString bundleExample = QStringLiteral("org.gnome.Nautilus");
-
-// Spaces and tabs only: a line break is part of what was typed.
-QString trimmedBlanks(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
 
 } // namespace
 
