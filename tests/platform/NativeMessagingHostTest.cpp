@@ -357,8 +357,12 @@ TEST(NativeMessagingHost, TheBinaryHoldsBackABrowserFloodWhileTheAppDoesNotRead)
     const qint64 heldBack = residentKiB(host.processId());
     EXPECT_TRUE(stalled) << "the host read all " << taken << " bytes";
     EXPECT_LT(taken, 16 * 1024 * 1024);
+#ifndef __SANITIZE_ADDRESS__
+    // Under the address sanitizer the host's resident memory is mostly the sanitizer's own
+    // shadow and quarantine, so only the bytes taken above bound it there.
     EXPECT_LT(heldBack - before, 16 * 1024)
         << "resident memory grew from " << before << " to " << heldBack << " KiB";
+#endif
 
     // The app reads again: the rest flows through, nothing lost.
     NativeMessageReader reader(128 * 1024);
