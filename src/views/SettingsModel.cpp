@@ -371,6 +371,7 @@ void SettingsModel::exportTo(HistoryExporter::Format format, const QString &dest
     const Result<void> result =
         HistoryExporter::export_(m_hub.sessions().archive(), format, m_hub.preferences().timeZone(),
                                  destination, m_hub.storeURL(), m_hub.clock().now());
+    m_state.exportFailed = !result.ok();
     if (result.ok())
         m_state.exportMessage =
             savedToText + QDir::toNativeSeparators(QFileInfo(destination).absoluteFilePath());
@@ -400,6 +401,7 @@ void SettingsModel::update()
     const ModeStore &modes = m_hub.modes();
     State next;
     next.exportMessage = m_state.exportMessage;
+    next.exportFailed = m_state.exportFailed;
 
     const CycleSettings cycle = preferences.cycle();
     next.loopEnabled = cycle.isEnabled;

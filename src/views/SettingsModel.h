@@ -98,6 +98,7 @@ public:
         // Data.
         QString timeZoneID;
         std::optional<QString> exportMessage;
+        bool exportFailed = false;
         std::optional<QString> storePath;
 
         bool operator==(const State &) const = default;

@@ -511,6 +511,7 @@ void SettingsView::render(const SettingsModel::State &state)
     }
     m_exportMessage->setVisible(state.exportMessage.has_value());
     m_exportMessage->setText(state.exportMessage.value_or(QString()));
+    Theme::setTextRole(m_exportMessage, state.exportFailed ? ColorRole::failure : ColorRole::secondary);
     m_storePath->setVisible(state.storePath.has_value());
     m_storePath->setText(state.storePath.value_or(QString()));
     m_page->fit();

@@ -6,8 +6,12 @@
 #include <QApplication>
 #include <QEvent>
 #include <QFontInfo>
+#include <QPainter>
+#include <QPainterPath>
 #include <QPointer>
+#include <QProxyStyle>
 #include <QStyleFactory>
+#include <QStyleOption>
 #include <QVariant>
 #include <QWidget>
 
@@ -114,6 +118,49 @@ protected:
             }
         }
         return QObject::eventFilter(watched, event);
+    }
+};
+
+// Fusion outlines check boxes and radio buttons in a shade of the window colour, darker still,
+// which all but vanishes on a dark window; and its radio dot is a translucent grey. This strokes
+// the outline, and the dot, in the text's hierarchy colours over Fusion's, in both looks.
+class IndicatorStyle : public QProxyStyle {
+public:
+    using QProxyStyle::QProxyStyle;
+
+    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                       const QWidget *widget) const override
+    {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton)
+            return;
+        // Keyboard focus keeps Fusion's accent outline.
+        if (option->state.testFlag(State_HasFocus) && option->state.testFlag(State_KeyboardFocusChange))
+            return;
+        const bool enabled = option->state.testFlag(State_Enabled);
+        const QColor outline =
+            Theme::color(enabled ? ColorRole::tertiary : ColorRole::quaternary, option->palette);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setBrush(Qt::NoBrush);
+        painter->setPen(QPen(outline, 1));
+        const QRect rect = option->rect;
+        if (element == PE_IndicatorCheckBox) {
+            painter->drawRect(QRectF(rect).adjusted(0.5, 0.5, -0.5, -0.5));
+        } else {
+            // Fusion's circle: centred one pixel in, its radius half the (odd) width less one.
+            const QPointF centre = QPointF(rect.center()) + QPointF(1, 1);
+            const qreal radius = (rect.width() + (rect.width() + 1) % 2) / 2.0 - 1;
+            painter->drawEllipse(centre, radius, radius);
+            if (option->state.testFlag(State_On)) {
+                painter->setPen(Qt::NoPen);
+                painter->setBrush(
+                    Theme::color(enabled ? ColorRole::primary : ColorRole::tertiary, option->palette));
+                const qreal dot = radius / 2.32;
+                painter->drawEllipse(centre, dot, dot);
+            }
+        }
+        painter->restore();
     }
 };
 
@@ -374,13 +421,18 @@ void Theme::setTextRole(QWidget *widget, ColorRole role)
 void Theme::install()
 {
     PaletteFollower::ensureInstalled();
+    // Once the style sheet is set, style() is the sheet's wrapper and names no style.
+    if (QStyle *style = QApplication::style();
+        qApp->styleSheet().isEmpty() && !dynamic_cast<IndicatorStyle *>(style) &&
+        style->name().compare(QLatin1String("fusion"), Qt::CaseInsensitive) == 0)
+        QApplication::setStyle(new IndicatorStyle(QStyleFactory::create(style->name())));
     qApp->setStyleSheet(styleSheet());
     SymbolProvider::setUpIconTheme();
 }
 
 void Theme::installFixed(bool dark)
 {
-    QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
+    QApplication::setStyle(new IndicatorStyle(QStyleFactory::create(QStringLiteral("Fusion"))));
     QFont body(QStringLiteral("DejaVu Sans"));
     body.setPixelSize(13);
     QApplication::setFont(body);

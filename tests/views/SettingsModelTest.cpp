@@ -266,6 +266,7 @@ TEST_F(SettingsModelTest, ExportMessageSaysWhereItWentOrWhyItFailed)
     const QString json = folder.path() + QStringLiteral("/stillwick-history.json");
     model.exportTo(HistoryExporter::Format::json, json);
     EXPECT_EQ(model.state().exportMessage, std::optional<QString>(QStringLiteral("Saved to ") + json));
+    EXPECT_FALSE(model.state().exportFailed);
 
     // The live history file is refused, whatever path leads to it.
     const QString live = QFileInfo(*hub->storeURL()).absolutePath() + QStringLiteral("/./history.json");
@@ -278,6 +279,7 @@ TEST_F(SettingsModelTest, ExportMessageSaysWhereItWentOrWhyItFailed)
     EXPECT_TRUE(model.state().exportMessage->startsWith(QStringLiteral("Export failed: ")))
         << model.state().exportMessage->toStdString();
     EXPECT_GT(model.state().exportMessage->size(), QStringLiteral("Export failed: ").size());
+    EXPECT_TRUE(model.state().exportFailed);
     QFile after(*hub->storeURL());
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);

@@ -262,6 +262,8 @@ TEST_F(SettingsViewTest, ExportsThroughTheSaveDialogMatchTheExporter)
         settle();
         EXPECT_EQ(control<QLabel>(QStringLiteral("exportMessage"))->text(),
                   QStringLiteral("Saved to ") + path);
+        EXPECT_EQ(control<QLabel>(QStringLiteral("exportMessage"))->palette().color(QPalette::WindowText),
+                  Theme::color(ColorRole::secondary, QGuiApplication::palette()));
 
         const QString reference = folder.path() + QStringLiteral("/reference.") + raw;
         ASSERT_TRUE(HistoryExporter::export_(hub->sessions().archive(), format, hub->preferences().timeZone(),
@@ -291,6 +293,9 @@ TEST_F(SettingsViewTest, ExportsThroughTheSaveDialogMatchTheExporter)
     EXPECT_TRUE(control<QLabel>(QStringLiteral("exportMessage"))
                     ->text()
                     .startsWith(QStringLiteral("Export failed: ")));
+    // A failure reads as one: red, not the grey of a note.
+    EXPECT_EQ(control<QLabel>(QStringLiteral("exportMessage"))->palette().color(QPalette::WindowText),
+              Theme::color(ColorRole::failure, QGuiApplication::palette()));
     EXPECT_EQ(control<QLabel>(QStringLiteral("storePath"))->text(), *hub->storeURL());
     settle();
     savePicture(view.get(), QStringLiteral("settings-data"));

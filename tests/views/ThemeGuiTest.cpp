@@ -1,10 +1,13 @@
 #include "GuiTestSupport.h"
 #include "views/SymbolProvider.h"
 
+#include <QCheckBox>
 #include <QFontInfo>
 #include <QFontMetricsF>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRawFont>
+#include <QStyleOption>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -89,4 +92,36 @@ TEST(ThemeButtons, StyleFollowsTheApplicationPalette)
     button.ensurePolished();
     small.ensurePolished();
     EXPECT_GT(button.sizeHint().height(), small.sizeHint().height());
+}
+
+TEST(ThemeIndicators, CheckBoxAndRadioOutlinesStandOutFromTheWindow)
+{
+    for (bool dark : {false, true}) {
+        useFixedLook(dark);
+        QCheckBox check(QStringLiteral("Run sessions automatically"));
+        QRadioButton radio(QStringLiteral("Allow only these"));
+        for (QAbstractButton *button :
+             {static_cast<QAbstractButton *>(&check), static_cast<QAbstractButton *>(&radio)}) {
+            for (bool checked : {false, true}) {
+                button->setChecked(checked);
+                button->adjustSize();
+                const QImage image = button->grab().toImage();
+                QStyleOptionButton option;
+                option.initFrom(button);
+                const QRect box = button->style()->subElementRect(
+                    button == &check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator,
+                    &option, button);
+                ASSERT_FALSE(box.isEmpty());
+                // The outline crosses the box's middle row within its first pixels.
+                const int window = button->palette().color(QPalette::Window).lightness();
+                int strongest = 0;
+                for (int x = box.left(); x <= box.left() + 2; ++x)
+                    strongest =
+                        qMax(strongest, qAbs(image.pixelColor(x, box.center().y()).lightness() - window));
+                EXPECT_GE(strongest, 50) << (dark ? "dark " : "light ") << button->text().toStdString()
+                                         << (checked ? " checked" : " unchecked");
+            }
+        }
+    }
+    useFixedLook();
 }
