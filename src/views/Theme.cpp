@@ -10,6 +10,7 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QProxyStyle>
+#include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
 #include <QVariant>
@@ -83,7 +84,15 @@ void applyTextRole(QWidget *widget, ColorRole role, const QPalette &palette)
     const QColor color = Theme::color(role, palette);
     own.setColor(QPalette::WindowText, color);
     own.setColor(QPalette::Text, color);
+    // Under the app's style sheet the style keeps the palette a widget had when it was first
+    // polished and puts it back each time the widget is polished again (moved to another window,
+    // restyled): the palette set here must be the one it keeps.
+    const bool polished = widget->testAttribute(Qt::WA_WState_Polished);
+    if (polished)
+        widget->style()->unpolish(widget);
     widget->setPalette(own);
+    if (polished)
+        widget->style()->polish(widget);
 }
 
 // Re-applies the buttons' colour fragments when the application palette changes (the desktop

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QImage>
 #include <QLabel>
 #include <QPushButton>
 #include <QSpinBox>
@@ -26,6 +27,21 @@ using namespace stillwick;
 using namespace stillwick::test;
 
 namespace {
+
+// Whether some pixel of the widget's text is drawn in the colour (anti-aliasing aside).
+bool drawsColor(QWidget *widget, const QColor &color)
+{
+    const QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - color.red()) + qAbs(pixel.green() - color.green()) +
+                    qAbs(pixel.blue() - color.blue()) <
+                40)
+                return true;
+        }
+    return false;
+}
 
 class SettingsViewTest : public ::testing::Test {
 protected:
@@ -293,10 +309,20 @@ TEST_F(SettingsViewTest, ExportsThroughTheSaveDialogMatchTheExporter)
     EXPECT_TRUE(control<QLabel>(QStringLiteral("exportMessage"))
                     ->text()
                     .startsWith(QStringLiteral("Export failed: ")));
-    // A failure reads as one: red, not the grey of a note.
-    EXPECT_EQ(control<QLabel>(QStringLiteral("exportMessage"))->palette().color(QPalette::WindowText),
-              Theme::color(ColorRole::failure, QGuiApplication::palette()));
     EXPECT_EQ(control<QLabel>(QStringLiteral("storePath"))->text(), *hub->storeURL());
+    // A failure reads as one: drawn red, not in the grey of a note, also once the screen has
+    // moved into another window (which polishes its widgets again).
+    const QColor failure = Theme::color(ColorRole::failure, QGuiApplication::palette());
+    EXPECT_TRUE(drawsColor(control<QLabel>(QStringLiteral("exportMessage")), failure));
+    QWidget window;
+    view->setParent(&window);
+    window.resize(view->size());
+    window.show();
+    settle();
+    EXPECT_TRUE(drawsColor(control<QLabel>(QStringLiteral("exportMessage")), failure));
+    EXPECT_FALSE(drawsColor(control<QLabel>(QStringLiteral("storePath")), failure));
+    view->setParent(nullptr);
+    view->show();
     settle();
     savePicture(view.get(), QStringLiteral("settings-data"));
 }
