@@ -1,0 +1,142 @@
+// Focus links handed to the real binary by a second launch, with the first instance signed in to
+// tools/fake-planner through the keyring of the test's session bus. The first instance is watched
+// through what it says on stderr and what it sends to the planner.
+#include "AwaitTask.h"
+#include "FakePlannerProcess.h"
+#include "TestSupport.h"
+#include "planner/KeychainStore.h"
+#include "planner/VerdaleAuth.h"
+#include "platform/Defaults.h"
+#include "platform/Paths.h"
+#include "platform/linux/KeyringSecretStore.h"
+
+#include <QProcess>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+int launch(const QStringList &arguments)
+{
+    QProcess later;
+    later.setProcessChannelMode(QProcess::ForwardedChannels);
+    later.start(QStringLiteral(STILLWICK_BINARY), arguments);
+    if (!later.waitForFinished(15000)) {
+        later.kill();
+        later.waitForFinished();
+        return -1;
+    }
+    return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
+}
+
+class SignedInLinks : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(planner.isRunning());
+        Defaults defaults(Paths::configFolder(), QString::fromLatin1(Defaults::standardSuiteName));
+        planner.configure(defaults);
+        const QJsonObject account = planner.signInDirectly();
+        const QString token = account.value(QLatin1String("refreshToken")).toString();
+        ASSERT_FALSE(token.isEmpty());
+        defaults.set(QString::fromLatin1(VerdaleAuth::emailKey),
+                     QString::fromLatin1(FakePlannerProcess::email));
+        defaults.set(QString::fromLatin1(VerdaleAuth::uidKey),
+                     account.value(QLatin1String("localId")).toString());
+        KeyringSecretStore keyring;
+        const SecretStore::Result written =
+            await(keyring.write(QString::fromLatin1(KeychainStore::verdaleService),
+                                QString::fromLatin1(KeychainStore::refreshTokenAccount), token));
+        ASSERT_EQ(written.status, SecretStore::Status::ok) << written.error.toStdString();
+    }
+
+    ~SignedInLinks() override
+    {
+        first.terminate();
+        if (!first.waitForFinished(5000))
+            first.kill();
+        first.waitForFinished();
+    }
+
+    bool firstSays(const QString &text)
+    {
+        return waitUntil(
+            [&] {
+                log += QString::fromUtf8(first.readAllStandardError());
+                return log.contains(text);
+            },
+            15000);
+    }
+
+    // Live records the first instance sent for the planner's task `taskID`.
+    int liveRecordsFor(const QString &taskID)
+    {
+        int count = 0;
+        for (const QJsonObject &request : planner.requests()) {
+            const QString text = QString::fromUtf8(QJsonDocument(request).toJson(QJsonDocument::Compact));
+            if (request.value(QLatin1String("path"))
+                    .toString()
+                    .endsWith(QLatin1String("/planner/focus/live")) &&
+                request.value(QLatin1String("method")).toString() == QLatin1String("PUT") &&
+                text.contains(taskID))
+                ++count;
+        }
+        return count;
+    }
+
+    FakePlannerProcess planner{FakePlannerProcess::twoAccounts()};
+    QProcess first;
+    QString log;
+};
+
+TEST_F(SignedInLinks, OnlyALinkForThisAccountStartsAndNoneReplacesARunningSessionUnasked)
+{
+    first.start(QStringLiteral(STILLWICK_BINARY), {});
+    // Signed in: the first instance reads the planner's week.
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const QJsonObject &request : planner.requests()) {
+                if (request.value(QLatin1String("path")).toString().endsWith(QLatin1String("/habits")))
+                    return true;
+            }
+            return false;
+        },
+        30000))
+        << QString::fromUtf8(first.readAllStandardError()).toStdString();
+
+    // Another account's link starts nothing.
+    EXPECT_EQ(launch({QStringLiteral("stillwick://focus?v=1&taskId=other&title=Theirs&uid=uid-2")}), 0);
+    EXPECT_TRUE(firstSays(QStringLiteral("deep link is for a different Verdale account")))
+        << log.toStdString();
+
+    // This account's link starts a session on its task, for the minutes it asks.
+    EXPECT_EQ(launch({QStringLiteral("stillwick://focus?v=1&taskId=t1&title=Essay&minutes=25&uid=uid-1")}),
+              0);
+    EXPECT_TRUE(waitUntil([&] { return liveRecordsFor(QStringLiteral("t1")) > 0; }, 20000))
+        << log.toStdString();
+
+    // While it runs, links that must not replace it.
+    const struct {
+        const char *link;
+        const char *logged;
+    } cases[] = {
+        {"stillwick://focus?v=1&taskId=t9&title=Anyone",
+         "deep link waits for the user before it replaces the running session"},
+        {"stillwick://focus?v=1&taskId=t9&uid=uid-2", "deep link is for a different Verdale account"},
+        {"stillwick://focus?v=1", "ignored a link this app does not understand"},
+        {"stillwick://nonsense", "ignored a link this app does not understand"},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(row.link);
+        log.clear();
+        EXPECT_EQ(launch({QString::fromLatin1(row.link)}), 0);
+        EXPECT_TRUE(firstSays(QString::fromLatin1(row.logged))) << log.toStdString();
+    }
+    EXPECT_EQ(liveRecordsFor(QStringLiteral("t9")), 0) << "nothing replaced the running session";
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+} // namespace
