@@ -32,6 +32,16 @@ int launch(const QStringList &arguments)
     return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
 }
 
+// Whether a window named `title` is on screen.
+bool windowShown(const QString &title)
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--name"), title});
+    search.waitForFinished(5000);
+    return !search.readAllStandardOutput().trimmed().isEmpty();
+}
+
 class SignedInLinks : public ::testing::Test {
 protected:
     void SetUp() override
@@ -95,24 +105,29 @@ protected:
 TEST_F(SignedInLinks, OnlyALinkForThisAccountStartsAndNoneReplacesARunningSessionUnasked)
 {
     first.start(QStringLiteral(STILLWICK_BINARY), {});
-    // Signed in: the first instance reads the planner's week.
+    // Signed in: once shown, the first instance registers this device with the planner.
+    ASSERT_TRUE(firstSays(QStringLiteral("no system tray"))) << log.toStdString();
+    ASSERT_EQ(launch({QStringLiteral("stillwick://open")}), 0);
     ASSERT_TRUE(waitUntil(
         [&] {
             for (const QJsonObject &request : planner.requests()) {
-                if (request.value(QLatin1String("path")).toString().endsWith(QLatin1String("/habits")))
+                if (request.value(QLatin1String("path"))
+                        .toString()
+                        .endsWith(QLatin1String("/planner/focus/devices")))
                     return true;
             }
             return false;
         },
         30000))
-        << QString::fromUtf8(first.readAllStandardError()).toStdString();
+        << log.toStdString()
+        << QJsonDocument(planner.control("GET", QStringLiteral("requests"))).toJson().toStdString();
 
     // Another account's link starts nothing.
     EXPECT_EQ(launch({QStringLiteral("stillwick://focus?v=1&taskId=other&title=Theirs&uid=uid-2")}), 0);
     EXPECT_TRUE(firstSays(QStringLiteral("deep link is for a different Verdale account")))
         << log.toStdString();
 
-    // This account's link starts a session on its task, for the minutes it asks.
+    // This account's link starts a session on its task.
     EXPECT_EQ(launch({QStringLiteral("stillwick://focus?v=1&taskId=t1&title=Essay&minutes=25&uid=uid-1")}),
               0);
     EXPECT_TRUE(waitUntil([&] { return liveRecordsFor(QStringLiteral("t1")) > 0; }, 20000))
@@ -122,9 +137,10 @@ TEST_F(SignedInLinks, OnlyALinkForThisAccountStartsAndNoneReplacesARunningSessio
     const struct {
         const char *link;
         const char *logged;
+        bool asks = false; // the question window appears
     } cases[] = {
         {"stillwick://focus?v=1&taskId=t9&title=Anyone",
-         "deep link waits for the user before it replaces the running session"},
+         "deep link waits for the user before it replaces the running session", true},
         {"stillwick://focus?v=1&taskId=t9&uid=uid-2", "deep link is for a different Verdale account"},
         {"stillwick://focus?v=1", "ignored a link this app does not understand"},
         {"stillwick://nonsense", "ignored a link this app does not understand"},
@@ -134,6 +150,10 @@ TEST_F(SignedInLinks, OnlyALinkForThisAccountStartsAndNoneReplacesARunningSessio
         log.clear();
         EXPECT_EQ(launch({QString::fromLatin1(row.link)}), 0);
         EXPECT_TRUE(firstSays(QString::fromLatin1(row.logged))) << log.toStdString();
+        if (row.asks) {
+            EXPECT_TRUE(
+                waitUntil([] { return windowShown(QStringLiteral("^Open this focus link\\?$")); }, 15000));
+        }
     }
     EXPECT_EQ(liveRecordsFor(QStringLiteral("t9")), 0) << "nothing replaced the running session";
     EXPECT_EQ(first.state(), QProcess::Running);
