@@ -643,14 +643,17 @@ void AppModel::handleActivation()
     if (!isSignedIn())
         return;
     m_verdaleSync->syncNow();
-    [](AppModel *hub) -> QCoro::Task<void> {
-        Ref self(hub);
-        co_await hub->refreshVerdale(false);
-        if (!self || !self->m_applicationActive || !self->isSignedIn())
-            co_return;
-        self->startVerdaleTicker();
-        self->m_verdalePresence->startPolling();
-    }(this);
+    refreshAndKeepCurrent();
+}
+
+QCoro::Task<void> AppModel::refreshAndKeepCurrent()
+{
+    Ref self(this);
+    co_await refreshVerdale(false);
+    if (!self || !self->m_applicationActive || !self->isSignedIn())
+        co_return;
+    self->startVerdaleTicker();
+    self->m_verdalePresence->startPolling();
 }
 
 void AppModel::handleResignation()

@@ -319,6 +319,8 @@ private:
     // The planner half: pushes a finished session, and reacts to activity and the network.
     void pushToVerdale(const Session &session);
     void handleActivation();
+    // The planner's share of becoming active: a refresh, then the 60-second loop and the poll.
+    QCoro::Task<void> refreshAndKeepCurrent();
     void handleResignation();
     void handleNetworkPath(NetworkReachability::Status status);
     bool isSignedIn() const;

@@ -203,9 +203,16 @@ QCoro::Task<void> AppModel::signOutOfVerdale()
 
 void AppModel::handleSignedInChanged()
 {
-    // The start-up task registers and refreshes for an account it loads from the keyring.
-    if (!m_startupFinished || !isSignedIn())
+    if (!isSignedIn())
         return;
+    if (!m_startupFinished) {
+        // The start-up task syncs and registers an account it loads from the keyring. When the
+        // app became active before the keyring answered, that activation found no account and
+        // left the lists empty with no loop to fill them: it catches up now.
+        if (m_applicationActive)
+            refreshAndKeepCurrent();
+        return;
+    }
     registerDevice();
     if (m_applicationActive) {
         // A loop that a sign-out ended stays in the field until the app resigns; the new account

@@ -330,3 +330,32 @@ TEST_F(PlannerHubNetTest, LinksAreComparedAtReplayAndAskBeforeReplacingASession)
     }));
     EXPECT_EQ(hub->sessions().currentSession()->id, running);
 }
+
+// The keyring may answer after the app became active (a window shown at launch). That activation
+// found no account; the account the keyring then brings gets its lists, its loop and the poll.
+TEST_F(PlannerHubNetTest, AnAccountTheKeyringBringsAfterActivationIsRefreshedAndPolled)
+{
+    build();
+    signIn();
+    hub.reset(); // the token stays in the keyring for the next run
+    fakes.secretStore.setHoldReads(true);
+    hub = std::make_unique<AppModel>(fakes.seams());
+    hub->preferences().setTimeZone(QTimeZone::utc());
+    ASSERT_TRUE(waitUntil([&] { return fakes.secretStore.heldReadCount() == 1; }));
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(hub->verdaleAuth().isSignedIn());
+    fake.clearRequests();
+
+    fakes.secretStore.releaseReads();
+    ASSERT_TRUE(waitUntil([&] { return hub->isStartupFinished(); }));
+    ASSERT_TRUE(hub->verdaleAuth().isSignedIn());
+    ASSERT_TRUE(waitUntil([&] {
+        return count(QStringLiteral("GET"), habitsPath) == 1 && !hub->isLoadingVerdale();
+    })) << "refreshed when the account arrived, not a minute later";
+    EXPECT_EQ(count(QStringLiteral("GET"), weekPath), 1);
+    EXPECT_EQ(taskIDs(hub->verdaleTasksForToday()), QStringList{QStringLiteral("t1")});
+    EXPECT_TRUE(hub->verdalePresence()->isPolling());
+    fakes.clock.advance(60);
+    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("GET"), weekPath) == 2; })) << "the loop runs";
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+}
