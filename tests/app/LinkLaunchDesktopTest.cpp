@@ -9,6 +9,8 @@
 #include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "platform/linux/KeyringSecretStore.h"
+#include "platform/linux/SystemClock.h"
+#include "sessions/JSONSessionStore.h"
 
 #include <QProcess>
 #include <QStringList>
@@ -81,6 +83,17 @@ protected:
             15000);
     }
 
+    int requestsTo(const char *method, const QString &pathEnd)
+    {
+        int count = 0;
+        for (const QJsonObject &request : planner.requests()) {
+            if (request.value(QLatin1String("method")).toString() == QLatin1String(method) &&
+                request.value(QLatin1String("path")).toString().endsWith(pathEnd))
+                ++count;
+        }
+        return count;
+    }
+
     // Live records the first instance sent for the planner's task `taskID`.
     int liveRecordsFor(const QString &taskID)
     {
@@ -105,18 +118,14 @@ protected:
 TEST_F(SignedInLinks, OnlyALinkForThisAccountStartsAndNoneReplacesARunningSessionUnasked)
 {
     first.start(QStringLiteral(STILLWICK_BINARY), {});
-    // Signed in: once shown, the first instance registers this device with the planner.
+    // Signed in and shown, the first instance registers this device and fills its lists, whether
+    // the keyring answers before the window becomes active or after.
     ASSERT_TRUE(firstSays(QStringLiteral("no system tray"))) << log.toStdString();
     ASSERT_EQ(launch({QStringLiteral("stillwick://open")}), 0);
     ASSERT_TRUE(waitUntil(
         [&] {
-            for (const QJsonObject &request : planner.requests()) {
-                if (request.value(QLatin1String("path"))
-                        .toString()
-                        .endsWith(QLatin1String("/planner/focus/devices")))
-                    return true;
-            }
-            return false;
+            return requestsTo("POST", QStringLiteral("/planner/focus/devices")) > 0 &&
+                   requestsTo("GET", QStringLiteral("/api/habits")) > 0;
         },
         30000))
         << log.toStdString()
@@ -127,11 +136,23 @@ TEST_F(SignedInLinks, OnlyALinkForThisAccountStartsAndNoneReplacesARunningSessio
     EXPECT_TRUE(firstSays(QStringLiteral("deep link is for a different Verdale account")))
         << log.toStdString();
 
-    // This account's link starts a session on its task.
-    EXPECT_EQ(launch({QStringLiteral("stillwick://focus?v=1&taskId=t1&title=Essay&minutes=25&uid=uid-1")}),
+    // This account's link starts a session on its task, for the link's length.
+    EXPECT_EQ(launch({QStringLiteral("stillwick://focus?v=1&taskId=t1&title=Essay&minutes=37&uid=uid-1")}),
               0);
     EXPECT_TRUE(waitUntil([&] { return liveRecordsFor(QStringLiteral("t1")) > 0; }, 20000))
         << log.toStdString();
+    {
+        SystemClock clock;
+        JSONSessionStore history(JSONSessionStore::defaultFileURL().value(), clock);
+        const Result<SessionArchive> archive = history.load();
+        ASSERT_TRUE(archive.ok()) << archive.error().message.toStdString();
+        ASSERT_EQ(archive.value().sessions.size(), 1);
+        const Session &started = archive.value().sessions.first();
+        EXPECT_EQ(started.status, SessionStatus::running);
+        EXPECT_EQ(started.plannedDuration, 37 * 60);
+        ASSERT_EQ(started.links.size(), 1);
+        EXPECT_EQ(started.links.first().taskID, QStringLiteral("t1"));
+    }
 
     // While it runs, links that must not replace it.
     const struct {
