@@ -373,6 +373,8 @@ QString Theme::styleSheet()
         "QAbstractButton[buttonStyle=\"prominent\"]{font-weight:600}"
         "QAbstractButton[buttonStyle=\"borderless\"],QAbstractButton[buttonStyle=\"plain\"],"
         "QAbstractButton[buttonStyle=\"link\"]{background:transparent;border:none;padding:2px}"
+        // A text button that opens its menu at once keeps room for the menu's arrow beside its text.
+        "QToolButton[buttonStyle=\"borderless\"][popupMode=\"2\"]{padding-right:14px}"
         "QAbstractButton[controlSize=\"small\"]{padding:1px 6px;border-radius:5px}"
         "QAbstractButton[controlSize=\"large\"]{padding:7px 14px;border-radius:8px}");
 }

@@ -16,6 +16,7 @@
 
 #include <QAction>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
@@ -288,6 +289,28 @@ TEST_F(SignedInPanelViewTest, TheLinkStripsMenuMovesTheSessionsTime)
     auto *change = child<QToolButton>(QStringLiteral("changeLinkButton"));
     ASSERT_NE(change, nullptr);
     EXPECT_EQ(child<QLabel>(QStringLiteral("linkTitle"))->accessibleName(), QStringLiteral("Not linked"));
+    {
+        // The menu's arrow is drawn beside "Change", not over its last letter.
+        const QImage picture = change->grab().toImage();
+        const QRgb background = picture.pixel(0, 0);
+        const auto inked = [&](int x) {
+            for (int y = 0; y < picture.height(); ++y) {
+                if (picture.pixel(x, y) != background)
+                    return true;
+            }
+            return false;
+        };
+        int first = 0;
+        while (first < picture.width() && !inked(first))
+            ++first;
+        const int textEnd = first + change->fontMetrics().horizontalAdvance(change->text());
+        ASSERT_LT(textEnd, picture.width());
+        EXPECT_FALSE(inked(textEnd)) << "the arrow touches the text";
+        bool arrow = false;
+        for (int x = textEnd; x < picture.width(); ++x)
+            arrow = arrow || inked(x);
+        EXPECT_TRUE(arrow);
+    }
     change->menu()->findChild<QAction *>(QStringLiteral("link/task/t3"))->trigger();
     EXPECT_EQ(child<QLabel>(QStringLiteral("linkTitle"))->accessibleName(), QStringLiteral("Task 3"));
     hub.advance(60);

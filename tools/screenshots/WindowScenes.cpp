@@ -1,5 +1,8 @@
 #include "WindowScenes.h"
 
+#include "planner/KeychainStore.h"
+#include "planner/VerdaleHabit.h"
+#include "planner/VerdaleTask.h"
 #include "platform/fake/FakePlatform.h"
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
@@ -27,11 +30,16 @@ namespace {
 // app's data folder), the clock fixed. The page owns it and drops its views before it.
 class WindowHubPage : public QWidget {
 public:
-    explicit WindowHubPage(const QDateTime &now)
+    // Signed in to the planner when asked: a refresh token waits in the keyring.
+    explicit WindowHubPage(const QDateTime &now, bool signedIn = false)
         : m_previousDataHome(qgetenv("XDG_DATA_HOME")), m_fakes(m_home.path() + QStringLiteral("/config"))
     {
         qputenv("XDG_DATA_HOME", QDir(m_home.path()).filePath(QStringLiteral("data")).toLocal8Bit());
         m_fakes.clock.setNow(now);
+        if (signedIn)
+            m_fakes.secretStore.write(QString::fromLatin1(KeychainStore::verdaleService),
+                                      QString::fromLatin1(KeychainStore::refreshTokenAccount),
+                                      QStringLiteral("token"));
         hub = std::make_unique<AppModel>(m_fakes.seams());
         hub->preferences().setTimeZone(QTimeZone::utc());
         hub->preferences().setPresetDurations({15, 25, 45, 60});
@@ -202,18 +210,38 @@ QWidget *settingsScreen(const QString &state, Context &context)
 
 // "<screen>-<session>": the sidebar on that screen; the session bar over it with no session
 // ("idle"), one running ten minutes in ("running"), paused ("paused"), running for a planner
-// task ("link"), or running a mode with a very long name for a task ("longname").
+// task ("link"), running a mode with a very long name for a task ("longname"), or signed in to the
+// planner with this week's tasks and today's habits, running for a task ("planner").
 QWidget *mainWindowScreen(const QString &state, Context &context)
 {
-    auto *page = new WindowHubPage(context.now());
-    AppModel &hub = *page->hub;
     const QString screen = state.section(QLatin1Char('-'), 0, 0);
     const QString session = state.section(QLatin1Char('-'), 1);
+    const bool planner = session == QLatin1String("planner");
+    auto *page = new WindowHubPage(context.now(), planner);
+    AppModel &hub = *page->hub;
     const QList<FocusMode> modes = windowModes(session == QLatin1String("longname"));
     page->setModes(modes);
+    if (planner) {
+        WindowHubPage::settle();
+        const auto task = [](const char *id, const char *title, int dayIndex, const char *dayID) {
+            VerdaleTask t;
+            t.id = QString::fromLatin1(id);
+            t.title = QString::fromLatin1(title);
+            t.dayIndex = dayIndex;
+            t.dayID = QString::fromLatin1(dayID);
+            return t;
+        };
+        hub.setVerdaleTasks({task("t1", "Write the quarterly report for the garden club", 2, "mon"),
+                             task("t2", "Slides for Thursday's seminar", 2, "mon"),
+                             task("t3", "Read chapter 3", 0, "sat")});
+        VerdaleHabit stretch;
+        stretch.id = QStringLiteral("h1");
+        stretch.name = QStringLiteral("Stretch");
+        hub.setVerdaleHabits({stretch});
+    }
     if (session != QLatin1String("idle")) {
         std::optional<SessionLink> link;
-        if (session == QLatin1String("link") || session == QLatin1String("longname")) {
+        if (session == QLatin1String("link") || session == QLatin1String("longname") || planner) {
             SessionLink task;
             task.id = QUuid(0x11a4c000, 0, 0x4000, 0xa0, 0, 0, 0, 0, 0, 0, 1);
             task.kind = LinkKind::task;
@@ -257,8 +285,9 @@ QList<Scenario> windowScenarios()
     for (const char *state : {"full", "loop", "sounds", "alerts", "alerts-unavailable", "alerts-nopanel",
                               "alerts-browsers", "routing", "data", "data-saved", "data-failed"})
         list.append({QStringLiteral("settings"), QString::fromLatin1(state), settings});
-    for (const char *state : {"timer-idle", "timer-running", "timer-paused", "timer-link", "modes-longname",
-                              "settings-running", "stats-paused", "history-link", "diagnostics-idle"})
+    for (const char *state :
+         {"timer-idle", "timer-running", "timer-paused", "timer-link", "timer-planner", "modes-longname",
+          "settings-running", "stats-paused", "history-link", "diagnostics-idle"})
         list.append({QStringLiteral("main-window"), QString::fromLatin1(state), window});
     return list;
 }
