@@ -6,6 +6,9 @@
 #include "PromptShots.h"
 #include "WindowScenes.h"
 #include "blocking/InstalledApps.h"
+#include "planner/KeychainStore.h"
+#include "planner/VerdaleHabit.h"
+#include "planner/VerdaleTask.h"
 #include "platform/fake/FakePlatform.h"
 #include "sessions/SessionManager.h"
 #include "sessions/UuidText.h"
@@ -310,10 +313,16 @@ QWidget *symbolsScreen(const QString &state, Context &)
 // folder, the clock fixed; the page owns it and drops its views before it.
 class HubPage : public QWidget {
 public:
-    explicit HubPage(const QDateTime &now) : m_fakes(m_dir.path() + QStringLiteral("/config"))
+    // Signed in to the planner when asked: a refresh token waits in the keyring.
+    explicit HubPage(const QDateTime &now, bool signedIn = false)
+        : m_fakes(m_dir.path() + QStringLiteral("/config"))
     {
         qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/data")).toLocal8Bit());
         m_fakes.clock.setNow(now);
+        if (signedIn)
+            m_fakes.secretStore.write(QString::fromLatin1(KeychainStore::verdaleService),
+                                      QString::fromLatin1(KeychainStore::refreshTokenAccount),
+                                      QStringLiteral("token"));
         m_hub = std::make_unique<AppModel>(m_fakes.seams());
         m_hub->preferences().setTimeZone(QTimeZone::utc());
         m_hub->preferences().setPresetDurations({15, 25, 45, 60});
@@ -335,10 +344,31 @@ private:
     std::unique_ptr<AppModel> m_hub;
 };
 
-// idle, running (ten minutes in, the loop on and blocking), paused, and a long mode name.
+// idle, running (ten minutes in, the loop on and blocking), paused, and a long mode name; signed
+// in to the planner with today's tasks and habits, idle ("planner-idle") or running for a task
+// ("planner").
 void setUpSession(HubPage &page, const QString &state)
 {
     AppModel &hub = page.hub();
+    const bool planner = state.startsWith(QLatin1String("planner"));
+    if (planner) {
+        // The start-up task reads the keyring.
+        QCoreApplication::processEvents();
+        const auto task = [](const char *id, const char *title) {
+            VerdaleTask t;
+            t.id = QString::fromLatin1(id);
+            t.title = QString::fromLatin1(title);
+            t.dayIndex = 2; // Monday
+            t.dayID = QStringLiteral("mon");
+            return t;
+        };
+        hub.setVerdaleTasks({task("t1", "Write the quarterly report for the garden club"),
+                             task("t2", "Slides for Thursday's seminar")});
+        VerdaleHabit stretch;
+        stretch.id = QStringLiteral("h1");
+        stretch.name = QStringLiteral("Stretch");
+        hub.setVerdaleHabits({stretch});
+    }
     QList<FocusMode> modes = everydayModes();
     modes[0].blockedSites = {QStringLiteral("news.example.com")};
     if (state == QLatin1String("longname"))
@@ -349,9 +379,19 @@ void setUpSession(HubPage &page, const QString &state)
     loop.isEnabled = true;
     loop.focusSessionsBeforeLongBreak = 4;
     hub.preferences().setCycle(loop);
-    if (state == QLatin1String("idle"))
+    if (state == QLatin1String("idle") || state == QLatin1String("planner-idle"))
         return;
-    hub.startSession(modes[0], modes[0].defaultMinutes * 60.0);
+    std::optional<SessionLink> link;
+    if (planner) {
+        SessionLink task;
+        task.id = QUuid(0x11a4c000, 0, 0x4000, 0xa0, 0, 0, 0, 0, 0, 0, 1);
+        task.kind = LinkKind::task;
+        task.taskID = QStringLiteral("t1");
+        task.title = QStringLiteral("Write the quarterly report for the garden club");
+        task.startedAt = page.clock().now();
+        link = task;
+    }
+    hub.startSession(modes[0], modes[0].defaultMinutes * 60.0, link);
     page.clock().advance(10 * 60 + 1);
     if (state == QLatin1String("paused"))
         hub.sessions().pause(PauseReason::user);
@@ -359,7 +399,7 @@ void setUpSession(HubPage &page, const QString &state)
 
 QWidget *popoverScreen(const QString &state, Context &context)
 {
-    auto *page = new HubPage(context.now());
+    auto *page = new HubPage(context.now(), state.startsWith(QLatin1String("planner")));
     setUpSession(*page, state);
     auto *model = new SessionPanelModel(SessionPanelModel::Place::popover, page->hub());
     auto *view = new MenuBarContentView(model);
@@ -483,6 +523,8 @@ QList<Scenario> scenarios()
         {QStringLiteral("popover"), QStringLiteral("running"), popover},
         {QStringLiteral("popover"), QStringLiteral("paused"), popover},
         {QStringLiteral("popover"), QStringLiteral("longname"), popover},
+        {QStringLiteral("popover"), QStringLiteral("planner-idle"), popover},
+        {QStringLiteral("popover"), QStringLiteral("planner"), popover},
         {QStringLiteral("timer"), QStringLiteral("idle"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("running"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("paused"), mainWindow},
