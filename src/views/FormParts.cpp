@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace stillwick {
 
@@ -141,6 +142,25 @@ QGroupBox *section(const QString &title, const QString &objectName, QFormLayout 
     form->setVerticalSpacing(8);
     *rows = form;
     return box;
+}
+
+void shareLabelColumn(const QList<QFormLayout *> &forms)
+{
+    QList<QWidget *> labels;
+    int widest = 0;
+    for (QFormLayout *form : forms) {
+        for (int row = 0; row < form->rowCount(); ++row) {
+            QLayoutItem *item = form->itemAt(row, QFormLayout::LabelRole);
+            if (!item || !item->widget())
+                continue;
+            // Measured without the width given last time.
+            item->widget()->setMinimumWidth(0);
+            labels.append(item->widget());
+            widest = std::max(widest, item->widget()->sizeHint().width());
+        }
+    }
+    for (QWidget *label : labels)
+        label->setMinimumWidth(widest);
 }
 
 QWidget *withFooter(QGroupBox *box, QLabel **footer, const QString &text)

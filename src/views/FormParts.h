@@ -2,6 +2,7 @@
 
 #include "Theme.h"
 
+#include <QList>
 #include <QString>
 
 class QFormLayout;
@@ -54,6 +55,9 @@ QToolButton *iconButton(const QString &symbol, ColorRole role, const QString &he
 QGroupBox *section(const QString &title, const QString &objectName, QFormLayout **rows);
 // A section followed by its footer, as one widget.
 QWidget *withFooter(QGroupBox *section, QLabel **footer, const QString &text);
+// Gives the labels of every form the widest one's width, so that the fields of all the forms
+// (the sections of one screen) start at one x. Run again when rows come or go.
+void shareLabelColumn(const QList<QFormLayout *> &forms);
 // Empties a layout; its widgets leave at once and are deleted once control returns to the loop.
 void clear(QLayout *layout);
 

@@ -486,6 +486,8 @@ void SettingsView::render(const SettingsModel::State &state)
                 dotLabel->setPixmap(dot(category.color));
                 labelLine->addWidget(dotLabel);
                 labelLine->addWidget(FormParts::label(category.name, FontRole::body, ColorRole::primary));
+                // The name stays by its dot when the label column is wider than the row.
+                labelLine->addStretch(1);
                 QComboBox *box = picker(QStringLiteral("category/") + category.id);
                 connect(box, &QComboBox::activated, this, [this, box, id = category.id](int index) {
                     m_model.setCategoryMode(id, chosen(box, index));
@@ -514,6 +516,7 @@ void SettingsView::render(const SettingsModel::State &state)
     Theme::setTextRole(m_exportMessage, state.exportFailed ? ColorRole::failure : ColorRole::secondary);
     m_storePath->setVisible(state.storePath.has_value());
     m_storePath->setText(state.storePath.value_or(QString()));
+    FormParts::shareLabelColumn(m_page->findChildren<QFormLayout *>());
     m_page->fit();
 }
 

@@ -226,6 +226,45 @@ TEST_F(SettingsViewTest, CategoryPickersLineUpWithTheSectionsOtherControls)
     }
 }
 
+// One form across the sections: every section's fields start at one x, also after a planner
+// category's row with a long name comes.
+TEST_F(SettingsViewTest, EverySectionsFieldsStartAtOneX)
+{
+    const auto left = [&](const char *name) {
+        QWidget *field = control<QWidget>(QLatin1String(name));
+        return field ? field->mapTo(view.get(), QPoint(0, 0)).x() : -1;
+    };
+    const char *const fields[] = {"loopFocusMode",  "sound/sessionEnd", "autoStartStepper",
+                                  "minimumStepper", "habitsPicker",     "timeZonePicker"};
+    const auto expectOneColumn = [&] {
+        for (const char *name : fields) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(left(name), left("sound/sessionEnd"));
+        }
+    };
+    control(QStringLiteral("loopEnabled"))->click();
+    settle();
+    expectOneColumn();
+    VerdaleTask task;
+    task.id = QStringLiteral("t1");
+    task.title = QStringLiteral("Prune the roses");
+    task.categoryID = QStringLiteral("a-category-with-a-long-name-for-its-row");
+    hub->setVerdaleTasks({task});
+    settle();
+    expectOneColumn();
+    EXPECT_EQ(left("category/a-category-with-a-long-name-for-its-row"), left("sound/sessionEnd"));
+    // In the column wider than its row a category's name stays by its dot.
+    auto *form = qobject_cast<QFormLayout *>(
+        control<QWidget>(QStringLiteral("habitsPicker"))->parentWidget()->parentWidget()->layout());
+    ASSERT_NE(form, nullptr);
+    QWidget *label = form->labelForField(control<QWidget>(QStringLiteral("category/work"))->parentWidget());
+    ASSERT_NE(label, nullptr);
+    const QList<QLabel *> parts = label->findChildren<QLabel *>();
+    ASSERT_EQ(parts.size(), 2);
+    // The dot is 8 px wide and the two are 6 px apart.
+    EXPECT_LE(parts.at(1)->x() - parts.at(0)->x(), 8 + 6 + 2);
+}
+
 // The running browsers stand between the blocking row and its explanation; with none running
 // the explanation follows the row at the form's own spacing, with no empty band between them.
 TEST_F(SettingsViewTest, BrowserLinesTakeNoRoomWhenNoBrowserRuns)
