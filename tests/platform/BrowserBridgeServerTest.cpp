@@ -72,27 +72,28 @@ TEST_F(BrowserBridgeServerTest, KnowsWhichBrowserEachExtensionRunsIn)
     FakeHost chromium(path);
     connectExtension(chromium);
     FakeHost firefox(path);
-    processes.browserIs("/usr/lib/firefox-esr/firefox-esr", 654);
+    processes.browserIs(QStringLiteral("/usr/lib/firefox-esr/firefox-esr"), 654);
     firefox.send(hostHello(QLatin1String(BrowserProtocol::firefoxAddonId)));
     firefox.send(json(R"({"type":"hello","protocol":1,"browser":"Firefox","version":"1.0"})"));
     ASSERT_TRUE(waitUntil([&] { return server.extensions().size() == 2; }));
     FakeHost other(path);
-    connectExtension(other, "/opt/some/unknown-browser");
+    connectExtension(other, QStringLiteral("/opt/some/unknown-browser"));
     ASSERT_TRUE(waitUntil([&] { return server.extensions().size() == 3; }));
 
-    ASSERT_EQ(server.extensions("chromium").size(), 1);
-    EXPECT_EQ(server.extensions("chromium").first().browserPid, 321);
-    ASSERT_EQ(server.extensions("firefox-esr").size(), 1);
-    EXPECT_EQ(server.extensions("firefox-esr").first().browserName, QStringLiteral("Firefox"));
-    EXPECT_EQ(server.extensions("firefox-esr").first().browserPid, 654);
+    ASSERT_EQ(server.extensions(QStringLiteral("chromium")).size(), 1);
+    EXPECT_EQ(server.extensions(QStringLiteral("chromium")).first().browserPid, 321);
+    ASSERT_EQ(server.extensions(QStringLiteral("firefox-esr")).size(), 1);
+    EXPECT_EQ(server.extensions(QStringLiteral("firefox-esr")).first().browserName,
+              QStringLiteral("Firefox"));
+    EXPECT_EQ(server.extensions(QStringLiteral("firefox-esr")).first().browserPid, 654);
     EXPECT_EQ(server.extensions().first().browserId, QString()); // the newest first; no browser we know
 
     // A host alone, before its extension says hello, is no extension yet.
     FakeHost quiet(path);
-    processes.browserIs("/opt/google/chrome/chrome");
+    processes.browserIs(QStringLiteral("/opt/google/chrome/chrome"));
     quiet.send(hostHello());
     QCoreApplication::processEvents();
-    EXPECT_TRUE(server.extensions("google-chrome").isEmpty());
+    EXPECT_TRUE(server.extensions(QStringLiteral("google-chrome")).isEmpty());
 
     QStringList gone;
     QObject context;
@@ -100,8 +101,8 @@ TEST_F(BrowserBridgeServerTest, KnowsWhichBrowserEachExtensionRunsIn)
         &server, &BrowserBridgeServer::extensionDisconnected, &context,
         [&](const BrowserBridgeServer::Extension &extension) { gone.append(extension.browserId); });
     chromium.socket.disconnectFromServer();
-    ASSERT_TRUE(waitUntil([&] { return gone == QStringList{"chromium"}; }));
-    EXPECT_TRUE(server.extensions("chromium").isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return gone == QStringList{QStringLiteral("chromium")}; }));
+    EXPECT_TRUE(server.extensions(QStringLiteral("chromium")).isEmpty());
 }
 
 TEST_F(BrowserBridgeServerTest, SendsRequestsWithIdsAndHandsBackCheckedAnswers)
@@ -114,25 +115,32 @@ TEST_F(BrowserBridgeServerTest, SendsRequestsWithIdsAndHandsBackCheckedAnswers)
     ask(server, connection, json(R"({"type":"frontTab"})"), front);
     ask(server, connection, json(R"({"type":"closeTab","tabId":9})"), close);
     ASSERT_TRUE(waitUntil([&] { return host.received.size() == 2; }));
-    const int frontId = host.received[0].value("id").toInt();
-    const int closeId = host.received[1].value("id").toInt();
+    const int frontId = host.received[0].value(QStringLiteral("id")).toInt();
+    const int closeId = host.received[1].value(QStringLiteral("id")).toInt();
     EXPECT_NE(frontId, closeId);
-    EXPECT_EQ(host.received[1].value("tabId").toInt(), 9);
+    EXPECT_EQ(host.received[1].value(QStringLiteral("tabId")).toInt(), 9);
 
     // Answered out of order, each reaches its own request.
-    host.send({{"type", "reply"}, {"id", closeId}, {"ok", false}, {"error", "No tab with id: 9."}});
-    host.send({{"type", "reply"},
-               {"id", frontId},
-               {"ok", true},
-               {"result", json(R"({"window":true,"url":"https://a.test/","tabId":9,"lastTab":false})")}});
+    host.send({{QStringLiteral("type"), QStringLiteral("reply")},
+               {QStringLiteral("id"), closeId},
+               {QStringLiteral("ok"), false},
+               {QStringLiteral("error"), QStringLiteral("No tab with id: 9.")}});
+    host.send({{QStringLiteral("type"), QStringLiteral("reply")},
+               {QStringLiteral("id"), frontId},
+               {QStringLiteral("ok"), true},
+               {QStringLiteral("result"),
+                json(R"({"window":true,"url":"https://a.test/","tabId":9,"lastTab":false})")}});
     ASSERT_TRUE(waitUntil([&] { return front && close; }));
     EXPECT_EQ(front->status, Status::ok);
-    EXPECT_EQ(front->result.value("url").toString(), QStringLiteral("https://a.test/"));
+    EXPECT_EQ(front->result.value(QStringLiteral("url")).toString(), QStringLiteral("https://a.test/"));
     EXPECT_EQ(close->status, Status::refused);
     EXPECT_EQ(close->error, QStringLiteral("No tab with id: 9."));
 
     // A late answer to nothing is ignored; the connection stays.
-    host.send({{"type", "reply"}, {"id", frontId}, {"ok", true}, {"result", json(R"({"window":false})")}});
+    host.send({{QStringLiteral("type"), QStringLiteral("reply")},
+               {QStringLiteral("id"), frontId},
+               {QStringLiteral("ok"), true},
+               {QStringLiteral("result"), json(R"({"window":false})")}});
     QCoreApplication::processEvents();
     EXPECT_EQ(server.extensions().size(), 1);
 }
@@ -171,12 +179,12 @@ TEST_F(BrowserBridgeServerTest, DropsPeersThatBreakTheProtocol)
         const char *reason;
     };
     const QByteArray host = NativeMessageReader::encode(hostHello());
-    processes.browserIs("/usr/lib/chromium/chromium");
+    processes.browserIs(QStringLiteral("/usr/lib/chromium/chromium"));
     const QByteArray hello = NativeMessageReader::encode(json(extensionHello));
     const QList<Case> cases = {
         {"no introduction", {hello}, "the first message must introduce the host"},
         {"another extension",
-         {NativeMessageReader::encode(hostHello("chrome-extension://aaaa/"))},
+         {NativeMessageReader::encode(hostHello(QStringLiteral("chrome-extension://aaaa/")))},
          "a host for another extension (chrome-extension://aaaa/)"},
         {"oversized", {host, hello, oversized}, "message of 1048576 bytes is over the limit"},
         {"malformed", {host, QByteArray::fromHex("03000000") + "{{{"}, "message is not valid JSON"},
@@ -213,10 +221,10 @@ TEST_F(BrowserBridgeServerTest, ABadAnswerEndsTheConnectionAndItsWaitingRequests
     ask(server, connection, json(R"({"type":"frontTab"})"), front);
     ask(server, connection, json(R"({"type":"blankTab","tabId":3})"), other);
     ASSERT_TRUE(waitUntil([&] { return host.received.size() == 2; }));
-    host.send({{"type", "reply"},
-               {"id", host.received[0].value("id")},
-               {"ok", true},
-               {"result", json(R"({"window":"yes"})")}});
+    host.send({{QStringLiteral("type"), QStringLiteral("reply")},
+               {QStringLiteral("id"), host.received[0].value(QStringLiteral("id"))},
+               {QStringLiteral("ok"), true},
+               {QStringLiteral("result"), json(R"({"window":"yes"})")}});
     ASSERT_TRUE(host.closedByServer());
     ASSERT_TRUE(front && other);
     EXPECT_EQ(front->status, Status::protocolError);
@@ -254,17 +262,17 @@ TEST_F(BrowserBridgeServerTest, APeerThatNeverIntroducesItselfIsDropped)
 TEST_F(BrowserBridgeServerTest, TheBrowserIsReadFromThePeersProcessNotFromItsWord)
 {
     FakeHost liar(path);
-    processes.browserIs("/usr/bin/python3", 777);
+    processes.browserIs(QStringLiteral("/usr/bin/python3"), 777);
     QJsonObject claim = hostHello();
-    claim.insert("browserExecutable", "/usr/lib/chromium/chromium");
-    claim.insert("browserPid", 321);
+    claim.insert(QStringLiteral("browserExecutable"), QStringLiteral("/usr/lib/chromium/chromium"));
+    claim.insert(QStringLiteral("browserPid"), 321);
     liar.send(claim);
     liar.send(json(extensionHello));
     ASSERT_TRUE(waitUntil([&] { return server.extensions().size() == 1; }));
     EXPECT_EQ(server.extensions().first().browserId, QString());
     EXPECT_EQ(server.extensions().first().browserPid, 777);
-    EXPECT_EQ(server.extensions().first().browserExecutable, "/usr/bin/python3");
-    EXPECT_TRUE(server.extensions("chromium").isEmpty());
+    EXPECT_EQ(server.extensions().first().browserExecutable, QStringLiteral("/usr/bin/python3"));
+    EXPECT_TRUE(server.extensions(QStringLiteral("chromium")).isEmpty());
 
     // Against the real process table: the test itself is no browser.
     BrowserBridgeServer real(clock);

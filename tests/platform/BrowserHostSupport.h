@@ -21,7 +21,9 @@ inline QJsonObject json(const char *text)
 
 inline QJsonObject hostHello(const QString &origin = BrowserProtocol::chromiumOrigin())
 {
-    return {{"type", "host"}, {"protocol", 1}, {"origin", origin}};
+    return {{QStringLiteral("type"), QStringLiteral("host")},
+            {QStringLiteral("protocol"), 1},
+            {QStringLiteral("origin"), origin}};
 }
 
 // A process table of our own, for a server that reads its peers' browsers from it: the hosts
@@ -63,10 +65,10 @@ public:
                 received.append(result.message);
                 if (answer) {
                     const QJsonObject reply = answer(received.last());
-                    send({{"type", "reply"},
-                          {"id", received.last().value("id")},
-                          {"ok", true},
-                          {"result", reply}});
+                    send({{QStringLiteral("type"), QStringLiteral("reply")},
+                          {QStringLiteral("id"), received.last().value(QStringLiteral("id"))},
+                          {QStringLiteral("ok"), true},
+                          {QStringLiteral("result"), reply}});
                 }
             }
         });

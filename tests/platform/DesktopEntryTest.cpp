@@ -23,59 +23,62 @@ TEST(DesktopEntry, ReadsTheMainGroupOnly)
                             "[Desktop Action new]\n"
                             "Name=New Window\n"
                             "Hidden=true\n";
-    const auto entry = DesktopEntry::parse(text, "/x/edit.desktop", "edit");
+    const auto entry = DesktopEntry::parse(text, QStringLiteral("/x/edit.desktop"), QStringLiteral("edit"));
     ASSERT_TRUE(entry.has_value());
-    EXPECT_EQ(entry->name, "Text Editor");
-    EXPECT_EQ(entry->type, "Application");
-    EXPECT_EQ(entry->startupWMClass, "Edit");
+    EXPECT_EQ(entry->name, QStringLiteral("Text Editor"));
+    EXPECT_EQ(entry->type, QStringLiteral("Application"));
+    EXPECT_EQ(entry->startupWMClass, QStringLiteral("Edit"));
     EXPECT_TRUE(entry->noDisplay);
     EXPECT_FALSE(entry->hidden); // from the action group, which does not count
-    EXPECT_FALSE(DesktopEntry::parse("Name=Loose\n", "/x/y.desktop", "y").has_value());
-    EXPECT_FALSE(DesktopEntry::read("/nope/not/here.desktop", "here").has_value());
+    EXPECT_FALSE(
+        DesktopEntry::parse("Name=Loose\n", QStringLiteral("/x/y.desktop"), QStringLiteral("y")).has_value());
+    EXPECT_FALSE(
+        DesktopEntry::read(QStringLiteral("/nope/not/here.desktop"), QStringLiteral("here")).has_value());
 }
 
 TEST(DesktopEntry, ListsOneSubFolderDeepWithDashedIds)
 {
     QTemporaryDir dir;
-    QDir(dir.path()).mkpath("vendor/deeper");
-    test::writeFile(dir.path() + "/top.app.desktop", "[Desktop Entry]\n");
-    test::writeFile(dir.path() + "/notes.txt", "");
-    test::writeFile(dir.path() + "/vendor/tool.desktop", "[Desktop Entry]\n");
-    test::writeFile(dir.path() + "/vendor/deeper/lost.desktop", "[Desktop Entry]\n");
+    QDir(dir.path()).mkpath(QStringLiteral("vendor/deeper"));
+    test::writeFile(dir.path() + QStringLiteral("/top.app.desktop"), "[Desktop Entry]\n");
+    test::writeFile(dir.path() + QStringLiteral("/notes.txt"), "");
+    test::writeFile(dir.path() + QStringLiteral("/vendor/tool.desktop"), "[Desktop Entry]\n");
+    test::writeFile(dir.path() + QStringLiteral("/vendor/deeper/lost.desktop"), "[Desktop Entry]\n");
     QStringList ids;
     for (const auto &found : DesktopEntry::list(dir.path()))
         ids << found.id;
     ids.sort();
-    EXPECT_EQ(ids, (QStringList{"top.app", "vendor-tool"}));
-    EXPECT_TRUE(DesktopEntry::list("/nope/not/here").isEmpty());
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("top.app"), QStringLiteral("vendor-tool")}));
+    EXPECT_TRUE(DesktopEntry::list(QStringLiteral("/nope/not/here")).isEmpty());
 }
 
 TEST(DesktopEntryIndex, IdentifiesWindowsByTheRulesInOrder)
 {
     QTemporaryDir dir;
-    const QString program = dir.path() + "/bin/viewer";
-    QDir().mkpath(dir.path() + "/bin");
+    const QString program = dir.path() + QStringLiteral("/bin/viewer");
+    QDir().mkpath(dir.path() + QStringLiteral("/bin"));
     test::writeFile(program, "#!/bin/sh\n");
     QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
 
     auto entry = [](QString id, QString name, QString startupClass = {}, QString exec = {}) {
         DesktopEntry e;
         e.id = id;
-        e.type = "Application";
+        e.type = QStringLiteral("Application");
         e.name = name;
         e.startupWMClass = startupClass;
         e.exec = exec;
         return e;
     };
-    DesktopEntry hidden = entry("org.example.Hidden", "Hidden");
+    DesktopEntry hidden = entry(QStringLiteral("org.example.Hidden"), QStringLiteral("Hidden"));
     hidden.hidden = true;
     const DesktopEntryIndex index({
-        entry("org.gnome.TextEditor", "Text Editor"),
-        entry("code", "Plain Code"),
-        entry("com.visualstudio.code", "Visual Code", "Code"),
-        entry("Firefox-Like", "Browser"),
-        entry("viewer", "Viewer", {}, "env LANG=C " + program + " %U"),
-        entry("code", "Shadowed copy"),
+        entry(QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor")),
+        entry(QStringLiteral("code"), QStringLiteral("Plain Code")),
+        entry(QStringLiteral("com.visualstudio.code"), QStringLiteral("Visual Code"), QStringLiteral("Code")),
+        entry(QStringLiteral("Firefox-Like"), QStringLiteral("Browser")),
+        entry(QStringLiteral("viewer"), QStringLiteral("Viewer"), {},
+              QStringLiteral("env LANG=C ") + program + QStringLiteral(" %U")),
+        entry(QStringLiteral("code"), QStringLiteral("Shadowed copy")),
         hidden,
     });
     const QString executable = QFileInfo(program).canonicalFilePath();
@@ -85,13 +88,21 @@ TEST(DesktopEntryIndex, IdentifiesWindowsByTheRulesInOrder)
         ApplicationIdentity expected;
     };
     const QList<Case> cases = {
-        {{"org.gnome.TextEditor", "gnome-text-editor", "Gnome-text-editor", {}},
-         {"org.gnome.TextEditor", "Text Editor"}},
-        {{{}, "code", "Code", executable}, {"com.visualstudio.code", "Visual Code"}}, // StartupWMClass first
-        {{{}, "navigator", "firefox-like", {}}, {"Firefox-Like", "Browser"}},         // id ignoring case
-        {{{}, "v", "V", executable}, {"viewer", "Viewer"}},                           // the executable
-        {{"org.example.Hidden", "x", "Xclass", {}}, {"Xclass", "Xclass"}}, // hidden entries do not count
-        {{{}, "unknown", "Unknown", "/usr/bin/unknown"}, {"Unknown", "Unknown"}},
+        {{QStringLiteral("org.gnome.TextEditor"),
+          QStringLiteral("gnome-text-editor"),
+          QStringLiteral("Gnome-text-editor"),
+          {}},
+         {QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor")}},
+        {{{}, QStringLiteral("code"), QStringLiteral("Code"), executable},
+         {QStringLiteral("com.visualstudio.code"), QStringLiteral("Visual Code")}}, // StartupWMClass first
+        {{{}, QStringLiteral("navigator"), QStringLiteral("firefox-like"), {}},
+         {QStringLiteral("Firefox-Like"), QStringLiteral("Browser")}}, // id ignoring case
+        {{{}, QStringLiteral("v"), QStringLiteral("V"), executable},
+         {QStringLiteral("viewer"), QStringLiteral("Viewer")}}, // the executable
+        {{QStringLiteral("org.example.Hidden"), QStringLiteral("x"), QStringLiteral("Xclass"), {}},
+         {QStringLiteral("Xclass"), QStringLiteral("Xclass")}}, // hidden entries do not count
+        {{{}, QStringLiteral("unknown"), QStringLiteral("Unknown"), QStringLiteral("/usr/bin/unknown")},
+         {QStringLiteral("Unknown"), QStringLiteral("Unknown")}},
         {{}, {}},
     };
     for (const Case &c : cases)
@@ -105,43 +116,54 @@ TEST(DesktopEntryIndex, IdentifiesWindowsByTheRulesInOrder)
 TEST(DesktopEntryIndex, PrefersShownEntriesWhateverTheListingOrder)
 {
     QTemporaryDir dir;
-    const QString program = dir.path() + "/bin/tool";
-    QDir().mkpath(dir.path() + "/bin");
+    const QString program = dir.path() + QStringLiteral("/bin/tool");
+    QDir().mkpath(dir.path() + QStringLiteral("/bin"));
     test::writeFile(program, "#!/bin/sh\n");
     QFile::setPermissions(program, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
     const QByteArray exec = "Exec=" + program.toUtf8() + "\n";
     const QList<std::pair<QString, QByteArray>> files = {
-        {"aa-helper.desktop", "NoDisplay=true\nStartupWMClass=Tool\n" + exec},
-        {"ab-tool.desktop", "StartupWMClass=Tool\n" + exec},
-        {"cd-tool.desktop", "StartupWMClass=Tool\n" + exec},
-        {"mm-tool.desktop", "StartupWMClass=Tool\n" + exec},
-        {"tool-two.desktop", "StartupWMClass=Tool\n" + exec},
-        {"zz-tool.desktop", "StartupWMClass=Tool\n" + exec},
-        {"Viewer.desktop", "NoDisplay=true\n"},
-        {"viewer.desktop", ""},
-        {"zz-viewer.desktop", "Type=Link\nStartupWMClass=Viewer\n"},
+        {QStringLiteral("aa-helper.desktop"), "NoDisplay=true\nStartupWMClass=Tool\n" + exec},
+        {QStringLiteral("ab-tool.desktop"), "StartupWMClass=Tool\n" + exec},
+        {QStringLiteral("cd-tool.desktop"), "StartupWMClass=Tool\n" + exec},
+        {QStringLiteral("mm-tool.desktop"), "StartupWMClass=Tool\n" + exec},
+        {QStringLiteral("tool-two.desktop"), "StartupWMClass=Tool\n" + exec},
+        {QStringLiteral("zz-tool.desktop"), "StartupWMClass=Tool\n" + exec},
+        {QStringLiteral("Viewer.desktop"), "NoDisplay=true\n"},
+        {QStringLiteral("viewer.desktop"), ""},
+        {QStringLiteral("zz-viewer.desktop"), "Type=Link\nStartupWMClass=Viewer\n"},
     };
     // The same entries written in two orders, into two folders.
     for (const bool reversed : {false, true}) {
-        const QString folder = dir.path() + (reversed ? "/reversed" : "/forward");
+        const QString folder =
+            dir.path() + (reversed ? QStringLiteral("/reversed") : QStringLiteral("/forward"));
         QDir().mkpath(folder);
         for (qsizetype i = 0; i < files.size(); ++i) {
             const auto &[name, body] = files.at(reversed ? files.size() - 1 - i : i);
-            test::writeFile(folder + "/" + name,
+            test::writeFile(folder + QStringLiteral("/") + name,
                             "[Desktop Entry]\nType=Application\nName=" + name.toUtf8() + "\n" + body);
         }
         const DesktopEntryIndex index = DesktopEntryIndex::scan({folder});
         const QString label = reversed ? QStringLiteral("reversed") : QStringLiteral("forward");
-        EXPECT_EQ(index.identify({{}, "tool", "Tool", {}}).id, "ab-tool") << label.toStdString();
-        EXPECT_EQ(index.identify({{}, "x", "X", QFileInfo(program).canonicalFilePath()}).id, "ab-tool")
+        EXPECT_EQ(index.identify({{}, QStringLiteral("tool"), QStringLiteral("Tool"), {}}).id,
+                  QStringLiteral("ab-tool"))
             << label.toStdString();
-        EXPECT_EQ(index.identify({{}, "viewer", "Viewer", {}}).id, "viewer") << label.toStdString();
+        EXPECT_EQ(
+            index
+                .identify(
+                    {{}, QStringLiteral("x"), QStringLiteral("X"), QFileInfo(program).canonicalFilePath()})
+                .id,
+            QStringLiteral("ab-tool"))
+            << label.toStdString();
+        EXPECT_EQ(index.identify({{}, QStringLiteral("viewer"), QStringLiteral("Viewer"), {}}).id,
+                  QStringLiteral("viewer"))
+            << label.toStdString();
     }
 }
 
 TEST(DesktopEntry, ResolvesTheProgramOfAnExecLine)
 {
-    EXPECT_EQ(DesktopEntry::resolveExecutable("sh -c true"), QFileInfo("/bin/sh").canonicalFilePath());
-    EXPECT_TRUE(DesktopEntry::resolveExecutable("no-such-program-here %u").isEmpty());
-    EXPECT_TRUE(DesktopEntry::resolveExecutable("").isEmpty());
+    EXPECT_EQ(DesktopEntry::resolveExecutable(QStringLiteral("sh -c true")),
+              QFileInfo(QStringLiteral("/bin/sh")).canonicalFilePath());
+    EXPECT_TRUE(DesktopEntry::resolveExecutable(QStringLiteral("no-such-program-here %u")).isEmpty());
+    EXPECT_TRUE(DesktopEntry::resolveExecutable(QStringLiteral("")).isEmpty());
 }

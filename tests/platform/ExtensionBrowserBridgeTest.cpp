@@ -23,7 +23,11 @@ QCoro::Task<void> sendTo(BrowserBridge &bridge, BrowserRequest request, std::opt
 // One browser profile: its front tab, or no window.
 QJsonObject tab(const char *url, int tabId, bool lastTab, bool focused = true)
 {
-    return {{"window", true}, {"url", url}, {"tabId", tabId}, {"lastTab", lastTab}, {"focused", focused}};
+    return {{QStringLiteral("window"), true},
+            {QStringLiteral("url"), QString::fromUtf8(url)},
+            {QStringLiteral("tabId"), tabId},
+            {QStringLiteral("lastTab"), lastTab},
+            {QStringLiteral("focused"), focused}};
 }
 
 class ExtensionBrowserBridgeTest : public ::testing::Test {
@@ -36,16 +40,18 @@ protected:
 
     // A connected extension whose front tab is `front`; it closes what it is asked to close,
     // blanking the last tab as the extension does.
-    std::unique_ptr<FakeHost> profile(QJsonObject front,
-                                      const QString &executable = "/usr/lib/chromium/chromium")
+    std::unique_ptr<FakeHost>
+    profile(QJsonObject front, const QString &executable = QStringLiteral("/usr/lib/chromium/chromium"))
     {
         processes.browserIs(executable);
         auto host = std::make_unique<FakeHost>(path);
         host->answer = [front](const QJsonObject &request) -> QJsonObject {
-            const QString type = request.value("type").toString();
-            if (type == "frontTab")
+            const QString type = request.value(QStringLiteral("type")).toString();
+            if (type == QStringLiteral("frontTab"))
                 return front;
-            return {{"outcome", front.value("lastTab").toBool() ? "blanked" : "closed"}};
+            return {{QStringLiteral("outcome"), front.value(QStringLiteral("lastTab")).toBool()
+                                                    ? QStringLiteral("blanked")
+                                                    : QStringLiteral("closed")}};
         };
         const qsizetype before = server.extensions().size();
         host->send(hostHello());
@@ -76,7 +82,7 @@ protected:
 
 TEST_F(ExtensionBrowserBridgeTest, WithoutOurExtensionABrowserIsNotConnectedOrNotRunning)
 {
-    running = {"google-chrome"};
+    running = {QStringLiteral("google-chrome")};
     auto chromium = profile(tab("https://a.test/", 1, false));
     EXPECT_EQ(send("google-chrome", Action::readFrontTab).error, Error::notConnected);
     EXPECT_EQ(send("brave-browser", Action::closeFrontTab).error, Error::notRunning);
@@ -91,12 +97,12 @@ TEST_F(ExtensionBrowserBridgeTest, AnnouncesExtensionsConnectingAndGoing)
     QObject::connect(&bridge, &BrowserBridge::extensionsChanged,
                      [&](const QString &browserId) { announced << browserId; });
     auto chromium = profile(tab("https://a.test/", 1, false));
-    auto chrome = profile(tab("https://b.test/", 2, false), "/opt/google/chrome/chrome");
-    EXPECT_EQ(announced, (QStringList{"chromium", "google-chrome"}));
+    auto chrome = profile(tab("https://b.test/", 2, false), QStringLiteral("/opt/google/chrome/chrome"));
+    EXPECT_EQ(announced, (QStringList{QStringLiteral("chromium"), QStringLiteral("google-chrome")}));
     chromium.reset();
     ASSERT_TRUE(waitUntil([&] { return announced.size() == 3; }));
-    EXPECT_EQ(announced.last(), "chromium");
-    EXPECT_EQ(server.extensions("chromium").size(), 0);
+    EXPECT_EQ(announced.last(), QStringLiteral("chromium"));
+    EXPECT_EQ(server.extensions(QStringLiteral("chromium")).size(), 0);
 }
 
 // Reading names the tab; closing goes to that tab alone, with the address it showed, so the
@@ -115,19 +121,20 @@ TEST_F(ExtensionBrowserBridgeTest, ClosesOnlyTheTabThatWasRead)
         auto host = profile(c.front);
         const BrowserReply read = send("chromium", Action::readFrontTab);
         EXPECT_EQ(read.error, Error::none);
-        EXPECT_EQ(read.value, "https://blocked.test/a");
+        EXPECT_EQ(read.value, QStringLiteral("https://blocked.test/a"));
         ASSERT_TRUE(read.tab.has_value());
-        EXPECT_EQ(read.tab->id, c.front.value("tabId").toInteger());
-        EXPECT_EQ(read.tab->url, "https://blocked.test/a");
+        EXPECT_EQ(read.tab->id, c.front.value(QStringLiteral("tabId")).toInteger());
+        EXPECT_EQ(read.tab->url, QStringLiteral("https://blocked.test/a"));
 
         const BrowserReply close = send("chromium", Action::closeFrontTab, read.tab);
         EXPECT_EQ(close.error, Error::none);
         EXPECT_EQ(close.value, QLatin1String(c.outcome));
         ASSERT_EQ(host->received.size(), 2);
-        EXPECT_EQ(host->received[1], (QJsonObject{{"id", host->received[1].value("id")},
-                                                  {"type", "closeTab"},
-                                                  {"tabId", c.front.value("tabId")},
-                                                  {"url", "https://blocked.test/a"}}));
+        EXPECT_EQ(host->received[1],
+                  (QJsonObject{{QStringLiteral("id"), host->received[1].value(QStringLiteral("id"))},
+                               {QStringLiteral("type"), QStringLiteral("closeTab")},
+                               {QStringLiteral("tabId"), c.front.value(QStringLiteral("tabId"))},
+                               {QStringLiteral("url"), QStringLiteral("https://blocked.test/a")}}));
         host->socket.disconnectFromServer();
         ASSERT_TRUE(waitUntil([&] { return server.extensions().isEmpty(); }));
     }
@@ -149,7 +156,7 @@ TEST_F(ExtensionBrowserBridgeTest, TheProfileWithTheFocusedWindowIsTheFrontOne)
     const BrowserReply read = send("chromium", Action::readFrontTab);
     EXPECT_EQ(read.value, QStringLiteral("https://blocked.test/"));
     EXPECT_EQ(send("chromium", Action::closeFrontTab, read.tab).value, QStringLiteral("closed"));
-    EXPECT_EQ(focused->received.last().value("type").toString(), QStringLiteral("closeTab"));
+    EXPECT_EQ(focused->received.last().value(QStringLiteral("type")).toString(), QStringLiteral("closeTab"));
     // Asked newest first, the search ends at the focused window; the close goes to it alone.
     EXPECT_TRUE(background->received.isEmpty());
     EXPECT_EQ(empty->received.size(), 1);
@@ -169,7 +176,9 @@ TEST_F(ExtensionBrowserBridgeTest, FailuresMapToTheSeamsErrors)
     // A reply without the outcome breaks the protocol.
     auto host = profile(tab("https://blocked.test/", 5, false));
     host->answer = [](const QJsonObject &request) -> QJsonObject {
-        return request.value("type") == "frontTab" ? tab("https://blocked.test/", 5, false) : QJsonObject{};
+        return request.value(QStringLiteral("type")) == QStringLiteral("frontTab")
+                   ? tab("https://blocked.test/", 5, false)
+                   : QJsonObject{};
     };
     const BrowserReply read = send("chromium", Action::readFrontTab);
     const BrowserReply broken = send("chromium", Action::closeFrontTab, read.tab);
@@ -182,18 +191,18 @@ TEST_F(ExtensionBrowserBridgeTest, FailuresMapToTheSeamsErrors)
     const BrowserReply again = send("chromium", Action::readFrontTab);
     refusing->answer = {};
     std::optional<BrowserReply> reply;
-    sendTo(bridge, {"chromium", Action::closeFrontTab, again.tab}, reply);
+    sendTo(bridge, {QStringLiteral("chromium"), Action::closeFrontTab, again.tab}, reply);
     ASSERT_TRUE(waitUntil([&] { return refusing->received.size() == 2; }));
-    refusing->send({{"type", "reply"},
-                    {"id", refusing->received[1].value("id")},
-                    {"ok", false},
-                    {"error", "the tab shows another address"}});
+    refusing->send({{QStringLiteral("type"), QStringLiteral("reply")},
+                    {QStringLiteral("id"), refusing->received[1].value(QStringLiteral("id"))},
+                    {QStringLiteral("ok"), false},
+                    {QStringLiteral("error"), QStringLiteral("the tab shows another address")}});
     ASSERT_TRUE(waitUntil([&] { return reply.has_value(); }));
     EXPECT_EQ(reply->error, Error::noSuchTarget);
 
     // An extension that does not answer.
     std::optional<BrowserReply> silent;
-    sendTo(bridge, {"chromium", Action::readFrontTab, std::nullopt}, silent);
+    sendTo(bridge, {QStringLiteral("chromium"), Action::readFrontTab, std::nullopt}, silent);
     ASSERT_TRUE(waitUntil([&] { return refusing->received.size() == 3; }));
     clock.advance(BrowserBridgeServer::defaultTimeoutSeconds);
     ASSERT_TRUE(silent.has_value());

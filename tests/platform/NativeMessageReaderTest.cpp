@@ -46,8 +46,8 @@ TEST(NativeMessageReader, ReadsMessagesWhateverTheChunking)
                 messages.append(result.message);
         }
         ASSERT_EQ(messages.size(), 2) << "chunk " << chunk;
-        EXPECT_EQ(messages[0].value("n").toInt(), 1);
-        EXPECT_EQ(messages[1].value("text").toString(), QString::fromUtf8("ä€𝄞"));
+        EXPECT_EQ(messages[0].value(QStringLiteral("n")).toInt(), 1);
+        EXPECT_EQ(messages[1].value(QStringLiteral("text")).toString(), QString::fromUtf8("ä€𝄞"));
         EXPECT_TRUE(reader.finish().isEmpty());
         EXPECT_EQ(reader.buffered(), 0);
     }
@@ -146,8 +146,10 @@ TEST(BrowserProtocol, ChecksMessagesFromTheExtension)
     for (const Case &c : cases)
         EXPECT_EQ(BrowserProtocol::checkFromExtension(json(c.message)).isEmpty(), c.sound) << c.message;
 
-    const QJsonObject longBrowser{
-        {"type", "hello"}, {"protocol", 1}, {"browser", QString(65, 'x')}, {"version", "1"}};
+    const QJsonObject longBrowser{{QStringLiteral("type"), QStringLiteral("hello")},
+                                  {QStringLiteral("protocol"), 1},
+                                  {QStringLiteral("browser"), QString(65, QLatin1Char('x'))},
+                                  {QStringLiteral("version"), QStringLiteral("1")}};
     EXPECT_EQ(BrowserProtocol::checkFromExtension(longBrowser),
               QStringLiteral("\"browser\" is longer than 64 characters"));
 }
@@ -182,7 +184,7 @@ TEST(BrowserProtocol, ChecksRequestsHostIntroductionsAndResults)
             .isEmpty());
 
     const QString longUrl =
-        QStringLiteral("https://example.com/") + QString(BrowserProtocol::maxUrlLength, 'a');
+        QStringLiteral("https://example.com/") + QString(BrowserProtocol::maxUrlLength, QLatin1Char('a'));
     struct Case {
         const char *type;
         QJsonObject result;
@@ -195,7 +197,11 @@ TEST(BrowserProtocol, ChecksRequestsHostIntroductionsAndResults)
         {"frontTab", json(R"({"window":true,"url":"","tabId":4,"lastTab":false})"), true},
         {"frontTab", json(R"({"window":true,"url":"https://a.test/","lastTab":true})"), false},
         {"frontTab", json(R"({"window":true,"url":"https://a.test/","tabId":4,"lastTab":1})"), false},
-        {"frontTab", QJsonObject{{"window", true}, {"url", longUrl}, {"tabId", 4}, {"lastTab", false}},
+        {"frontTab",
+         QJsonObject{{QStringLiteral("window"), true},
+                     {QStringLiteral("url"), longUrl},
+                     {QStringLiteral("tabId"), 4},
+                     {QStringLiteral("lastTab"), false}},
          false},
         {"frontTab", json(R"({})"), false},
         {"closeTab", json(R"({"outcome":"closed"})"), true},

@@ -142,7 +142,9 @@ TEST(NativeMessagingHost, RelaysBothWaysAfterIntroducingTheBrowser)
     rig.browserWrites(NativeMessageReader::encode(
         json(R"({"type":"reply","id":7,"ok":true,"result":{"outcome":"closed"}})")));
     ASSERT_TRUE(waitUntil([&] { return rig.atApp.size() == 3; }));
-    EXPECT_EQ(rig.atApp[2].value("result").toObject().value("outcome").toString(), QStringLiteral("closed"));
+    EXPECT_EQ(
+        rig.atApp[2].value(QStringLiteral("result")).toObject().value(QStringLiteral("outcome")).toString(),
+        QStringLiteral("closed"));
 
     rig.browserCloses();
     ASSERT_TRUE(waitUntil([&] { return rig.exitCode.has_value(); }));
@@ -163,7 +165,7 @@ TEST(NativeMessagingHost, KeepsTryingAndIntroducesTheExtensionToAnAppThatStartsL
     EXPECT_TRUE(rig.atApp.isEmpty());
     rig.clock.advance(0.1);
     ASSERT_TRUE(waitUntil([&] { return rig.atApp.size() == 2; }));
-    EXPECT_EQ(rig.atApp[0].value("type").toString(), QStringLiteral("host"));
+    EXPECT_EQ(rig.atApp[0].value(QStringLiteral("type")).toString(), QStringLiteral("host"));
     EXPECT_EQ(rig.atApp[1], json(extensionHello));
     EXPECT_FALSE(rig.exitCode.has_value());
 }
@@ -231,24 +233,29 @@ TEST(NativeMessagingHost, BadRequestsFromTheAppDropOnlyThatConnection)
         rig.clock.advance(2);
         ASSERT_TRUE(waitUntil([&] { return !rig.atApp.isEmpty(); }));
         EXPECT_NE(rig.appSide, first);
-        EXPECT_EQ(rig.atApp[0].value("type").toString(), QStringLiteral("host"));
+        EXPECT_EQ(rig.atApp[0].value(QStringLiteral("type")).toString(), QStringLiteral("host"));
     }
 }
 
 TEST(NativeMessagingHost, TellsABrowsersLaunchFromOtherArguments)
 {
     QString origin;
-    EXPECT_TRUE(NativeMessagingHost::isHostLaunch({"stillwick", "chrome-extension://abc/"}, &origin));
+    EXPECT_TRUE(NativeMessagingHost::isHostLaunch(
+        {QStringLiteral("stillwick"), QStringLiteral("chrome-extension://abc/")}, &origin));
     EXPECT_EQ(origin, QStringLiteral("chrome-extension://abc/"));
     EXPECT_TRUE(NativeMessagingHost::isHostLaunch(
-        {"stillwick", "/home/u/.mozilla/native-messaging-hosts/app.stillwick.stillwick.json",
-         "companion@stillwick.app"},
+        {QStringLiteral("stillwick"),
+         QStringLiteral("/home/u/.mozilla/native-messaging-hosts/app.stillwick.stillwick.json"),
+         QStringLiteral("companion@stillwick.app")},
         &origin));
     EXPECT_EQ(origin, QStringLiteral("companion@stillwick.app"));
-    EXPECT_FALSE(NativeMessagingHost::isHostLaunch({"stillwick"}));
-    EXPECT_FALSE(NativeMessagingHost::isHostLaunch({"stillwick", "--self-check"}));
-    EXPECT_FALSE(NativeMessagingHost::isHostLaunch({"stillwick", "/tmp/other.json", "x@y"}));
-    EXPECT_FALSE(NativeMessagingHost::isHostLaunch({"stillwick", "stillwick://focus"}));
+    EXPECT_FALSE(NativeMessagingHost::isHostLaunch({QStringLiteral("stillwick")}));
+    EXPECT_FALSE(
+        NativeMessagingHost::isHostLaunch({QStringLiteral("stillwick"), QStringLiteral("--self-check")}));
+    EXPECT_FALSE(NativeMessagingHost::isHostLaunch(
+        {QStringLiteral("stillwick"), QStringLiteral("/tmp/other.json"), QStringLiteral("x@y")}));
+    EXPECT_FALSE(NativeMessagingHost::isHostLaunch(
+        {QStringLiteral("stillwick"), QStringLiteral("stillwick://focus")}));
 }
 
 // The binary itself, started as a browser starts it, with no display.
@@ -337,11 +344,11 @@ TEST(NativeMessagingHost, TheBinaryHoldsBackABrowserFloodWhileTheAppDoesNotRead)
     QByteArray flood = NativeMessageReader::encode(json(extensionHello));
     const int count = 64 * 1024 * 1024 / (60 * 1000);
     for (int id = 1; id <= count; ++id) {
-        flood +=
-            NativeMessageReader::encode({{"type", "reply"},
-                                         {"id", id},
-                                         {"ok", true},
-                                         {"result", QJsonObject{{"pad", QString::fromLatin1(padding)}}}});
+        flood += NativeMessageReader::encode(
+            {{QStringLiteral("type"), QStringLiteral("reply")},
+             {QStringLiteral("id"), id},
+             {QStringLiteral("ok"), true},
+             {QStringLiteral("result"), QJsonObject{{QStringLiteral("pad"), QString::fromLatin1(padding)}}}});
     }
     qint64 offered = 0;
     bool stalled = false;
