@@ -114,8 +114,9 @@ TEST_F(SessionManagerTest, StartingOverASessionReportsInOrder)
     m_clock.advance(30);
     m_events.clear();
     EXPECT_TRUE(manager.start(test::mode(QStringLiteral("Second")), 600));
-    EXPECT_EQ(m_events, (QStringList{"save cancelled", "state cancelled", "cancelled First", "save running",
-                                     "state running", "started Second"}));
+    EXPECT_EQ(m_events, (QStringList{QStringLiteral("save cancelled"), QStringLiteral("state cancelled"),
+                                     QStringLiteral("cancelled First"), QStringLiteral("save running"),
+                                     QStringLiteral("state running"), QStringLiteral("started Second")}));
 
     ASSERT_EQ(manager.archive().sessions.size(), 2);
     const Session &first = manager.archive().sessions[0];
@@ -151,17 +152,18 @@ TEST_F(SessionManagerTest, RefusesIllegalMovesAndSaysSo)
     EXPECT_FALSE(manager.resume());
     EXPECT_EQ(manager.archive().sessions.last().status, SessionStatus::completed);
 
-    EXPECT_EQ(log.lines(),
-              (QStringList{
-                  "stillwick.session critical: rejected transition to paused: no active session",
-                  "stillwick.session critical: rejected transition to running: no active session",
-                  "stillwick.session info: started Rest session for 300s",
-                  "stillwick.session critical: rejected transition running -> running",
-                  "stillwick.session info: paused (user)",
-                  "stillwick.session critical: rejected transition paused -> paused",
-                  "stillwick.session info: ended break session as completed",
-                  "stillwick.session critical: rejected transition to running: no active session",
-              }));
+    EXPECT_EQ(
+        log.lines(),
+        (QStringList{
+            QStringLiteral("stillwick.session critical: rejected transition to paused: no active session"),
+            QStringLiteral("stillwick.session critical: rejected transition to running: no active session"),
+            QStringLiteral("stillwick.session info: started Rest session for 300s"),
+            QStringLiteral("stillwick.session critical: rejected transition running -> running"),
+            QStringLiteral("stillwick.session info: paused (user)"),
+            QStringLiteral("stillwick.session critical: rejected transition paused -> paused"),
+            QStringLiteral("stillwick.session info: ended break session as completed"),
+            QStringLiteral("stillwick.session critical: rejected transition to running: no active session"),
+        }));
 }
 
 TEST_F(SessionManagerTest, TheClockCompletesOnlyAfterThePlannedFocus)
@@ -255,9 +257,9 @@ TEST_F(SessionManagerTest, RecoversTheLastActiveSessionWithoutSaving)
     EXPECT_TRUE(manager.hasTimer());
     EXPECT_EQ(m_store->saves, 0);
     EXPECT_EQ(manager.archive().sessions[1], back);
-    EXPECT_EQ(
-        log.lines(),
-        QStringList{"stillwick.session info: recovered interrupted session from 1970-01-12 13:38:40 +0000"});
+    EXPECT_EQ(log.lines(),
+              QStringList{QStringLiteral(
+                  "stillwick.session info: recovered interrupted session from 1970-01-12 13:38:40 +0000")});
 
     // A paused one comes back exactly as it was.
     archive.sessions = {older};
@@ -537,7 +539,7 @@ TEST_F(SessionManagerTest, AHistoryThatCannotBeReadIsNeverReplacedAndTheRunIsKep
     EXPECT_EQ(changes, 2) << "the engine keeps working in memory";
     EXPECT_EQ(manager.archive().sessions.size(), 1);
     EXPECT_TRUE(QFileInfo(path).isSymLink());
-    EXPECT_FALSE(log.lines().join('\n').contains(QStringLiteral("failed")));
+    EXPECT_FALSE(log.lines().join(QLatin1Char('\n')).contains(QStringLiteral("failed")));
 
     // The run's sessions are in a file of their own beside the history, the user's alone.
     ASSERT_TRUE(manager.unsavedRunFile());

@@ -36,7 +36,7 @@ TEST(SessionStatus, TransitionTable)
     for (S from : allSessionStatuses) {
         for (S to : allSessionStatuses)
             EXPECT_EQ(canTransition(from, to), allowed.value(from).contains(to))
-                << qPrintable(toString(from) + " -> " + toString(to));
+                << qPrintable(toString(from) + QStringLiteral(" -> ") + toString(to));
     }
     EXPECT_TRUE(isActive(S::running) && isActive(S::paused));
     EXPECT_FALSE(isActive(S::idle) || isActive(S::completed) || isActive(S::cancelled));
