@@ -308,7 +308,8 @@ QStringList Firefox::handles()
 
 QString Firefox::urlOf(const QString &handle)
 {
-    if (!command(QStringLiteral("WebDriver:SwitchToWindow"), {{"handle", handle}, {"focus", true}}))
+    if (!command(QStringLiteral("WebDriver:SwitchToWindow"),
+                 {{QStringLiteral("handle"), handle}, {QStringLiteral("focus"), true}}))
         return {};
     const std::optional<QJsonValue> url = command(QStringLiteral("WebDriver:GetCurrentURL"));
     return url ? url->toObject().value(QLatin1String("value")).toString() : QString();
@@ -317,11 +318,13 @@ QString Firefox::urlOf(const QString &handle)
 QString Firefox::newTab()
 {
     const std::optional<QJsonValue> created =
-        command(QStringLiteral("WebDriver:NewWindow"), {{"type", "tab"}, {"focus", true}});
+        command(QStringLiteral("WebDriver:NewWindow"),
+                {{QStringLiteral("type"), QStringLiteral("tab")}, {QStringLiteral("focus"), true}});
     if (!created)
         return {};
     const QString handle = created->toObject().value(QLatin1String("handle")).toString();
-    command(QStringLiteral("WebDriver:SwitchToWindow"), {{"handle", handle}, {"focus", true}});
+    command(QStringLiteral("WebDriver:SwitchToWindow"),
+            {{QStringLiteral("handle"), handle}, {QStringLiteral("focus"), true}});
     return handle;
 }
 

@@ -48,7 +48,10 @@ struct MonitorFixture : ::testing::Test {
     QTemporaryDir dir;
     FakeClock clock;
     std::shared_ptr<Defaults> defaults = std::make_shared<Defaults>(dir.path(), QStringLiteral("test"));
-    PreferencesStore preferences{defaults, [] { return QStringList{"Glass", "Hero", "Tink"}; }};
+    PreferencesStore preferences{
+        defaults, [] {
+            return QStringList{QStringLiteral("Glass"), QStringLiteral("Hero"), QStringLiteral("Tink")};
+        }};
     ModeStore modes{defaults, preferences};
     SessionManager manager{std::make_shared<InMemorySessionStore>(), preferences, clock};
     FakeWorkspace workspace;
@@ -67,9 +70,9 @@ struct MonitorFixture : ::testing::Test {
         monitor.wireSiteBlocker();
         monitor.start();
         monitor.onPauseBlockingRequested = [this] { pauseRequests << 1; };
-        workspace.launch(chat, "Slack");
-        workspace.launch(code, "Code");
-        workspace.launch(notes, "Text Editor");
+        workspace.launch(chat, QStringLiteral("Slack"));
+        workspace.launch(code, QStringLiteral("Code"));
+        workspace.launch(notes, QStringLiteral("Text Editor"));
     }
 
     static FocusMode mode(AppRule rule, QStringList apps, bool hidesBlocked = true, bool hidesOffList = false)
@@ -117,12 +120,12 @@ TEST_F(MonitorFixture, AllowListLogsUnlistedAppsAfterTheGracePeriod)
     clock.advance(0.1);
     ASSERT_EQ(distractions().size(), 1);
     EXPECT_EQ(distractions().first().bundleIdentifier, chat);
-    EXPECT_EQ(distractions().first().appName, "Slack");
+    EXPECT_EQ(distractions().first().appName, QStringLiteral("Slack"));
     EXPECT_FALSE(distractions().first().site.has_value());
     ASSERT_EQ(banner.shown.size(), 1);
-    EXPECT_EQ(banner.shown.first().content.title, "Off focus");
-    EXPECT_EQ(banner.shown.first().content.message, "Slack isn't on your Deep work list.");
-    EXPECT_EQ(banner.shown.first().content.symbolName, "exclamationmark.triangle");
+    EXPECT_EQ(banner.shown.first().content.title, QStringLiteral("Off focus"));
+    EXPECT_EQ(banner.shown.first().content.message, QStringLiteral("Slack isn't on your Deep work list."));
+    EXPECT_EQ(banner.shown.first().content.symbolName, QStringLiteral("exclamationmark.triangle"));
     EXPECT_FALSE(banner.shown.first().content.actionTitle.has_value());
     EXPECT_EQ(banner.shown.first().duration, 4);
     EXPECT_EQ(sounds, QStringList{preferences.soundName(SoundEvent::distraction)});
@@ -136,7 +139,7 @@ TEST_F(MonitorFixture, SwitchingAwayOrToStillwickEndsTheGracePeriod)
     clock.advance(1);
     workspace.activate(notes); // another unlisted app: its own grace period starts
     clock.advance(1);
-    workspace.activate(QString::fromLatin1(Paths::applicationId), "Stillwick");
+    workspace.activate(QString::fromLatin1(Paths::applicationId), QStringLiteral("Stillwick"));
     clock.advance(10);
     EXPECT_TRUE(distractions().isEmpty());
 
@@ -154,7 +157,7 @@ TEST_F(MonitorFixture, NoApplicationInFrontEndsTheGracePeriodAndTheTabWatch)
     FocusMode m = mode(AppRule::allowList, {code, QStringLiteral("chromium")});
     m.blockedSites = {QStringLiteral("video.example")};
     startSession(m);
-    workspace.activate(QStringLiteral("chromium"), "Chromium");
+    workspace.activate(QStringLiteral("chromium"), QStringLiteral("Chromium"));
     ASSERT_TRUE(sites.watchedBrowser().has_value());
     workspace.clearFront();
     EXPECT_FALSE(sites.watchedBrowser().has_value());
@@ -185,10 +188,11 @@ TEST_F(MonitorFixture, HidesAtOnceAndReportsTheOutcome)
     EXPECT_TRUE(workspace.isHidden(chat));
     ASSERT_EQ(banner.shown.size(), 1);
     const BannerContent content = banner.shown.first().content;
-    EXPECT_EQ(content.title, "Slack hidden");
-    EXPECT_EQ(content.message, "Blocked during Deep work. It's still running — nothing was closed.");
-    EXPECT_EQ(content.symbolName, "eye.slash");
-    EXPECT_EQ(content.actionTitle, "Pause blocking 5m");
+    EXPECT_EQ(content.title, QStringLiteral("Slack hidden"));
+    EXPECT_EQ(content.message,
+              QStringLiteral("Blocked during Deep work. It's still running — nothing was closed."));
+    EXPECT_EQ(content.symbolName, QStringLiteral("eye.slash"));
+    EXPECT_EQ(content.actionTitle, QStringLiteral("Pause blocking 5m"));
     EXPECT_EQ(banner.shown.first().duration, 6);
     EXPECT_EQ(sounds.size(), 1);
     content.action();
@@ -201,16 +205,16 @@ TEST_F(MonitorFixture, HidesAtOnceAndReportsTheOutcome)
     startSession(both);
     workspace.activate(notes);
     clock.advance(1);
-    EXPECT_EQ(banner.titles().last(), "Couldn't hide Text Editor");
+    EXPECT_EQ(banner.titles().last(), QStringLiteral("Couldn't hide Text Editor"));
     EXPECT_EQ(banner.shown.last().content.message,
-              "The desktop refused to hide it. Logged as a distraction instead.");
+              QStringLiteral("The desktop refused to hide it. Logged as a distraction instead."));
     EXPECT_FALSE(banner.shown.last().content.actionTitle.has_value());
 }
 
 TEST_F(MonitorFixture, HidingSwitchesProtectionAndPausesTurnHidingIntoLogging)
 {
     const QString panel = BlockPolicy::protectedBundleIDs.first();
-    workspace.launch(panel, "Panel");
+    workspace.launch(panel, QStringLiteral("Panel"));
     struct Case {
         const char *name;
         FocusMode mode;
@@ -239,7 +243,7 @@ TEST_F(MonitorFixture, HidingSwitchesProtectionAndPausesTurnHidingIntoLogging)
         EXPECT_EQ(workspace.isHidden(c.app), c.hidden) << c.name;
         EXPECT_EQ(distractedApps(), QStringList{c.app}) << c.name; // logged either way
         if (!c.hidden) {
-            EXPECT_EQ(banner.titles().last(), "Off focus") << c.name;
+            EXPECT_EQ(banner.titles().last(), QStringLiteral("Off focus")) << c.name;
         }
     }
 }
@@ -254,11 +258,11 @@ TEST_F(MonitorFixture, ModesThatWatchNoAppsLeaveEveryAppAlone)
     }
     FocusMode rest = mode(AppRule::blockList, {chat});
     rest.kind = ModeKind::rest;
-    rest.blockedSites = {"video.example"};
-    bridge.openTab("chromium", "https://video.example/");
+    rest.blockedSites = {QStringLiteral("video.example")};
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://video.example/"));
     startSession(rest);
     workspace.activate(chat);
-    workspace.activate("chromium");
+    workspace.activate(QStringLiteral("chromium"));
     clock.advance(5);
     EXPECT_TRUE(distractions().isEmpty());
     EXPECT_TRUE(bridge.requests().isEmpty());
@@ -348,12 +352,12 @@ TEST_F(MonitorFixture, TheDistractionSoundFollowsBothSoundSwitches)
 TEST_F(MonitorFixture, ABlockedPageStillOpenWhenTheNextSessionStartsIsHandledAgain)
 {
     FocusMode reading = mode(AppRule::off, {});
-    reading.blockedSites = {"video.example"};
-    bridge.openTab("chromium", "https://news.example/");
-    bridge.openTab("chromium", "https://video.example/a");
+    reading.blockedSites = {QStringLiteral("video.example")};
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://news.example/"));
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://video.example/a"));
     monitor.setBlockingPausedUntil(clock.now().addSecs(60));
     startSession(reading);
-    workspace.activate("chromium", "Chromium");
+    workspace.activate(QStringLiteral("chromium"), QStringLiteral("Chromium"));
     ASSERT_EQ(distractions().size(), 1) << "logged and left open while paused";
     manager.end(false);
     monitor.reset();
@@ -361,15 +365,17 @@ TEST_F(MonitorFixture, ABlockedPageStillOpenWhenTheNextSessionStartsIsHandledAga
     clock.advance(120); // the pause is over; the page is still in front
     startSession(reading);
     EXPECT_EQ(distractions().size(), 1) << "the new session's own distraction";
-    EXPECT_EQ(bridge.windows("chromium"), (QList<QStringList>{{"https://news.example/"}}));
+    EXPECT_EQ(bridge.windows(QStringLiteral("chromium")),
+              (QList<QStringList>{{QStringLiteral("https://news.example/")}}));
 }
 
 TEST_F(MonitorFixture, AppThatIsNotRunningIsLoggedWithoutABanner)
 {
-    startSession(mode(AppRule::blockList, {"ghost"}));
-    monitor.handleActivation(QStringLiteral("ghost"), "Ghost"); // gone before it could be hidden
+    startSession(mode(AppRule::blockList, {QStringLiteral("ghost")}));
+    monitor.handleActivation(QStringLiteral("ghost"),
+                             QStringLiteral("Ghost")); // gone before it could be hidden
     clock.advance(1);
-    EXPECT_EQ(distractedApps(), QStringList{"ghost"});
+    EXPECT_EQ(distractedApps(), QStringList{QStringLiteral("ghost")});
     EXPECT_TRUE(banner.shown.isEmpty());
     EXPECT_TRUE(sounds.isEmpty());
 }
@@ -388,10 +394,10 @@ TEST_F(MonitorFixture, SessionThatEndsWhileHidingGetsNoBanner)
     monitor.reset();
     workspace.activate(code);
     FocusMode sitesMode = mode(AppRule::blockList, {chat});
-    sitesMode.blockedSites = {"video.example"};
+    sitesMode.blockedSites = {QStringLiteral("video.example")};
     startSession(sitesMode);
-    bridge.openTab("chromium", "https://video.example/");
-    workspace.activate("chromium");
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://video.example/"));
+    workspace.activate(QStringLiteral("chromium"));
     ASSERT_TRUE(sites.watchedBrowser().has_value());
     manager.pause(PauseReason::user);
     workspace.activate(chat);
@@ -405,39 +411,41 @@ TEST_F(MonitorFixture, BlockedWebsitesBecomeDistractionsOfTheBrowser)
 {
     FocusMode reading = mode(AppRule::off, {});
     reading.name = QStringLiteral("Reading");
-    reading.blockedSites = {"video.example"};
-    bridge.openTab("chromium", "https://news.example/");
-    bridge.openTab("chromium", "https://video.example/a");
+    reading.blockedSites = {QStringLiteral("video.example")};
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://news.example/"));
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://video.example/a"));
     startSession(reading);
-    workspace.activate("chromium", "Chromium");
+    workspace.activate(QStringLiteral("chromium"), QStringLiteral("Chromium"));
     ASSERT_EQ(distractions().size(), 1);
     const DistractionEvent event = distractions().first();
-    EXPECT_EQ(event.bundleIdentifier, "chromium");
-    EXPECT_EQ(event.appName, "Chromium");
-    EXPECT_EQ(event.site, "video.example");
-    EXPECT_EQ(banner.titles(), QStringList{"video.example blocked"});
+    EXPECT_EQ(event.bundleIdentifier, QStringLiteral("chromium"));
+    EXPECT_EQ(event.appName, QStringLiteral("Chromium"));
+    EXPECT_EQ(event.site, QStringLiteral("video.example"));
+    EXPECT_EQ(banner.titles(), QStringList{QStringLiteral("video.example blocked")});
     EXPECT_EQ(banner.shown.first().content.message,
-              "The tab was closed in Chromium. Your other tabs are untouched.");
-    EXPECT_EQ(banner.shown.first().content.symbolName, "hand.raised");
-    EXPECT_EQ(banner.shown.first().content.actionTitle, "Pause blocking 5m");
+              QStringLiteral("The tab was closed in Chromium. Your other tabs are untouched."));
+    EXPECT_EQ(banner.shown.first().content.symbolName, QStringLiteral("hand.raised"));
+    EXPECT_EQ(banner.shown.first().content.actionTitle, QStringLiteral("Pause blocking 5m"));
     EXPECT_EQ(sounds, QStringList{preferences.soundName(SoundEvent::distraction)});
 
     // Within 30 s the same website is closed again but recorded once.
-    bridge.openTab("chromium", "https://video.example/b");
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://video.example/b"));
     clock.advance(1.5);
-    EXPECT_EQ(bridge.windows("chromium"), (QList<QStringList>{{"https://news.example/"}}));
+    EXPECT_EQ(bridge.windows(QStringLiteral("chromium")),
+              (QList<QStringList>{{QStringLiteral("https://news.example/")}}));
     EXPECT_EQ(distractions().size(), 1);
 
     // While paused the page stays open and is only logged (the cool-down is per website).
     monitor.setBlockingPausedUntil(clock.now().addSecs(300));
     clock.advance(30);
-    bridge.openTab("chromium", "https://video.example/c");
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://video.example/c"));
     clock.advance(1.5);
     EXPECT_EQ(distractions().size(), 2);
-    EXPECT_EQ(banner.titles().last(), "video.example is blocked");
+    EXPECT_EQ(banner.titles().last(), QStringLiteral("video.example is blocked"));
     EXPECT_EQ(banner.shown.last().content.message,
-              "Blocking is paused, so the page was left open and only logged.");
-    EXPECT_EQ(bridge.windows("chromium").first().last(), "https://video.example/c");
+              QStringLiteral("Blocking is paused, so the page was left open and only logged."));
+    EXPECT_EQ(bridge.windows(QStringLiteral("chromium")).first().last(),
+              QStringLiteral("https://video.example/c"));
 }
 
 TEST_F(MonitorFixture, AnAppAlreadyInFrontIsJudgedWhenTheSessionStarts)

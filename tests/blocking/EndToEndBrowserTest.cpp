@@ -161,9 +161,11 @@ TEST_F(EndToEndBrowserTest, ChromiumClosesTheBlockedTabBlanksTheLastOneAndLeaves
         return tabs.size() == 1 && tabs.first().url == QLatin1String("about:blank");
     }));
     // The blank page is read like any other and blocks nothing.
-    ASSERT_TRUE(
-        waitUntil([&] { return blocker.lastSeenURL().value(QStringLiteral("chromium")) == "about:blank"; },
-                  browserTimeoutMs));
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            return blocker.lastSeenURL().value(QStringLiteral("chromium")) == QStringLiteral("about:blank");
+        },
+        browserTimeoutMs));
     EXPECT_EQ(reports.size(), 2);
     EXPECT_EQ(blocker.access(QStringLiteral("chromium")), BrowserAccess::granted);
 }
@@ -217,12 +219,14 @@ TEST_F(EndToEndBrowserTest, FirefoxLeavesATabThatShowsAnotherAddressSinceItWasRe
     QString error;
     ASSERT_TRUE(firefox.start(allowed, &error)) << error.toStdString();
     ASSERT_TRUE(firefox.command(QStringLiteral("Addon:Install"),
-                                {{"path", extensionDir}, {"temporary", true}}, &error))
+                                {{QStringLiteral("path"), extensionDir}, {QStringLiteral("temporary"), true}},
+                                &error))
         << error.toStdString();
     ASSERT_TRUE(extensionConnects(QStringLiteral("firefox-esr")));
     const QString tab = firefox.newTab();
     ASSERT_FALSE(tab.isEmpty());
-    ASSERT_TRUE(firefox.command(QStringLiteral("WebDriver:Navigate"), {{"url", blocked}}, &error))
+    ASSERT_TRUE(
+        firefox.command(QStringLiteral("WebDriver:Navigate"), {{QStringLiteral("url"), blocked}}, &error))
         << error.toStdString();
     const SupportedBrowser browser = *SupportedBrowser::browser(QStringLiteral("firefox-esr"));
     BrowserReply read;
@@ -231,14 +235,16 @@ TEST_F(EndToEndBrowserTest, FirefoxLeavesATabThatShowsAnotherAddressSinceItWasRe
     ASSERT_TRUE(read.tab.has_value());
 
     const QString elsewhere = pages.url(QStringLiteral("allowed.test"), QStringLiteral("/elsewhere"));
-    ASSERT_TRUE(firefox.command(QStringLiteral("WebDriver:Navigate"), {{"url", elsewhere}}, &error))
+    ASSERT_TRUE(
+        firefox.command(QStringLiteral("WebDriver:Navigate"), {{QStringLiteral("url"), elsewhere}}, &error))
         << error.toStdString();
     EXPECT_EQ(ask(browser.closeRequest(*read.tab)).error, BrowserReply::Error::noSuchTarget);
     EXPECT_EQ(firefox.handles().size(), 2);
     EXPECT_EQ(firefox.urlOf(tab), elsewhere);
 
     // Back on the blocked page and read again: now it is closed.
-    ASSERT_TRUE(firefox.command(QStringLiteral("WebDriver:Navigate"), {{"url", blocked}}, &error))
+    ASSERT_TRUE(
+        firefox.command(QStringLiteral("WebDriver:Navigate"), {{QStringLiteral("url"), blocked}}, &error))
         << error.toStdString();
     ASSERT_TRUE(
         waitUntil([&] { return (read = ask(browser.readRequest())).value == blocked; }, browserTimeoutMs));
@@ -262,7 +268,8 @@ TEST_F(EndToEndBrowserTest, FirefoxClosesTheBlockedTabBlanksTheLastOneAndLeavesT
     EXPECT_EQ(probe(QStringLiteral("firefox-esr")), BrowserAccess::denied);
     // Our unsigned extension, installed the way a developer tries it: as a temporary add-on.
     ASSERT_TRUE(firefox.command(QStringLiteral("Addon:Install"),
-                                {{"path", extensionDir}, {"temporary", true}}, &error))
+                                {{QStringLiteral("path"), extensionDir}, {QStringLiteral("temporary"), true}},
+                                &error))
         << error.toStdString();
     ASSERT_TRUE(extensionConnects(QStringLiteral("firefox-esr")));
     EXPECT_EQ(server.extensions(QStringLiteral("firefox-esr")).first().browserName,
@@ -280,7 +287,7 @@ TEST_F(EndToEndBrowserTest, FirefoxClosesTheBlockedTabBlanksTheLastOneAndLeavesT
 
     // The navigation may be cut short by the tab closing under it.
     ASSERT_FALSE(firefox.newTab().isEmpty());
-    firefox.command(QStringLiteral("WebDriver:Navigate"), {{"url", blocked}});
+    firefox.command(QStringLiteral("WebDriver:Navigate"), {{QStringLiteral("url"), blocked}});
     ASSERT_TRUE(waitUntil([&] { return !reports.isEmpty(); }, browserTimeoutMs));
     EXPECT_EQ(reports.first(), (Report{QStringLiteral("blocked.test"), QStringLiteral("firefox-esr"), true}));
     ASSERT_TRUE(waitUntil([&] { return firefox.handles() == QStringList{allowedTab}; }));
@@ -289,13 +296,14 @@ TEST_F(EndToEndBrowserTest, FirefoxClosesTheBlockedTabBlanksTheLastOneAndLeavesT
     // The blocked page alone in the browser.
     blocker.stopWatching();
     const QString onlyTab = firefox.newTab();
-    ASSERT_TRUE(firefox.command(QStringLiteral("WebDriver:Navigate"), {{"url", blocked}}, &error))
+    ASSERT_TRUE(
+        firefox.command(QStringLiteral("WebDriver:Navigate"), {{QStringLiteral("url"), blocked}}, &error))
         << error.toStdString();
     ASSERT_TRUE(firefox.command(QStringLiteral("WebDriver:SwitchToWindow"),
-                                {{"handle", allowedTab}, {"focus", true}}));
+                                {{QStringLiteral("handle"), allowedTab}, {QStringLiteral("focus"), true}}));
     ASSERT_TRUE(firefox.command(QStringLiteral("WebDriver:CloseWindow")));
-    ASSERT_TRUE(
-        firefox.command(QStringLiteral("WebDriver:SwitchToWindow"), {{"handle", onlyTab}, {"focus", true}}));
+    ASSERT_TRUE(firefox.command(QStringLiteral("WebDriver:SwitchToWindow"),
+                                {{QStringLiteral("handle"), onlyTab}, {QStringLiteral("focus"), true}}));
     ASSERT_EQ(firefox.handles(), QStringList{onlyTab});
     EXPECT_TRUE(waitUntil([&] { return served(blocked); }));
     blocker.clearLastSeenURL();

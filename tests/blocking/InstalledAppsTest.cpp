@@ -32,29 +32,35 @@ QStringList ids(const QList<InstalledApp> &apps)
 TEST(InstalledApps, ScanListsVisibleApplicationsOncePerIdSortedByName)
 {
     const QList<InstalledApp> apps =
-        InstalledApps::scan({fixture("user"), "/nope/not/here", fixture("system")});
+        InstalledApps::scan({fixture(QStringLiteral("user")), QStringLiteral("/nope/not/here"),
+                             fixture(QStringLiteral("system"))});
     // Hidden, NoDisplay, non-application and unreadable entries are left out; a user's Hidden
     // copy removes the system's entry; sub-folders count one level deep.
-    EXPECT_EQ(ids(apps), (QStringList{"alpha", "browser", "noname", "vendor-suite", "editor"}));
+    EXPECT_EQ(ids(apps),
+              (QStringList{QStringLiteral("alpha"), QStringLiteral("browser"), QStringLiteral("noname"),
+                           QStringLiteral("vendor-suite"), QStringLiteral("editor")}));
     QStringList names;
     for (const InstalledApp &app : apps)
         names << app.name;
-    EXPECT_EQ(names, (QStringList{"alpha tool", "Browser", "noname", "Office Suite", "Zed editor"}));
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("alpha tool"), QStringLiteral("Browser"), QStringLiteral("noname"),
+                           QStringLiteral("Office Suite"), QStringLiteral("Zed editor")}));
     EXPECT_EQ(apps.last().path,
-              QDir(fixture("user")).absoluteFilePath("editor.desktop")); // first folder wins
-    EXPECT_TRUE(InstalledApps::scan({"/nope/not/here"}).isEmpty());
+              QDir(fixture(QStringLiteral("user")))
+                  .absoluteFilePath(QStringLiteral("editor.desktop"))); // first folder wins
+    EXPECT_TRUE(InstalledApps::scan({QStringLiteral("/nope/not/here")}).isEmpty());
 }
 
 TEST(InstalledApps, EntryPickedByHandMustBeAnApplication)
 {
-    const auto suite = InstalledApps::app(fixture("system/vendor/suite.desktop"));
+    const auto suite = InstalledApps::app(fixture(QStringLiteral("system/vendor/suite.desktop")));
     ASSERT_TRUE(suite.has_value());
-    EXPECT_EQ(suite->bundleIdentifier, "suite");
-    EXPECT_EQ(suite->name, "Office Suite");
-    EXPECT_FALSE(InstalledApps::app("/etc/hosts").has_value());
-    EXPECT_FALSE(InstalledApps::app(fixture("system/link.desktop")).has_value());
-    EXPECT_FALSE(InstalledApps::app(fixture("system/broken.desktop")).has_value());
-    EXPECT_FALSE(InstalledApps::app(fixture("system/missing.desktop")).has_value());
+    EXPECT_EQ(suite->bundleIdentifier, QStringLiteral("suite"));
+    EXPECT_EQ(suite->name, QStringLiteral("Office Suite"));
+    EXPECT_FALSE(InstalledApps::app(QStringLiteral("/etc/hosts")).has_value());
+    EXPECT_FALSE(InstalledApps::app(fixture(QStringLiteral("system/link.desktop"))).has_value());
+    EXPECT_FALSE(InstalledApps::app(fixture(QStringLiteral("system/broken.desktop"))).has_value());
+    EXPECT_FALSE(InstalledApps::app(fixture(QStringLiteral("system/missing.desktop"))).has_value());
 }
 
 TEST(InstalledApps, LoadsOffTheMainThreadAndFilters)
@@ -63,8 +69,10 @@ TEST(InstalledApps, LoadsOffTheMainThreadAndFilters)
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) +
                            QStringLiteral("/applications");
     QDir().mkpath(folder);
-    test::writeFile(folder + "/org.example.Notes.desktop", "[Desktop Entry]\nType=Application\nName=Notes\n");
-    test::writeFile(folder + "/calc.desktop", "[Desktop Entry]\nType=Application\nName=Calculator\n");
+    test::writeFile(folder + QStringLiteral("/org.example.Notes.desktop"),
+                    "[Desktop Entry]\nType=Application\nName=Notes\n");
+    test::writeFile(folder + QStringLiteral("/calc.desktop"),
+                    "[Desktop Entry]\nType=Application\nName=Calculator\n");
     ASSERT_EQ(InstalledApps::searchPaths().first(), QDir::cleanPath(folder));
 
     InstalledApps catalogue;
@@ -74,16 +82,18 @@ TEST(InstalledApps, LoadsOffTheMainThreadAndFilters)
     QCoro::waitFor(catalogue.loadAndWait());
     EXPECT_FALSE(catalogue.isLoading());
     EXPECT_EQ(loadingChanges, 2); // on, then off
-    EXPECT_TRUE(ids(catalogue.apps()).contains("org.example.Notes"));
+    EXPECT_TRUE(ids(catalogue.apps()).contains(QStringLiteral("org.example.Notes")));
 
     // Loaded and idle: returns at once, no new scan.
     QCoro::waitFor(catalogue.loadAndWait());
     EXPECT_EQ(loadingChanges, 2);
 
-    EXPECT_EQ(catalogue.filtered(" \t ").size(), catalogue.apps().size());
-    EXPECT_EQ(ids(catalogue.filtered(" NOTES\t")), QStringList{"org.example.Notes"});
-    EXPECT_EQ(ids(catalogue.filtered("example")), QStringList{"org.example.Notes"}); // by id
-    EXPECT_TRUE(catalogue.filtered("no such app").isEmpty());
+    EXPECT_EQ(catalogue.filtered(QStringLiteral(" \t ")).size(), catalogue.apps().size());
+    EXPECT_EQ(ids(catalogue.filtered(QStringLiteral(" NOTES\t"))),
+              QStringList{QStringLiteral("org.example.Notes")});
+    EXPECT_EQ(ids(catalogue.filtered(QStringLiteral("example"))),
+              QStringList{QStringLiteral("org.example.Notes")}); // by id
+    EXPECT_TRUE(catalogue.filtered(QStringLiteral("no such app")).isEmpty());
 }
 
 // A rescan started while an older one still runs: the older result, however late, never
@@ -101,13 +111,16 @@ TEST(InstalledApps, AnOlderScanFinishingLastDoesNotReplaceANewerOne)
             releaseFirst.acquire();
         }
         ++returned;
-        return QList<InstalledApp>{first ? InstalledApp{"old.app", "Old", "/old.desktop"}
-                                         : InstalledApp{"new.app", "New", "/new.desktop"}};
+        return QList<InstalledApp>{first ? InstalledApp{QStringLiteral("old.app"), QStringLiteral("Old"),
+                                                        QStringLiteral("/old.desktop")}
+                                         : InstalledApp{QStringLiteral("new.app"), QStringLiteral("New"),
+                                                        QStringLiteral("/new.desktop")}};
     });
     catalogue.reload();
     firstStarted.acquire(); // the second scan starts while the first runs
     catalogue.reload();
-    EXPECT_TRUE(test::waitUntil([&] { return ids(catalogue.apps()) == QStringList{"new.app"}; }));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return ids(catalogue.apps()) == QStringList{QStringLiteral("new.app")}; }));
     EXPECT_FALSE(catalogue.isLoading()); // the first scan to finish ends the loading state
 
     releaseFirst.release();
@@ -115,6 +128,6 @@ TEST(InstalledApps, AnOlderScanFinishingLastDoesNotReplaceANewerOne)
     ASSERT_EQ(returned, 2);
     for (int i = 0; i < 10; ++i)
         QCoreApplication::processEvents(); // its result reaches the main thread
-    EXPECT_EQ(ids(catalogue.apps()), QStringList{"new.app"});
+    EXPECT_EQ(ids(catalogue.apps()), QStringList{QStringLiteral("new.app")});
     EXPECT_FALSE(catalogue.isLoading());
 }

@@ -41,7 +41,8 @@ struct SiteFixture : ::testing::Test {
             reports.append({domain, browser.bundleIdentifier, closed});
         };
         sites.isPaused = [this] { return paused; };
-        sites.setBlockedSites({"video.example", "https://www.Forum.example/"});
+        sites.setBlockedSites(
+            {QStringLiteral("video.example"), QStringLiteral("https://www.Forum.example/")});
     }
 
     // The browser comes to the front and the monitor tells the blocker.
@@ -61,80 +62,91 @@ TEST(SupportedBrowser, TableHoldsChromiumFamilyAndFirefoxByDesktopEntryId)
         ids << browser.bundleIdentifier;
         EXPECT_EQ(SupportedBrowser::browser(browser.bundleIdentifier), browser);
         const QJsonObject read = browser.readRequest().toJson();
-        EXPECT_EQ(read.value("browser").toString(), browser.bundleIdentifier);
-        EXPECT_EQ(read.value("type").toString(), "readFrontTab");
-        const QJsonObject close = browser.closeRequest({7, 42, "https://video.example/"}).toJson();
-        EXPECT_EQ(close.value("type").toString(), "closeFrontTab");
-        EXPECT_EQ(close.value("tab").toObject().value("id").toInteger(), 42);
+        EXPECT_EQ(read.value(QStringLiteral("browser")).toString(), browser.bundleIdentifier);
+        EXPECT_EQ(read.value(QStringLiteral("type")).toString(), QStringLiteral("readFrontTab"));
+        const QJsonObject close =
+            browser.closeRequest({7, 42, QStringLiteral("https://video.example/")}).toJson();
+        EXPECT_EQ(close.value(QStringLiteral("type")).toString(), QStringLiteral("closeFrontTab"));
+        EXPECT_EQ(close.value(QStringLiteral("tab")).toObject().value(QStringLiteral("id")).toInteger(), 42);
     }
-    EXPECT_EQ(ids, (QStringList{"chromium", "google-chrome", "brave-browser", "microsoft-edge",
-                                "vivaldi-stable", "opera", "firefox-esr", "firefox"}));
-    EXPECT_EQ(SupportedBrowser::browser("firefox-esr")->extension, SupportedBrowser::Extension::firefox);
-    EXPECT_EQ(SupportedBrowser::browser("opera")->extension, SupportedBrowser::Extension::chromium);
-    EXPECT_FALSE(SupportedBrowser::browser("org.gnome.Epiphany").has_value());
-    EXPECT_FALSE(SupportedBrowser::browser("Chromium").has_value()); // exact
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("chromium"), QStringLiteral("google-chrome"),
+                                QStringLiteral("brave-browser"), QStringLiteral("microsoft-edge"),
+                                QStringLiteral("vivaldi-stable"), QStringLiteral("opera"),
+                                QStringLiteral("firefox-esr"), QStringLiteral("firefox")}));
+    EXPECT_EQ(SupportedBrowser::browser(QStringLiteral("firefox-esr"))->extension,
+              SupportedBrowser::Extension::firefox);
+    EXPECT_EQ(SupportedBrowser::browser(QStringLiteral("opera"))->extension,
+              SupportedBrowser::Extension::chromium);
+    EXPECT_FALSE(SupportedBrowser::browser(QStringLiteral("org.gnome.Epiphany")).has_value());
+    EXPECT_FALSE(SupportedBrowser::browser(QStringLiteral("Chromium")).has_value()); // exact
 }
 
 TEST_F(SiteFixture, ClosesABlockedTabOnceAndJudgesTheNextTabAfresh)
 {
-    bridge.openTab("chromium", "https://news.example/");
-    bridge.openTab("chromium", "https://music.video.example/watch?v=1");
-    bridge.openTab("chromium", "https://music.video.example/watch?v=1");
-    bringToFront("chromium");
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://news.example/"));
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://music.video.example/watch?v=1"));
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://music.video.example/watch?v=1"));
+    bringToFront(QStringLiteral("chromium"));
     // The first check runs at once.
-    EXPECT_EQ(reports, (QList<Report>{{"video.example", "chromium", true}}));
-    EXPECT_TRUE(log.messages().contains("watching Chromium"));
-    EXPECT_TRUE(log.messages().contains("blocked video.example in Chromium"));
-    EXPECT_EQ(sites.access("chromium"), BrowserAccess::granted);
+    EXPECT_EQ(reports, (QList<Report>{{QStringLiteral("video.example"), QStringLiteral("chromium"), true}}));
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("watching Chromium")));
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("blocked video.example in Chromium")));
+    EXPECT_EQ(sites.access(QStringLiteral("chromium")), BrowserAccess::granted);
 
     // The same address in the next tab is closed at the next poll, 1.5 s later.
     clock.advance(1.4);
     EXPECT_EQ(reports.size(), 1);
     clock.advance(0.1);
     EXPECT_EQ(reports.size(), 2);
-    EXPECT_EQ(bridge.windows("chromium"), (QList<QStringList>{{"https://news.example/"}}));
+    EXPECT_EQ(bridge.windows(QStringLiteral("chromium")),
+              (QList<QStringList>{{QStringLiteral("https://news.example/")}}));
 
     // An allowed page is read once per poll and not reported.
     clock.advance(6);
     EXPECT_EQ(reports.size(), 2);
-    EXPECT_EQ(sites.lastSeenURL().value("chromium"), "https://news.example/");
+    EXPECT_EQ(sites.lastSeenURL().value(QStringLiteral("chromium")), QStringLiteral("https://news.example/"));
 }
 
 // The user acts while the close travels: the tab that showed the blocked address is closed, or
 // nothing is, never the tab that happens to be in front when the close arrives.
 TEST_F(SiteFixture, ClosesTheTabWhoseAddressMatchedNotTheOneInFrontNow)
 {
-    bridge.openTab("chromium", "https://news.example/");
-    bridge.openTab("chromium", "https://video.example/feed");
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://news.example/"));
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://video.example/feed"));
     bridge.beforeAnswer = [this](const BrowserRequest &request) {
         if (request.action == BrowserRequest::Action::closeFrontTab)
-            bridge.openTab("chromium", "https://docs.example/draft");
+            bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://docs.example/draft"));
     };
-    bringToFront("chromium");
-    EXPECT_EQ(reports, (QList<Report>{{"video.example", "chromium", true}}));
-    EXPECT_EQ(bridge.windows("chromium"),
-              (QList<QStringList>{{"https://news.example/", "https://docs.example/draft"}}));
+    bringToFront(QStringLiteral("chromium"));
+    EXPECT_EQ(reports, (QList<Report>{{QStringLiteral("video.example"), QStringLiteral("chromium"), true}}));
+    EXPECT_EQ(bridge.windows(QStringLiteral("chromium")),
+              (QList<QStringList>{
+                  {QStringLiteral("https://news.example/"), QStringLiteral("https://docs.example/draft")}}));
 
     // The blocked tab moved on to an allowed page before the close arrived: it stays.
-    const qint64 tab = bridge.openTab("chromium", "https://video.example/clip");
+    const qint64 tab =
+        bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://video.example/clip"));
     bridge.beforeAnswer = [&](const BrowserRequest &request) {
         if (request.action == BrowserRequest::Action::closeFrontTab)
-            bridge.navigate("chromium", tab, "https://docs.example/other");
+            bridge.navigate(QStringLiteral("chromium"), tab, QStringLiteral("https://docs.example/other"));
     };
     clock.advance(1.5);
-    EXPECT_EQ(bridge.windows("chromium"),
-              (QList<QStringList>{
-                  {"https://news.example/", "https://docs.example/draft", "https://docs.example/other"}}));
+    EXPECT_EQ(bridge.windows(QStringLiteral("chromium")),
+              (QList<QStringList>{{QStringLiteral("https://news.example/"),
+                                   QStringLiteral("https://docs.example/draft"),
+                                   QStringLiteral("https://docs.example/other")}}));
     EXPECT_EQ(reports.size(), 2);
     EXPECT_FALSE(reports.last().closed);
 }
 
 TEST_F(SiteFixture, TheLastTabIsBlankedAndABlankTabNeverMatches)
 {
-    bridge.openTab("firefox-esr", "http://old.forum.example/r/x");
-    bringToFront("firefox-esr");
-    EXPECT_EQ(reports, (QList<Report>{{"forum.example", "firefox-esr", true}}));
-    EXPECT_EQ(bridge.windows("firefox-esr"), (QList<QStringList>{{"about:blank"}}));
+    bridge.openTab(QStringLiteral("firefox-esr"), QStringLiteral("http://old.forum.example/r/x"));
+    bringToFront(QStringLiteral("firefox-esr"));
+    EXPECT_EQ(reports,
+              (QList<Report>{{QStringLiteral("forum.example"), QStringLiteral("firefox-esr"), true}}));
+    EXPECT_EQ(bridge.windows(QStringLiteral("firefox-esr")),
+              (QList<QStringList>{{QStringLiteral("about:blank")}}));
     clock.advance(3);
     EXPECT_EQ(reports.size(), 1);
 }
@@ -142,24 +154,25 @@ TEST_F(SiteFixture, TheLastTabIsBlankedAndABlankTabNeverMatches)
 TEST_F(SiteFixture, WhilePausedABlockedTabIsReportedOnceAndLeftOpen)
 {
     paused = true;
-    bridge.openTab("chromium", "https://video.example/a");
-    bringToFront("chromium");
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://video.example/a"));
+    bringToFront(QStringLiteral("chromium"));
     clock.advance(4.5);
-    EXPECT_EQ(reports, (QList<Report>{{"video.example", "chromium", false}}));
-    EXPECT_EQ(bridge.windows("chromium").first().size(), 1);
-    bridge.openTab("chromium", "https://video.example/b"); // the address changes
+    EXPECT_EQ(reports, (QList<Report>{{QStringLiteral("video.example"), QStringLiteral("chromium"), false}}));
+    EXPECT_EQ(bridge.windows(QStringLiteral("chromium")).first().size(), 1);
+    bridge.openTab(QStringLiteral("chromium"),
+                   QStringLiteral("https://video.example/b")); // the address changes
     clock.advance(1.5);
     EXPECT_EQ(reports.size(), 2);
 }
 
 TEST_F(SiteFixture, WatchesOnlySupportedBrowsersWithSomethingToBlock)
 {
-    bridge.openTab("org.gnome.Epiphany", "https://video.example/");
-    bringToFront("org.gnome.Epiphany");
+    bridge.openTab(QStringLiteral("org.gnome.Epiphany"), QStringLiteral("https://video.example/"));
+    bringToFront(QStringLiteral("org.gnome.Epiphany"));
     EXPECT_FALSE(sites.watchedBrowser().has_value());
 
     sites.setBlockedSites({});
-    bringToFront("chromium");
+    bringToFront(QStringLiteral("chromium"));
     EXPECT_FALSE(sites.watchedBrowser().has_value());
     sites.startWatching(std::nullopt);
     clock.advance(5);
@@ -168,25 +181,25 @@ TEST_F(SiteFixture, WatchesOnlySupportedBrowsersWithSomethingToBlock)
 
 TEST_F(SiteFixture, ReactivatingTheWatchedBrowserKeepsItsWatch)
 {
-    bridge.openTab("chromium", "https://news.example/");
-    bringToFront("chromium");
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://news.example/"));
+    bringToFront(QStringLiteral("chromium"));
     clock.advance(0.5);
     bridge.clearRequests();
     sites.startWatching(QStringLiteral("chromium"));
     EXPECT_TRUE(bridge.requests().isEmpty()); // no extra poll
-    EXPECT_EQ(sites.lastSeenURL().value("chromium"), "https://news.example/");
+    EXPECT_EQ(sites.lastSeenURL().value(QStringLiteral("chromium")), QStringLiteral("https://news.example/"));
     clock.advance(1);
     EXPECT_EQ(bridge.requests().size(), 1);
 }
 
 TEST_F(SiteFixture, AnotherAppInFrontStopsTheWatchAtTheNextPoll)
 {
-    bridge.openTab("chromium", "https://news.example/");
-    bringToFront("chromium");
-    workspace.activate("org.example.Editor"); // the monitor is not told yet
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://news.example/"));
+    bringToFront(QStringLiteral("chromium"));
+    workspace.activate(QStringLiteral("org.example.Editor")); // the monitor is not told yet
     clock.advance(1.5);
     EXPECT_FALSE(sites.watchedBrowser().has_value());
-    EXPECT_TRUE(log.messages().contains("stopped watching Chromium"));
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("stopped watching Chromium")));
     bridge.clearRequests();
     clock.advance(10);
     EXPECT_TRUE(bridge.requests().isEmpty());
@@ -194,22 +207,24 @@ TEST_F(SiteFixture, AnotherAppInFrontStopsTheWatchAtTheNextPoll)
 
 TEST_F(SiteFixture, ATabThatCannotBeClosedIsReportedOpenOnce)
 {
-    bridge.openTab("chromium", "https://video.example/");
-    bridge.failNext("chromium", BrowserReply::Error::failed, 7, BrowserRequest::Action::closeFrontTab);
-    bringToFront("chromium");
-    EXPECT_EQ(reports, (QList<Report>{{"video.example", "chromium", false}}));
-    EXPECT_EQ(sites.access("chromium"), BrowserAccess::failed);
-    EXPECT_TRUE(log.messages().contains("Chromium request failed: 7"));
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://video.example/"));
+    bridge.failNext(QStringLiteral("chromium"), BrowserReply::Error::failed, 7,
+                    BrowserRequest::Action::closeFrontTab);
+    bringToFront(QStringLiteral("chromium"));
+    EXPECT_EQ(reports, (QList<Report>{{QStringLiteral("video.example"), QStringLiteral("chromium"), false}}));
+    EXPECT_EQ(sites.access(QStringLiteral("chromium")), BrowserAccess::failed);
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("Chromium request failed: 7")));
     clock.advance(6); // still in front, never closed or reported again
     EXPECT_EQ(reports.size(), 1);
-    EXPECT_EQ(bridge.windows("chromium"), (QList<QStringList>{{"https://video.example/"}}));
+    EXPECT_EQ(bridge.windows(QStringLiteral("chromium")),
+              (QList<QStringList>{{QStringLiteral("https://video.example/")}}));
 
     // A browser without a window answers the empty address: nothing happens.
-    bridge.setConnected("microsoft-edge", true);
-    bringToFront("microsoft-edge");
+    bridge.setConnected(QStringLiteral("microsoft-edge"), true);
+    bringToFront(QStringLiteral("microsoft-edge"));
     clock.advance(3);
     EXPECT_EQ(reports.size(), 1);
-    EXPECT_FALSE(sites.lastSeenURL().contains("microsoft-edge"));
+    EXPECT_FALSE(sites.lastSeenURL().contains(QStringLiteral("microsoft-edge")));
 }
 
 TEST_F(SiteFixture, BridgeErrorsSetTheAccessState)
@@ -229,12 +244,12 @@ TEST_F(SiteFixture, BridgeErrorsSetTheAccessState)
     for (const Case &c : cases) {
         FakeBrowserBridge caseBridge;
         SiteBlocker caseSites(workspace, caseBridge, clock);
-        caseSites.setBlockedSites({"video.example"});
-        caseBridge.openTab("brave-browser", "https://news.example/");
-        caseBridge.failNext("brave-browser", c.error, 3);
-        workspace.activate("brave-browser");
+        caseSites.setBlockedSites({QStringLiteral("video.example")});
+        caseBridge.openTab(QStringLiteral("brave-browser"), QStringLiteral("https://news.example/"));
+        caseBridge.failNext(QStringLiteral("brave-browser"), c.error, 3);
+        workspace.activate(QStringLiteral("brave-browser"));
         caseSites.startWatching(QStringLiteral("brave-browser"));
-        EXPECT_EQ(caseSites.access("brave-browser"), c.access) << int(c.error);
+        EXPECT_EQ(caseSites.access(QStringLiteral("brave-browser")), c.access) << int(c.error);
         EXPECT_EQ(!caseSites.watchedBrowser().has_value(), c.stopsWatching) << int(c.error);
         caseSites.stopWatching();
     }
@@ -242,33 +257,33 @@ TEST_F(SiteFixture, BridgeErrorsSetTheAccessState)
 
 TEST_F(SiteFixture, AnUnsupportedBrowserIsNeverWatchedAgainButADeniedOneIs)
 {
-    bridge.openTab("opera", "https://news.example/");
-    bridge.failNext("opera", BrowserReply::Error::unsupported, 1708);
-    bringToFront("opera");
-    EXPECT_TRUE(log.messages().contains("Opera does not support this (error 1708)"));
+    bridge.openTab(QStringLiteral("opera"), QStringLiteral("https://news.example/"));
+    bridge.failNext(QStringLiteral("opera"), BrowserReply::Error::unsupported, 1708);
+    bringToFront(QStringLiteral("opera"));
+    EXPECT_TRUE(log.messages().contains(QStringLiteral("Opera does not support this (error 1708)")));
     bridge.clearRequests();
-    bringToFront("opera");
+    bringToFront(QStringLiteral("opera"));
     EXPECT_TRUE(bridge.requests().isEmpty());
 
-    bridge.openTab("vivaldi-stable", "https://news.example/");
-    bridge.setConnected("vivaldi-stable", false);
-    bringToFront("vivaldi-stable");
-    EXPECT_EQ(sites.access("vivaldi-stable"), BrowserAccess::denied);
+    bridge.openTab(QStringLiteral("vivaldi-stable"), QStringLiteral("https://news.example/"));
+    bridge.setConnected(QStringLiteral("vivaldi-stable"), false);
+    bringToFront(QStringLiteral("vivaldi-stable"));
+    EXPECT_EQ(sites.access(QStringLiteral("vivaldi-stable")), BrowserAccess::denied);
     EXPECT_FALSE(sites.watchedBrowser().has_value());
-    bridge.setConnected("vivaldi-stable", true);
-    bringToFront("vivaldi-stable");
-    EXPECT_EQ(sites.watchedBrowser()->bundleIdentifier, "vivaldi-stable");
-    EXPECT_EQ(sites.access("vivaldi-stable"), BrowserAccess::granted);
+    bridge.setConnected(QStringLiteral("vivaldi-stable"), true);
+    bringToFront(QStringLiteral("vivaldi-stable"));
+    EXPECT_EQ(sites.watchedBrowser()->bundleIdentifier, QStringLiteral("vivaldi-stable"));
+    EXPECT_EQ(sites.access(QStringLiteral("vivaldi-stable")), BrowserAccess::granted);
 }
 
 TEST_F(SiteFixture, ProbeRecordsGrantedEvenWithoutAnAnswer)
 {
-    bridge.setConnected("google-chrome", true); // running, no window
-    const auto chrome = *SupportedBrowser::browser("google-chrome");
+    bridge.setConnected(QStringLiteral("google-chrome"), true); // running, no window
+    const auto chrome = *SupportedBrowser::browser(QStringLiteral("google-chrome"));
     EXPECT_EQ(QCoro::waitFor(sites.probeAccess(chrome)), BrowserAccess::granted);
-    EXPECT_EQ(QCoro::waitFor(sites.probeAccess(*SupportedBrowser::browser("microsoft-edge"))),
+    EXPECT_EQ(QCoro::waitFor(sites.probeAccess(*SupportedBrowser::browser(QStringLiteral("microsoft-edge")))),
               BrowserAccess::notRunning);
-    EXPECT_EQ(sites.access("firefox"), BrowserAccess::unknown);
-    EXPECT_EQ(browserAccessFromString("notRunning"), BrowserAccess::notRunning);
-    EXPECT_FALSE(browserAccessFromString("NotRunning").has_value());
+    EXPECT_EQ(sites.access(QStringLiteral("firefox")), BrowserAccess::unknown);
+    EXPECT_EQ(browserAccessFromString(QStringLiteral("notRunning")), BrowserAccess::notRunning);
+    EXPECT_FALSE(browserAccessFromString(QStringLiteral("NotRunning")).has_value());
 }

@@ -58,12 +58,14 @@ protected:
     {
         // Four ways a window is tied to its application: StartupWMClass, the entry id against
         // WM_CLASS, the executable against Exec, and no entry at all (the WM_CLASS class).
-        writeEntry("test.alpha.desktop", "Name=Alpha Test\nExec=alpha\nStartupWMClass=alpha\n");
-        writeEntry("beta.desktop", "Name=Beta Test\nExec=beta\n");
+        writeEntry(QStringLiteral("test.alpha.desktop"),
+                   "Name=Alpha Test\nExec=alpha\nStartupWMClass=alpha\n");
+        writeEntry(QStringLiteral("beta.desktop"), "Name=Beta Test\nExec=beta\n");
         const QString copy = QDir::homePath() + QStringLiteral("/delta-window");
         QFile::remove(copy);
         ASSERT_TRUE(QFile::copy(QStringLiteral(STILLWICK_TEST_WINDOW), copy));
-        writeEntry("test.delta.desktop", "Name=Delta Test\nExec=" + copy.toLocal8Bit() + " %u\n");
+        writeEntry(QStringLiteral("test.delta.desktop"),
+                   "Name=Delta Test\nExec=" + copy.toLocal8Bit() + " %u\n");
     }
 
     void TearDown() override
@@ -143,10 +145,11 @@ TEST_F(X11Fixture, IsSupportedUnderAWindowManager)
 TEST_F(X11Fixture, FrontApplicationSwitchesAreReportedInOrder)
 {
     X11Workspace workspace;
-    const QString alpha = startWindow("alpha");
-    const QString beta = startWindow("beta");
-    const QString gamma = startWindow("gamma");
-    const QString delta = startWindow("delta", QDir::homePath() + QStringLiteral("/delta-window"));
+    const QString alpha = startWindow(QStringLiteral("alpha"));
+    const QString beta = startWindow(QStringLiteral("beta"));
+    const QString gamma = startWindow(QStringLiteral("gamma"));
+    const QString delta =
+        startWindow(QStringLiteral("delta"), QDir::homePath() + QStringLiteral("/delta-window"));
     ASSERT_FALSE(alpha.isEmpty());
     ASSERT_FALSE(delta.isEmpty());
 
@@ -156,8 +159,9 @@ TEST_F(X11Fixture, FrontApplicationSwitchesAreReportedInOrder)
     int cleared = 0;
     QObject::connect(&workspace, &Workspace::frontApplicationCleared, [&] { ++cleared; });
     activate(alpha);
-    ASSERT_TRUE(test::waitUntil([&] { return !reported.isEmpty() && reported.last().id == "test.alpha"; },
-                                windowTimeoutMs));
+    ASSERT_TRUE(test::waitUntil(
+        [&] { return !reported.isEmpty() && reported.last().id == QStringLiteral("test.alpha"); },
+        windowTimeoutMs));
     reported.clear();
 
     // Each switch is let through before the next: switches faster than the desktop reports
@@ -170,17 +174,18 @@ TEST_F(X11Fixture, FrontApplicationSwitchesAreReportedInOrder)
     QStringList ids;
     for (const RunningApplication &application : reported)
         ids << application.id;
-    EXPECT_EQ(ids, (QStringList{"beta", "gamma", "test.delta", "test.alpha", "beta"}));
+    EXPECT_EQ(ids, (QStringList{QStringLiteral("beta"), QStringLiteral("gamma"), QStringLiteral("test.delta"),
+                                QStringLiteral("test.alpha"), QStringLiteral("beta")}));
     // openbox passes the focus through None at every switch: that is no "nothing in front".
     EXPECT_EQ(cleared, 0);
-    EXPECT_EQ(reported.first().name, "Beta Test");
-    EXPECT_EQ(reported.at(1).name, "gamma");
+    EXPECT_EQ(reported.first().name, QStringLiteral("Beta Test"));
+    EXPECT_EQ(reported.at(1).name, QStringLiteral("gamma"));
     EXPECT_GT(reported.first().pid, 0);
 
     ASSERT_TRUE(workspace.frontmostApplication().has_value());
-    EXPECT_EQ(workspace.frontmostApplication()->id, "beta");
-    EXPECT_EQ(workspace.runningApplications("test.alpha").size(), 1);
-    EXPECT_TRUE(workspace.runningApplications("nothing.here").isEmpty());
+    EXPECT_EQ(workspace.frontmostApplication()->id, QStringLiteral("beta"));
+    EXPECT_EQ(workspace.runningApplications(QStringLiteral("test.alpha")).size(), 1);
+    EXPECT_TRUE(workspace.runningApplications(QStringLiteral("nothing.here")).isEmpty());
 }
 
 // With no window focused (the last one minimised here; a Wayland window taking the focus looks
@@ -188,11 +193,12 @@ TEST_F(X11Fixture, FrontApplicationSwitchesAreReportedInOrder)
 TEST_F(X11Fixture, NoFocusedWindowMeansNoFrontApplication)
 {
     X11Workspace workspace;
-    const QString alpha = startWindow("alpha");
+    const QString alpha = startWindow(QStringLiteral("alpha"));
     activate(alpha);
     ASSERT_TRUE(test::waitUntil(
         [&] {
-            return workspace.frontmostApplication() && workspace.frontmostApplication()->id == "test.alpha";
+            return workspace.frontmostApplication() &&
+                   workspace.frontmostApplication()->id == QStringLiteral("test.alpha");
         },
         windowTimeoutMs));
     QList<RunningApplication> reported;
@@ -208,7 +214,7 @@ TEST_F(X11Fixture, NoFocusedWindowMeansNoFrontApplication)
 
     activate(alpha);
     ASSERT_TRUE(test::waitUntil([&] { return !reported.isEmpty(); }, windowTimeoutMs));
-    EXPECT_EQ(reported.first().id, "test.alpha");
+    EXPECT_EQ(reported.first().id, QStringLiteral("test.alpha"));
     EXPECT_EQ(cleared, 1);
 }
 
@@ -217,21 +223,23 @@ TEST_F(X11Fixture, HidesAForbiddenAppAndRestoresIt)
     X11Workspace workspace;
     SystemClock clock;
     AppBlocker blocker(workspace, clock);
-    const QString alpha = startWindow("alpha");
-    const QString beta = startWindow("beta");
+    const QString alpha = startWindow(QStringLiteral("alpha"));
+    const QString beta = startWindow(QStringLiteral("beta"));
     activate(alpha);
 
-    const auto result = QCoro::waitFor(blocker.hide("test.alpha", "Alpha Test", clock.now()));
+    const auto result =
+        QCoro::waitFor(blocker.hide(QStringLiteral("test.alpha"), QStringLiteral("Alpha Test"), clock.now()));
     EXPECT_EQ(result.outcome, AppBlocker::HideOutcome::hidden(1));
-    EXPECT_TRUE(workspace.isHidden("test.alpha"));
-    EXPECT_TRUE(wmState(alpha).contains("Iconic")) << wmState(alpha).toStdString();
-    EXPECT_TRUE(wmState(beta).contains("Normal")); // another app is untouched
-    EXPECT_FALSE(workspace.isHidden("beta"));
+    EXPECT_TRUE(workspace.isHidden(QStringLiteral("test.alpha")));
+    EXPECT_TRUE(wmState(alpha).contains(QStringLiteral("Iconic"))) << wmState(alpha).toStdString();
+    EXPECT_TRUE(wmState(beta).contains(QStringLiteral("Normal"))); // another app is untouched
+    EXPECT_FALSE(workspace.isHidden(QStringLiteral("beta")));
 
     blocker.restoreAll();
     EXPECT_TRUE(waitForState(alpha, "Normal"));
-    EXPECT_TRUE(test::waitUntil([&] { return !workspace.isHidden("test.alpha"); }, windowTimeoutMs));
-    EXPECT_TRUE(wmState(beta).contains("Normal"));
+    EXPECT_TRUE(
+        test::waitUntil([&] { return !workspace.isHidden(QStringLiteral("test.alpha")); }, windowTimeoutMs));
+    EXPECT_TRUE(wmState(beta).contains(QStringLiteral("Normal")));
 }
 
 // Two windows of one application; the user had minimised one before it was hidden. The end of
@@ -241,33 +249,36 @@ TEST_F(X11Fixture, RestoresOnlyTheWindowsItHid)
     X11Workspace workspace;
     SystemClock clock;
     AppBlocker blocker(workspace, clock);
-    const QString mine = startWindow("alpha");
-    const QString theirs = startWindow("alpha");
-    const QString beta = startWindow("beta");
+    const QString mine = startWindow(QStringLiteral("alpha"));
+    const QString theirs = startWindow(QStringLiteral("alpha"));
+    const QString beta = startWindow(QStringLiteral("beta"));
     ASSERT_NE(mine, theirs);
-    ASSERT_EQ(workspace.runningApplications("test.alpha").size(), 2);
+    ASSERT_EQ(workspace.runningApplications(QStringLiteral("test.alpha")).size(), 2);
     minimize(mine);
     ASSERT_TRUE(waitForState(mine, "Iconic"));
 
-    const auto result = QCoro::waitFor(blocker.hide("test.alpha", "Alpha Test", clock.now()));
+    const auto result =
+        QCoro::waitFor(blocker.hide(QStringLiteral("test.alpha"), QStringLiteral("Alpha Test"), clock.now()));
     EXPECT_EQ(result.outcome, AppBlocker::HideOutcome::hidden(1));
-    EXPECT_TRUE(wmState(theirs).contains("Iconic"));
+    EXPECT_TRUE(wmState(theirs).contains(QStringLiteral("Iconic")));
 
     blocker.restoreAll();
     EXPECT_TRUE(waitForState(theirs, "Normal"));
-    EXPECT_TRUE(wmState(mine).contains("Iconic")) << wmState(mine).toStdString();
+    EXPECT_TRUE(wmState(mine).contains(QStringLiteral("Iconic"))) << wmState(mine).toStdString();
 
     // A window the user brought back and minimised again is theirs again, too.
-    ASSERT_EQ(QCoro::waitFor(blocker.hide("test.alpha", "Alpha Test", clock.now())).outcome.kind,
-              Case::hidden);
+    ASSERT_EQ(
+        QCoro::waitFor(blocker.hide(QStringLiteral("test.alpha"), QStringLiteral("Alpha Test"), clock.now()))
+            .outcome.kind,
+        Case::hidden);
     activate(theirs);
     ASSERT_TRUE(waitForState(theirs, "Normal"));
     minimize(theirs);
     ASSERT_TRUE(waitForState(theirs, "Iconic"));
     blocker.restoreAll();
     activate(beta); // the window manager has handled everything sent before
-    EXPECT_TRUE(wmState(theirs).contains("Iconic")) << wmState(theirs).toStdString();
-    EXPECT_TRUE(wmState(mine).contains("Iconic")) << wmState(mine).toStdString();
+    EXPECT_TRUE(wmState(theirs).contains(QStringLiteral("Iconic"))) << wmState(theirs).toStdString();
+    EXPECT_TRUE(wmState(mine).contains(QStringLiteral("Iconic"))) << wmState(mine).toStdString();
 }
 
 TEST_F(X11Fixture, SevenRapidHidesGiveUpOnTheApp)
@@ -275,23 +286,26 @@ TEST_F(X11Fixture, SevenRapidHidesGiveUpOnTheApp)
     X11Workspace workspace;
     SystemClock clock;
     AppBlocker blocker(workspace, clock);
-    const QString alpha = startWindow("alpha");
-    const QString beta = startWindow("beta");
+    const QString alpha = startWindow(QStringLiteral("alpha"));
+    const QString beta = startWindow(QStringLiteral("beta"));
 
     QList<AppBlocker::HideOutcome> outcomes;
     for (int i = 0; i < 7; ++i) {
         activate(alpha); // it keeps coming back
         ASSERT_TRUE(waitForState(alpha, "Normal"));
-        outcomes << QCoro::waitFor(blocker.hide("test.alpha", "Alpha Test", clock.now())).outcome;
+        outcomes << QCoro::waitFor(
+                        blocker.hide(QStringLiteral("test.alpha"), QStringLiteral("Alpha Test"), clock.now()))
+                        .outcome;
     }
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(outcomes.at(i), AppBlocker::HideOutcome::hidden(i + 1)) << i;
     EXPECT_EQ(outcomes.at(6).kind, Case::surrendered);
-    EXPECT_TRUE(wmState(alpha).contains("Normal")); // given up: left in sight
-    EXPECT_TRUE(wmState(beta).contains("Normal"));
+    EXPECT_TRUE(wmState(alpha).contains(QStringLiteral("Normal"))); // given up: left in sight
+    EXPECT_TRUE(wmState(beta).contains(QStringLiteral("Normal")));
 
     // Another application is still hidden as usual.
-    const auto other = QCoro::waitFor(blocker.hide("beta", "Beta Test", clock.now()));
+    const auto other =
+        QCoro::waitFor(blocker.hide(QStringLiteral("beta"), QStringLiteral("Beta Test"), clock.now()));
     EXPECT_EQ(other.outcome, AppBlocker::HideOutcome::hidden(1));
 
     blocker.restoreAll();
@@ -348,8 +362,8 @@ TEST_F(X11Fixture, FocusSessionHidesABlockedAppWhenItComesToTheFront)
 {
     SystemClock clock;
     MonitorRig rig(clock);
-    const QString alpha = startWindow("alpha");
-    const QString beta = startWindow("beta");
+    const QString alpha = startWindow(QStringLiteral("alpha"));
+    const QString beta = startWindow(QStringLiteral("beta"));
     activate(beta);
     rig.startSession(true);
 
@@ -358,8 +372,9 @@ TEST_F(X11Fixture, FocusSessionHidesABlockedAppWhenItComesToTheFront)
     EXPECT_TRUE(test::waitUntil(
         [&] { return rig.banner.titles.contains(QStringLiteral("Alpha Test hidden")); }, windowTimeoutMs));
     ASSERT_EQ(rig.distractions(), 1);
-    EXPECT_EQ(rig.manager.currentSession()->distractions.first().bundleIdentifier, "test.alpha");
-    EXPECT_TRUE(wmState(beta).contains("Normal"));
+    EXPECT_EQ(rig.manager.currentSession()->distractions.first().bundleIdentifier,
+              QStringLiteral("test.alpha"));
+    EXPECT_TRUE(wmState(beta).contains(QStringLiteral("Normal")));
 
     // The end of the session shows it again.
     rig.manager.end(false);
@@ -374,7 +389,7 @@ TEST_F(X11Fixture, AHiddenAppOpenedAgainIsHiddenAgain)
     SystemClock clock;
     MonitorRig rig(clock);
     rig.startSession(true);
-    const QString alpha = startWindow("alpha"); // openbox gives a new window the focus
+    const QString alpha = startWindow(QStringLiteral("alpha")); // openbox gives a new window the focus
     ASSERT_TRUE(waitForState(alpha, "Iconic"));
     ASSERT_TRUE(
         test::waitUntil([&] { return !rig.workspace.frontmostApplication().has_value(); }, windowTimeoutMs));
@@ -394,9 +409,10 @@ TEST_F(X11Fixture, NoFocusedWindowEndsTheGracePeriod)
     QStringList reported;
     QObject::connect(&rig.workspace, &Workspace::applicationActivated,
                      [&](const RunningApplication &application) { reported.append(application.id); });
-    const QString alpha = startWindow("alpha");
+    const QString alpha = startWindow(QStringLiteral("alpha"));
     activate(alpha);
-    ASSERT_TRUE(test::waitUntil([&] { return reported.contains("test.alpha"); }, windowTimeoutMs));
+    ASSERT_TRUE(
+        test::waitUntil([&] { return reported.contains(QStringLiteral("test.alpha")); }, windowTimeoutMs));
     rig.startSession(false); // Alpha in front: its grace period starts
 
     minimize(alpha);
@@ -416,11 +432,11 @@ TEST(X11WorkspaceWithoutDisplay, IsUnsupportedWithAReason)
     {
         X11Workspace workspace;
         EXPECT_FALSE(workspace.isSupported());
-        EXPECT_TRUE(workspace.unsupportedReason().contains("Wayland"));
+        EXPECT_TRUE(workspace.unsupportedReason().contains(QStringLiteral("Wayland")));
         EXPECT_FALSE(workspace.frontmostApplication().has_value());
-        EXPECT_TRUE(workspace.runningApplications("beta").isEmpty());
-        workspace.hide("beta"); // does nothing, and does not crash
-        EXPECT_FALSE(workspace.isHidden("beta"));
+        EXPECT_TRUE(workspace.runningApplications(QStringLiteral("beta")).isEmpty());
+        workspace.hide(QStringLiteral("beta")); // does nothing, and does not crash
+        EXPECT_FALSE(workspace.isHidden(QStringLiteral("beta")));
     }
     qputenv("DISPLAY", display);
     if (wayland.isEmpty())
@@ -436,15 +452,16 @@ TEST_F(X11Fixture, ApplicationsStartingAndQuittingAreAnnounced)
     X11Workspace workspace;
     int announced = 0;
     QObject::connect(&workspace, &Workspace::applicationsChanged, [&] { ++announced; });
-    ASSERT_FALSE(startWindow("gamma").isEmpty());
+    ASSERT_FALSE(startWindow(QStringLiteral("gamma")).isEmpty());
     EXPECT_TRUE(test::waitUntil([&] { return announced > 0; }, windowTimeoutMs));
-    EXPECT_EQ(workspace.runningApplications("gamma").size(), 1);
+    EXPECT_EQ(workspace.runningApplications(QStringLiteral("gamma")).size(), 1);
 
     announced = 0;
     m_windows.back()->kill();
     m_windows.back()->waitForFinished(5000);
     EXPECT_TRUE(test::waitUntil(
-        [&] { return announced > 0 && workspace.runningApplications("gamma").isEmpty(); }, windowTimeoutMs));
+        [&] { return announced > 0 && workspace.runningApplications(QStringLiteral("gamma")).isEmpty(); },
+        windowTimeoutMs));
 }
 
 TEST_F(X11Fixture, ListsEachApplicationOnceWithWhetherItIsHidden)
@@ -452,9 +469,9 @@ TEST_F(X11Fixture, ListsEachApplicationOnceWithWhetherItIsHidden)
     X11Workspace workspace;
     SystemClock clock;
     AppBlocker blocker(workspace, clock);
-    const QString alpha = startWindow("alpha");
-    startWindow("alpha");
-    const QString beta = startWindow("beta");
+    const QString alpha = startWindow(QStringLiteral("alpha"));
+    startWindow(QStringLiteral("alpha"));
+    const QString beta = startWindow(QStringLiteral("beta"));
     activate(beta);
 
     const auto entry = [&](const QString &id) -> std::optional<WorkspaceApplication> {
@@ -467,16 +484,17 @@ TEST_F(X11Fixture, ListsEachApplicationOnceWithWhetherItIsHidden)
     QStringList ids;
     for (const WorkspaceApplication &application : workspace.applications())
         ids << application.application.id;
-    EXPECT_EQ(ids.count("test.alpha"), 1) << ids.join(',').toStdString();
-    ASSERT_TRUE(entry("test.alpha"));
-    EXPECT_EQ(entry("test.alpha")->application.name, "Alpha Test");
-    EXPECT_TRUE(entry("test.alpha")->regular);
-    EXPECT_FALSE(entry("test.alpha")->hidden);
+    EXPECT_EQ(ids.count(QStringLiteral("test.alpha")), 1) << ids.join(QLatin1Char(',')).toStdString();
+    ASSERT_TRUE(entry(QStringLiteral("test.alpha")));
+    EXPECT_EQ(entry(QStringLiteral("test.alpha"))->application.name, QStringLiteral("Alpha Test"));
+    EXPECT_TRUE(entry(QStringLiteral("test.alpha"))->regular);
+    EXPECT_FALSE(entry(QStringLiteral("test.alpha"))->hidden);
 
-    const auto result = QCoro::waitFor(blocker.hide("test.alpha", "Alpha Test", clock.now()));
+    const auto result =
+        QCoro::waitFor(blocker.hide(QStringLiteral("test.alpha"), QStringLiteral("Alpha Test"), clock.now()));
     EXPECT_EQ(result.outcome.kind, Case::hidden);
-    EXPECT_TRUE(entry("test.alpha")->hidden);
-    EXPECT_FALSE(entry("beta")->hidden);
+    EXPECT_TRUE(entry(QStringLiteral("test.alpha"))->hidden);
+    EXPECT_FALSE(entry(QStringLiteral("beta"))->hidden);
     blocker.restoreAll();
     EXPECT_TRUE(waitForState(alpha, "Normal"));
 }
