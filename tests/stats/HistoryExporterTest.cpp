@@ -41,29 +41,30 @@ QString rowOf(const Session &session, const QTimeZone &zone = QTimeZone::utc(),
 TEST(HistoryExporterTest, FormatsAndSuggestedNames)
 {
     EXPECT_EQ(HistoryExporter::allFormats, (std::array{Format::json, Format::csv}));
-    EXPECT_EQ(HistoryExporter::rawValue(Format::json), "json");
-    EXPECT_EQ(HistoryExporter::formatFromRawValue("csv"), Format::csv);
-    EXPECT_EQ(HistoryExporter::formatFromRawValue("json"), Format::json);
-    EXPECT_EQ(HistoryExporter::formatFromRawValue("JSON"), std::nullopt);
-    EXPECT_EQ(HistoryExporter::formatFromRawValue("xml"), std::nullopt);
-    EXPECT_EQ(HistoryExporter::suggestedFileName(Format::json), "stillwick-history.json");
-    EXPECT_EQ(HistoryExporter::suggestedFileName(Format::csv), "stillwick-history.csv");
+    EXPECT_EQ(HistoryExporter::rawValue(Format::json), QStringLiteral("json"));
+    EXPECT_EQ(HistoryExporter::formatFromRawValue(QStringLiteral("csv")), Format::csv);
+    EXPECT_EQ(HistoryExporter::formatFromRawValue(QStringLiteral("json")), Format::json);
+    EXPECT_EQ(HistoryExporter::formatFromRawValue(QStringLiteral("JSON")), std::nullopt);
+    EXPECT_EQ(HistoryExporter::formatFromRawValue(QStringLiteral("xml")), std::nullopt);
+    EXPECT_EQ(HistoryExporter::suggestedFileName(Format::json), QStringLiteral("stillwick-history.json"));
+    EXPECT_EQ(HistoryExporter::suggestedFileName(Format::csv), QStringLiteral("stillwick-history.csv"));
 }
 
 // Every status, the older "study" type, an equal start, open pauses,
 // daylight-saving changes, quoting and neutralised formulas, in one small history.
 TEST(HistoryExporterTest, GoldenFile)
 {
-    const SessionArchive archive = decodeFixture("export-history.json");
+    const SessionArchive archive = decodeFixture(QStringLiteral("export-history.json"));
     const QString text = HistoryExporter::csv(archive, zone("Europe/Berlin"), utc("2026-08-17T09:30:00Z"));
-    EXPECT_EQ(text, QString::fromUtf8(readFile(dataFile("export-history.csv"))));
+    EXPECT_EQ(text, QString::fromUtf8(readFile(dataFile(QStringLiteral("export-history.csv")))));
 }
 
 TEST(HistoryExporterTest, EmptyHistoryIsTheHeaderAndALineFeed)
 {
-    EXPECT_EQ(HistoryExporter::csv({}, QTimeZone::utc(), utc("2026-08-17T12:00:00Z")),
-              "id,type,status,started_at,ended_at,planned_seconds,focused_seconds,paused_seconds,"
-              "interrupted,distraction_count,distraction_apps\n");
+    EXPECT_EQ(
+        HistoryExporter::csv({}, QTimeZone::utc(), utc("2026-08-17T12:00:00Z")),
+        QStringLiteral("id,type,status,started_at,ended_at,planned_seconds,focused_seconds,paused_seconds,"
+                       "interrupted,distraction_count,distraction_apps\n"));
 }
 
 struct FieldCase {
@@ -94,30 +95,30 @@ TEST_P(DistractionAppsCellTest, IsWrittenSafely)
 INSTANTIATE_TEST_SUITE_P(
     Cells, DistractionAppsCellTest,
     testing::Values(
-        FieldCase{"plain",                           {"Mail"},                   "Mail"},
-        FieldCase{"distinct_in_first_seen_order",    {"Mail", "Firefox", "Mail"}, "Mail; Firefox"},
-        FieldCase{"canonically_equal_names_are_one", {"Caf\u00e9", "Cafe\u0301"}, "Caf\u00e9"},
-        FieldCase{"comma",                           {"Comma, Inc"},             "\"Comma, Inc\""},
-        FieldCase{"double_quote",                    {"Say \"hi\""},             "\"Say \"\"hi\"\"\""},
-        FieldCase{"line_feed",                       {"Line\nBreak"},            "\"Line\nBreak\""},
-        FieldCase{"carriage_return",                 {"Car\rReturn"},            "\"Car\rReturn\""},
-        FieldCase{"semicolon_and_spaces_alone",      {" a;b "},                  " a;b "},
-        FieldCase{"equals",                          {"=HYPERLINK(\"http://x.example\")"}, "\"'=HYPERLINK(\"\"http://x.example\"\")\""},
-        FieldCase{"plus",                            {"+1 Calculator"},          "\"'+1 Calculator\""},
-        FieldCase{"minus",                           {"-2+3"},                   "\"'-2+3\""},
-        FieldCase{"at",                              {"@SUM(A1)"},               "\"'@SUM(A1)\""},
-        FieldCase{"tab",                             {"\tTabbed"},               "\"'\tTabbed\""},
-        FieldCase{"leading_carriage_return",         {"\rcmd"},                  "\"'\rcmd\""},
-        FieldCase{"formula_later_in_the_cell",       {"Mail", "=cmd"},           "Mail; =cmd"},
-        FieldCase{"formula_after_a_space",           {" =cmd"},                  " =cmd"},
-        FieldCase{"none",                            {},                         ""}),
+        FieldCase{"plain",                           {QStringLiteral("Mail")},                   QStringLiteral("Mail")},
+        FieldCase{"distinct_in_first_seen_order",    {QStringLiteral("Mail"), QStringLiteral("Firefox"), QStringLiteral("Mail")}, QStringLiteral("Mail; Firefox")},
+        FieldCase{"canonically_equal_names_are_one", {QStringLiteral("Caf\u00e9"), QStringLiteral("Cafe\u0301")}, QStringLiteral("Caf\u00e9")},
+        FieldCase{"comma",                           {QStringLiteral("Comma, Inc")},             QStringLiteral("\"Comma, Inc\"")},
+        FieldCase{"double_quote",                    {QStringLiteral("Say \"hi\"")},             QStringLiteral("\"Say \"\"hi\"\"\"")},
+        FieldCase{"line_feed",                       {QStringLiteral("Line\nBreak")},            QStringLiteral("\"Line\nBreak\"")},
+        FieldCase{"carriage_return",                 {QStringLiteral("Car\rReturn")},            QStringLiteral("\"Car\rReturn\"")},
+        FieldCase{"semicolon_and_spaces_alone",      {QStringLiteral(" a;b ")},                  QStringLiteral(" a;b ")},
+        FieldCase{"equals",                          {QStringLiteral("=HYPERLINK(\"http://x.example\")")}, QStringLiteral("\"'=HYPERLINK(\"\"http://x.example\"\")\"")},
+        FieldCase{"plus",                            {QStringLiteral("+1 Calculator")},          QStringLiteral("\"'+1 Calculator\"")},
+        FieldCase{"minus",                           {QStringLiteral("-2+3")},                   QStringLiteral("\"'-2+3\"")},
+        FieldCase{"at",                              {QStringLiteral("@SUM(A1)")},               QStringLiteral("\"'@SUM(A1)\"")},
+        FieldCase{"tab",                             {QStringLiteral("\tTabbed")},               QStringLiteral("\"'\tTabbed\"")},
+        FieldCase{"leading_carriage_return",         {QStringLiteral("\rcmd")},                  QStringLiteral("\"'\rcmd\"")},
+        FieldCase{"formula_later_in_the_cell",       {QStringLiteral("Mail"), QStringLiteral("=cmd")},           QStringLiteral("Mail; =cmd")},
+        FieldCase{"formula_after_a_space",           {QStringLiteral(" =cmd")},                  QStringLiteral(" =cmd")},
+        FieldCase{"none",                            {},                         QStringLiteral("")}),
     [](const auto &testCase) { return std::string(testCase.param.name); });
 // clang-format on
 
 TEST(HistoryExporterTest, LineFeedInANameKeepsTheRowTogetherInQuotes)
 {
     Session s = completed(utc("2026-08-17T10:00:00Z"));
-    s.distractions = {distraction(s, s.startedAt, "x", "Line\nBreak")};
+    s.distractions = {distraction(s, s.startedAt, QStringLiteral("x"), QStringLiteral("Line\nBreak"))};
     const QString text = HistoryExporter::csv(archiveOf({s}), QTimeZone::utc(), s.startedAt);
     const QStringList physical = text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     ASSERT_EQ(physical.size(), 3);
@@ -174,9 +175,9 @@ TEST(HistoryExporterTest, SessionColumns)
     running.id = QUuid::fromString(QStringLiteral("{0a1b2c3d-4e5f-4a6b-8c7d-9e0f1a2b3c4d}"));
     running.plannedDuration = 1500;
     running.pauseIntervals = {{start.addSecs(60), start.addSecs(120)}, {start.addSecs(1800), std::nullopt}};
-    EXPECT_EQ(
-        rowOf(running, QTimeZone::utc(), exportedAt),
-        "0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D,work,running,2026-08-17T09:00:00Z,,1500,600,660,false,0,\n");
+    EXPECT_EQ(rowOf(running, QTimeZone::utc(), exportedAt),
+              QStringLiteral("0A1B2C3D-4E5F-4A6B-8C7D-9E0F1A2B3C4D,work,running,2026-08-17T09:00:00Z,,1500,"
+                             "600,660,false,0,\n"));
 
     Session cancelled = session(SessionStatus::cancelled, start, 1499.9, SessionType::study);
     cancelled.plannedDuration = 3000.99;
@@ -184,8 +185,11 @@ TEST(HistoryExporterTest, SessionColumns)
     cancelled.pauseIntervals = {{start.addSecs(10), start.addSecs(5)}}; // ends before it starts: 0
     const QStringList fields = rowOf(cancelled, QTimeZone::utc(), exportedAt).split(QLatin1Char(','));
     ASSERT_EQ(fields.size(), 11);
-    EXPECT_EQ(fields.mid(1, 9), (QStringList{"study", "cancelled", "2026-08-17T09:00:00Z",
-                                             "2026-08-17T09:24:59Z", "3000", "1499", "0", "true", "0"}));
+    EXPECT_EQ(fields.mid(1, 9),
+              (QStringList{QStringLiteral("study"), QStringLiteral("cancelled"),
+                           QStringLiteral("2026-08-17T09:00:00Z"), QStringLiteral("2026-08-17T09:24:59Z"),
+                           QStringLiteral("3000"), QStringLiteral("1499"), QStringLiteral("0"),
+                           QStringLiteral("true"), QStringLiteral("0")}));
 
     Session odd = completed(start);
     odd.type = SessionType::breakTime;
@@ -194,8 +198,9 @@ TEST(HistoryExporterTest, SessionColumns)
     odd.focusedDuration = 1e20;
     const QStringList oddFields = rowOf(odd).split(QLatin1Char(','));
     ASSERT_EQ(oddFields.size(), 11);
-    EXPECT_EQ(oddFields.mid(1, 2), (QStringList{"break", "idle"}));
-    EXPECT_EQ(oddFields.mid(5, 2), (QStringList{"0", "100000000000000000000"}));
+    EXPECT_EQ(oddFields.mid(1, 2), (QStringList{QStringLiteral("break"), QStringLiteral("idle")}));
+    EXPECT_EQ(oddFields.mid(5, 2),
+              (QStringList{QStringLiteral("0"), QStringLiteral("100000000000000000000")}));
 }
 
 TEST(HistoryExporterTest, RowsFollowStartsAndEqualStartsKeepArchiveOrder)
@@ -223,8 +228,8 @@ protected:
         ASSERT_TRUE(writeFile(historyFile(), "the live history"));
     }
     QString path(const QString &name) const { return m_dir.filePath(name); }
-    QString folder() const { return path("data/Stillwick"); }
-    QString historyFile() const { return folder() + "/history.json"; }
+    QString folder() const { return path(QStringLiteral("data/Stillwick")); }
+    QString historyFile() const { return folder() + QStringLiteral("/history.json"); }
     QStringList leftovers() const
     {
         QStringList found;
@@ -253,30 +258,31 @@ TEST_F(ExportFileTest, JsonExportIsTheHistoryFilesBytes)
     QList<Session> sessions;
     for (int i = 0; i < 4500; ++i) {
         Session s = completed(utc("2026-01-01T08:00:00Z").addSecs(qint64(i) * 1800), 1500.25);
-        s.distractions = {distraction(s, s.startedAt, "org.mozilla.firefox", "Firefox \"Nightly\" / ü",
+        s.distractions = {distraction(s, s.startedAt, QStringLiteral("org.mozilla.firefox"),
+                                      QStringLiteral("Firefox \"Nightly\" / ü"),
                                       QStringLiteral("video.example"))};
         sessions.append(s);
     }
     m_archive = archiveOf(sessions);
     m_archive.skips = {SkipEvent{QUuid::createUuid(), utc("2026-02-01T08:00:00Z")}};
 
-    ASSERT_EQ(exportTo(path("stillwick-history.json")), Result<void>());
-    const QByteArray exported = readFile(path("stillwick-history.json"));
+    ASSERT_EQ(exportTo(path(QStringLiteral("stillwick-history.json"))), Result<void>());
+    const QByteArray exported = readFile(path(QStringLiteral("stillwick-history.json")));
     EXPECT_EQ(exported, JSONSessionStore::makeEncoder().encode(m_archive).value());
 
     FakeClock clock;
-    JSONSessionStore store(path("history.json"), clock);
+    JSONSessionStore store(path(QStringLiteral("history.json")), clock);
     ASSERT_EQ(store.save(m_archive), Result<void>());
-    EXPECT_EQ(exported, readFile(path("history.json")));
+    EXPECT_EQ(exported, readFile(path(QStringLiteral("history.json"))));
 }
 
 TEST_F(ExportFileTest, CsvExportIsUtf8WithoutByteOrderMark)
 {
     Session s = completed(utc("2026-08-17T10:00:00Z"));
-    s.distractions = {distraction(s, s.startedAt, "x", "Caf\u00e9 \u2615")};
+    s.distractions = {distraction(s, s.startedAt, QStringLiteral("x"), QStringLiteral("Caf\u00e9 \u2615"))};
     m_archive = archiveOf({s});
-    ASSERT_EQ(exportTo(path("stillwick-history.csv"), Format::csv), Result<void>());
-    const QByteArray bytes = readFile(path("stillwick-history.csv"));
+    ASSERT_EQ(exportTo(path(QStringLiteral("stillwick-history.csv")), Format::csv), Result<void>());
+    const QByteArray bytes = readFile(path(QStringLiteral("stillwick-history.csv")));
     EXPECT_TRUE(bytes.startsWith("id,type,status,"));
     EXPECT_EQ(bytes, HistoryExporter::csv(m_archive, QTimeZone::utc(), utc("2026-08-17T12:00:00Z")).toUtf8());
     EXPECT_TRUE(bytes.contains("Caf\xc3\xa9 \xe2\x98\x95"));
@@ -284,36 +290,38 @@ TEST_F(ExportFileTest, CsvExportIsUtf8WithoutByteOrderMark)
 
 TEST_F(ExportFileTest, ReplacesAnExistingFileWholeAndLeavesNoTemporaryFile)
 {
-    ASSERT_TRUE(writeFile(path("out.json"), QByteArray(100000, 'x')));
-    ASSERT_EQ(exportTo(path("out.json")), Result<void>());
-    EXPECT_EQ(readFile(path("out.json")), JSONSessionStore::makeEncoder().encode(m_archive).value());
-    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+    ASSERT_TRUE(writeFile(path(QStringLiteral("out.json")), QByteArray(100000, 'x')));
+    ASSERT_EQ(exportTo(path(QStringLiteral("out.json"))), Result<void>());
+    EXPECT_EQ(readFile(path(QStringLiteral("out.json"))),
+              JSONSessionStore::makeEncoder().encode(m_archive).value());
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(QLatin1Char(' ')).toStdString();
 }
 
 TEST_F(ExportFileTest, AMissingFolderIsAnErrorThatNamesThePath)
 {
-    const Result<void> exported = exportTo(path("no/such/folder/out.csv"), Format::csv);
+    const Result<void> exported = exportTo(path(QStringLiteral("no/such/folder/out.csv")), Format::csv);
     ASSERT_TRUE(exported.hasError());
-    EXPECT_TRUE(exported.error().message.contains(path("no/such/folder")))
+    EXPECT_TRUE(exported.error().message.contains(path(QStringLiteral("no/such/folder"))))
         << exported.error().message.toStdString();
-    EXPECT_FALSE(QFile::exists(path("no/such/folder/out.csv")));
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("no/such/folder/out.csv"))));
 }
 
 TEST_F(ExportFileTest, RefusesEveryPathToTheLiveHistoryFile)
 {
-    ASSERT_TRUE(QFile::link(folder(), path("linked-folder")));
-    ASSERT_TRUE(QFile::link(historyFile(), path("linked-file.json")));
-    ASSERT_TRUE(QFile::link(path("linked-file.json"), path("link-to-link.json")));
+    ASSERT_TRUE(QFile::link(folder(), path(QStringLiteral("linked-folder"))));
+    ASSERT_TRUE(QFile::link(historyFile(), path(QStringLiteral("linked-file.json"))));
+    ASSERT_TRUE(
+        QFile::link(path(QStringLiteral("linked-file.json")), path(QStringLiteral("link-to-link.json"))));
     ASSERT_EQ(::link(QFile::encodeName(historyFile()).constData(),
-                     QFile::encodeName(path("hard-link.json")).constData()),
+                     QFile::encodeName(path(QStringLiteral("hard-link.json"))).constData()),
               0);
     const QStringList refused = {
         historyFile(),
-        folder() + "/../Stillwick/./history.json",
-        path("linked-folder/history.json"),
-        path("linked-file.json"),
-        path("link-to-link.json"),
-        path("hard-link.json"),
+        folder() + QStringLiteral("/../Stillwick/./history.json"),
+        path(QStringLiteral("linked-folder/history.json")),
+        path(QStringLiteral("linked-file.json")),
+        path(QStringLiteral("link-to-link.json")),
+        path(QStringLiteral("hard-link.json")),
     };
     for (const QString &destination : refused) {
         for (Format format : HistoryExporter::allFormats) {
@@ -323,7 +331,7 @@ TEST_F(ExportFileTest, RefusesEveryPathToTheLiveHistoryFile)
         }
     }
     EXPECT_EQ(readFile(historyFile()), "the live history");
-    EXPECT_TRUE(QFileInfo(path("linked-file.json")).isSymLink());
+    EXPECT_TRUE(QFileInfo(path(QStringLiteral("linked-file.json"))).isSymLink());
     EXPECT_TRUE(leftovers().isEmpty());
 }
 
@@ -332,8 +340,9 @@ TEST_F(ExportFileTest, RefusesTheHistoryFileBeforeItExists)
     // A fresh install has a history folder but no file yet; an export there would be read as
     // the history at the next start.
     ASSERT_TRUE(QFile::remove(historyFile()));
-    ASSERT_TRUE(QFile::link(folder(), path("linked-folder")));
-    for (const QString &destination : QStringList{historyFile(), path("linked-folder/history.json")}) {
+    ASSERT_TRUE(QFile::link(folder(), path(QStringLiteral("linked-folder"))));
+    for (const QString &destination :
+         QStringList{historyFile(), path(QStringLiteral("linked-folder/history.json"))}) {
         const Result<void> exported = exportTo(destination);
         ASSERT_TRUE(exported.hasError()) << destination.toStdString();
         EXPECT_EQ(exported.error().message, refusal);
@@ -343,10 +352,10 @@ TEST_F(ExportFileTest, RefusesTheHistoryFileBeforeItExists)
 
 TEST_F(ExportFileTest, OtherFilesBesideOrNamedLikeTheHistoryAreFine)
 {
-    ASSERT_TRUE(QDir().mkpath(path("elsewhere")));
-    for (const QString &destination :
-         QStringList{path("elsewhere/history.json"), folder() + "/history.json.bak",
-                     folder() + "/stillwick-history.json"})
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("elsewhere"))));
+    for (const QString &destination : QStringList{path(QStringLiteral("elsewhere/history.json")),
+                                                  folder() + QStringLiteral("/history.json.bak"),
+                                                  folder() + QStringLiteral("/stillwick-history.json")})
         EXPECT_EQ(exportTo(destination), Result<void>()) << destination.toStdString();
     // With the history kept in memory there is no file to protect.
     EXPECT_EQ(HistoryExporter::export_(m_archive, Format::csv, QTimeZone::utc(), historyFile(), std::nullopt,

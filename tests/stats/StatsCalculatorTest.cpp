@@ -169,16 +169,21 @@ TEST(StatsCalculatorTest, DistractionsTallyByWebsiteOrApplicationFromEverySessio
     Session done = completed(t);
     Session cancelled = session(SessionStatus::cancelled, t);
     Session running = session(SessionStatus::running, t);
-    done.distractions = {distraction(done, t, "slack", "Slack"), distraction(done, t, "slack", "Slack Beta"),
-                         distraction(done, t, "org.gnome.Evolution", "Mail")};
-    cancelled.distractions = {distraction(cancelled, t, "slack", "Slack"),
-                              distraction(cancelled, t, "org.mozilla.firefox", "Firefox", "video.example")};
-    running.distractions = {distraction(running, t, "chromium", "Chromium", "video.example")};
+    done.distractions = {distraction(done, t, QStringLiteral("slack"), QStringLiteral("Slack")),
+                         distraction(done, t, QStringLiteral("slack"), QStringLiteral("Slack Beta")),
+                         distraction(done, t, QStringLiteral("org.gnome.Evolution"), QStringLiteral("Mail"))};
+    cancelled.distractions = {distraction(cancelled, t, QStringLiteral("slack"), QStringLiteral("Slack")),
+                              distraction(cancelled, t, QStringLiteral("org.mozilla.firefox"),
+                                          QStringLiteral("Firefox"), QStringLiteral("video.example"))};
+    running.distractions = {distraction(running, t, QStringLiteral("chromium"), QStringLiteral("Chromium"),
+                                        QStringLiteral("video.example"))};
     const StatsCalculator stats(archiveOf({done, cancelled, running}), QTimeZone::utc(), t);
 
     using Tally = StatsCalculator::AppTally;
-    EXPECT_EQ(stats.topDistractingApps(5), (QList<Tally>{{"Slack", 3}, {"video.example", 2}, {"Mail", 1}}));
-    EXPECT_EQ(stats.topDistractingApps(1), (QList<Tally>{{"Slack", 3}}));
+    EXPECT_EQ(stats.topDistractingApps(5), (QList<Tally>{{QStringLiteral("Slack"), 3},
+                                                         {QStringLiteral("video.example"), 2},
+                                                         {QStringLiteral("Mail"), 1}}));
+    EXPECT_EQ(stats.topDistractingApps(1), (QList<Tally>{{QStringLiteral("Slack"), 3}}));
     EXPECT_TRUE(stats.topDistractingApps(0).isEmpty());
     EXPECT_TRUE(stats.topDistractingApps(-1).isEmpty());
 }
@@ -194,13 +199,14 @@ TEST(StatsCalculatorTest, EqualCountsSortByCanonicalNameInScalarOrder)
     for (const QString &name : {QStringLiteral("beta"), emoji, QStringLiteral("Zed"), decomposedEmile,
                                 fullWidthA, QStringLiteral("Alpha")})
         s.distractions.append(distraction(s, t, QStringLiteral("app%1").arg(++n), name));
-    s.distractions.append(distraction(s, t, "slack", "Slack"));
-    s.distractions.append(distraction(s, t, "slack", "Slack"));
+    s.distractions.append(distraction(s, t, QStringLiteral("slack"), QStringLiteral("Slack")));
+    s.distractions.append(distraction(s, t, QStringLiteral("slack"), QStringLiteral("Slack")));
     const StatsCalculator stats(archiveOf({s}), QTimeZone::utc(), t);
     QStringList names;
     for (const auto &tally : stats.topDistractingApps(10))
         names.append(tally.appName);
-    EXPECT_EQ(names, (QStringList{"Slack", "Alpha", "Zed", "beta", decomposedEmile, fullWidthA, emoji}));
+    EXPECT_EQ(names, (QStringList{QStringLiteral("Slack"), QStringLiteral("Alpha"), QStringLiteral("Zed"),
+                                  QStringLiteral("beta"), decomposedEmile, fullWidthA, emoji}));
 }
 
 TEST(StatsCalculatorTest, DailyBucketsRunOldestToTodayWithZeroDays)
@@ -212,10 +218,14 @@ TEST(StatsCalculatorTest, DailyBucketsRunOldestToTodayWithZeroDays)
     Session today3 = completed(local(berlin, 2026, 8, 17, 11), 1800);
     Session cancelled = session(SessionStatus::cancelled, local(berlin, 2026, 8, 15, 9), 1200);
     Session old = completed(local(berlin, 2026, 8, 10, 9), 600); // eight days ago: outside
-    today.distractions = {distraction(today, local(berlin, 2026, 8, 17, 9, 5), "slack", "Slack")};
-    cancelled.distractions = {distraction(cancelled, local(berlin, 2026, 8, 15, 9, 5), "slack", "Slack"),
-                              distraction(cancelled, local(berlin, 2026, 8, 16, 0, 0), "slack", "Slack")};
-    old.distractions = {distraction(old, local(berlin, 2026, 8, 10, 9, 5), "slack", "Slack")};
+    today.distractions = {distraction(today, local(berlin, 2026, 8, 17, 9, 5), QStringLiteral("slack"),
+                                      QStringLiteral("Slack"))};
+    cancelled.distractions = {distraction(cancelled, local(berlin, 2026, 8, 15, 9, 5),
+                                          QStringLiteral("slack"), QStringLiteral("Slack")),
+                              distraction(cancelled, local(berlin, 2026, 8, 16, 0, 0),
+                                          QStringLiteral("slack"), QStringLiteral("Slack"))};
+    old.distractions = {
+        distraction(old, local(berlin, 2026, 8, 10, 9, 5), QStringLiteral("slack"), QStringLiteral("Slack"))};
     const StatsCalculator stats(archiveOf({old, cancelled, today, today2, today3}), berlin, now);
 
     const auto buckets = stats.dailyBuckets(7);
@@ -256,8 +266,9 @@ TEST(StatsCalculatorTest, BucketsAroundADayWithoutMidnight)
 {
     const QTimeZone cairo = zone("Africa/Cairo");
     Session s = completed(local(cairo, 2026, 4, 23, 23, 0), 600);
-    s.distractions = {distraction(s, local(cairo, 2026, 4, 23, 23, 59), "slack", "Slack"),
-                      distraction(s, local(cairo, 2026, 4, 24, 1, 5), "slack", "Slack")};
+    s.distractions = {
+        distraction(s, local(cairo, 2026, 4, 23, 23, 59), QStringLiteral("slack"), QStringLiteral("Slack")),
+        distraction(s, local(cairo, 2026, 4, 24, 1, 5), QStringLiteral("slack"), QStringLiteral("Slack"))};
     for (const int today : {24, 26}) {
         const StatsCalculator stats(archiveOf({s}), cairo, local(cairo, 2026, 4, today, 12));
         const auto buckets = stats.dailyBuckets(7);
