@@ -144,6 +144,10 @@ AppModel::~AppModel()
     if (s_shared == this)
         s_shared = nullptr;
     stopCountdownTask();
+    // The ticker sleeps on a clock that outlives the hub: cancelled, it ends now instead of
+    // waiting on a timer nobody will fire.
+    if (std::optional<CancelToken> ticker = std::exchange(m_verdaleTicker, std::nullopt))
+        ticker->cancel();
     // Callbacks of services that outlive this body must not reach a half-destroyed hub.
     m_sessions->onSessionStarted = nullptr;
     m_sessions->onSessionCompleted = nullptr;
