@@ -41,6 +41,9 @@ protected:
     ~PlannerHubNetTest() override
     {
         hub.reset();
+        // A write still held by the planner wakes its waiters from the event loop as the hub
+        // goes; let them end.
+        QCoreApplication::processEvents();
         qputenv("XDG_DATA_HOME", m_previousDataHome);
     }
 

@@ -478,6 +478,7 @@ TEST_F(VerdaleScreenNetTest, ASignInOutlivesItsScreen)
     view.reset();
     app().verdaleAuth().cancelBrowserSignIn();
     EXPECT_TRUE(test::waitUntil([&] { return !app().verdaleAuth().isWaitingForBrowser(); }));
+    QCoreApplication::processEvents(); // the cancelled sign-in ends from the event loop
 }
 
 // A failed refresh puts the reason where the lists were; the header stays. A link made for the
