@@ -1,10 +1,12 @@
 #include "MainWindow.h"
 
+#include "ClosedWindow.h"
 #include "platform/Defaults.h"
 
 #include <QAction>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace stillwick {
@@ -111,6 +113,13 @@ void MainWindow::hideEvent(QHideEvent *event)
 {
     QMainWindow::hideEvent(event);
     saveFrame();
+    // A closed window gives back its native window and the pixels of its backing store (2 MB at
+    // the default size), which the tray app would otherwise hold all day; its widgets stay, so
+    // it opens again as it was left. Not while minimized: that window is still shown.
+    QTimer::singleShot(0, this, [this] {
+        if (ClosedWindow::mayRelease(*this))
+            destroy();
+    });
 }
 
 } // namespace stillwick

@@ -1,5 +1,6 @@
 #include "PopoverWindow.h"
 
+#include "ClosedWindow.h"
 #include "MenuBarContentView.h"
 #include "PopoverPlacement.h"
 #include "SessionChooserView.h"
@@ -11,6 +12,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace stillwick {
@@ -87,6 +89,11 @@ void PopoverWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_closedAt = m_clock.now();
+    // Closed, it gives back its native window and backing store; the content stays built.
+    QTimer::singleShot(0, this, [this] {
+        if (ClosedWindow::mayRelease(*this))
+            destroy();
+    });
 }
 
 void PopoverWindow::paintEvent(QPaintEvent *)

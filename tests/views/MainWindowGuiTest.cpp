@@ -1,6 +1,6 @@
 // The main window and its controller offscreen: built once at 900 x 620 with the timer
-// screen, brought back rather than rebuilt, its frame kept under "StillwickMain", the selected
-// screen read from the preferences, Ctrl+Q, and the activation rule.
+// screen, brought back rather than rebuilt (closed, it keeps no native window), its frame kept under
+// "StillwickMain", the selected screen read from the preferences, Ctrl+Q, and the activation rule.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "StandInOverlayWindows.h"
@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -53,6 +54,35 @@ TEST_F(MainWindowTest, TheFirstShowBuildsTheWindowALaterOneBringsItBack)
     EXPECT_EQ(controller.window(), window) << "no second window";
     EXPECT_EQ(window->screenWidget(), screen) << "the same screen, not rebuilt";
     EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, ClosedItGivesBackItsNativeWindowAndOpensAgainAsItWasLeft)
+{
+    MainWindowController controller(*hub);
+    controller.show();
+    MainWindow *window = controller.window();
+    window->setGeometry(40, 50, 1000, 700);
+    QWidget *screen = window->screenWidget();
+    ASSERT_NE(window->windowHandle(), nullptr);
+
+    // A question over the window keeps it until the question goes.
+    auto *question = new QWidget(window, Qt::Dialog);
+    question->show();
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_NE(window->windowHandle(), nullptr) << "not under an open question";
+    delete question;
+    window->show();
+    window->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->windowHandle(), nullptr) << "closed, nothing native is kept";
+
+    controller.show();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(window->windowHandle(), nullptr);
+    EXPECT_EQ(window->screenWidget(), screen) << "the same screen, not rebuilt";
+    EXPECT_EQ(window->geometry(), QRect(40, 50, 1000, 700));
+    EXPECT_EQ(window->windowHandle()->title(), QStringLiteral("Stillwick"));
 }
 
 TEST_F(MainWindowTest, TheFrameTheUserLeftWinsOverTheCentredDefault)

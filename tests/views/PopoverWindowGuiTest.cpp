@@ -8,9 +8,11 @@
 #include "views/PopoverWindow.h"
 #include "views/TrayItem.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QPushButton>
 #include <QScreen>
+#include <QWindow>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -92,6 +94,28 @@ TEST_F(PopoverWindowTest, ItsContentIsBuiltAtTheFirstOpeningWithTheSessionAlread
     hub.fakes.clock.advance(1);
     popover->toggle(anchor);
     EXPECT_EQ(built, 1) << "built once, kept";
+}
+
+TEST_F(PopoverWindowTest, ClosedItKeepsNoNativeWindowAndOpensAgainWithItsContent)
+{
+    const QRect anchor(600, 2, 22, 22);
+    popover->toggle(anchor);
+    ASSERT_NE(popover->windowHandle(), nullptr);
+    QWidget *content = popover->content();
+    const QRect frame = popover->geometry();
+    popover->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(popover->windowHandle(), nullptr);
+
+    hub.fakes.clock.advance(1);
+    popover->toggle(anchor);
+    ASSERT_TRUE(popover->isVisible());
+    ASSERT_NE(popover->windowHandle(), nullptr);
+    EXPECT_TRUE(popover->windowHandle()->flags() & Qt::Popup);
+    EXPECT_EQ(popover->content(), content);
+    EXPECT_EQ(popover->geometry().topLeft(), frame.topLeft());
+    EXPECT_EQ(popover->width(), 288);
+    EXPECT_TRUE(popover->findChild<QPushButton *>(QStringLiteral("startButton"))->hasFocus());
 }
 
 TEST_F(PopoverWindowTest, WithoutATrayNothingIsPutThere)
