@@ -11,9 +11,12 @@
 #include "platform/linux/KeyringSecretStore.h"
 #include "platform/linux/SystemClock.h"
 #include "sessions/JSONSessionStore.h"
+#include "views/MainWindowScreen.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -44,28 +47,30 @@ bool windowShown(const QString &title)
     return !search.readAllStandardOutput().trimmed().isEmpty();
 }
 
-class SignedInLinks : public ::testing::Test {
+// Presses keys in the window named `title`, as a person at the keyboard would.
+bool pressIn(const QString &title, const QStringList &keysAndText)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+                  QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                              QStringLiteral("--name"), title, QStringLiteral("windowactivate"),
+                              QStringLiteral("--sync")} +
+                      keysAndText);
+    return xdotool.waitForFinished(15000) && xdotool.exitStatus() == QProcess::NormalExit &&
+           xdotool.exitCode() == 0;
+}
+
+// The first instance, its planner and what it said; every case starts with no history.
+class FirstInstance : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(planner.isRunning());
-        Defaults defaults(Paths::configFolder(), QString::fromLatin1(Defaults::standardSuiteName));
         planner.configure(defaults);
-        const QJsonObject account = planner.signInDirectly();
-        const QString token = account.value(QLatin1String("refreshToken")).toString();
-        ASSERT_FALSE(token.isEmpty());
-        defaults.set(QString::fromLatin1(VerdaleAuth::emailKey),
-                     QString::fromLatin1(FakePlannerProcess::email));
-        defaults.set(QString::fromLatin1(VerdaleAuth::uidKey),
-                     account.value(QLatin1String("localId")).toString());
-        KeyringSecretStore keyring;
-        const SecretStore::Result written =
-            await(keyring.write(QString::fromLatin1(KeychainStore::verdaleService),
-                                QString::fromLatin1(KeychainStore::refreshTokenAccount), token));
-        ASSERT_EQ(written.status, SecretStore::Status::ok) << written.error.toStdString();
+        QFile::remove(JSONSessionStore::defaultFileURL().value());
     }
 
-    ~SignedInLinks() override
+    ~FirstInstance() override
     {
         first.terminate();
         if (!first.waitForFinished(5000))
@@ -110,9 +115,42 @@ protected:
         return count;
     }
 
+    std::optional<SessionArchive> history()
+    {
+        SystemClock clock;
+        JSONSessionStore store(JSONSessionStore::defaultFileURL().value(), clock);
+        const Result<SessionArchive> archive = store.load();
+        if (!archive.ok())
+            return std::nullopt;
+        return archive.value();
+    }
+
     FakePlannerProcess planner{FakePlannerProcess::twoAccounts()};
+    Defaults defaults{Paths::configFolder(), QString::fromLatin1(Defaults::standardSuiteName)};
     QProcess first;
     QString log;
+};
+
+class SignedInLinks : public FirstInstance {
+protected:
+    void SetUp() override
+    {
+        FirstInstance::SetUp();
+        if (HasFatalFailure())
+            return;
+        const QJsonObject account = planner.signInDirectly();
+        const QString token = account.value(QLatin1String("refreshToken")).toString();
+        ASSERT_FALSE(token.isEmpty());
+        defaults.set(QString::fromLatin1(VerdaleAuth::emailKey),
+                     QString::fromLatin1(FakePlannerProcess::email));
+        defaults.set(QString::fromLatin1(VerdaleAuth::uidKey),
+                     account.value(QLatin1String("localId")).toString());
+        KeyringSecretStore keyring;
+        const SecretStore::Result written =
+            await(keyring.write(QString::fromLatin1(KeychainStore::verdaleService),
+                                QString::fromLatin1(KeychainStore::refreshTokenAccount), token));
+        ASSERT_EQ(written.status, SecretStore::Status::ok) << written.error.toStdString();
+    }
 };
 
 TEST_F(SignedInLinks, OnlyALinkForThisAccountStartsAndNoneReplacesARunningSessionUnasked)
@@ -179,5 +217,99 @@ TEST_F(SignedInLinks, OnlyALinkForThisAccountStartsAndNoneReplacesARunningSessio
     EXPECT_EQ(liveRecordsFor(QStringLiteral("t9")), 0) << "nothing replaced the running session";
     EXPECT_EQ(first.state(), QProcess::Running);
 }
+
+// A focus link that comes while signed out waits; the sign-in made in the running app's planner
+// screen replays it, compared with the account signed in then.
+struct HeldLink {
+    const char *link;
+    const char *loggedAtReplay; // if anything
+    bool starts;                // a session on the link's task t1
+};
+
+class SignedOutLinks : public FirstInstance, public ::testing::WithParamInterface<HeldLink> {
+protected:
+    void SetUp() override
+    {
+        FirstInstance::SetUp();
+        if (HasFatalFailure())
+            return;
+        defaults.remove(QString::fromLatin1(VerdaleAuth::emailKey));
+        defaults.remove(QString::fromLatin1(VerdaleAuth::uidKey));
+        defaults.set(QString::fromLatin1(MainWindowScreen::key),
+                     MainWindowScreen::rawValue(MainWindowScreen::Screen::verdale));
+        KeyringSecretStore keyring;
+        await(keyring.remove(QString::fromLatin1(KeychainStore::verdaleService),
+                             QString::fromLatin1(KeychainStore::refreshTokenAccount)));
+    }
+};
+
+// From the shown window: the sidebar, the Google button, the password disclosure (opened), the e-mail.
+const QStringList keysToTheEmailField = {QStringLiteral("key"),   QStringLiteral("Tab"),
+                                         QStringLiteral("Tab"),   QStringLiteral("Tab"),
+                                         QStringLiteral("space"), QStringLiteral("Tab")};
+
+TEST_P(SignedOutLinks, AreHeldAndComparedWhenTheAppSignsIn)
+{
+    // Should a key reach the Google button, no real browser opens.
+    QTemporaryDir bin;
+    QFile opener(bin.filePath(QStringLiteral("xdg-open")));
+    ASSERT_TRUE(opener.open(QIODevice::WriteOnly));
+    opener.write("#!/bin/sh\necho \"test browser asked to open $1\" >&2\n");
+    opener.close();
+    opener.setPermissions(opener.permissions() | QFileDevice::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PATH"),
+                       bin.path() + QLatin1Char(':') + environment.value(QStringLiteral("PATH")));
+    first.setProcessEnvironment(environment);
+    first.start(QStringLiteral(STILLWICK_BINARY), {});
+    ASSERT_TRUE(firstSays(QStringLiteral("no system tray"))) << log.toStdString();
+    ASSERT_EQ(launch({QString::fromLatin1(GetParam().link)}), 0);
+    ASSERT_TRUE(firstSays(QStringLiteral("deep link held until sign-in"))) << log.toStdString();
+    EXPECT_EQ(requestsTo("POST", QStringLiteral("/planner/focus/devices")), 0);
+
+    // The password form of the planner screen, by keyboard: the sign-in choice, the form's
+    // disclosure, the e-mail, the password and Return.
+    ASSERT_EQ(launch({QStringLiteral("stillwick://open")}), 0);
+    ASSERT_TRUE(waitUntil([] { return windowShown(QStringLiteral("^Stillwick$")); }, 15000));
+    ASSERT_TRUE(pressIn(QStringLiteral("^Stillwick$"), keysToTheEmailField));
+    ASSERT_TRUE(pressIn(QStringLiteral("^Stillwick$"),
+                        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                         QString::fromLatin1(FakePlannerProcess::email)}));
+    ASSERT_TRUE(pressIn(QStringLiteral("^Stillwick$"), {QStringLiteral("key"), QStringLiteral("Tab")}));
+    ASSERT_TRUE(pressIn(QStringLiteral("^Stillwick$"),
+                        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                         QString::fromLatin1(FakePlannerProcess::password)}));
+    ASSERT_TRUE(pressIn(QStringLiteral("^Stillwick$"), {QStringLiteral("key"), QStringLiteral("Return")}));
+
+    if (GetParam().loggedAtReplay) {
+        EXPECT_TRUE(firstSays(QString::fromLatin1(GetParam().loggedAtReplay))) << log.toStdString();
+    }
+    if (GetParam().starts) {
+        EXPECT_TRUE(waitUntil([&] { return liveRecordsFor(QStringLiteral("t1")) > 0; }, 20000))
+            << log.toStdString();
+        const std::optional<SessionArchive> archive = history();
+        ASSERT_TRUE(archive);
+        ASSERT_EQ(archive->sessions.size(), 1);
+        EXPECT_EQ(archive->sessions.first().plannedDuration, 37 * 60);
+        ASSERT_EQ(archive->sessions.first().links.size(), 1);
+        EXPECT_EQ(archive->sessions.first().links.first().taskID, QStringLiteral("t1"));
+    } else {
+        // Signed in all the same: the device registered, and nothing started.
+        EXPECT_TRUE(waitUntil(
+            [&] { return requestsTo("POST", QStringLiteral("/planner/focus/devices")) > 0; }, 20000))
+            << log.toStdString();
+        EXPECT_EQ(liveRecordsFor(QStringLiteral("t1")), 0);
+        const std::optional<SessionArchive> archive = history();
+        EXPECT_TRUE(!archive || archive->sessions.isEmpty());
+    }
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , SignedOutLinks,
+    ::testing::Values(HeldLink{"stillwick://focus?v=1&taskId=t1&title=Essay&minutes=37&uid=uid-2",
+                               "deep link is for a different Verdale account", false},
+                      HeldLink{"stillwick://focus?v=1&taskId=t1&title=Essay&minutes=37&uid=uid-1", nullptr,
+                               true}));
 
 } // namespace
