@@ -226,6 +226,11 @@ struct HeldLink {
     bool starts;                // a session on the link's task t1
 };
 
+void PrintTo(const HeldLink &row, std::ostream *out)
+{
+    *out << row.link;
+}
+
 class SignedOutLinks : public FirstInstance, public ::testing::WithParamInterface<HeldLink> {
 protected:
     void SetUp() override
