@@ -42,7 +42,8 @@ TEST(DevFlags, TheFirstProbeInOrderWinsAndAValueNeedsSomethingAfterIt)
         {launch({"--demo-block", "a", "--demo-block"}), DevFlags::Match{P::demoBlock, QStringLiteral("a")}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(DevFlags::match(c.arguments), c.expected) << c.arguments.join(' ').toStdString();
+        EXPECT_EQ(DevFlags::match(c.arguments), c.expected)
+            << c.arguments.join(QLatin1Char(' ')).toStdString();
     // The program's own path is not an argument.
     EXPECT_EQ(DevFlags::match({QStringLiteral("--diagnostics")}), std::nullopt);
 }

@@ -88,7 +88,7 @@ TEST_F(ProbesTest, DiagnosticsPrintsItsReportAndEnds)
     const Finished run = finish(120);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, 0);
-    ASSERT_GE(run.lines.size(), 3 + 9) << run.lines.join('\n').toStdString();
+    ASSERT_GE(run.lines.size(), 3 + 9) << run.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_TRUE(run.lines.at(0).startsWith(QStringLiteral("Stillwick diagnostics \u2014 ")));
     EXPECT_TRUE(run.lines.at(1).startsWith(QStringLiteral("Run at ")));
     EXPECT_EQ(run.lines.at(2), QString());
@@ -108,7 +108,7 @@ TEST_F(ProbesTest, DiagnosticsRunsWithoutADisplayToo)
     ASSERT_FALSE(run.lines.isEmpty());
     EXPECT_TRUE(run.lines.at(0).startsWith(QStringLiteral("Stillwick diagnostics \u2014 ")));
     EXPECT_FALSE(run.lines.filter(QStringLiteral("[--] Hiding apps: Hiding is off: ")).isEmpty())
-        << run.lines.join('\n').toStdString();
+        << run.lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ProbesTest, DemoSitePrintsOneLinePerBrowserOnceAndEnds)
@@ -152,7 +152,7 @@ TEST_F(ProbesTest, DemoBlockEndsOnItsOwnAfterItsSessionsEndPrompt)
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, 0);
     EXPECT_GE(run.seconds, 33);
-    EXPECT_TRUE(run.lines.isEmpty()) << run.lines.join('\n').toStdString();
+    EXPECT_TRUE(run.lines.isEmpty()) << run.lines.join(QLatin1Char('\n')).toStdString();
 }
 
 TEST_F(ProbesTest, DemoSiteBlockPrints32StatusLinesAndEnds)
@@ -162,7 +162,7 @@ TEST_F(ProbesTest, DemoSiteBlockPrints32StatusLinesAndEnds)
     const Finished run = finish(90);
     EXPECT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, 0);
-    ASSERT_EQ(run.lines.size(), 32) << run.lines.join('\n').toStdString();
+    ASSERT_EQ(run.lines.size(), 32) << run.lines.join(QLatin1Char('\n')).toStdString();
     // The session's site is blocked while it runs (30 s); after its end nothing is.
     const QRegularExpression form(QStringLiteral("^front=\\S+ watching=- sites=\\[(\"example.com\")?\\]$"));
     for (const QString &line : run.lines)
@@ -195,11 +195,11 @@ TEST_F(ProbesTest, AuthListenerNamesWhatCameWithoutPrintingTheSecrets)
 
     const Finished run = finish(30);
     EXPECT_TRUE(run.ended);
-    ASSERT_EQ(run.lines.size(), 1) << run.lines.join('\n').toStdString();
+    ASSERT_EQ(run.lines.size(), 1) << run.lines.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(run.lines.at(0),
               QStringLiteral("callback state=well-formed token=well-formed email=ada@example.com"));
-    EXPECT_FALSE(run.lines.join('\n').contains(token.left(6)));
-    EXPECT_FALSE(run.lines.join('\n').contains(state));
+    EXPECT_FALSE(run.lines.join(QLatin1Char('\n')).contains(token.left(6)));
+    EXPECT_FALSE(run.lines.join(QLatin1Char('\n')).contains(state));
 }
 
 } // namespace

@@ -58,14 +58,14 @@ TEST(BannerPresenter, ShowsWithoutFocusInTheTopRightCornerAndLetsClicksThrough)
     EXPECT_TRUE(flags.testFlag(Qt::WindowTransparentForInput));
     EXPECT_TRUE(panel->testAttribute(Qt::WA_ShowWithoutActivating));
     EXPECT_EQ(QApplication::activeWindow(), nullptr);
-    EXPECT_EQ(labelText(panel, "bannerTitle"), "Off focus");
-    EXPECT_FALSE(panel->findChild<QPushButton *>("bannerAction")->isVisible());
+    EXPECT_EQ(labelText(panel, "bannerTitle"), QStringLiteral("Off focus"));
+    EXPECT_FALSE(panel->findChild<QPushButton *>(QStringLiteral("bannerAction"))->isVisible());
 
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     EXPECT_EQ(panel->width(), 320);
     EXPECT_EQ(panel->geometry().right(), available.right() - 16);
     EXPECT_EQ(panel->y(), available.y() + 16);
-    savePicture(panel, "banner");
+    savePicture(panel, QStringLiteral("banner"));
 }
 
 TEST(BannerPresenter, PlacementFollowsTheScreenItIsOn)
@@ -88,7 +88,7 @@ TEST(BannerPresenter, ANewBannerRestartsTheTimer)
     presenter.show(second, 4);
     clock.advance(3.5); // past the first banner's 4 s
     EXPECT_TRUE(presenter.isShown());
-    EXPECT_EQ(labelText(presenter.panel(), "bannerTitle"), "Chat hidden");
+    EXPECT_EQ(labelText(presenter.panel(), "bannerTitle"), QStringLiteral("Chat hidden"));
     clock.advance(0.5);
     EXPECT_FALSE(presenter.isShown());
     EXPECT_EQ(clock.pendingCount(), 0);
@@ -106,10 +106,10 @@ TEST(BannerPresenter, ActionTakesClicksRunsOnceAndDismisses)
     presenter.show(content, 6);
     QWidget *panel = presenter.panel();
     EXPECT_FALSE(panel->windowFlags().testFlag(Qt::WindowTransparentForInput));
-    auto *button = panel->findChild<QPushButton *>("bannerAction");
+    auto *button = panel->findChild<QPushButton *>(QStringLiteral("bannerAction"));
     ASSERT_TRUE(button && button->isVisible());
-    EXPECT_EQ(button->text(), "Pause blocking 5m");
-    savePicture(panel, "banner-action");
+    EXPECT_EQ(button->text(), QStringLiteral("Pause blocking 5m"));
+    savePicture(panel, QStringLiteral("banner-action"));
     button->click();
     EXPECT_EQ(runs, 1);
     EXPECT_FALSE(presenter.isShown());
@@ -136,9 +136,9 @@ TEST(BannerPresenter, LongMessagesStopAtThreeLinesAndTheHeightFollows)
     const QString shown = labelText(panel, "bannerMessage");
     EXPECT_TRUE(shown.endsWith(QChar(0x2026)));
     EXPECT_LT(shown.size(), longer.message.size());
-    auto *message = panel->findChild<QLabel *>("bannerMessage");
+    auto *message = panel->findChild<QLabel *>(QStringLiteral("bannerMessage"));
     EXPECT_LE(message->height(), 3 * message->fontMetrics().lineSpacing() + 4);
     EXPECT_GT(panel->height(), shortHeight);
     EXPECT_EQ(panel->width(), 320);
-    savePicture(panel, "banner-long");
+    savePicture(panel, QStringLiteral("banner-long"));
 }

@@ -54,9 +54,10 @@ TEST(MainWindowScreens, GroupsTitlesAndSymbols)
         titles << MainWindowScreen::title(group);
         order << MainWindowScreen::screens(group);
     }
-    EXPECT_EQ(titles, (QStringList{"Focus", "Review", "Setup"}));
+    EXPECT_EQ(titles,
+              (QStringList{QStringLiteral("Focus"), QStringLiteral("Review"), QStringLiteral("Setup")}));
     EXPECT_EQ(order, MainWindowScreen::all());
-    const std::tuple<Screen, QString, QString> cases[] = {
+    const std::tuple<Screen, const char *, const char *> cases[] = {
         {Screen::timer, "Timer", "timer"},
         {Screen::verdale, "Verdale", "link"},
         {Screen::stats, "Stats", "chart.bar"},
@@ -66,8 +67,8 @@ TEST(MainWindowScreens, GroupsTitlesAndSymbols)
         {Screen::diagnostics, "Diagnostics", "stethoscope"},
     };
     for (const auto &[screen, title, symbol] : cases) {
-        EXPECT_EQ(MainWindowScreen::title(screen), title);
-        EXPECT_EQ(MainWindowScreen::symbolName(screen), symbol);
+        EXPECT_EQ(MainWindowScreen::title(screen), QString::fromLatin1(title));
+        EXPECT_EQ(MainWindowScreen::symbolName(screen), QString::fromLatin1(symbol));
     }
 }
 
@@ -78,8 +79,11 @@ TEST_F(MainWindowSidebarTest, SidebarListsTheWindowsScreensAndAClickIsStored)
     MainWindow *window = controller.window();
     auto *sidebar = window->findChild<MainWindowSidebar *>(QStringLiteral("sidebar"));
     ASSERT_NE(sidebar, nullptr);
-    EXPECT_EQ(rows(sidebar), (QStringList{"Focus", "Timer", "Verdale", "Review", "Stats", "History", "Setup",
-                                          "Modes", "Settings", "Diagnostics"}));
+    EXPECT_EQ(rows(sidebar),
+              (QStringList{QStringLiteral("Focus"), QStringLiteral("Timer"), QStringLiteral("Verdale"),
+                           QStringLiteral("Review"), QStringLiteral("Stats"), QStringLiteral("History"),
+                           QStringLiteral("Setup"), QStringLiteral("Modes"), QStringLiteral("Settings"),
+                           QStringLiteral("Diagnostics")}));
     EXPECT_EQ(sidebar->currentIndex(), sidebar->indexOf(Screen::timer));
     EXPECT_GE(sidebar->width(), MainWindowSidebar::minimumWidth);
     EXPECT_LE(sidebar->width(), MainWindowSidebar::maximumWidth);
@@ -118,8 +122,11 @@ TEST_F(MainWindowSidebarTest, SidebarListsTheWindowsScreensAndAClickIsStored)
 
     // A screen added again replaces the one before; its row stays where it was.
     window->addScreen(Screen::verdale, [] { return new QLabel(QStringLiteral("verdale")); });
-    EXPECT_EQ(rows(sidebar), (QStringList{"Focus", "Timer", "Verdale", "Review", "Stats", "History", "Setup",
-                                          "Modes", "Settings", "Diagnostics"}));
+    EXPECT_EQ(rows(sidebar),
+              (QStringList{QStringLiteral("Focus"), QStringLiteral("Timer"), QStringLiteral("Verdale"),
+                           QStringLiteral("Review"), QStringLiteral("Stats"), QStringLiteral("History"),
+                           QStringLiteral("Setup"), QStringLiteral("Modes"), QStringLiteral("Settings"),
+                           QStringLiteral("Diagnostics")}));
     EXPECT_EQ(sidebar->currentIndex(), sidebar->indexOf(Screen::modes));
 
     hub->platform().defaults->set(screenKey(), QStringLiteral("Modes"));

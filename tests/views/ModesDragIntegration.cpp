@@ -109,13 +109,17 @@ TEST_F(ModesDragTest, DraggingARowWithTheMouseReordersTheModesOnDisk)
          &study,
          &rest,
          true,
-         {"Work", "Break", "Study"}},
+         {QStringLiteral("Work"), QStringLiteral("Break"), QStringLiteral("Study")}},
         {"the last row onto the upper half of the first: to the top",
          &study,
          &work,
          false,
-         {"Study", "Work", "Break"}},
-        {"a row onto its own place: nothing moves", &work, &work, false, {"Study", "Work", "Break"}},
+         {QStringLiteral("Study"), QStringLiteral("Work"), QStringLiteral("Break")}},
+        {"a row onto its own place: nothing moves",
+         &work,
+         &work,
+         false,
+         {QStringLiteral("Study"), QStringLiteral("Work"), QStringLiteral("Break")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);

@@ -121,13 +121,15 @@ TEST(ModesListModel, EditorSaveAddsOrReplacesInPlaceAndCancelChangesNothing)
     model.newMode();
     model.save(*model.state().editing);
     EXPECT_FALSE(model.state().editing.has_value());
-    EXPECT_EQ(names(f.savedModes()), (QStringList{"Study", "Break", "New mode"}));
+    EXPECT_EQ(names(f.savedModes()),
+              (QStringList{QStringLiteral("Study"), QStringLiteral("Break"), QStringLiteral("New mode")}));
 
     model.edit(study.id);
     FocusMode changed = *model.state().editing;
     changed.name = QStringLiteral("Reading");
     model.save(changed);
-    EXPECT_EQ(names(f.savedModes()), (QStringList{"Reading", "Break", "New mode"}));
+    EXPECT_EQ(names(f.savedModes()),
+              (QStringList{QStringLiteral("Reading"), QStringLiteral("Break"), QStringLiteral("New mode")}));
     EXPECT_NE(QUuid::createUuid(), ModesListModel::newModeTemplate().id);
     EXPECT_NE(ModesListModel::newModeTemplate().id, ModesListModel::newModeTemplate().id);
 }
@@ -144,7 +146,8 @@ TEST(ModesListModel, DuplicateAppendsACopyAndMoveSavesTheOrder)
     EXPECT_EQ(model.state().rows.last().name, QStringLiteral("Work copy"));
     EXPECT_NE(model.state().rows.last().id, work.id);
     model.move({0}, 4);
-    EXPECT_EQ(names(f.savedModes()), (QStringList{"Work", "Break", "Work copy", "Study"}));
+    EXPECT_EQ(names(f.savedModes()), (QStringList{QStringLiteral("Work"), QStringLiteral("Break"),
+                                                  QStringLiteral("Work copy"), QStringLiteral("Study")}));
 }
 
 TEST(ModeEditorModel, SaveNeedsANameAndHandsOverTheCleanedCopy)

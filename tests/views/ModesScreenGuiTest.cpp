@@ -158,7 +158,8 @@ TEST_F(ModesScreenTest, EditInPlaceCancelDuplicateAndGuardedDelete)
     control(view->editor(), QStringLiteral("cancelButton"))->click();
     settle();
     EXPECT_EQ(view->editor(), nullptr);
-    EXPECT_EQ(names(onDisk()), (QStringList{"Study", "Work", "Break"}));
+    EXPECT_EQ(names(onDisk()),
+              (QStringList{QStringLiteral("Study"), QStringLiteral("Work"), QStringLiteral("Break")}));
 
     control(view.get(), QStringLiteral("edit/") + uuidText(work.id))->click();
     typeInto(control<QLineEdit>(view->editor(), QStringLiteral("nameField")), QStringLiteral("Deep work"));
@@ -166,18 +167,21 @@ TEST_F(ModesScreenTest, EditInPlaceCancelDuplicateAndGuardedDelete)
     kind->activated(1);
     control(view->editor(), QStringLiteral("saveButton"))->click();
     settle();
-    EXPECT_EQ(names(onDisk()), (QStringList{"Study", "Deep work", "Break"}));
+    EXPECT_EQ(names(onDisk()),
+              (QStringList{QStringLiteral("Study"), QStringLiteral("Deep work"), QStringLiteral("Break")}));
     EXPECT_EQ(onDisk().at(1).kind, ModeKind::rest);
 
     ASSERT_NE(action(QStringLiteral("duplicate/") + uuidText(study.id)), nullptr);
     action(QStringLiteral("duplicate/") + uuidText(study.id))->trigger();
     settle();
-    EXPECT_EQ(names(onDisk()), (QStringList{"Study", "Deep work", "Break", "Study copy"}));
+    EXPECT_EQ(names(onDisk()), (QStringList{QStringLiteral("Study"), QStringLiteral("Deep work"),
+                                            QStringLiteral("Break"), QStringLiteral("Study copy")}));
 
     // "Deep work" became a break: Study and its copy are the two focus modes.
     action(QStringLiteral("delete/") + uuidText(study.id))->trigger();
     settle();
-    EXPECT_EQ(names(onDisk()), (QStringList{"Deep work", "Break", "Study copy"}));
+    EXPECT_EQ(names(onDisk()), (QStringList{QStringLiteral("Deep work"), QStringLiteral("Break"),
+                                            QStringLiteral("Study copy")}));
     const FocusMode copy = hub->modes().modes().last();
     action(QStringLiteral("delete/") + uuidText(copy.id))->trigger();
     settle();
@@ -190,7 +194,7 @@ TEST_F(ModesScreenTest, EditInPlaceCancelDuplicateAndGuardedDelete)
     action(QStringLiteral("delete/") + uuidText(rest.id))->trigger();
     settle();
     EXPECT_FALSE(block->isVisible());
-    EXPECT_EQ(names(onDisk()), (QStringList{"Deep work", "Study copy"}));
+    EXPECT_EQ(names(onDisk()), (QStringList{QStringLiteral("Deep work"), QStringLiteral("Study copy")}));
 }
 
 TEST_F(ModesScreenTest, DraggingTheFirstRowBelowTheLastMovesItToTheEnd)
@@ -206,7 +210,8 @@ TEST_F(ModesScreenTest, DraggingTheFirstRowBelowTheLastMovesItToTheEnd)
     QDropEvent drop(below, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(rows, &drop);
     settle();
-    EXPECT_EQ(names(onDisk()), (QStringList{"Work", "Break", "Study"}));
+    EXPECT_EQ(names(onDisk()),
+              (QStringList{QStringLiteral("Work"), QStringLiteral("Break"), QStringLiteral("Study")}));
 
     // Onto the upper half of the first row: before it.
     QWidget *first = control<QWidget>(view.get(), QStringLiteral("modeRow/") + uuidText(work.id));
@@ -217,7 +222,8 @@ TEST_F(ModesScreenTest, DraggingTheFirstRowBelowTheLastMovesItToTheEnd)
     QDropEvent up(above, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(rows, &up);
     settle();
-    EXPECT_EQ(names(onDisk()), (QStringList{"Study", "Work", "Break"}));
+    EXPECT_EQ(names(onDisk()),
+              (QStringList{QStringLiteral("Study"), QStringLiteral("Work"), QStringLiteral("Break")}));
 }
 
 // A long name opens at its beginning; the icon row's 24 symbols overflow the sheet, and a plain

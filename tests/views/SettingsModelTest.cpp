@@ -90,9 +90,12 @@ TEST(SettingsTexts, CategoryDotFallsBackToTheSlateColour)
 TEST_F(SettingsModelTest, RoutingOptionsNameWhatARowWithoutARuleRuns)
 {
     SettingsModel model(*hub);
-    EXPECT_EQ(texts(model.state().modeOptions), (QStringList{"Default (Study)", "Study", "Work", "Break"}));
+    EXPECT_EQ(texts(model.state().modeOptions),
+              (QStringList{QStringLiteral("Default (Study)"), QStringLiteral("Study"), QStringLiteral("Work"),
+                           QStringLiteral("Break")}));
     EXPECT_EQ(texts(model.state().fallbackOptions),
-              (QStringList{"First focus mode (Study)", "Study", "Work", "Break"}));
+              (QStringList{QStringLiteral("First focus mode (Study)"), QStringLiteral("Study"),
+                           QStringLiteral("Work"), QStringLiteral("Break")}));
     ASSERT_EQ(model.state().categories.size(), 7);
     EXPECT_EQ(model.state().categories.first().name, QStringLiteral("Work"));
     EXPECT_EQ(model.state().taskExceptions, 0);
