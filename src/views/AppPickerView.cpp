@@ -207,6 +207,8 @@ AppPickerView::AppPickerView(InstalledApps &apps, const QString &title, const QS
 
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(12, 12, 12, 12);
+    // As in the editor's button bar: the style's own spacing leaves the buttons all but touching.
+    footer->setSpacing(8);
     auto *browseButton = new QPushButton(browseText);
     browseButton->setObjectName(QStringLiteral("browseButton"));
     browseButton->setAutoDefault(false);

@@ -185,6 +185,9 @@ ModeEditorView::ModeEditorView(const FocusMode &mode, InstalledApps *apps, QWidg
 
     auto *bar = new QHBoxLayout;
     bar->setContentsMargins(12, 12, 12, 12);
+    // Apart like the other rows' controls: the style's own spacing leaves a plain button and a
+    // filled one all but touching.
+    bar->setSpacing(8);
     bar->addStretch(1);
     auto *cancel = new QPushButton(cancelText);
     cancel->setObjectName(QStringLiteral("cancelButton"));

@@ -266,6 +266,35 @@ TEST_F(ModesScreenTest, EditorShowsALongNameFromItsStartAndTheWheelRunsAlongTheI
     EXPECT_LT(along->value(), along->maximum());
 }
 
+// The sheets' bottom bars keep their controls apart: Cancel from Save, Browse from the rescan
+// button, the count from Done.
+TEST_F(ModesScreenTest, SheetButtonBarsKeepTheirControlsApart)
+{
+    control(view.get(), QStringLiteral("edit/") + uuidText(work.id))->click();
+    ModeEditorView *editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    control(editor, QStringLiteral("rule/allowList"))->click();
+    control(editor, QStringLiteral("chooseAppsButton"))->click();
+    AppPickerView *picker = editor->picker();
+    ASSERT_NE(picker, nullptr);
+    settle();
+    const struct {
+        QWidget *sheet;
+        const char *left, *right;
+    } pairs[] = {{editor, "cancelButton", "saveButton"},
+                 {picker, "browseButton", "rescanButton"},
+                 {picker, "selectedCount", "doneButton"}};
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(pair.left);
+        auto *left = control<QWidget>(pair.sheet, QLatin1String(pair.left));
+        auto *right = control<QWidget>(pair.sheet, QLatin1String(pair.right));
+        ASSERT_TRUE(left && right);
+        const int gap = right->mapTo(pair.sheet, QPoint(0, 0)).x() -
+                        (left->mapTo(pair.sheet, QPoint(0, 0)).x() + left->width());
+        EXPECT_GE(gap, 8);
+    }
+}
+
 TEST_F(ModesScreenTest, PickerTicksInstalledAppsIntoTheEditorsList)
 {
     const QString folder = InstalledApps::searchPaths().first();
