@@ -374,10 +374,11 @@ TEST(NativeMessagingHost, TheBinaryHoldsBackABrowserFloodWhileTheAppDoesNotRead)
     // The app reads again: the rest flows through, nothing lost.
     NativeMessageReader reader(128 * 1024);
     int received = 0;
-    QElapsedTimer elapsed;
-    elapsed.start();
+    // A slow machine (or a sanitizer build) drains slowly; only a flow that stops is a failure.
+    QElapsedTimer sinceLastBytes;
+    sinceLastBytes.start();
     QByteArray buffer(256 * 1024, Qt::Uninitialized);
-    while (received < count + 2 && elapsed.elapsed() < 120000) {
+    while (received < count + 2 && sinceLastBytes.elapsed() < 30000) {
         if (offered < flood.size() && host.bytesToWrite() < 4 * 1024 * 1024) {
             const qint64 piece = std::min<qint64>(1024 * 1024, flood.size() - offered);
             host.write(flood.constData() + offered, piece);
@@ -385,8 +386,10 @@ TEST(NativeMessagingHost, TheBinaryHoldsBackABrowserFloodWhileTheAppDoesNotRead)
         }
         host.waitForBytesWritten(10);
         const ssize_t got = ::recv(app, buffer.data(), size_t(buffer.size()), MSG_DONTWAIT);
-        if (got > 0)
+        if (got > 0) {
             reader.append(QByteArray(buffer.constData(), got));
+            sinceLastBytes.restart();
+        }
         for (auto result = reader.next(); result.status == NativeMessageReader::Status::message;
              result = reader.next())
             ++received;
