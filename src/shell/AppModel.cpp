@@ -148,6 +148,7 @@ AppModel::~AppModel()
     // waiting on a timer nobody will fire.
     if (std::optional<CancelToken> ticker = std::exchange(m_verdaleTicker, std::nullopt))
         ticker->cancel();
+    m_registrationRetry.cancel();
     // Callbacks of services that outlive this body must not reach a half-destroyed hub.
     m_sessions->onSessionStarted = nullptr;
     m_sessions->onSessionCompleted = nullptr;

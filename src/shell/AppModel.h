@@ -384,6 +384,8 @@ private:
     std::optional<CancelToken> m_verdaleTicker;
     std::optional<VerdaleDeepLink::Focus> m_deepLinkAwaitingConfirmation;
     quint64 m_registrationGeneration = 0;
+    // Cancelled as the hub goes, so a registration waiting to retry ends with it.
+    CancelToken m_registrationRetry;
     // As the desktop last told us.
     bool m_destroying = false;
     bool m_applicationActive = false;

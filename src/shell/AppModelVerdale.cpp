@@ -228,13 +228,14 @@ QCoro::Task<void> AppModel::registerDevice()
 {
     Ref self(this);
     const quint64 generation = ++m_registrationGeneration;
+    const CancelToken hubGone = m_registrationRetry;
     for (std::size_t attempt = 0;; ++attempt) {
         co_await m_verdalePresence->register_();
         if (!self || generation != self->m_registrationGeneration || !self->isSignedIn() ||
             self->m_verdalePresence->isRegistered())
             co_return;
         const double delay = registrationRetryDelays[std::min(attempt, registrationRetryDelays.size() - 1)];
-        if (!co_await self->m_platform.clock.sleep(delay))
+        if (!co_await self->m_platform.clock.sleep(delay, hubGone))
             co_return;
         if (!self || generation != self->m_registrationGeneration)
             co_return;
