@@ -1,6 +1,7 @@
 // Two launches of the real binary on an X server and a session bus: the first is the running
 // app; each later one hands its arguments over and exits 0. An open link brings the closed
 // main window back, a focus link reaches the hub, and a malformed link is logged and ignored.
+#include "LaunchedInstance.h"
 #include "TestSupport.h"
 
 #include <QProcess>
@@ -21,43 +22,7 @@ QString visibleMainWindow()
     return QString::fromUtf8(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
-int launch(const QStringList &arguments)
-{
-    QProcess later;
-    later.setProcessChannelMode(QProcess::ForwardedChannels);
-    later.start(QStringLiteral(STILLWICK_BINARY), arguments);
-    if (!later.waitForFinished(15000)) {
-        later.kill();
-        later.waitForFinished();
-        return -1;
-    }
-    return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
-}
-
-class TwoLaunches : public ::testing::Test {
-protected:
-    ~TwoLaunches() override
-    {
-        first.terminate();
-        if (!first.waitForFinished(5000))
-            first.kill();
-        first.waitForFinished();
-    }
-
-    // Waits for the running app to log `text`.
-    bool firstSays(const QString &text)
-    {
-        return waitUntil(
-            [&] {
-                log += QString::fromUtf8(first.readAllStandardError());
-                return log.contains(text);
-            },
-            15000);
-    }
-
-    QProcess first;
-    QString log;
-};
+class TwoLaunches : public FirstInstanceTest {};
 
 TEST_F(TwoLaunches, TheSecondHandsItsLinkToTheFirstAndExits)
 {

@@ -3,6 +3,7 @@
 // through what it says on stderr and what it sends to the planner.
 #include "AwaitTask.h"
 #include "FakePlannerProcess.h"
+#include "LaunchedInstance.h"
 #include "TestSupport.h"
 #include "planner/KeychainStore.h"
 #include "planner/VerdaleAuth.h"
@@ -23,19 +24,6 @@ using namespace stillwick;
 using namespace stillwick::test;
 
 namespace {
-
-int launch(const QStringList &arguments)
-{
-    QProcess later;
-    later.setProcessChannelMode(QProcess::ForwardedChannels);
-    later.start(QStringLiteral(STILLWICK_BINARY), arguments);
-    if (!later.waitForFinished(15000)) {
-        later.kill();
-        later.waitForFinished();
-        return -1;
-    }
-    return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
-}
 
 // Whether a window named `title` is on screen.
 bool windowShown(const QString &title)
@@ -61,31 +49,13 @@ bool pressIn(const QString &title, const QStringList &keysAndText)
 }
 
 // The first instance, its planner and what it said; every case starts with no history.
-class FirstInstance : public ::testing::Test {
+class FirstInstance : public FirstInstanceTest {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(planner.isRunning());
         planner.configure(defaults);
         QFile::remove(JSONSessionStore::defaultFileURL().value());
-    }
-
-    ~FirstInstance() override
-    {
-        first.terminate();
-        if (!first.waitForFinished(5000))
-            first.kill();
-        first.waitForFinished();
-    }
-
-    bool firstSays(const QString &text)
-    {
-        return waitUntil(
-            [&] {
-                log += QString::fromUtf8(first.readAllStandardError());
-                return log.contains(text);
-            },
-            15000);
     }
 
     int requestsTo(const char *method, const QString &pathEnd)
@@ -127,8 +97,6 @@ protected:
 
     FakePlannerProcess planner{FakePlannerProcess::twoAccounts()};
     Defaults defaults{Paths::configFolder(), QString::fromLatin1(Defaults::standardSuiteName)};
-    QProcess first;
-    QString log;
 };
 
 class SignedInLinks : public FirstInstance {

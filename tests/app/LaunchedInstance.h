@@ -1,0 +1,54 @@
+// The real binary launched as a user would: a later launch that hands its arguments over, and
+// the first, running instance whose log a test reads.
+#pragma once
+
+#include "TestSupport.h"
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace stillwick::test {
+
+// Launches the binary and waits for it to end: its exit code, or -1 when it did not end normally.
+inline int launch(const QStringList &arguments)
+{
+    QProcess later;
+    later.setProcessChannelMode(QProcess::ForwardedChannels);
+    later.start(QStringLiteral(STILLWICK_BINARY), arguments);
+    if (!later.waitForFinished(15000)) {
+        later.kill();
+        later.waitForFinished();
+        return -1;
+    }
+    return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
+}
+
+// Owns the first instance; it is stopped when the test ends.
+class FirstInstanceTest : public ::testing::Test {
+protected:
+    ~FirstInstanceTest() override
+    {
+        first.terminate();
+        if (!first.waitForFinished(5000))
+            first.kill();
+        first.waitForFinished();
+    }
+
+    // Waits for the running app to log `text`.
+    bool firstSays(const QString &text)
+    {
+        return waitUntil(
+            [&] {
+                log += QString::fromUtf8(first.readAllStandardError());
+                return log.contains(text);
+            },
+            15000);
+    }
+
+    QProcess first;
+    QString log;
+};
+
+} // namespace stillwick::test
