@@ -9,4 +9,8 @@ namespace stillwick::ClosedWindow {
 // a file dialog) is open over it.
 bool mayRelease(const QWidget &window);
 
+// Hands the heap's free pages back to the system. The allocator keeps what a deleted window
+// freed for the next allocation, which in a tray app that idles all day may never come.
+void giveBackFreedMemory();
+
 } // namespace stillwick::ClosedWindow

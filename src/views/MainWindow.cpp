@@ -114,10 +114,14 @@ void MainWindow::hideEvent(QHideEvent *event)
     QMainWindow::hideEvent(event);
     saveFrame();
     // A closed window gives back its native window and the pixels of its backing store (2 MB at
-    // the default size), which the tray app would otherwise hold all day; its widgets stay, so
-    // it opens again as it was left. Not while minimized: that window is still shown.
+    // the default size), which the tray app would otherwise hold all day. Not while minimized:
+    // that window is still shown.
     QTimer::singleShot(0, this, [this] {
-        if (ClosedWindow::mayRelease(*this))
+        if (!ClosedWindow::mayRelease(*this))
+            return;
+        if (onReleasable)
+            onReleasable();
+        else
             destroy();
     });
 }

@@ -51,6 +51,9 @@ public:
     // After a screen was added, and after another screen was shown (the sidebar follows).
     std::function<void()> onScreensChanged;
     std::function<void()> onScreenShown;
+    // Closed, with nothing of its own open over it: the owner may delete it. Without an owner
+    // listening it gives back only its native window and backing store.
+    std::function<void()> onReleasable;
 
 protected:
     void hideEvent(QHideEvent *event) override;

@@ -1,5 +1,6 @@
 #include "MainWindowController.h"
 
+#include "ClosedWindow.h"
 #include "DiagnosticsView.h"
 #include "FocusLinkQuestion.h"
 #include "HistoryModel.h"
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <utility>
 
 namespace stillwick {
 
@@ -51,6 +53,7 @@ void MainWindowController::build()
         if (onQuit)
             onQuit();
     };
+    m_window->onReleasable = [this] { release(); };
     AppModel &hub = m_hub;
     m_window->addScreen(MainWindowScreen::Screen::timer, [this, &hub]() -> QWidget * {
         auto *model = new SessionPanelModel(SessionPanelModel::Place::timerScreen, hub);
@@ -97,6 +100,14 @@ void MainWindowController::build()
     m_window->placeFirstTime(screen ? screen->availableGeometry()
                                     : QRect(QPoint(0, 0), MainWindow::defaultSize));
     connect(qApp, &QCoreApplication::aboutToQuit, m_window, &MainWindow::saveFrame);
+}
+
+void MainWindowController::release()
+{
+    MainWindow *window = std::exchange(m_window, nullptr);
+    // Deleted from the event loop: the release is called from the window's own timer.
+    connect(window, &QObject::destroyed, this, [] { ClosedWindow::giveBackFreedMemory(); });
+    window->deleteLater();
 }
 
 void MainWindowController::show()

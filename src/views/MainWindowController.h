@@ -10,9 +10,10 @@ class AppModel;
 class FocusLinkQuestion;
 class MainWindow;
 
-// Owns the main window: builds it on first need with its screens, keeps it for the rest of
-// the run, and brings it forward. Once the app has started it also brings the window back
-// whenever the app becomes active while the window is hidden and no overlay covers the
+// Owns the main window: builds it when it is needed with its screens, deletes it once it is
+// closed (its frame and screen are in the preferences, so it opens again as it was left; its
+// widgets would otherwise hold 2 MB all day), and brings it forward. Once the app has started it also brings
+// the window back whenever the app becomes active while the window is hidden and no overlay covers the
 // screens.
 class MainWindowController : public QObject {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
     // The app's Quit paths (the window's Ctrl+Q, the popover's Quit) go through this.
     std::function<void()> onQuit;
 
+    // Null before the window is first shown and after it was closed.
     MainWindow *window() const { return m_window; }
     FocusLinkQuestion *linkQuestion() const { return m_linkQuestion; }
 
@@ -38,6 +40,7 @@ public:
 
 private:
     void build();
+    void release();
     void handleActivation();
 
     AppModel &m_hub;

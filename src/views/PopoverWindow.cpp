@@ -14,6 +14,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace stillwick {
 
@@ -89,10 +90,14 @@ void PopoverWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_closedAt = m_clock.now();
-    // Closed, it gives back its native window and backing store; the content stays built.
+    // Closed, it gives back its native window, its backing store and its content, which the
+    // next opening builds again (the chooser in it starts afresh on every appearance anyway).
     QTimer::singleShot(0, this, [this] {
-        if (ClosedWindow::mayRelease(*this))
-            destroy();
+        if (!ClosedWindow::mayRelease(*this))
+            return;
+        destroy();
+        delete std::exchange(m_content, nullptr);
+        ClosedWindow::giveBackFreedMemory();
     });
 }
 

@@ -24,7 +24,7 @@ public:
     PopoverWindow(std::function<MenuBarContentView *()> buildContent, Clock &clock,
                   QWidget *parent = nullptr);
 
-    // Null until the popover first opened.
+    // Null while the popover is closed (from the event loop's next turn after it closed).
     MenuBarContentView *content() const { return m_content; }
 
     // The tray item was clicked: opens at `anchor`, or closes when open.

@@ -165,7 +165,8 @@ TEST_F(DesktopApp, WithoutATrayTheMainWindowOpensAndClosingItKeepsTheAppRunning)
             qApp, [] { QCoreApplication::exit(7); }, Qt::QueuedConnection);
     });
     EXPECT_EQ(QCoreApplication::exec(), 7) << "the app lives on without a window";
-    EXPECT_FALSE(app->windows().window()->isVisible());
+    const MainWindow *window = app->windows().window();
+    EXPECT_TRUE(!window || !window->isVisible()) << "closed (and, once released, gone)";
 }
 
 } // namespace

@@ -1,6 +1,6 @@
-// The main window and its controller offscreen: built once at 900 x 620 with the timer
-// screen, brought back rather than rebuilt (closed, it keeps no native window), its frame kept under
-// "StillwickMain", the selected screen read from the preferences, Ctrl+Q, and the activation rule.
+// The main window and its controller offscreen: built at 900 x 620 with the timer screen,
+// brought back when shown again at once, deleted once closed and built again as it was left, its frame kept
+// under "StillwickMain", the selected screen read from the preferences, Ctrl+Q, and the activation rule.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "StandInOverlayWindows.h"
@@ -15,6 +15,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QPointer>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -56,33 +57,56 @@ TEST_F(MainWindowTest, TheFirstShowBuildsTheWindowALaterOneBringsItBack)
     EXPECT_TRUE(window->isVisible());
 }
 
-TEST_F(MainWindowTest, ClosedItGivesBackItsNativeWindowAndOpensAgainAsItWasLeft)
+TEST_F(MainWindowTest, ClosedItIsDeletedAndOpensAgainAsItWasLeft)
 {
     MainWindowController controller(*hub);
     controller.show();
-    MainWindow *window = controller.window();
+    QPointer<MainWindow> window = controller.window();
     window->setGeometry(40, 50, 1000, 700);
-    QWidget *screen = window->screenWidget();
+    window->select(MainWindowScreen::Screen::modes);
     ASSERT_NE(window->windowHandle(), nullptr);
+    const auto settle = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
 
     // A question over the window keeps it until the question goes.
     auto *question = new QWidget(window, Qt::Dialog);
     question->show();
     window->close();
-    QCoreApplication::processEvents();
-    EXPECT_NE(window->windowHandle(), nullptr) << "not under an open question";
+    settle();
+    ASSERT_FALSE(window.isNull()) << "not under an open question";
+    EXPECT_EQ(controller.window(), window.data());
+    EXPECT_NE(window->windowHandle(), nullptr);
     delete question;
     window->show();
     window->close();
-    QCoreApplication::processEvents();
-    EXPECT_EQ(window->windowHandle(), nullptr) << "closed, nothing native is kept";
+    settle();
+    EXPECT_TRUE(window.isNull()) << "closed, the window and its widgets are gone";
+    EXPECT_EQ(controller.window(), nullptr);
+    EXPECT_EQ(controller.report(), QStringLiteral("no window built"));
 
     controller.show();
-    EXPECT_TRUE(window->isVisible());
-    EXPECT_NE(window->windowHandle(), nullptr);
-    EXPECT_EQ(window->screenWidget(), screen) << "the same screen, not rebuilt";
-    EXPECT_EQ(window->geometry(), QRect(40, 50, 1000, 700));
-    EXPECT_EQ(window->windowHandle()->title(), QStringLiteral("Stillwick"));
+    ASSERT_NE(controller.window(), nullptr);
+    EXPECT_TRUE(controller.window()->isVisible());
+    EXPECT_EQ(controller.window()->geometry(), QRect(40, 50, 1000, 700));
+    EXPECT_EQ(controller.window()->screen(), MainWindowScreen::Screen::modes);
+    EXPECT_EQ(controller.window()->windowHandle()->title(), QStringLiteral("Stillwick"));
+}
+
+TEST_F(MainWindowTest, AClosedWindowWithoutAnOwnerKeepsItsWidgetsButNothingNative)
+{
+    MainWindow window(hub->platform().defaults);
+    auto *content = new QLabel(QStringLiteral("kept"));
+    window.setSessionBar(content);
+    window.show();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    window.close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.windowHandle(), nullptr);
+    window.show();
+    EXPECT_NE(window.windowHandle(), nullptr);
+    EXPECT_EQ(window.findChild<QLabel *>(), content);
 }
 
 TEST_F(MainWindowTest, TheFrameTheUserLeftWinsOverTheCentredDefault)

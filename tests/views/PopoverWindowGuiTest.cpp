@@ -10,6 +10,7 @@
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QWindow>
@@ -96,23 +97,26 @@ TEST_F(PopoverWindowTest, ItsContentIsBuiltAtTheFirstOpeningWithTheSessionAlread
     EXPECT_EQ(built, 1) << "built once, kept";
 }
 
-TEST_F(PopoverWindowTest, ClosedItKeepsNoNativeWindowAndOpensAgainWithItsContent)
+TEST_F(PopoverWindowTest, ClosedItKeepsNothingAndOpensAgainWithItsContentBuiltAfresh)
 {
     const QRect anchor(600, 2, 22, 22);
     popover->toggle(anchor);
     ASSERT_NE(popover->windowHandle(), nullptr);
-    QWidget *content = popover->content();
+    QPointer<QWidget> content = popover->content();
     const QRect frame = popover->geometry();
     popover->close();
     QCoreApplication::processEvents();
     EXPECT_EQ(popover->windowHandle(), nullptr);
+    EXPECT_EQ(popover->content(), nullptr);
+    EXPECT_TRUE(content.isNull());
 
     hub.fakes.clock.advance(1);
     popover->toggle(anchor);
     ASSERT_TRUE(popover->isVisible());
     ASSERT_NE(popover->windowHandle(), nullptr);
     EXPECT_TRUE(popover->windowHandle()->flags() & Qt::Popup);
-    EXPECT_EQ(popover->content(), content);
+    ASSERT_NE(popover->content(), nullptr);
+    EXPECT_EQ(popover->content()->parentWidget(), popover.get());
     EXPECT_EQ(popover->geometry().topLeft(), frame.topLeft());
     EXPECT_EQ(popover->width(), 288);
     EXPECT_TRUE(popover->findChild<QPushButton *>(QStringLiteral("startButton"))->hasFocus());
