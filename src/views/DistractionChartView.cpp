@@ -1,93 +1,109 @@
 #include "DistractionChartView.h"
 
+#include "BarChart.h"
 #include "Theme.h"
+#include "platform/Logging.h"
 
-#include <QBarCategoryAxis>
-#include <QBarSeries>
-#include <QBarSet>
-#include <QChart>
-#include <QChartView>
+#include <QCoreApplication>
+#include <QDir>
 #include <QEvent>
-#include <QGraphicsLayout>
-#include <QLinearGradient>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPluginLoader>
 #include <QVBoxLayout>
-#include <QValueAxis>
 
 namespace stillwick {
+namespace {
 
-DistractionChartView::DistractionChartView(QWidget *parent)
-    : QWidget(parent), m_chart(new QChart), m_series(new QBarSeries), m_set(new QBarSet(QString())),
-      m_days(new QBarCategoryAxis), m_counts(new QValueAxis)
+const QString pluginName = QStringLiteral("libstillwick-charts.so");
+
+// Where the app is installed (or built) relative to its binary; a test binary of the build tree
+// finds the build's.
+QStringList pluginFolders()
 {
-    m_series->append(m_set);
-    m_series->setBarWidth(0.6);
-    m_chart->addSeries(m_series);
-    m_chart->addAxis(m_days, Qt::AlignBottom);
-    m_chart->addAxis(m_counts, Qt::AlignLeft);
-    m_series->attachAxis(m_days);
-    m_series->attachAxis(m_counts);
-    m_chart->legend()->hide();
-    m_chart->setAnimationOptions(QChart::NoAnimation);
-    m_chart->setBackgroundVisible(false);
-    m_chart->setMargins(QMargins(0, 4, 0, 0));
-    m_chart->layout()->setContentsMargins(0, 0, 0, 0);
-    m_counts->setLabelFormat(QStringLiteral("%d"));
-    m_counts->setMinorTickCount(0);
+    QStringList folders{QCoreApplication::applicationDirPath() +
+                        QStringLiteral("/" STILLWICK_PLUGIN_RELATIVE_DIR)};
+#ifdef STILLWICK_BUILD_PLUGIN_DIR
+    folders.append(QStringLiteral(STILLWICK_BUILD_PLUGIN_DIR));
+#endif
+    return folders;
+}
 
-    m_view = new QChartView(m_chart, this);
-    m_view->setObjectName(QStringLiteral("chartView"));
-    m_view->setRenderHint(QPainter::Antialiasing);
-    m_view->setFrameShape(QFrame::NoFrame);
-    m_view->setBackgroundBrush(Qt::NoBrush);
-    m_view->setStyleSheet(QStringLiteral("background: transparent"));
-    m_view->setFixedHeight(chartHeight);
+} // namespace
 
+BarChartFactory *DistractionChartView::charts()
+{
+    static BarChartFactory *const factory = []() -> BarChartFactory * {
+        QStringList tried;
+        for (const QString &folder : pluginFolders()) {
+            const QString path = QDir::cleanPath(folder + QLatin1Char('/') + pluginName);
+            if (!QFileInfo::exists(path)) {
+                tried.append(path + QStringLiteral(": not there"));
+                continue;
+            }
+            // The loader stays for the rest of the run: the plugin is never unloaded.
+            auto *loader = new QPluginLoader(path, qApp);
+            if (auto *found = qobject_cast<BarChartFactory *>(loader->instance()))
+                return found;
+            tried.append(path + QStringLiteral(": ") + loader->errorString());
+        }
+        qCWarning(lcApp, "the chart plugin could not be loaded, so no chart is drawn (%s)",
+                  qUtf8Printable(tried.join(QStringLiteral("; "))));
+        return nullptr;
+    }();
+    return factory;
+}
+
+DistractionChartView::DistractionChartView(QWidget *parent) : QWidget(parent)
+{
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_view);
-    applyColors();
+    if (BarChartFactory *factory = charts()) {
+        m_chart = factory->create(chartHeight, this);
+        layout->addWidget(m_chart->widget());
+        applyColors();
+        return;
+    }
+    auto *missing = new QLabel(QStringLiteral("The chart could not be loaded."), this);
+    missing->setObjectName(QStringLiteral("chartMissing"));
+    missing->setAlignment(Qt::AlignCenter);
+    missing->setFixedHeight(chartHeight);
+    Theme::setTextRole(missing, ColorRole::secondary);
+    layout->addWidget(missing);
 }
 
 void DistractionChartView::render(const QList<StatsModel::Bar> &bars, const StatsModel::Axis &axis)
 {
+    if (!m_chart)
+        return;
     QStringList labels;
     QList<qreal> values;
     for (const StatsModel::Bar &bar : bars) {
         labels.append(bar.label);
         values.append(qreal(bar.distractions));
     }
-    if (labels != m_days->categories()) {
-        m_days->clear();
-        m_days->append(labels);
-    }
-    if (values != this->values()) {
-        m_set->remove(0, m_set->count());
-        m_set->append(values);
-    }
-    m_counts->setRange(0, qreal(axis.maximum));
-    m_counts->setTickCount(axis.tickCount());
+    m_chart->setBars(labels, values);
+    m_chart->setAxis(qreal(axis.maximum), axis.tickCount());
 }
 
 QStringList DistractionChartView::dayLabels() const
 {
-    return m_days->categories();
+    return m_chart ? m_chart->labels() : QStringList();
 }
 
 QList<qreal> DistractionChartView::values() const
 {
-    QList<qreal> result;
-    for (int i = 0; i < m_set->count(); ++i)
-        result.append(m_set->at(i));
-    return result;
+    return m_chart ? m_chart->values() : QList<qreal>();
 }
 
 qreal DistractionChartView::axisMaximum() const
 {
-    return m_counts->max();
+    return m_chart ? m_chart->axisMaximum() : 0;
 }
+
 int DistractionChartView::axisTickCount() const
 {
-    return m_counts->tickCount();
+    return m_chart ? m_chart->axisTickCount() : 0;
 }
 
 void DistractionChartView::changeEvent(QEvent *event)
@@ -99,27 +115,14 @@ void DistractionChartView::changeEvent(QEvent *event)
 
 void DistractionChartView::applyColors()
 {
+    if (!m_chart)
+        return;
     const QPalette colors = palette();
     const QColor accent = Theme::color(ColorRole::accent, colors);
     // The accent's gradient: lighter at the top of each bar.
-    QLinearGradient gradient(0, 0, 0, 1);
-    gradient.setCoordinateMode(QGradient::ObjectBoundingMode);
-    gradient.setColorAt(0, accent.lighter(125));
-    gradient.setColorAt(1, accent);
-    m_set->setBrush(gradient);
-    m_set->setPen(Qt::NoPen);
-
-    const QColor label = Theme::color(ColorRole::secondary, colors);
-    const QColor grid = Theme::color(ColorRole::separator, colors);
-    const QFont font = Theme::font(FontRole::caption);
-    for (QAbstractAxis *axis :
-         {static_cast<QAbstractAxis *>(m_days), static_cast<QAbstractAxis *>(m_counts)}) {
-        axis->setLabelsBrush(label);
-        axis->setLabelsFont(font);
-        axis->setGridLinePen(QPen(grid, 1));
-        axis->setLinePen(QPen(grid, 1));
-    }
-    m_counts->setLabelsFont(Theme::font(FontRole::caption, true));
+    m_chart->setLook({accent, accent.lighter(125), Theme::color(ColorRole::secondary, colors),
+                      Theme::color(ColorRole::separator, colors), Theme::font(FontRole::caption),
+                      Theme::font(FontRole::caption, true)});
 }
 
 } // namespace stillwick

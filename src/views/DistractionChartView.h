@@ -4,17 +4,14 @@
 
 #include <QWidget>
 
-class QBarCategoryAxis;
-class QBarSeries;
-class QBarSet;
-class QChart;
-class QChartView;
-class QValueAxis;
-
 namespace stillwick {
 
+class BarChart;
+class BarChartFactory;
+
 // The seven-day distraction bars: one bar per day in the accent colour, each day named by the
-// weekday the model gives, and a value axis with round marks.
+// weekday the model gives, and a value axis with round marks. Drawn by the chart plugin; where
+// it cannot be loaded, a line says so in the chart's place.
 class DistractionChartView : public QWidget {
 public:
     static constexpr int chartHeight = 180;
@@ -23,7 +20,11 @@ public:
 
     void render(const QList<StatsModel::Bar> &bars, const StatsModel::Axis &axis);
 
+    // The chart plugin, loaded on first use; null (and said once in the log) when missing.
+    static BarChartFactory *charts();
+
     // What is drawn, for tests.
+    bool hasChart() const { return m_chart != nullptr; }
     QStringList dayLabels() const;
     QList<qreal> values() const;
     qreal axisMaximum() const;
@@ -35,12 +36,7 @@ protected:
 private:
     void applyColors();
 
-    QChartView *m_view;
-    QChart *m_chart;
-    QBarSeries *m_series;
-    QBarSet *m_set;
-    QBarCategoryAxis *m_days;
-    QValueAxis *m_counts;
+    BarChart *m_chart = nullptr;
 };
 
 } // namespace stillwick
