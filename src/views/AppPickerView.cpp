@@ -205,10 +205,7 @@ AppPickerView::AppPickerView(InstalledApps &apps, const QString &title, const QS
     column->addWidget(m_list, 1);
     column->addWidget(FormParts::divider());
 
-    auto *footer = new QHBoxLayout;
-    footer->setContentsMargins(12, 12, 12, 12);
-    // As in the editor's button bar: the style's own spacing leaves the buttons all but touching.
-    footer->setSpacing(8);
+    QHBoxLayout *footer = FormParts::buttonBar();
     auto *browseButton = new QPushButton(browseText);
     browseButton->setObjectName(QStringLiteral("browseButton"));
     browseButton->setAutoDefault(false);

@@ -1,5 +1,6 @@
 #include "ClosedWindow.h"
 
+#include <QTimer>
 #include <QWidget>
 #include <algorithm>
 #if defined(__GLIBC__)
@@ -15,6 +16,14 @@ bool mayRelease(const QWidget &window)
     const QList<QWidget *> children = window.findChildren<QWidget *>();
     return std::none_of(children.begin(), children.end(),
                         [](const QWidget *child) { return child->isWindow() && child->isVisible(); });
+}
+
+void releaseWhenClosed(QWidget &window, std::function<void()> release)
+{
+    QTimer::singleShot(0, &window, [&window, release = std::move(release)] {
+        if (mayRelease(window))
+            release();
+    });
 }
 
 void giveBackFreedMemory()

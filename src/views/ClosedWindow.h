@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 class QWidget;
 
 namespace stillwick::ClosedWindow {
@@ -8,6 +10,10 @@ namespace stillwick::ClosedWindow {
 // closed (a minimized window is still shown), has one, and no window of its own (a question,
 // a file dialog) is open over it.
 bool mayRelease(const QWidget &window);
+
+// Called from a closed window's hide event: on the event loop's next turn, runs `release` if
+// the window may give back what it holds then.
+void releaseWhenClosed(QWidget &window, std::function<void()> release);
 
 // Hands the heap's free pages back to the system. The allocator keeps what a deleted window
 // freed for the next allocation, which in a tray app that idles all day may never come.

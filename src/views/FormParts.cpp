@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QFrame>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
 #include <QScrollArea>
@@ -161,6 +162,14 @@ void shareLabelColumn(const QList<QFormLayout *> &forms)
     }
     for (QWidget *label : labels)
         label->setMinimumWidth(widest);
+}
+
+QHBoxLayout *buttonBar()
+{
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 12, 12, 12);
+    bar->setSpacing(8);
+    return bar;
 }
 
 QWidget *withFooter(QGroupBox *box, QLabel **footer, const QString &text)

@@ -6,6 +6,7 @@
 #include <QString>
 
 class QFormLayout;
+class QHBoxLayout;
 class QFrame;
 class QGroupBox;
 class QLabel;
@@ -58,6 +59,9 @@ QWidget *withFooter(QGroupBox *section, QLabel **footer, const QString &text);
 // Gives the labels of every form the widest one's width, so that the fields of all the forms
 // (the sections of one screen) start at one x. Run again when rows come or go.
 void shareLabelColumn(const QList<QFormLayout *> &forms);
+// The row of buttons at the foot of a dialog: 12 px in from its edges, the buttons 8 px apart
+// (the style's own spacing leaves a plain button and a filled one all but touching).
+QHBoxLayout *buttonBar();
 // Empties a layout; its widgets leave at once and are deleted once control returns to the loop.
 void clear(QLayout *layout);
 

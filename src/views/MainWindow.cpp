@@ -6,7 +6,6 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QTimer>
 #include <QVBoxLayout>
 
 namespace stillwick {
@@ -116,9 +115,7 @@ void MainWindow::hideEvent(QHideEvent *event)
     // A closed window gives back its native window and the pixels of its backing store (2 MB at
     // the default size), which the tray app would otherwise hold all day. Not while minimized:
     // that window is still shown.
-    QTimer::singleShot(0, this, [this] {
-        if (!ClosedWindow::mayRelease(*this))
-            return;
+    ClosedWindow::releaseWhenClosed(*this, [this] {
         if (onReleasable)
             onReleasable();
         else

@@ -183,11 +183,7 @@ ModeEditorView::ModeEditorView(const FocusMode &mode, InstalledApps *apps, QWidg
     column->addWidget(scroll, 1);
     column->addWidget(FormParts::divider());
 
-    auto *bar = new QHBoxLayout;
-    bar->setContentsMargins(12, 12, 12, 12);
-    // Apart like the other rows' controls: the style's own spacing leaves a plain button and a
-    // filled one all but touching.
-    bar->setSpacing(8);
+    QHBoxLayout *bar = FormParts::buttonBar();
     bar->addStretch(1);
     auto *cancel = new QPushButton(cancelText);
     cancel->setObjectName(QStringLiteral("cancelButton"));

@@ -12,7 +12,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScreen>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
@@ -92,9 +91,7 @@ void PopoverWindow::hideEvent(QHideEvent *event)
     m_closedAt = m_clock.now();
     // Closed, it gives back its native window, its backing store and its content, which the
     // next opening builds again (the chooser in it starts afresh on every appearance anyway).
-    QTimer::singleShot(0, this, [this] {
-        if (!ClosedWindow::mayRelease(*this))
-            return;
+    ClosedWindow::releaseWhenClosed(*this, [this] {
         destroy();
         delete std::exchange(m_content, nullptr);
         ClosedWindow::giveBackFreedMemory();

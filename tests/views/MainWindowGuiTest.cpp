@@ -1,6 +1,7 @@
 // The main window and its controller offscreen: built at 900 x 620 with the timer screen,
 // brought back when shown again at once, deleted once closed and built again as it was left, its frame kept
 // under "StillwickMain", the selected screen read from the preferences, Ctrl+Q, and the activation rule.
+#include "FormTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "StandInOverlayWindows.h"
@@ -65,10 +66,6 @@ TEST_F(MainWindowTest, ClosedItIsDeletedAndOpensAgainAsItWasLeft)
     window->setGeometry(40, 50, 1000, 700);
     window->select(MainWindowScreen::Screen::modes);
     ASSERT_NE(window->windowHandle(), nullptr);
-    const auto settle = [] {
-        QCoreApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    };
 
     // A question over the window keeps it until the question goes.
     auto *question = new QWidget(window, Qt::Dialog);

@@ -58,6 +58,16 @@ protected:
         settle();
     }
 
+    // A planner task in `categoryID`, which gives the routing section that category's row.
+    void addTaskInCategory(const QString &categoryID)
+    {
+        VerdaleTask task;
+        task.id = QStringLiteral("t1");
+        task.title = QStringLiteral("Prune the roses");
+        task.categoryID = categoryID;
+        hub->setVerdaleTasks({task});
+        settle();
+    }
     template <typename T = QAbstractButton> T *control(const QString &name)
     {
         T *found = view->findChild<T *>(name);
@@ -206,12 +216,7 @@ TEST_F(SettingsViewTest, CategoryPickersLineUpWithTheSectionsOtherControls)
 {
     const auto left = [&](QWidget *control) { return control->mapTo(view.get(), QPoint(0, 0)).x(); };
     const auto top = [&](QWidget *control) { return control->mapTo(view.get(), QPoint(0, 0)).y(); };
-    VerdaleTask task;
-    task.id = QStringLiteral("t1");
-    task.title = QStringLiteral("Prune the roses");
-    task.categoryID = QStringLiteral("garden-club");
-    hub->setVerdaleTasks({task});
-    settle();
+    addTaskInCategory(QStringLiteral("garden-club"));
     auto *habits = control<QWidget>(QStringLiteral("habitsPicker"));
     auto *maximum = control<QWidget>(QStringLiteral("maximumStepper"));
     ASSERT_TRUE(habits && maximum);
@@ -245,12 +250,7 @@ TEST_F(SettingsViewTest, EverySectionsFieldsStartAtOneX)
     control(QStringLiteral("loopEnabled"))->click();
     settle();
     expectOneColumn();
-    VerdaleTask task;
-    task.id = QStringLiteral("t1");
-    task.title = QStringLiteral("Prune the roses");
-    task.categoryID = QStringLiteral("a-category-with-a-long-name-for-its-row");
-    hub->setVerdaleTasks({task});
-    settle();
+    addTaskInCategory(QStringLiteral("a-category-with-a-long-name-for-its-row"));
     expectOneColumn();
     EXPECT_EQ(left("category/a-category-with-a-long-name-for-its-row"), left("sound/sessionEnd"));
     // In the column wider than its row a category's name stays by its dot.
