@@ -87,6 +87,15 @@ std::optional<QDateTime> VerdaleAuth::connectedSince() const
     return instant.toUTC();
 }
 
+bool VerdaleAuth::hasAccountOnRecord() const
+{
+    for (const char *key : {uidKey, emailKey, connectedAtKey}) {
+        if (m_defaults->stringValue(QString::fromLatin1(key)))
+            return true;
+    }
+    return false;
+}
+
 void VerdaleAuth::recordConnectionIfNeeded(const QDateTime &now)
 {
     if (!isSignedIn() || connectedSince())
@@ -188,6 +197,12 @@ QCoro::Task<void> VerdaleAuth::loadToken()
         co_return;
     if (m_tokenLoad) {
         co_await m_tokenLoad->wait();
+        co_return;
+    }
+    if (!hasAccountOnRecord()) {
+        // Nobody signed in on this computer: the keyring, and the libraries that reach it,
+        // stay unloaded.
+        setCachedRefreshToken(std::optional<QString>());
         co_return;
     }
     Completion load;

@@ -84,7 +84,9 @@ public:
     // Why the sign-in cannot be kept in the keyring; empty when it can.
     QString keyringProblem() const { return m_keyringProblem; }
 
-    // Reads the refresh token from the keyring once, then records the first connection.
+    // Reads the refresh token from the keyring once, then records the first connection. With no
+    // account on record in the preferences (a sign-in leaves its user id, email and first
+    // connection there) the keyring is not asked.
     QCoro::Task<void> prepare();
     QCoro::Task<void> signIn(QString email, QString password);
     // Trades the refresh token for a new ID token; concurrent calls share one request.
@@ -120,6 +122,7 @@ Q_SIGNALS:
 private:
     struct Identity;
     QCoro::Task<void> loadToken();
+    bool hasAccountOnRecord() const;
     QCoro::Task<QString> performRefresh(QString refreshToken, quint64 generation);
     QCoro::Task<Identity> postIdentity(QNetworkRequest request, QByteArray body);
     void storeRefreshToken(const QString &token);

@@ -205,6 +205,7 @@ void AppModel::handleSignedInChanged()
 {
     if (!isSignedIn())
         return;
+    m_platform.network.start();
     if (!m_startupFinished) {
         // The start-up task syncs and registers an account it loads from the keyring. When the
         // app became active before the keyring answered, that activation found no account and

@@ -56,8 +56,10 @@ TEST(NoSecretService, EveryCallSaysSoAndTheAccountExplainsIt)
     FakeClock clock;
     RecordingUrlOpener opener;
     QNetworkAccessManager network;
+    const auto defaults = std::make_shared<Defaults>(dir.path(), QStringLiteral("test"));
+    defaults->set(QString::fromLatin1(VerdaleAuth::uidKey), QStringLiteral("uid-ada")); // signed in before
     VerdaleAuth auth(VerdaleConfig(QStringLiteral("https://p.example/api"), QStringLiteral("k")), network,
-                     item, std::make_shared<Defaults>(dir.path(), QStringLiteral("test")), clock, opener);
+                     item, defaults, clock, opener);
     test::await(auth.prepare());
     EXPECT_FALSE(auth.isSignedIn());
     EXPECT_EQ(

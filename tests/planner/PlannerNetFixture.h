@@ -61,6 +61,13 @@ protected:
         ASSERT_TRUE(auth->isSignedIn());
     }
 
+    // A sign-in an earlier run left: the token in the keyring, the account in the preferences.
+    void leaveSignIn(const QString &token)
+    {
+        secrets.write(QString::fromLatin1(service), QString::fromLatin1(account), token);
+        m_defaults->set(QString::fromLatin1(VerdaleAuth::uidKey), QStringLiteral("uid-ada"));
+    }
+
     std::optional<QString> storedToken() const
     {
         return secrets.stored(QString::fromLatin1(service), QString::fromLatin1(account));

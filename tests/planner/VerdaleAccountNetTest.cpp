@@ -180,7 +180,7 @@ TEST_F(PlannerNetTest, ARefreshStillInFlightAtSignOutDoesNotSignBackIn)
 
 TEST_F(PlannerNetTest, TheRefreshTokenIsFormEncoded)
 {
-    secrets.write(QString::fromLatin1(service), QString::fromLatin1(account), QStringLiteral("a+b/c=d&e f"));
+    leaveSignIn(QStringLiteral("a+b/c=d&e f"));
     await(auth->prepare());
     EXPECT_TRUE(test::failure<AuthError>(auth->refresh())); // the fake does not know this token
     const auto requests = fake.requestsTo(QStringLiteral("/v1/token"));
@@ -198,7 +198,7 @@ TEST_F(PlannerNetTest, TheRefreshTokenIsFormEncoded)
 
 TEST_F(PlannerNetTest, AKeyringReadThatAnswersLateDoesNotUndoASignIn)
 {
-    secrets.write(QString::fromLatin1(service), QString::fromLatin1(account), QStringLiteral("stale-token"));
+    leaveSignIn(QStringLiteral("stale-token"));
     secrets.setHoldReads(true);
     const auto prepared = test::start(auth->prepare());
     ASSERT_EQ(secrets.heldReadCount(), 1);

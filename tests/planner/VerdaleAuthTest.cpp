@@ -143,13 +143,36 @@ TEST_F(VerdaleAuthTest, PrepareReadsTheKeyringOnceAndRecordsTheFirstConnection)
     EXPECT_FALSE(auth->isSignedIn());
 }
 
+TEST_F(VerdaleAuthTest, WithNoAccountOnRecordTheKeyringIsNotAsked)
+{
+    // A token without the account a sign-in records beside it (preferences reset, say).
+    m_secrets.write(QStringLiteral("svc"), QStringLiteral("refreshToken"), QStringLiteral("stored-token"));
+    auto auth = makeAuth(VerdaleConfig(QStringLiteral("https://p.example/api"), QStringLiteral("k")));
+    test::await(auth->prepare());
+    EXPECT_FALSE(auth->isSignedIn());
+    EXPECT_FALSE(auth->connectedSince());
+    EXPECT_EQ(m_secrets.readCount(), 0);
+
+    // Each of the keys a sign-in leaves is enough to look.
+    for (const char *key : {VerdaleAuth::uidKey, VerdaleAuth::emailKey, VerdaleAuth::connectedAtKey}) {
+        m_defaults->set(QString::fromLatin1(key), QStringLiteral("2026-03-02T09:00:00.000Z"));
+        auto restarted =
+            makeAuth(VerdaleConfig(QStringLiteral("https://p.example/api"), QStringLiteral("k")));
+        test::await(restarted->prepare());
+        EXPECT_TRUE(restarted->isSignedIn()) << key;
+        m_defaults->remove(QString::fromLatin1(key));
+    }
+}
+
 TEST_F(VerdaleAuthTest, WithoutASecretServiceTheProblemIsToldAndNothingIsWrittenElsewhere)
 {
     m_secrets.setAvailable(false);
+    m_defaults->set(QString::fromLatin1(VerdaleAuth::uidKey), QStringLiteral("uid-ada"));
+    const QStringList filesBefore = QDir(m_dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot);
     auto auth = makeAuth(VerdaleConfig(QStringLiteral("https://p.example/api"), QStringLiteral("k")));
     test::await(auth->prepare());
     EXPECT_FALSE(auth->isSignedIn());
     EXPECT_TRUE(auth->keyringProblem().contains(QStringLiteral("No keyring is available")))
         << qPrintable(auth->keyringProblem());
-    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 0);
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::Files | QDir::NoDotAndDotDot), filesBefore);
 }

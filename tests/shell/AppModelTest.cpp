@@ -3,6 +3,7 @@
 #include "shell/AppModel.h"
 
 #include "HubFixture.h"
+#include "HubTestSupport.h"
 #include "LogCapture.h"
 #include "QtPrinters.h"
 #include "RecordingOverlayWindows.h"
@@ -86,14 +87,15 @@ TEST_F(AppModelTest, ConstructionWiresEverythingAndStartsTheObservers)
     EXPECT_EQ(m.fakes.sleepWake.startCount(), 1);
     EXPECT_EQ(hub().sleepWake().observerCount(), 4);
     EXPECT_EQ(m.fakes.browserBridge.startCount(), 1) << "the extension finds a running app";
-    EXPECT_TRUE(m.fakes.network.isStarted());
     EXPECT_EQ(hub().notifications().authorization(), NotificationService::Authorization::authorized);
     EXPECT_FALSE(hub().overlay().isPresenting());
     EXPECT_NE(hub().verdale(), nullptr);
     EXPECT_NE(hub().verdaleSync(), nullptr);
     EXPECT_NE(hub().verdalePresence(), nullptr);
     EXPECT_TRUE(hub().isStartupFinished()) << "without a sign-in every start-up step returns at once";
-    EXPECT_EQ(m.fakes.secretStore.readCount(), 1) << "the planner sign-in is looked up once";
+    // Nobody signed in here before: neither the keyring nor the network's state is asked.
+    EXPECT_EQ(m.fakes.secretStore.readCount(), 0);
+    EXPECT_FALSE(m.fakes.network.isStarted());
     EXPECT_FALSE(hub().modes().modes().isEmpty());
 
     // The front application is judged from the first activation on.
@@ -598,10 +600,10 @@ TEST_F(AppModelTest, BlockingIsActiveWhileARunningModeBlocksSomething)
 
 TEST_F(AppModelTest, ActivationCatchesTheClockUpAndPollsOnlyWhileSignedIn)
 {
-    m.fakes.secretStore.write(QString::fromLatin1(KeychainStore::verdaleService),
-                              QString::fromLatin1(KeychainStore::refreshTokenAccount),
-                              QStringLiteral("token"));
+    test::leaveSignIn(m.fakes);
     build();
+    EXPECT_EQ(m.fakes.secretStore.readCount(), 1) << "the planner sign-in is looked up once";
+    EXPECT_TRUE(m.fakes.network.isStarted()) << "the account's sync follows the network";
     hub().startSession(testMode(QStringLiteral("Work"), ModeKind::focus, 1));
     // The machine was suspended: no tick came while the clock moved on.
     m.fakes.clock.setNow(m.fakes.clock.now().addSecs(120));

@@ -79,12 +79,13 @@ TEST_F(NetworkManagerTest, RowsThatFailedGoOutWhenTheNetworkComesBack)
                       seams.soundOutput, seams.secretStore, seams.urlOpener, network, seams.defaults});
     hub->preferences().setTimeZone(QTimeZone::utc());
     ASSERT_TRUE(waitUntil([&] { return hub->isStartupFinished(); }));
-    ASSERT_TRUE(waitUntil([&] { return network.status() == NetworkReachability::Status::reachable; }))
-        << "Qt's NetworkManager backend did not report the state";
 
+    // The network's state is followed from the sign-in on.
     await(hub->verdaleAuth().signIn(QString::fromLatin1(FakePlannerProcess::email),
                                     QString::fromLatin1(FakePlannerProcess::password)));
     ASSERT_TRUE(hub->verdaleAuth().isSignedIn());
+    ASSERT_TRUE(waitUntil([&] { return network.status() == NetworkReachability::Status::reachable; }))
+        << "Qt's NetworkManager backend did not report the state";
     fakes.clock.advance(1);
     // The row goes out at the session's end and fails; the back-off waits on the unmoved clock.
     fake.fail(sessionsPath, QStringLiteral("500"));

@@ -2,6 +2,7 @@
 // the link strip and the app's delegate use them: the routed start, a break ended first, a
 // link only moved, nothing for the task already running; links held, refused or started.
 #include "HubFixture.h"
+#include "HubTestSupport.h"
 #include "LogCapture.h"
 #include "QtPrinters.h"
 #include "TestSupport.h"
@@ -50,10 +51,7 @@ protected:
     {
         m.fakes.clock.setNow(QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC));
         if (signedIn) {
-            m.fakes.secretStore.write(QString::fromLatin1(KeychainStore::verdaleService),
-                                      QString::fromLatin1(KeychainStore::refreshTokenAccount),
-                                      QStringLiteral("token"));
-            m.fakes.defaults->set(QString::fromLatin1(VerdaleAuth::uidKey), QStringLiteral("uid-ada"));
+            test::leaveSignIn(m.fakes);
             m.fakes.defaults->set(QString::fromLatin1(VerdaleAuth::emailKey),
                                   QStringLiteral("ada@example.com"));
         }

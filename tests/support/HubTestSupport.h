@@ -24,6 +24,15 @@ inline QDateTime hubStart()
     return QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
 }
 
+// A sign-in an earlier run left: the refresh token in the keyring and the account in the
+// preferences.
+inline void leaveSignIn(FakePlatform &fakes, const QString &token = QStringLiteral("token"))
+{
+    fakes.secretStore.write(QString::fromLatin1(KeychainStore::verdaleService),
+                            QString::fromLatin1(KeychainStore::refreshTokenAccount), token);
+    fakes.defaults->set(QString::fromLatin1(VerdaleAuth::uidKey), QStringLiteral("uid-ada"));
+}
+
 // The hub from the real services over fake seams, its history and preferences in a folder of
 // its own, the clock at 9:00 UTC on Monday 2 March 2026 (planner day "mon", index 2). Signed
 // in to the planner when asked: a refresh token waits in the keyring. Its history file is a copy
@@ -42,9 +51,7 @@ public:
                 ADD_FAILURE() << "cannot copy " << historyFixture.toStdString();
         }
         if (signedIn)
-            fakes.secretStore.write(QString::fromLatin1(KeychainStore::verdaleService),
-                                    QString::fromLatin1(KeychainStore::refreshTokenAccount),
-                                    QStringLiteral("token"));
+            leaveSignIn(fakes);
         hub = std::make_unique<AppModel>(fakes.seams());
         hub->preferences().setTimeZone(QTimeZone::utc());
         // The start-up task reads the keyring.
