@@ -1,5 +1,9 @@
 #include "ClosedWindow.h"
 
+#include "views/SymbolProvider.h"
+
+#include <QFont>
+#include <QPixmapCache>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -26,8 +30,14 @@ void releaseWhenClosed(QWidget &window, std::function<void()> release)
     });
 }
 
-void giveBackFreedMemory()
+void giveBackMemory()
 {
+    SymbolProvider::clearCache();
+    QPixmapCache::clear();
+    // Exported though internal: drops this thread's font engines, their glyphs and shaping data
+    // and the font files they keep mapped, as Qt does when the font database changes. Live
+    // fonts load an engine again when next used.
+    QFont::cleanup();
 #if defined(__GLIBC__)
     malloc_trim(0);
 #endif

@@ -106,7 +106,7 @@ void MainWindowController::release()
 {
     MainWindow *window = std::exchange(m_window, nullptr);
     // Deleted from the event loop: the release is called from the window's own timer.
-    connect(window, &QObject::destroyed, this, [] { ClosedWindow::giveBackFreedMemory(); });
+    connect(window, &QObject::destroyed, this, [] { ClosedWindow::giveBackMemory(); });
     window->deleteLater();
 }
 

@@ -94,7 +94,7 @@ void PopoverWindow::hideEvent(QHideEvent *event)
     ClosedWindow::releaseWhenClosed(*this, [this] {
         destroy();
         delete std::exchange(m_content, nullptr);
-        ClosedWindow::giveBackFreedMemory();
+        ClosedWindow::giveBackMemory();
     });
 }
 

@@ -66,6 +66,8 @@ TEST_F(MainWindowTest, ClosedItIsDeletedAndOpensAgainAsItWasLeft)
     window->setGeometry(40, 50, 1000, 700);
     window->select(MainWindowScreen::Screen::modes);
     ASSERT_NE(window->windowHandle(), nullptr);
+    settle();
+    const QImage drawn = window->grab().toImage();
 
     // A question over the window keeps it until the question goes.
     auto *question = new QWidget(window, Qt::Dialog);
@@ -89,6 +91,9 @@ TEST_F(MainWindowTest, ClosedItIsDeletedAndOpensAgainAsItWasLeft)
     EXPECT_EQ(controller.window()->geometry(), QRect(40, 50, 1000, 700));
     EXPECT_EQ(controller.window()->screen(), MainWindowScreen::Screen::modes);
     EXPECT_EQ(controller.window()->windowHandle()->title(), QStringLiteral("Stillwick"));
+    settle();
+    EXPECT_EQ(controller.window()->grab().toImage(), drawn)
+        << "drawn as before with the fonts and symbols that closing let go";
 }
 
 TEST_F(MainWindowTest, AClosedWindowWithoutAnOwnerKeepsItsWidgetsButNothingNative)
