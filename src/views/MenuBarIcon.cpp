@@ -3,6 +3,7 @@
 #include "platform/Logging.h"
 
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace stillwick {
 
@@ -22,15 +23,28 @@ QString MenuBarIcon::scaledPath(const QString &path, int scale)
            info.suffix();
 }
 
+namespace {
+
+// Read as the format its name gives: left to guess, the reader loads every image plugin there is
+// to ask each one (and they stay loaded).
+QImage readImage(const QString &path)
+{
+    QImageReader reader(path, QFileInfo(path).suffix().toLatin1());
+    reader.setAutoDetectImageFormat(false);
+    return reader.read();
+}
+
+} // namespace
+
 std::optional<MenuBarImage> MenuBarIcon::load(const QString &path)
 {
-    const QImage base(path);
+    const QImage base = readImage(path);
     if (base.isNull())
         return std::nullopt;
     MenuBarImage image;
     image.scales.append(base);
     for (int scale : {2, 3}) {
-        QImage scaled(scaledPath(path, scale));
+        QImage scaled = readImage(scaledPath(path, scale));
         if (scaled.isNull())
             continue;
         scaled.setDevicePixelRatio(scale);
