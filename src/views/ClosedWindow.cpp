@@ -32,15 +32,18 @@ void releaseWhenClosed(QWidget &window, std::function<void()> release)
 
 void giveBackMemory()
 {
-    SymbolProvider::clearCache();
-    QPixmapCache::clear();
-    // Exported though internal: drops this thread's font engines, their glyphs and shaping data
-    // and the font files they keep mapped, as Qt does when the font database changes. Live
-    // fonts load an engine again when next used.
-    QFont::cleanup();
+    // On the event loop's next turn: a window's `destroyed` comes before its widgets are deleted.
+    QTimer::singleShot(0, [] {
+        SymbolProvider::clearCache();
+        QPixmapCache::clear();
+        // Exported though internal: drops this thread's font engines, their glyphs and shaping
+        // data and the font files they keep mapped, as Qt does when the font database changes.
+        // Live fonts load an engine again when next used.
+        QFont::cleanup();
 #if defined(__GLIBC__)
-    malloc_trim(0);
+        malloc_trim(0);
 #endif
+    });
 }
 
 } // namespace stillwick::ClosedWindow

@@ -15,10 +15,10 @@ bool mayRelease(const QWidget &window);
 // the window may give back what it holds then.
 void releaseWhenClosed(QWidget &window, std::function<void()> release);
 
-// Drops what drawing keeps for the next drawing (tinted symbols, Qt's pixmaps and font
-// engines) and hands the heap's free pages back to the system. The allocator keeps what a
-// deleted window freed for the next allocation, which in a tray app that idles all day may
-// never come.
+// On the event loop's next turn, drops what drawing keeps for the next drawing (tinted symbols,
+// Qt's pixmaps and font engines) and hands the heap's free pages back to the system. The
+// allocator keeps what a deleted window freed for the next allocation, which in a tray app that
+// idles all day may never come.
 void giveBackMemory();
 
 } // namespace stillwick::ClosedWindow
