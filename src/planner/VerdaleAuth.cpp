@@ -57,11 +57,10 @@ QString VerdaleAuth::AuthError::message() const
     return {};
 }
 
-VerdaleAuth::VerdaleAuth(std::optional<VerdaleConfig> config, QNetworkAccessManager &network,
-                         KeychainStore keychain, std::shared_ptr<Defaults> defaults, Clock &clock,
-                         UrlOpener &opener, QObject *parent)
-    : QObject(parent), m_config(std::move(config)), m_network(network), m_keychain(std::move(keychain)),
-      m_defaults(std::move(defaults)), m_clock(clock), m_opener(opener)
+VerdaleAuth::VerdaleAuth(std::optional<VerdaleConfig> config, NetworkAccess network, KeychainStore keychain,
+                         std::shared_ptr<Defaults> defaults, Clock &clock, UrlOpener &opener, QObject *parent)
+    : QObject(parent), m_config(std::move(config)), m_network(std::move(network)),
+      m_keychain(std::move(keychain)), m_defaults(std::move(defaults)), m_clock(clock), m_opener(opener)
 {
     m_email = m_defaults->stringValue(QString::fromLatin1(emailKey));
     m_uid = m_defaults->stringValue(QString::fromLatin1(uidKey));
@@ -245,7 +244,7 @@ QUrl VerdaleAuth::identityURL(const QUrl &base, const QString &path) const
 QCoro::Task<VerdaleAuth::Identity> VerdaleAuth::postIdentity(QNetworkRequest request, QByteArray body)
 {
     restrictRedirects(request);
-    QPointer<QNetworkReply> reply = m_network.post(request, body);
+    QPointer<QNetworkReply> reply = m_network.manager().post(request, body);
     guardRedirects(reply);
     auto timeout = m_clock.callAfter(identityTimeout, [reply] {
         if (reply)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KeychainStore.h"
+#include "NetworkAccess.h"
 #include "PlannerError.h"
 #include "VerdaleConfig.h"
 #include "platform/Coroutines.h"
@@ -14,7 +15,6 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
 
@@ -69,7 +69,7 @@ public:
     static constexpr const char *connectedAtKey = "verdaleConnectedAt";
     static constexpr const char *desktopAuthURLKey = "verdaleDesktopAuthURL";
 
-    VerdaleAuth(std::optional<VerdaleConfig> config, QNetworkAccessManager &network, KeychainStore keychain,
+    VerdaleAuth(std::optional<VerdaleConfig> config, NetworkAccess network, KeychainStore keychain,
                 std::shared_ptr<Defaults> defaults, Clock &clock, UrlOpener &opener,
                 QObject *parent = nullptr);
     ~VerdaleAuth() override;
@@ -136,7 +136,7 @@ private:
     QUrl identityURL(const QUrl &base, const QString &path) const;
 
     std::optional<VerdaleConfig> m_config;
-    QNetworkAccessManager &m_network;
+    NetworkAccess m_network;
     KeychainStore m_keychain;
     std::shared_ptr<Defaults> m_defaults;
     Clock &m_clock;

@@ -56,8 +56,8 @@ QString VerdaleClient::ClientError::message() const
     return {};
 }
 
-VerdaleClient::VerdaleClient(VerdaleAuth &auth, QNetworkAccessManager &network, Clock &clock, QObject *parent)
-    : QObject(parent), m_auth(auth), m_network(network), m_clock(clock)
+VerdaleClient::VerdaleClient(VerdaleAuth &auth, NetworkAccess network, Clock &clock, QObject *parent)
+    : QObject(parent), m_auth(auth), m_network(std::move(network)), m_clock(clock)
 {
 }
 
@@ -101,7 +101,7 @@ QCoro::Task<QJsonObject> VerdaleClient::send(QString path, QString method, std::
         bytes = QJsonDocument(*body).toJson(QJsonDocument::Compact);
     }
     restrictRedirects(request);
-    QPointer<QNetworkReply> reply = m_network.sendCustomRequest(request, method.toUtf8(), bytes);
+    QPointer<QNetworkReply> reply = m_network.manager().sendCustomRequest(request, method.toUtf8(), bytes);
     guardRedirects(reply);
     auto timeout = m_clock.callAfter(requestTimeout, [reply] {
         if (reply)

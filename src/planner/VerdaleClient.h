@@ -2,6 +2,7 @@
 
 #include "FocusSessionPayload.h"
 #include "LiveSessionPayload.h"
+#include "NetworkAccess.h"
 #include "PlannerError.h"
 #include "VerdaleCategory.h"
 #include "VerdaleHabit.h"
@@ -15,8 +16,6 @@
 #include <QTimeZone>
 #include <optional>
 #include <qcoro/qcorotask.h>
-
-class QNetworkAccessManager;
 
 namespace stillwick {
 
@@ -50,7 +49,7 @@ public:
 
     static constexpr double requestTimeout = 20;
 
-    VerdaleClient(VerdaleAuth &auth, QNetworkAccessManager &network, Clock &clock, QObject *parent = nullptr);
+    VerdaleClient(VerdaleAuth &auth, NetworkAccess network, Clock &clock, QObject *parent = nullptr);
 
     VerdaleAuth &auth() const { return m_auth; }
     bool isConfigured() const;
@@ -88,7 +87,7 @@ public:
 
 private:
     VerdaleAuth &m_auth;
-    QNetworkAccessManager &m_network;
+    NetworkAccess m_network;
     Clock &m_clock;
 };
 

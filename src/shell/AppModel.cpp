@@ -65,8 +65,7 @@ void AppModel::setShared(AppModel *hub)
     s_shared = hub;
 }
 
-AppModel::AppModel(PlatformSeams platform, QObject *parent)
-    : QObject(parent), m_platform(std::move(platform)), m_network(std::make_unique<QNetworkAccessManager>())
+AppModel::AppModel(PlatformSeams platform, QObject *parent) : QObject(parent), m_platform(std::move(platform))
 {
     Clock &clock = m_platform.clock;
     const std::shared_ptr<Defaults> &defaults = m_platform.defaults;
@@ -75,7 +74,7 @@ AppModel::AppModel(PlatformSeams platform, QObject *parent)
     m_overlay = std::make_unique<OverlayPresenter>(m_platform.workspace);
     m_installedApps = std::make_unique<InstalledApps>();
     m_verdaleAuth = std::make_unique<VerdaleAuth>(
-        VerdaleConfig::load(QString::fromLatin1(VerdaleConfig::resourcePath), *defaults), *m_network,
+        VerdaleConfig::load(QString::fromLatin1(VerdaleConfig::resourcePath), *defaults), plannerNetwork(),
         KeychainStore(m_platform.secretStore, QString::fromLatin1(KeychainStore::verdaleService),
                       QString::fromLatin1(KeychainStore::refreshTokenAccount)),
         defaults, clock, m_platform.urlOpener);
@@ -126,7 +125,7 @@ AppModel::AppModel(PlatformSeams platform, QObject *parent)
     m_platform.browserBridge.start();
     adoptRunningSession();
 
-    m_verdale = std::make_unique<VerdaleClient>(*m_verdaleAuth, *m_network, clock);
+    m_verdale = std::make_unique<VerdaleClient>(*m_verdaleAuth, plannerNetwork(), clock);
     m_verdaleSync = std::make_unique<VerdaleSync>(*m_verdale, *m_verdaleAuth, *m_sessions, *m_preferences,
                                                   clock, defaults);
     m_verdalePresence = std::make_unique<VerdalePresence>(*m_verdale, *m_verdaleAuth, *m_sessions,
@@ -136,6 +135,16 @@ AppModel::AppModel(PlatformSeams platform, QObject *parent)
     // A sign-in while the app runs: this device and the poll follow the new account.
     connect(m_verdaleAuth.get(), &VerdaleAuth::signedInChanged, this, &AppModel::handleSignedInChanged);
     startupTask();
+}
+
+NetworkAccess AppModel::plannerNetwork()
+{
+    // Built on the planner's first request: without an account there is none.
+    return NetworkAccess([this]() -> QNetworkAccessManager & {
+        if (!m_network)
+            m_network = std::make_unique<QNetworkAccessManager>();
+        return *m_network;
+    });
 }
 
 AppModel::~AppModel()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "planner/NetworkAccess.h"
 #include "planner/VerdaleCategory.h"
 #include "planner/VerdaleDeepLink.h"
 #include "planner/VerdaleHabit.h"
@@ -348,6 +349,8 @@ private:
     void setAutoStartDeadline(const std::optional<QDateTime> &deadline);
 
     static inline AppModel *s_shared = nullptr;
+
+    NetworkAccess plannerNetwork();
 
     PlatformSeams m_platform;
     std::unique_ptr<QNetworkAccessManager> m_network;
