@@ -131,6 +131,10 @@ int StillwickApp::main(int argc, char **argv)
     if (probe && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
         qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The app's few patterns run a handful of times: compiling them to machine code gains nothing
+    // and keeps most of the regular-expression library and its code pages in memory.
+    if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
+        qputenv("QT_ENABLE_REGEXP_JIT", "0");
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Stillwick"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(Paths::applicationId));
