@@ -106,12 +106,14 @@ TEST(CanberraSoundOutput, PlaysOurSoundIntoAnAlsaFileSink)
                    "\"; format \"wav\" }\n");
 
     CanberraSoundOutput output;
+    EXPECT_EQ(test::mappedFiles("libcanberra"), QStringList()) << "loaded for the first sound, not before";
     QList<Finish> finished;
     output.onFinished = [&](const QString &name, int error) { finished.append({name, error}); };
     output.play(QStringLiteral("Glass"), ourSound("Glass"));
+    EXPECT_FALSE(test::mappedFiles("libcanberra").isEmpty());
     ASSERT_TRUE(test::waitUntil([&] { return !finished.isEmpty(); }, 10000));
     EXPECT_EQ(finished[0].name, QStringLiteral("Glass"));
-    EXPECT_EQ(finished[0].error, CA_SUCCESS) << ca_strerror(finished[0].error);
+    EXPECT_EQ(finished[0].error, CA_SUCCESS);
 
     const int peak = peakOf(test::readFile(wav));
     EXPECT_GT(peak, 8000) << "the recorded sound is silent or missing (peak " << peak << ")";
@@ -154,7 +156,7 @@ TEST(CanberraSoundOutput, ReportsTheEndOfASoundOnTheOwnersThread)
     owner.quit();
     owner.wait();
     ASSERT_TRUE(finished.has_value());
-    EXPECT_EQ(finished->error, CA_SUCCESS) << ca_strerror(finished->error);
+    EXPECT_EQ(finished->error, CA_SUCCESS);
     EXPECT_EQ(reportedOn, &owner);
 }
 
@@ -175,7 +177,7 @@ TEST(CanberraSoundOutput, PlayingANameAgainRestartsIt)
     output.play(QStringLiteral("Hero"), tone);
     ASSERT_TRUE(test::waitUntil([&] { return finished.size() == 2; }, 10000));
     EXPECT_EQ(finished[0].error, CA_ERROR_CANCELED) << "the first play is cut off";
-    EXPECT_EQ(finished[1].error, CA_SUCCESS) << ca_strerror(finished[1].error);
+    EXPECT_EQ(finished[1].error, CA_SUCCESS);
 }
 
 TEST(CanberraSoundOutput, NoAudioDeviceFailsAtOnceAndQuietly)
@@ -224,8 +226,7 @@ TEST(CanberraSoundOutput, StoppingOrRestartingASoundAsItEndsReportsItOnce)
     for (int plays = 1; plays <= 40; ++plays) {
         output.play(QStringLiteral("Tink"), ourSound("Tink"));
         ASSERT_TRUE(test::waitUntil([&] { return finished.size() >= plays; }, 10000)) << "play " << plays;
-        EXPECT_EQ(finished.last().error, CA_SUCCESS)
-            << "play " << plays << ": " << ca_strerror(finished.last().error);
+        EXPECT_EQ(finished.last().error, CA_SUCCESS) << "play " << plays;
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(finished.size(), 40) << "a sound was reported more than once";

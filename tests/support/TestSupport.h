@@ -5,6 +5,7 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <sys/stat.h>
 
@@ -46,6 +47,20 @@ inline int modeOf(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return -1;
     return int(status.st_mode & 07777);
+}
+
+// The files this process has mapped (its loaded libraries among them) whose name contains
+// `fragment`.
+inline QStringList mappedFiles(const QByteArray &fragment)
+{
+    QStringList files;
+    for (const QByteArray &line : readFile(QStringLiteral("/proc/self/maps")).split('\n')) {
+        const qsizetype path = line.indexOf('/');
+        if (path >= 0 && line.mid(path).contains(fragment))
+            files << QString::fromUtf8(line.mid(line.lastIndexOf('/') + 1));
+    }
+    files.removeDuplicates();
+    return files;
 }
 
 // Path of a fixture in tests/data.

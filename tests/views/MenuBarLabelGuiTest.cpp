@@ -21,18 +21,6 @@ bool inside(const QRectF &part, const QSizeF &size)
     return QRectF(QPointF(0, 0), size).adjusted(-0.01, -0.01, 0.01, 0.01).contains(part);
 }
 
-// Qt's image format plugins this process has loaded: each stays mapped for the process's life.
-QStringList loadedImagePlugins()
-{
-    QStringList plugins;
-    for (const QByteArray &line : test::readFile(QStringLiteral("/proc/self/maps")).split('\n')) {
-        if (line.contains("/imageformats/"))
-            plugins << QString::fromUtf8(line.mid(line.lastIndexOf('/') + 1));
-    }
-    plugins.removeDuplicates();
-    return plugins;
-}
-
 } // namespace
 
 TEST(MenuBarIcon, TheArtworkIsBuiltInAsAMaskOfMenuBarSize)
@@ -40,7 +28,8 @@ TEST(MenuBarIcon, TheArtworkIsBuiltInAsAMaskOfMenuBarSize)
     useFixedLook();
     const std::optional<MenuBarImage> &image = MenuBarIcon::image();
     ASSERT_TRUE(image);
-    EXPECT_EQ(loadedImagePlugins(), QStringList()) << "read as PNG, without asking every image plugin";
+    EXPECT_EQ(test::mappedFiles("/imageformats/"), QStringList())
+        << "read as PNG, without asking every image plugin";
     EXPECT_TRUE(image->isTemplate);
     EXPECT_EQ(image->size, QSizeF(20, 18));
     ASSERT_EQ(image->scales.size(), 3);

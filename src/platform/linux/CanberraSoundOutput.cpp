@@ -3,6 +3,7 @@
 #include "platform/Paths.h"
 #include "platform/linux/Logging.h"
 
+#include <QLibrary>
 #include <QMutex>
 #include <atomic>
 #include <canberra.h>
@@ -59,21 +60,74 @@ std::optional<CanberraSoundOutput::Playback> takePlayback(quintptr token)
 // Sound ids are unique across every output of the process, as they share one context.
 std::atomic<quint32> nextSoundId{1};
 
+// libcanberra, loaded for the first sound: with it come its decoders and sound cache, which an
+// app that plays nothing never needs. Never unloaded, as its playback threads outlive any caller.
+struct Canberra {
+    decltype(&ca_context_create) contextCreate = nullptr;
+    decltype(&ca_context_change_props) contextChangeProps = nullptr;
+    decltype(&ca_context_cancel) contextCancel = nullptr;
+    decltype(&ca_context_play) contextPlay = nullptr;
+    decltype(&ca_context_play_full) contextPlayFull = nullptr;
+    decltype(&ca_proplist_create) proplistCreate = nullptr;
+    decltype(&ca_proplist_sets) proplistSets = nullptr;
+    decltype(&ca_proplist_destroy) proplistDestroy = nullptr;
+    decltype(&ca_strerror) strerror = nullptr;
+    // Why it is not there; empty when it is.
+    QString problem;
+};
+
+const Canberra &canberra()
+{
+    static const Canberra loaded = [] {
+        Canberra library;
+        QLibrary file(QStringLiteral("canberra"), 0);
+        if (!file.load()) {
+            library.problem = QStringLiteral("libcanberra could not be loaded: ") + file.errorString();
+            return library;
+        }
+        const auto resolve = [&](auto &function, const char *name) {
+            function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(file.resolve(name));
+            if (!function && library.problem.isEmpty())
+                library.problem = QStringLiteral("libcanberra has no ") + QString::fromLatin1(name);
+        };
+        resolve(library.contextCreate, "ca_context_create");
+        resolve(library.contextChangeProps, "ca_context_change_props");
+        resolve(library.contextCancel, "ca_context_cancel");
+        resolve(library.contextPlay, "ca_context_play");
+        resolve(library.contextPlayFull, "ca_context_play_full");
+        resolve(library.proplistCreate, "ca_proplist_create");
+        resolve(library.proplistSets, "ca_proplist_sets");
+        resolve(library.proplistDestroy, "ca_proplist_destroy");
+        resolve(library.strerror, "ca_strerror");
+        if (!library.problem.isEmpty())
+            return Canberra{.problem = library.problem};
+        return library;
+    }();
+    return loaded;
+}
+
 // One context for the whole process, never destroyed: destroying a context while a sound plays
 // unloads libcanberra's backend under its still-running playback thread, which then crashes.
-ca_context *sharedContext(int *error)
+// Null with the reason when there is none.
+ca_context *sharedContext(QString *problem)
 {
-    static int createError = CA_SUCCESS;
+    static QString createProblem;
     static ca_context *context = [] {
-        ca_context *created = nullptr;
-        createError = ca_context_create(&created);
-        if (createError != CA_SUCCESS)
+        const Canberra &library = canberra();
+        if (!library.problem.isEmpty()) {
+            createProblem = library.problem;
             return static_cast<ca_context *>(nullptr);
-        ca_context_change_props(created, CA_PROP_APPLICATION_NAME, "Stillwick", CA_PROP_APPLICATION_ID,
-                                Paths::applicationId, nullptr);
+        }
+        ca_context *created = nullptr;
+        if (const int error = library.contextCreate(&created); error != CA_SUCCESS) {
+            createProblem = QString::fromUtf8(library.strerror(error));
+            return static_cast<ca_context *>(nullptr);
+        }
+        library.contextChangeProps(created, CA_PROP_APPLICATION_NAME, "Stillwick", CA_PROP_APPLICATION_ID,
+                                   Paths::applicationId, nullptr);
         return created;
     }();
-    *error = createError;
+    *problem = createProblem;
     return context;
 }
 
@@ -84,10 +138,18 @@ CanberraSoundOutput::CanberraSoundOutput()
 {
     m_shared->owner = this;
     m_shared->receiver = m_receiver.get();
-    int error = CA_SUCCESS;
-    m_context = sharedContext(&error);
-    if (!m_context)
-        report(error, "cannot create a sound context");
+}
+
+ca_context *CanberraSoundOutput::context()
+{
+    if (!m_contextSought) {
+        m_contextSought = true;
+        QString problem;
+        m_context = sharedContext(&problem);
+        if (!m_context)
+            report(problem, "cannot create a sound context");
+    }
+    return m_context;
 }
 
 CanberraSoundOutput::~CanberraSoundOutput()
@@ -100,9 +162,9 @@ CanberraSoundOutput::~CanberraSoundOutput()
     if (!m_context)
         return;
     // Ends this output's sounds; their callbacks find no owner.
-    ca_context_cancel(m_context, m_beepId);
+    canberra().contextCancel(m_context, m_beepId);
     for (const quint32 id : std::as_const(m_ids))
-        ca_context_cancel(m_context, id);
+        canberra().contextCancel(m_context, id);
 }
 
 quint32 CanberraSoundOutput::idFor(const QString &name)
@@ -115,27 +177,32 @@ quint32 CanberraSoundOutput::idFor(const QString &name)
 
 void CanberraSoundOutput::report(int error, const char *what)
 {
-    if (m_reportedErrors.contains(error))
+    report(QString::fromUtf8(canberra().strerror(error)), what);
+}
+
+void CanberraSoundOutput::report(const QString &problem, const char *what)
+{
+    if (m_reportedProblems.contains(problem))
         return;
-    m_reportedErrors.insert(error);
-    qCInfo(lcSounds).noquote() << QString::fromUtf8(what) + QStringLiteral(": ") +
-                                      QString::fromUtf8(ca_strerror(error));
+    m_reportedProblems.insert(problem);
+    qCInfo(lcSounds).noquote() << QString::fromUtf8(what) + QStringLiteral(": ") + problem;
 }
 
 void CanberraSoundOutput::play(const QString &name, const QString &filePath)
 {
-    if (!m_context)
+    if (!context())
         return;
+    const Canberra &library = canberra();
     ca_proplist *props = nullptr;
-    if (ca_proplist_create(&props) != CA_SUCCESS)
+    if (library.proplistCreate(&props) != CA_SUCCESS)
         return;
     const QByteArray path = filePath.toUtf8();
-    ca_proplist_sets(props, CA_PROP_MEDIA_FILENAME, path.constData());
-    ca_proplist_sets(props, CA_PROP_MEDIA_ROLE, "event");
-    ca_proplist_sets(props, CA_PROP_CANBERRA_CACHE_CONTROL, "volatile");
+    library.proplistSets(props, CA_PROP_MEDIA_FILENAME, path.constData());
+    library.proplistSets(props, CA_PROP_MEDIA_ROLE, "event");
+    library.proplistSets(props, CA_PROP_CANBERRA_CACHE_CONTROL, "volatile");
 
     const quint32 id = idFor(name);
-    ca_context_cancel(m_context, id);
+    library.contextCancel(m_context, id);
     quintptr token = 0;
     {
         PendingPlaybacks &pending = pendingPlaybacks();
@@ -163,8 +230,9 @@ void CanberraSoundOutput::play(const QString &name, const QString &filePath)
             },
             Qt::QueuedConnection);
     };
-    const int result = ca_context_play_full(m_context, id, props, finished, reinterpret_cast<void *>(token));
-    ca_proplist_destroy(props);
+    const int result =
+        library.contextPlayFull(m_context, id, props, finished, reinterpret_cast<void *>(token));
+    library.proplistDestroy(props);
     if (result != CA_SUCCESS) {
         // The callback is not called for a play that failed to start.
         takePlayback(token);
@@ -176,16 +244,17 @@ void CanberraSoundOutput::play(const QString &name, const QString &filePath)
 
 void CanberraSoundOutput::stop(const QString &name)
 {
+    // Without a context nothing has played.
     if (m_context && m_ids.contains(name))
-        ca_context_cancel(m_context, m_ids.value(name));
+        canberra().contextCancel(m_context, m_ids.value(name));
 }
 
 void CanberraSoundOutput::beep()
 {
-    if (!m_context)
+    if (!context())
         return;
-    const int result =
-        ca_context_play(m_context, m_beepId, CA_PROP_EVENT_ID, "bell", CA_PROP_MEDIA_ROLE, "event", nullptr);
+    const int result = canberra().contextPlay(m_context, m_beepId, CA_PROP_EVENT_ID, "bell",
+                                              CA_PROP_MEDIA_ROLE, "event", nullptr);
     if (result != CA_SUCCESS)
         report(result, "cannot sound the alert");
 }

@@ -12,8 +12,9 @@ struct ca_context;
 
 namespace stillwick {
 
-// Sound through libcanberra. Playback runs on libcanberra's own threads; without an audio
-// device a play fails at once and is only logged (once per kind of failure).
+// Sound through libcanberra, loaded on the first sound. Playback runs on libcanberra's own
+// threads; without an audio device (or libcanberra) a play fails at once and is only logged
+// (once per kind of failure).
 class CanberraSoundOutput final : public SoundOutput {
 public:
     CanberraSoundOutput();
@@ -32,15 +33,19 @@ public:
 private:
     struct Shared;
     quint32 idFor(const QString &name);
+    // The process's sound context, sought on the first sound.
+    ca_context *context();
     void report(int error, const char *what);
+    void report(const QString &problem, const char *what);
 
     ca_context *m_context = nullptr;
+    bool m_contextSought = false;
     // Lives on the owner's thread: finished sounds are reported through its event queue.
     std::unique_ptr<QObject> m_receiver;
     std::shared_ptr<Shared> m_shared;
     quint32 m_beepId;
     QHash<QString, quint32> m_ids;
-    QSet<int> m_reportedErrors;
+    QSet<QString> m_reportedProblems;
 };
 
 } // namespace stillwick
