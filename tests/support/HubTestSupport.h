@@ -1,5 +1,6 @@
 #pragma once
 
+#include "PlannerSignIn.h"
 #include "TestSupport.h"
 #include "planner/KeychainStore.h"
 #include "planner/VerdaleAuth.h"
@@ -22,15 +23,6 @@ namespace stillwick::test {
 inline QDateTime hubStart()
 {
     return QDateTime(QDate(2026, 3, 2), QTime(9, 0), Qt::UTC);
-}
-
-// A sign-in an earlier run left: the refresh token in the keyring and the account in the
-// preferences.
-inline void leaveSignIn(FakePlatform &fakes, const QString &token = QStringLiteral("token"))
-{
-    fakes.secretStore.write(QString::fromLatin1(KeychainStore::verdaleService),
-                            QString::fromLatin1(KeychainStore::refreshTokenAccount), token);
-    fakes.defaults->set(QString::fromLatin1(VerdaleAuth::uidKey), QStringLiteral("uid-ada"));
 }
 
 // The hub from the real services over fake seams, its history and preferences in a folder of

@@ -1,6 +1,6 @@
 #include "HistoryScenes.h"
 
-#include "planner/KeychainStore.h"
+#include "PlannerSignIn.h"
 #include "platform/fake/FakePlatform.h"
 #include "sessions/JSONSessionStore.h"
 #include "sessions/ModeStore.h"
@@ -110,9 +110,7 @@ public:
                 (void)JSONSessionStore(location.value(), m_fakes.clock).save(archive);
         }
         if (signedIn)
-            m_fakes.secretStore.write(QString::fromLatin1(KeychainStore::verdaleService),
-                                      QString::fromLatin1(KeychainStore::refreshTokenAccount),
-                                      QStringLiteral("token"));
+            test::leaveSignIn(m_fakes);
         hub = std::make_unique<AppModel>(m_fakes.seams());
         hub->preferences().setTimeZone(QTimeZone::utc());
         hub->modes().setModes(modes);

@@ -3,10 +3,10 @@
 #include "DiagnosticsScenes.h"
 #include "HistoryScenes.h"
 #include "PlannerShots.h"
+#include "PlannerSignIn.h"
 #include "PromptShots.h"
 #include "WindowScenes.h"
 #include "blocking/InstalledApps.h"
-#include "planner/KeychainStore.h"
 #include "planner/VerdaleHabit.h"
 #include "planner/VerdaleTask.h"
 #include "platform/fake/FakePlatform.h"
@@ -320,9 +320,7 @@ public:
         qputenv("XDG_DATA_HOME", (m_dir.path() + QStringLiteral("/data")).toLocal8Bit());
         m_fakes.clock.setNow(now);
         if (signedIn)
-            m_fakes.secretStore.write(QString::fromLatin1(KeychainStore::verdaleService),
-                                      QString::fromLatin1(KeychainStore::refreshTokenAccount),
-                                      QStringLiteral("token"));
+            test::leaveSignIn(m_fakes);
         m_hub = std::make_unique<AppModel>(m_fakes.seams());
         m_hub->preferences().setTimeZone(QTimeZone::utc());
         m_hub->preferences().setPresetDurations({15, 25, 45, 60});

@@ -1,6 +1,6 @@
 #include "WindowScenes.h"
 
-#include "planner/KeychainStore.h"
+#include "PlannerSignIn.h"
 #include "planner/VerdaleHabit.h"
 #include "planner/VerdaleTask.h"
 #include "platform/fake/FakePlatform.h"
@@ -37,9 +37,7 @@ public:
         qputenv("XDG_DATA_HOME", QDir(m_home.path()).filePath(QStringLiteral("data")).toLocal8Bit());
         m_fakes.clock.setNow(now);
         if (signedIn)
-            m_fakes.secretStore.write(QString::fromLatin1(KeychainStore::verdaleService),
-                                      QString::fromLatin1(KeychainStore::refreshTokenAccount),
-                                      QStringLiteral("token"));
+            test::leaveSignIn(m_fakes);
         hub = std::make_unique<AppModel>(m_fakes.seams());
         hub->preferences().setTimeZone(QTimeZone::utc());
         hub->preferences().setPresetDurations({15, 25, 45, 60});
