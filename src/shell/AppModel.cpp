@@ -242,11 +242,7 @@ void AppModel::watchForActivity()
                         handleResignation();
                 });
     }
-    // Reachability only matters to an account's sync; it starts with the sign-in (its backend
-    // is a plugin that brings GIO along).
     connect(&m_platform.network, &NetworkReachability::statusChanged, this, &AppModel::handleNetworkPath);
-    if (isSignedIn())
-        m_platform.network.start();
 }
 
 QCoro::Task<void> AppModel::startupTask()

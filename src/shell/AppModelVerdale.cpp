@@ -205,6 +205,8 @@ void AppModel::handleSignedInChanged()
 {
     if (!isSignedIn())
         return;
+    // Reachability only matters to an account's sync, so it is watched from the sign-in on (its
+    // backend is a plugin that brings GIO along).
     m_platform.network.start();
     if (!m_startupFinished) {
         // The start-up task syncs and registers an account it loads from the keyring. When the

@@ -2,11 +2,10 @@
 // the link strip and the app's delegate use them: the routed start, a break ended first, a
 // link only moved, nothing for the task already running; links held, refused or started.
 #include "HubFixture.h"
-#include "HubTestSupport.h"
 #include "LogCapture.h"
+#include "PlannerSignIn.h"
 #include "QtPrinters.h"
 #include "TestSupport.h"
-#include "planner/KeychainStore.h"
 #include "planner/VerdaleAuth.h"
 #include "planner/VerdaleDeepLink.h"
 #include "sessions/ModeStore.h"

@@ -2,8 +2,6 @@
 
 #include "PlannerSignIn.h"
 #include "TestSupport.h"
-#include "planner/KeychainStore.h"
-#include "planner/VerdaleAuth.h"
 #include "platform/fake/FakePlatform.h"
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
