@@ -4,7 +4,7 @@
 #include "platform/Logging.h"
 #include "shell/AppModel.h"
 #include "shell/OverlayPresenter.h"
-#include "views/MainWindowController.h"
+#include "views/mainwindow/MainWindowController.h"
 
 #include <QApplication>
 #include <QSessionManager>

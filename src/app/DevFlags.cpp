@@ -13,7 +13,7 @@
 #include "shell/AppModel.h"
 #include "shell/Diagnostics.h"
 #include "shell/OverlayPresenter.h"
-#include "views/MainWindowController.h"
+#include "views/mainwindow/MainWindowController.h"
 
 #include <QPointer>
 #include <QRegularExpression>

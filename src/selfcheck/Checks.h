@@ -5,7 +5,7 @@
 #include "sessions/PreferencesStore.h"
 #include "sessions/Session.h"
 #include "sessions/SessionManager.h"
-#include "views/MenuBarIcon.h"
+#include "views/tray/MenuBarIcon.h"
 
 #include <QList>
 #include <QString>

@@ -8,8 +8,8 @@
 #include "StandInOverlayWindows.h"
 #include "shell/OverlayPresenter.h"
 #include "shell/OverlayWindows.h"
-#include "views/MainWindow.h"
-#include "views/MainWindowController.h"
+#include "views/mainwindow/MainWindow.h"
+#include "views/mainwindow/MainWindowController.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

@@ -12,7 +12,7 @@
 #include "platform/linux/KeyringSecretStore.h"
 #include "platform/linux/SystemClock.h"
 #include "sessions/JSONSessionStore.h"
-#include "views/MainWindowScreen.h"
+#include "views/common/MainWindowScreen.h"
 
 #include <QFile>
 #include <QProcess>

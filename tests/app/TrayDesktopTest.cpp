@@ -8,10 +8,10 @@
 #include "LogCapture.h"
 #include "app/StillwickApp.h"
 #include "sessions/SessionManager.h"
-#include "views/MainWindow.h"
-#include "views/MainWindowController.h"
-#include "views/PopoverWindow.h"
-#include "views/TrayItem.h"
+#include "views/mainwindow/MainWindow.h"
+#include "views/mainwindow/MainWindowController.h"
+#include "views/tray/PopoverWindow.h"
+#include "views/tray/TrayItem.h"
 
 #include <QApplication>
 #include <QDBusArgument>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ViewsTestSupport.h"
-#include "views/Motion.h"
-#include "views/Theme.h"
+#include "views/common/Motion.h"
+#include "views/common/Theme.h"
 
 #include <QAnimationDriver>
 #include <QApplication>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "QtPrinters.h"
-#include "views/HistoryListModel.h"
-#include "views/HistoryModel.h"
-#include "views/StatsModel.h"
+#include "views/history/HistoryListModel.h"
+#include "views/history/HistoryModel.h"
+#include "views/stats/StatsModel.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -6,8 +6,8 @@
 #include "sessions/PreferencesStore.h"
 #include "shell/AppModel.h"
 #include "shell/Diagnostics.h"
-#include "views/DiagnosticsModel.h"
-#include "views/DiagnosticsView.h"
+#include "views/diagnostics/DiagnosticsModel.h"
+#include "views/diagnostics/DiagnosticsView.h"
 
 #include <QCoreApplication>
 #include <QDir>

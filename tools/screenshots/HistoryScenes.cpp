@@ -7,10 +7,10 @@
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
-#include "views/HistoryModel.h"
-#include "views/HistoryView.h"
-#include "views/StatsModel.h"
-#include "views/StatsView.h"
+#include "views/history/HistoryModel.h"
+#include "views/history/HistoryView.h"
+#include "views/stats/StatsModel.h"
+#include "views/stats/StatsView.h"
 
 #include <QCoreApplication>
 #include <QDir>

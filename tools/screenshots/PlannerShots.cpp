@@ -12,8 +12,8 @@
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
 #include "shell/AppModel.h"
-#include "views/VerdaleScreenModel.h"
-#include "views/VerdaleScreenView.h"
+#include "views/planner/VerdaleScreenModel.h"
+#include "views/planner/VerdaleScreenView.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -8,8 +8,8 @@
 #include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
 #include "shell/OverlayPresenter.h"
-#include "views/OverlayViews.h"
-#include "views/PromptSurface.h"
+#include "views/prompts/OverlayViews.h"
+#include "views/prompts/PromptSurface.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -9,9 +9,9 @@
 #include "sessions/SessionManager.h"
 #include "sessions/VerdaleRouting.h"
 #include "shell/AppModel.h"
-#include "views/MainWindow.h"
-#include "views/MainWindowController.h"
-#include "views/SettingsView.h"
+#include "views/mainwindow/MainWindow.h"
+#include "views/mainwindow/MainWindowController.h"
+#include "views/settings/SettingsView.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -2,8 +2,8 @@
 // Sans at 13 px, Liberation Sans digits, the fixed light and dark palettes, Adwaita symbols,
 // animations off, English (United States), UTC and a fixed clock. See README.md.
 #include "Scenarios.h"
-#include "views/Motion.h"
-#include "views/Theme.h"
+#include "views/common/Motion.h"
+#include "views/common/Theme.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "views/common/MainWindowScreen.h"
+
+#include <QMainWindow>
+#include <QMap>
+#include <functional>
+#include <memory>
+
+class QHBoxLayout;
+class QVBoxLayout;
+
+namespace stillwick {
+
+class Defaults;
+
+// The app's one ordinary window: a sidebar place, and a detail column of a session bar place
+// over the selected screen. Screens are added by their raw value; the selected one is read from
+// the preferences ("mainWindowScreen") and built afresh whenever the selection changes, so a
+// screen left behind loses its view-local state. A selection naming a screen that is not there
+// shows the timer. The frame is kept under "StillwickMain"; closing only hides the window.
+class MainWindow : public QMainWindow {
+public:
+    static constexpr const char *geometryKey = "StillwickMain";
+    static constexpr QSize defaultSize{900, 620};
+    static constexpr QSize smallestSize{780, 560};
+
+    using ScreenFactory = std::function<QWidget *()>;
+
+    explicit MainWindow(std::shared_ptr<Defaults> defaults, QWidget *parent = nullptr);
+
+    // Adds a screen (and its sidebar row) by its raw value; adding one again replaces it.
+    void addScreen(MainWindowScreen::Screen screen, ScreenFactory factory);
+    bool hasScreen(MainWindowScreen::Screen screen) const { return m_factories.contains(screen); }
+    // The sidebar's click: stores the screen's raw value and shows it.
+    void select(MainWindowScreen::Screen screen);
+    // Shows the screen the preferences select, building it when it is not the one shown.
+    void followSelection();
+    MainWindowScreen::Screen screen() const { return m_screen; }
+    QWidget *screenWidget() const { return m_screenWidget; }
+
+    void setSidebar(QWidget *sidebar);
+    void setSessionBar(QWidget *bar);
+
+    // The frame the user left in an earlier run, else the default size centred on `available`.
+    void placeFirstTime(const QRect &available);
+    void saveFrame();
+
+    // The app's Quit (Ctrl+Q).
+    std::function<void()> onQuit;
+    // After a screen was added, and after another screen was shown (the sidebar follows).
+    std::function<void()> onScreensChanged;
+    std::function<void()> onScreenShown;
+    // Closed, with nothing of its own open over it: the owner may delete it. Without an owner
+    // listening it gives back only its native window and backing store.
+    std::function<void()> onReleasable;
+
+protected:
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    std::shared_ptr<Defaults> m_defaults;
+    QMap<MainWindowScreen::Screen, ScreenFactory> m_factories;
+    MainWindowScreen::Screen m_screen = MainWindowScreen::Screen::timer;
+    QWidget *m_screenWidget = nullptr;
+    QHBoxLayout *m_columns;
+    QVBoxLayout *m_detail;
+    QWidget *m_sidebar = nullptr;
+    QWidget *m_sessionBar = nullptr;
+};
+
+} // namespace stillwick

@@ -1,0 +1,174 @@
+#include "MainWindowController.h"
+
+#include "MainWindow.h"
+#include "MainWindowSidebar.h"
+#include "SessionBarView.h"
+#include "TimerScreenView.h"
+#include "shell/AppModel.h"
+#include "shell/OverlayPresenter.h"
+#include "views/common/ClosedWindow.h"
+#include "views/diagnostics/DiagnosticsView.h"
+#include "views/history/HistoryModel.h"
+#include "views/history/HistoryView.h"
+#include "views/modes/ModesScreenView.h"
+#include "views/planner/FocusLinkQuestion.h"
+#include "views/planner/VerdaleScreenModel.h"
+#include "views/planner/VerdaleScreenView.h"
+#include "views/session/SessionPanelModel.h"
+#include "views/settings/SettingsView.h"
+#include "views/stats/StatsModel.h"
+#include "views/stats/StatsView.h"
+
+#include <QApplication>
+#include <QScreen>
+#include <QThread>
+#include <QTimer>
+#include <utility>
+
+namespace stillwick {
+
+MainWindowController::MainWindowController(AppModel &hub, QObject *parent) : QObject(parent), m_hub(hub)
+{
+    // A link's question comes over the window, which it brings forward.
+    m_linkQuestion = new FocusLinkQuestion(
+        hub,
+        [this]() -> QWidget * {
+            show();
+            return m_window;
+        },
+        this);
+}
+
+MainWindowController::~MainWindowController()
+{
+    if (m_window)
+        m_window->saveFrame();
+    delete m_window;
+}
+
+void MainWindowController::build()
+{
+    m_window = new MainWindow(m_hub.platform().defaults);
+    m_window->onQuit = [this] {
+        if (onQuit)
+            onQuit();
+    };
+    m_window->onReleasable = [this] { release(); };
+    AppModel &hub = m_hub;
+    m_window->addScreen(MainWindowScreen::Screen::timer, [this, &hub]() -> QWidget * {
+        auto *model = new SessionPanelModel(SessionPanelModel::Place::timerScreen, hub);
+        model->onShowMainWindow = [this] { show(); };
+        auto *view = new TimerScreenView(model);
+        model->setParent(view);
+        return view;
+    });
+    m_window->addScreen(MainWindowScreen::Screen::modes, [&hub]() -> QWidget * {
+        return new ModesScreenView(hub.modes(), &hub.installedApps());
+    });
+    m_window->addScreen(MainWindowScreen::Screen::settings,
+                        [&hub]() -> QWidget * { return new SettingsView(hub); });
+    m_window->addScreen(MainWindowScreen::Screen::verdale, [this, &hub]() -> QWidget * {
+        auto *model = new VerdaleScreenModel(hub);
+        // Showing another screen deletes this one: not from inside its own menu's click.
+        model->onShowMainWindow = [this] {
+            QMetaObject::invokeMethod(this, &MainWindowController::show, Qt::QueuedConnection);
+        };
+        return new VerdaleScreenView(model);
+    });
+    m_window->addScreen(MainWindowScreen::Screen::stats, [&hub]() -> QWidget * {
+        auto *model = new StatsModel(hub);
+        auto *view = new StatsView(*model);
+        model->setParent(view);
+        return view;
+    });
+    m_window->addScreen(MainWindowScreen::Screen::history, [&hub]() -> QWidget * {
+        auto *model = new HistoryModel(hub);
+        auto *view = new HistoryView(*model);
+        model->setParent(view);
+        return view;
+    });
+    m_window->addScreen(MainWindowScreen::Screen::diagnostics,
+                        [&hub]() -> QWidget * { return new DiagnosticsView(new DiagnosticsModel(hub)); });
+    // Screens of other parts are added here too; the sidebar lists what the window has.
+    auto *sidebar = new MainWindowSidebar(*m_window);
+    m_window->setSidebar(sidebar);
+    m_window->onScreensChanged = [sidebar] { sidebar->rebuild(); };
+    m_window->onScreenShown = [sidebar] { sidebar->follow(); };
+    m_window->setSessionBar(new SessionBarView(hub));
+    m_window->followSelection();
+    QScreen *screen = QGuiApplication::primaryScreen();
+    m_window->placeFirstTime(screen ? screen->availableGeometry()
+                                    : QRect(QPoint(0, 0), MainWindow::defaultSize));
+    connect(qApp, &QCoreApplication::aboutToQuit, m_window, &MainWindow::saveFrame);
+}
+
+void MainWindowController::release()
+{
+    MainWindow *window = std::exchange(m_window, nullptr);
+    // Deleted from the event loop: the release is called from the window's own timer.
+    connect(window, &QObject::destroyed, this, [] { ClosedWindow::giveBackMemory(); });
+    window->deleteLater();
+}
+
+void MainWindowController::show()
+{
+    if (!m_window)
+        build();
+    // A caller that wants a screen wrote its raw value before asking.
+    m_window->followSelection();
+    if (m_window->isMinimized())
+        m_window->showNormal();
+    else
+        m_window->show();
+    m_window->raise();
+    m_window->activateWindow();
+}
+
+void MainWindowController::showWhenReady()
+{
+    watchForActivation();
+    if (QThread::currentThread()->loopLevel() > 0)
+        show();
+    else
+        QTimer::singleShot(0, this, &MainWindowController::show);
+}
+
+void MainWindowController::watchForActivation()
+{
+    if (m_watching)
+        return;
+    m_watching = true;
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            handleActivation();
+    });
+}
+
+void MainWindowController::handleActivation()
+{
+    if (m_window && m_window->isVisible())
+        return;
+    if (m_hub.overlay().coversScreens())
+        return;
+    // The tray's popover opening is not the app being brought forward.
+    if (QApplication::activePopupWidget())
+        return;
+    show();
+}
+
+QString MainWindowController::report() const
+{
+    if (!m_window)
+        return QStringLiteral("no window built");
+    const QRect frame = m_window->frameGeometry();
+    const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    // Linux has no activation policy; 0 is the regular one, an app with a window in the task bar.
+    return QStringLiteral("visible=%1 key=%2 frame=(%3, %4, %5, %6) policy=0")
+        .arg(flag(m_window->isVisible()), flag(m_window->isActiveWindow()))
+        .arg(frame.x())
+        .arg(frame.y())
+        .arg(frame.width())
+        .arg(frame.height());
+}
+
+} // namespace stillwick

@@ -1,0 +1,94 @@
+#include "SessionBarView.h"
+
+#include "views/common/ElidedLabel.h"
+#include "views/common/FormParts.h"
+#include "views/common/SymbolProvider.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QToolButton>
+
+namespace stillwick {
+namespace {
+
+constexpr int symbolPixels = 18;
+
+} // namespace
+
+SessionBarView::SessionBarView(AppModel &hub, QWidget *parent) : QWidget(parent), m_model(hub)
+{
+    setObjectName(QStringLiteral("sessionBar"));
+    auto *row = new QHBoxLayout(this);
+    // The separator under the row is painted in the bottom pixel.
+    row->setContentsMargins(16, 8, 16, 9);
+    row->setSpacing(12);
+    m_symbol = new QLabel;
+    m_symbol->setObjectName(QStringLiteral("sessionBarSymbol"));
+    m_symbol->setFixedSize(symbolPixels, symbolPixels);
+    row->addWidget(m_symbol);
+    // A long name or link title ends in "…"; the countdown never gives way.
+    m_name = new ElidedLabel;
+    m_name->setFont(Theme::font(FontRole::sessionBarName));
+    Theme::setTextRole(m_name, ColorRole::primary);
+    m_name->setObjectName(QStringLiteral("sessionBarName"));
+    row->addWidget(m_name);
+    m_countdown = FormParts::label(QString(), FontRole::body, ColorRole::secondary);
+    m_countdown->setObjectName(QStringLiteral("sessionBarCountdown"));
+    m_countdown->setFont(Theme::font(FontRole::body, true));
+    m_countdown->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    row->addWidget(m_countdown);
+    m_link = new ElidedLabel;
+    m_link->setFont(Theme::font(FontRole::body));
+    Theme::setTextRole(m_link, ColorRole::tertiary);
+    m_link->setObjectName(QStringLiteral("sessionBarLink"));
+    m_link->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    row->addWidget(m_link, 1);
+    // The flexible space when there is no link: the texts keep their own widths, side by side.
+    row->addStretch(0);
+    m_pause =
+        FormParts::iconButton(QStringLiteral("pause.fill"), ColorRole::primary, QStringLiteral("Pause"));
+    m_pause->setObjectName(QStringLiteral("sessionBarPause"));
+    connect(m_pause, &QToolButton::clicked, &m_model, &SessionBarModel::pause);
+    row->addWidget(m_pause);
+    m_resume =
+        FormParts::iconButton(QStringLiteral("play.fill"), ColorRole::primary, QStringLiteral("Resume"));
+    m_resume->setObjectName(QStringLiteral("sessionBarResume"));
+    connect(m_resume, &QToolButton::clicked, &m_model, &SessionBarModel::resume);
+    row->addWidget(m_resume);
+    m_end =
+        FormParts::iconButton(QStringLiteral("stop.fill"), ColorRole::primary, QStringLiteral("End session"));
+    m_end->setObjectName(QStringLiteral("sessionBarEnd"));
+    connect(m_end, &QToolButton::clicked, &m_model, &SessionBarModel::end);
+    row->addWidget(m_end);
+    connect(&m_model, &SessionBarModel::changed, this, [this] { render(m_model.state()); });
+    render(m_model.state());
+}
+
+void SessionBarView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), Theme::material(Material::bar, palette()));
+    painter.fillRect(QRect(0, height() - 1, width(), 1), Theme::color(ColorRole::separator, palette()));
+}
+
+void SessionBarView::render(const SessionBarModel::State &state)
+{
+    setVisible(state.isVisible);
+    if (!state.isVisible)
+        return;
+    if (state.symbolName != m_shownSymbol || state.tint != m_shownTint) {
+        m_shownSymbol = state.symbolName;
+        m_shownTint = state.tint;
+        m_symbol->setPixmap(
+            SymbolProvider::icon(state.symbolName, state.tint).pixmap(symbolPixels, symbolPixels));
+    }
+    m_name->setFullText(state.name);
+    m_countdown->setText(state.countdown);
+    m_link->setVisible(state.linkText.has_value());
+    m_link->setFullText(state.linkText.value_or(QString()));
+    m_pause->setVisible(state.isRunning);
+    m_resume->setVisible(!state.isRunning);
+}
+
+} // namespace stillwick

@@ -1,0 +1,140 @@
+#include "MenuBarContentView.h"
+
+#include "shell/AppModel.h"
+#include "views/common/Divider.h"
+#include "views/common/SymbolProvider.h"
+#include "views/session/ActiveSessionBlock.h"
+#include "views/session/PlannerQuickStartRow.h"
+#include "views/session/SessionChooserView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace stillwick {
+namespace {
+
+const QString readyText = QStringLiteral("Ready when you are");
+const QString plannerHeading = QStringLiteral("Today in Verdale");
+const QString statsText = QStringLiteral("Stats");
+const QString quitText = QStringLiteral("Quit");
+
+constexpr int spacing = 14;
+constexpr int inset = 16;
+constexpr int headerSpacing = 4;
+constexpr int plannerSpacing = 8;
+
+QPushButton *footerButton(const QString &name, const QString &text, const QString &symbol)
+{
+    auto *button = new QPushButton(text);
+    button->setObjectName(name);
+    button->setFont(Theme::font(FontRole::callout));
+    const int side = qRound(QFontMetricsF(button->font()).height() * 0.95);
+    button->setIcon(SymbolProvider::icon(symbol, ColorRole::accent));
+    button->setIconSize(QSize(side, side));
+    Theme::styleButton(button, ButtonStyle::borderless, ControlSize::regular, ColorRole::accent);
+    return button;
+}
+
+} // namespace
+
+MenuBarContentView::MenuBarContentView(SessionPanelModel *model, QWidget *parent)
+    : QWidget(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("menuBarContent"));
+    setFixedWidth(width);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(inset, inset, inset, inset);
+    column->setSpacing(spacing);
+
+    m_header = new QWidget;
+    m_header->setObjectName(QStringLiteral("idleHeader"));
+    auto *header = new QVBoxLayout(m_header);
+    header->setContentsMargins(0, 0, 0, 0);
+    header->setSpacing(headerSpacing);
+    auto *symbol = new QLabel;
+    const int side = Theme::symbolPixels(FontRole::largeSymbol);
+    symbol->setPixmap(
+        SymbolProvider::icon(QStringLiteral("timer"), ColorRole::secondary).pixmap(QSize(side, side)));
+    header->addWidget(symbol, 0, Qt::AlignHCenter);
+    auto *ready = new QLabel(readyText);
+    ready->setFont(Theme::font(FontRole::headline));
+    header->addWidget(ready, 0, Qt::AlignHCenter);
+    m_today = new QLabel;
+    m_today->setObjectName(QStringLiteral("todayLine"));
+    m_today->setFont(Theme::font(FontRole::caption));
+    Theme::setTextRole(m_today, ColorRole::secondary);
+    header->addWidget(m_today, 0, Qt::AlignHCenter);
+    column->addWidget(m_header);
+
+    AppModel &hub = model->hub();
+    m_chooserModel = new SessionChooserModel(SessionChooserModel::Style::compact, hub.modes(),
+                                             hub.preferences(), std::nullopt, this);
+    m_chooserModel->onStart = [model](const FocusMode &mode, double seconds) { model->start(mode, seconds); };
+    m_chooserModel->onShowMainWindow = [model] { model->showMainWindow(); };
+    m_chooser = new SessionChooserView(m_chooserModel);
+    column->addWidget(m_chooser);
+
+    m_plannerDivider = new Divider;
+    column->addWidget(m_plannerDivider);
+    m_planner = new QWidget;
+    m_planner->setObjectName(QStringLiteral("plannerQuickStart"));
+    m_plannerRows = new QVBoxLayout(m_planner);
+    m_plannerRows->setContentsMargins(0, 0, 0, 0);
+    m_plannerRows->setSpacing(plannerSpacing);
+    auto *heading = new QLabel(plannerHeading);
+    heading->setFont(Theme::font(FontRole::caption));
+    Theme::setTextRole(heading, ColorRole::secondary);
+    m_plannerRows->addWidget(heading);
+    column->addWidget(m_planner);
+
+    m_active = new ActiveSessionBlock(model, this);
+    column->addWidget(m_active);
+
+    column->addWidget(new Divider);
+    auto *footer = new QHBoxLayout;
+    QPushButton *stats = footerButton(QStringLiteral("statsButton"), statsText, QStringLiteral("chart.bar"));
+    QPushButton *quit = footerButton(QStringLiteral("quitButton"), quitText, QStringLiteral("power"));
+    connect(stats, &QPushButton::clicked, model, &SessionPanelModel::showMainWindow);
+    connect(quit, &QPushButton::clicked, model, &SessionPanelModel::quit);
+    footer->addWidget(stats);
+    footer->addStretch(1);
+    footer->addWidget(quit);
+    column->addLayout(footer);
+
+    connect(m_model, &SessionPanelModel::changed, this, [this] { render(m_model->state()); });
+    render(m_model->state());
+}
+
+void MenuBarContentView::render(const SessionPanelModel::State &state)
+{
+    if (m_rendered && state == m_state)
+        return;
+    const bool rowsChanged = !m_rendered || state.plannerRows != m_state.plannerRows;
+    m_state = state;
+    m_rendered = true;
+    const bool idle = !state.isActive;
+    const bool planner = idle && !state.plannerRows.isEmpty();
+    m_header->setVisible(idle);
+    m_chooser->setVisible(idle);
+    m_plannerDivider->setVisible(planner);
+    m_planner->setVisible(planner);
+    m_active->setVisible(state.isActive);
+    m_today->setText(state.todayLine);
+    m_active->render(state);
+    if (!rowsChanged)
+        return;
+    qDeleteAll(m_plannerRowWidgets);
+    m_plannerRowWidgets.clear();
+    for (const SessionPanelModel::PlannerRow &row : state.plannerRows) {
+        auto *button = new PlannerQuickStartRow(row, m_planner);
+        const QString taskID = row.taskID;
+        connect(button, &QPushButton::clicked, m_model,
+                [model = m_model, taskID] { model->startPlannerTask(taskID); });
+        m_plannerRows->addWidget(button);
+        m_plannerRowWidgets.append(button);
+    }
+}
+
+} // namespace stillwick

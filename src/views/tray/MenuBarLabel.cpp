@@ -1,0 +1,273 @@
+#include "MenuBarLabel.h"
+
+#include "sessions/TimeFormatting.h"
+#include "views/common/SessionFigures.h"
+#include "views/common/SymbolProvider.h"
+#include "views/common/Theme.h"
+
+#include <QFontMetricsF>
+#include <QIconEngine>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QtMath>
+
+namespace stillwick {
+namespace {
+
+const QString appName = QStringLiteral("Stillwick");
+const QString pausedPrefix = QStringLiteral("Paused \u00b7 ");
+const QString pauseSymbol = QStringLiteral("pause.fill");
+const QString markFallbackSymbol = QStringLiteral("timer");
+
+// Parts of the height each part takes.
+constexpr qreal rowMarkHeight = 0.8;
+constexpr qreal rowGlyphHeight = 0.6;
+constexpr qreal rowTextPixels = 0.62;
+constexpr qreal stackedTopBand = 0.42;
+constexpr qreal stackedGap = 0.04;
+constexpr qreal stackedInset = 0.02;
+
+qreal markAspect()
+{
+    return MenuBarIcon::size.width() / MenuBarIcon::size.height();
+}
+
+qreal textWidth(const QString &text, qreal pixels)
+{
+    return QFontMetricsF(MenuBarLabel::countdownFont(pixels)).horizontalAdvance(text);
+}
+
+QPixmap tinted(const QPixmap &source, const QColor &color)
+{
+    QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter painter(&image);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(image.rect(), color);
+    painter.end();
+    QPixmap result = QPixmap::fromImage(image);
+    result.setDevicePixelRatio(source.devicePixelRatio());
+    return result;
+}
+
+void drawMark(QPainter &painter, const QRectF &box, qreal ratio, const QColor &color,
+              const std::optional<MenuBarImage> &mark)
+{
+    const QSize pixels = (box.size() * ratio).toSize();
+    if (pixels.isEmpty())
+        return;
+    QPixmap drawn;
+    if (mark && !mark->scalablePath.isEmpty() && pixels.height() > 3 * mark->size.height()) {
+        // Larger than the largest PNG: drawn from the artwork's SVG rather than blown up.
+        QSvgRenderer svg(mark->scalablePath);
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter svgPainter(&image);
+        svgPainter.setRenderHint(QPainter::Antialiasing);
+        svg.render(&svgPainter,
+                   QRectF(QPointF(0, 0), QSizeF(mark->size).scaled(QSizeF(pixels), Qt::KeepAspectRatio)));
+        svgPainter.end();
+        drawn = tinted(QPixmap::fromImage(image), color);
+    } else if (mark) {
+        // The closest of its scales, brought to the box.
+        const QImage source = mark->imageFor(pixels.height());
+        drawn = tinted(
+            QPixmap::fromImage(source.scaled(pixels, Qt::KeepAspectRatio, Qt::SmoothTransformation)), color);
+    } else {
+        const int side = qMin(pixels.width(), pixels.height());
+        drawn = SymbolProvider::icon(markFallbackSymbol, color).pixmap(QSize(side, side));
+    }
+    drawn.setDevicePixelRatio(ratio);
+    const QSizeF logical = drawn.size() / ratio;
+    painter.drawPixmap(
+        QPointF(box.center().x() - logical.width() / 2, box.center().y() - logical.height() / 2), drawn);
+}
+
+class LabelIconEngine : public QIconEngine {
+public:
+    LabelIconEngine(MenuBarLabelState state, QColor color, std::optional<MenuBarImage> mark)
+        : m_state(std::move(state)), m_color(color), m_mark(std::move(mark))
+    {
+    }
+
+    void paint(QPainter *painter, const QRect &rect, QIcon::Mode mode, QIcon::State state) override
+    {
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatio() : 1.0;
+        const QPixmap drawn = MenuBarLabel::render(m_state, rect.size(), ratio, color(mode), m_mark);
+        painter->drawPixmap(rect.topLeft(), drawn);
+        Q_UNUSED(state)
+    }
+
+    QPixmap pixmap(const QSize &size, QIcon::Mode mode, QIcon::State) override
+    {
+        return MenuBarLabel::render(m_state, size, 1.0, color(mode), m_mark);
+    }
+
+    QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
+    }
+    QString key() const override { return QStringLiteral("stillwick.menubarlabel"); }
+    QIconEngine *clone() const override { return new LabelIconEngine(m_state, m_color, m_mark); }
+
+private:
+    QColor color(QIcon::Mode mode) const
+    {
+        QColor c = m_color;
+        if (mode == QIcon::Disabled)
+            c.setAlphaF(c.alphaF() * Theme::opacity(ColorRole::tertiary));
+        return c;
+    }
+
+    MenuBarLabelState m_state;
+    QColor m_color;
+    std::optional<MenuBarImage> m_mark;
+};
+
+} // namespace
+
+MenuBarLabelState MenuBarLabel::state(const std::optional<Session> &session, const QDateTime &now)
+{
+    MenuBarLabelState state;
+    if (!session) {
+        state.toolTip = appName;
+        return state;
+    }
+    const QString countdown = TimeFormatting::countdown(SessionFigures::remaining(*session, now));
+    state.showsPauseGlyph = session->status == SessionStatus::paused;
+    state.countdown = countdown;
+    state.toolTip = state.showsPauseGlyph ? pausedPrefix + countdown : countdown;
+    return state;
+}
+
+QFont MenuBarLabel::countdownFont(qreal pixels)
+{
+    QFont font;
+    font.setFamilies({Theme::digitsFamily()});
+    font.setPixelSize(qMax(1, qFloor(pixels)));
+    font.setWeight(pixels < 14 ? QFont::Bold : QFont::Medium);
+    return font;
+}
+
+qreal MenuBarLabel::rowWidth(const MenuBarLabelState &state, qreal height)
+{
+    qreal width = height * rowMarkHeight * markAspect();
+    if (state.showsPauseGlyph)
+        width += spacing + height * rowGlyphHeight;
+    if (state.countdown)
+        width += spacing + textWidth(*state.countdown, height * rowTextPixels);
+    return width;
+}
+
+MenuBarLabel::Layout MenuBarLabel::layout(const MenuBarLabelState &state, const QSizeF &size)
+{
+    Layout result;
+    const qreal w = size.width();
+    const qreal h = size.height();
+    const auto fitMark = [](const QRectF &box) {
+        const qreal height = qMin(box.height(), box.width() / markAspect());
+        const qreal width = height * markAspect();
+        return QRectF(box.center().x() - width / 2, box.center().y() - height / 2, width, height);
+    };
+
+    if (!state.countdown && !state.showsPauseGlyph) {
+        result.mark = fitMark(QRectF(QPointF(0, 0), size).adjusted(w * 0.05, h * 0.05, -w * 0.05, -h * 0.05));
+        return result;
+    }
+
+    const qreal row = rowWidth(state, h);
+    if (row <= w) {
+        qreal x = (w - row) / 2;
+        const qreal markHeight = h * rowMarkHeight;
+        result.mark = QRectF(x, (h - markHeight) / 2, markHeight * markAspect(), markHeight);
+        x = result.mark.right();
+        if (state.showsPauseGlyph) {
+            const qreal side = h * rowGlyphHeight;
+            result.pauseGlyph = QRectF(x + spacing, (h - side) / 2, side, side);
+            x = result.pauseGlyph->right();
+        }
+        if (state.countdown) {
+            result.countdownPixels = h * rowTextPixels;
+            const QFontMetricsF metrics(countdownFont(result.countdownPixels));
+            result.countdown = QRectF(x + spacing, (h - metrics.height()) / 2,
+                                      metrics.horizontalAdvance(*state.countdown), metrics.height());
+        }
+        return result;
+    }
+
+    // Stacked: the mark (and the glyph) in a band at the top, the countdown as large as fits
+    // under it.
+    result.stacked = true;
+    const qreal inset = qMax(w, h) * stackedInset;
+    const QRectF top(inset, inset, w - 2 * inset, h * stackedTopBand - inset);
+    if (state.showsPauseGlyph) {
+        const qreal side = top.height();
+        const qreal markWidth = side * markAspect();
+        const qreal gap = spacing * h / 22;
+        const qreal total = markWidth + gap + side;
+        const qreal scale = total > top.width() ? top.width() / total : 1.0;
+        const qreal left = top.center().x() - total * scale / 2;
+        result.mark = QRectF(left, top.top() + side * (1 - scale) / 2, markWidth * scale, side * scale);
+        result.pauseGlyph =
+            QRectF(result.mark.right() + gap * scale, result.mark.top(), side * scale, side * scale);
+    } else {
+        result.mark = fitMark(top);
+    }
+    if (state.countdown) {
+        const QRectF bottom(inset, h * (stackedTopBand + stackedGap), w - 2 * inset,
+                            h * (1 - stackedTopBand - stackedGap) - inset);
+        // The largest size whose text fits the band both ways.
+        qreal pixels = bottom.height() / QFontMetricsF(countdownFont(100)).height() * 100;
+        pixels = qMin(pixels, bottom.width() / textWidth(*state.countdown, 100) * 100);
+        pixels = qFloor(pixels);
+        while (pixels > 1 && (textWidth(*state.countdown, pixels) > bottom.width() ||
+                              QFontMetricsF(countdownFont(pixels)).height() > bottom.height() + 0.5))
+            pixels -= 1;
+        const QFontMetricsF metrics(countdownFont(pixels));
+        const qreal textW = metrics.horizontalAdvance(*state.countdown);
+        result.countdownPixels = pixels;
+        result.countdown = QRectF(bottom.center().x() - textW / 2, bottom.center().y() - metrics.height() / 2,
+                                  textW, metrics.height());
+    }
+    return result;
+}
+
+QPixmap MenuBarLabel::render(const MenuBarLabelState &state, const QSize &size, qreal devicePixelRatio,
+                             const QColor &color, const std::optional<MenuBarImage> &mark)
+{
+    if (size.isEmpty())
+        return {};
+    QPixmap pixmap(size * devicePixelRatio);
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    pixmap.fill(Qt::transparent);
+    const Layout parts = layout(state, size);
+
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    drawMark(painter, parts.mark, devicePixelRatio, color, mark);
+    if (parts.pauseGlyph) {
+        const QRectF &box = *parts.pauseGlyph;
+        const int side = qMax(1, qRound(box.height()));
+        const QPixmap glyph =
+            SymbolProvider::icon(pauseSymbol, color).pixmap(QSize(side, side), devicePixelRatio);
+        painter.drawPixmap(QPointF(box.center().x() - side / 2.0, box.center().y() - side / 2.0), glyph);
+    }
+    if (parts.countdown) {
+        const QFont font = countdownFont(parts.countdownPixels);
+        painter.setFont(font);
+        painter.setPen(color);
+        const QFontMetricsF metrics(font);
+        painter.drawText(QPointF(parts.countdown->left(), parts.countdown->top() + metrics.ascent()),
+                         *state.countdown);
+    }
+    return pixmap;
+}
+
+QIcon MenuBarLabel::icon(const MenuBarLabelState &state, const QColor &color,
+                         const std::optional<MenuBarImage> &mark)
+{
+    return QIcon(new LabelIconEngine(state, color, mark));
+}
+
+} // namespace stillwick

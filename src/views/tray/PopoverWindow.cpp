@@ -1,0 +1,109 @@
+#include "PopoverWindow.h"
+
+#include "MenuBarContentView.h"
+#include "PopoverPlacement.h"
+#include "platform/Clock.h"
+#include "views/common/ClosedWindow.h"
+#include "views/common/Theme.h"
+#include "views/session/SessionChooserView.h"
+
+#include <QEvent>
+#include <QGuiApplication>
+#include <QPainter>
+#include <QPushButton>
+#include <QScreen>
+#include <QVBoxLayout>
+#include <utility>
+
+namespace stillwick {
+
+PopoverWindow::PopoverWindow(std::function<MenuBarContentView *()> buildContent, Clock &clock,
+                             QWidget *parent)
+    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_buildContent(std::move(buildContent)),
+      m_clock(clock)
+{
+    setObjectName(QStringLiteral("popover"));
+    setWindowTitle(QStringLiteral("Stillwick"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+}
+
+void PopoverWindow::toggle(const QRect &anchor)
+{
+    if (isVisible()) {
+        close();
+        return;
+    }
+    if (m_closedAt && m_clock.now() < m_closedAt->addMSecs(reopenGuardMilliseconds)) {
+        m_closedAt.reset();
+        return;
+    }
+    open(anchor);
+}
+
+void PopoverWindow::open(const QRect &anchor)
+{
+    m_anchor = anchor;
+    m_closedAt.reset();
+    if (!m_content) {
+        m_content = m_buildContent();
+        layout()->addWidget(m_content);
+    }
+    fit();
+    show();
+    raise();
+    activateWindow();
+}
+
+void PopoverWindow::fit()
+{
+    const int width = MenuBarContentView::width;
+    const int height =
+        m_content->hasHeightForWidth() ? m_content->heightForWidth(width) : m_content->sizeHint().height();
+    const QSize size(width, qMax(height, m_content->minimumSizeHint().height()));
+    QScreen *screen = QGuiApplication::screenAt(m_anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect available = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), size);
+    setGeometry(PopoverPlacement::place(m_anchor, size, available));
+}
+
+bool PopoverWindow::event(QEvent *event)
+{
+    // The content grew or shrank (a session started or ended): follow it, against the anchor.
+    if (event->type() == QEvent::LayoutRequest && isVisible())
+        fit();
+    return QWidget::event(event);
+}
+
+void PopoverWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Return or Space starts a session from the keyboard.
+    if (auto *start = m_content->findChild<QPushButton *>(QStringLiteral("startButton"));
+        start && start->isVisible())
+        start->setFocus(Qt::PopupFocusReason);
+}
+
+void PopoverWindow::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    m_closedAt = m_clock.now();
+    // Closed, it gives back its native window, its backing store and its content, which the
+    // next opening builds again (the chooser in it starts afresh on every appearance anyway).
+    ClosedWindow::releaseWhenClosed(*this, [this] {
+        destroy();
+        delete std::exchange(m_content, nullptr);
+        ClosedWindow::giveBackMemory();
+    });
+}
+
+void PopoverWindow::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), palette().color(QPalette::Window));
+    painter.setPen(Theme::color(ColorRole::separator, palette()));
+    painter.drawRect(rect().adjusted(0, 0, -1, -1));
+}
+
+} // namespace stillwick

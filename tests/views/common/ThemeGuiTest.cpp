@@ -1,0 +1,127 @@
+#include "GuiTestSupport.h"
+#include "views/common/SymbolProvider.h"
+
+#include <QCheckBox>
+#include <QFontInfo>
+#include <QFontMetricsF>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRawFont>
+#include <QStyleOption>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+TEST(ThemeFonts, DigitsFontIsInstalledWithDigitsOfOneAdvance)
+{
+    useFixedLook();
+    for (const QFont &font : {Theme::font(FontRole::callout, true), Theme::font(FontRole::title3, true),
+                              Theme::ringCountdownFont(132), Theme::ringCountdownFont(210)}) {
+        EXPECT_EQ(QFontInfo(font).family(), Theme::digitsFamily())
+            << "fonts-liberation2 is missing: scripts/install-deps";
+        const QRawFont raw = QRawFont::fromFont(font);
+        ASSERT_TRUE(raw.isValid());
+        const QList<quint32> glyphs = raw.glyphIndexesForString(QStringLiteral("0123456789"));
+        ASSERT_EQ(glyphs.size(), 10);
+        const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
+        for (const QPointF &advance : advances)
+            EXPECT_DOUBLE_EQ(advance.x(), advances.first().x()) << "every digit has one advance";
+    }
+}
+
+TEST(ThemeFonts, TheLongestCountdownFitsTheRingsOpening)
+{
+    useFixedLook();
+    for (qreal diameter : {132.0, 210.0, 320.0}) {
+        const qreal width =
+            QFontMetricsF(Theme::ringCountdownFont(diameter)).horizontalAdvance(QStringLiteral("4:00:00"));
+        EXPECT_LE(width, 0.85 * diameter) << diameter;
+    }
+}
+
+TEST(ThemeFonts, RolesScaleTheBodyFont)
+{
+    useFixedLook();
+    struct Case {
+        FontRole role;
+        int pixels;
+        QFont::Weight weight;
+    } cases[] = {
+        {FontRole::body, 13, QFont::Normal},          {FontRole::callout, 12, QFont::Normal},
+        {FontRole::caption, 10, QFont::Normal},       {FontRole::caption2, 10, QFont::Medium},
+        {FontRole::headline, 13, QFont::Bold},        {FontRole::title3, 15, QFont::Normal},
+        {FontRole::title2, 17, QFont::Normal},        {FontRole::largeSymbol, 26, QFont::Normal},
+        {FontRole::tileValue, 26, QFont::DemiBold},   {FontRole::wakeSymbol, 32, QFont::Normal},
+        {FontRole::promptTitle, 34, QFont::DemiBold}, {FontRole::sessionBarName, 13, QFont::Medium},
+    };
+    for (const Case &c : cases) {
+        const QFont font = Theme::font(c.role);
+        EXPECT_EQ(font.pixelSize(), c.pixels) << int(c.role);
+        EXPECT_EQ(font.weight(), c.weight) << int(c.role);
+        EXPECT_EQ(font.family(), QStringLiteral("DejaVu Sans")) << int(c.role);
+    }
+    EXPECT_EQ(Theme::symbolPixels(FontRole::largeSymbol), 26);
+    EXPECT_EQ(Theme::ringCountdownFont(200).pixelSize(), 48);
+
+    // A small point-sized body never goes below 8 points.
+    QFont tiny(QStringLiteral("DejaVu Sans"));
+    tiny.setPointSizeF(9);
+    EXPECT_DOUBLE_EQ(Theme::font(FontRole::caption, tiny).pointSizeF(), 8.0);
+    EXPECT_NEAR(Theme::font(FontRole::title2, tiny).pointSizeF(), 9 * 1.31, 1e-9);
+}
+
+TEST(ThemeButtons, StyleFollowsTheApplicationPalette)
+{
+    useFixedLook(false);
+    QPushButton button(QStringLiteral("Start"));
+    Theme::styleButton(&button, ButtonStyle::bordered, ControlSize::large, ColorRole::green);
+    EXPECT_EQ(button.property("buttonStyle").toString(), QStringLiteral("bordered"));
+    EXPECT_EQ(button.property("controlSize").toString(), QStringLiteral("large"));
+    EXPECT_TRUE(button.styleSheet().contains(QStringLiteral("#ff327f3f"))) << "the light green";
+
+    QApplication::setPalette(Theme::fixedPalette(true));
+    EXPECT_TRUE(button.styleSheet().contains(QStringLiteral("#ff44ae57")))
+        << "the dark green after the switch";
+    QApplication::setPalette(Theme::fixedPalette(false));
+    EXPECT_TRUE(button.styleSheet().contains(QStringLiteral("#ff327f3f")));
+
+    // The style sheet shapes them: a large button is taller than a small one.
+    QPushButton small(QStringLiteral("Start"));
+    Theme::styleButton(&small, ButtonStyle::bordered, ControlSize::small, ColorRole::green);
+    button.ensurePolished();
+    small.ensurePolished();
+    EXPECT_GT(button.sizeHint().height(), small.sizeHint().height());
+}
+
+TEST(ThemeIndicators, CheckBoxAndRadioOutlinesStandOutFromTheWindow)
+{
+    for (bool dark : {false, true}) {
+        useFixedLook(dark);
+        QCheckBox check(QStringLiteral("Run sessions automatically"));
+        QRadioButton radio(QStringLiteral("Allow only these"));
+        for (QAbstractButton *button :
+             {static_cast<QAbstractButton *>(&check), static_cast<QAbstractButton *>(&radio)}) {
+            for (bool checked : {false, true}) {
+                button->setChecked(checked);
+                button->adjustSize();
+                const QImage image = button->grab().toImage();
+                QStyleOptionButton option;
+                option.initFrom(button);
+                const QRect box = button->style()->subElementRect(
+                    button == &check ? QStyle::SE_CheckBoxIndicator : QStyle::SE_RadioButtonIndicator,
+                    &option, button);
+                ASSERT_FALSE(box.isEmpty());
+                // The outline crosses the box's middle row within its first pixels.
+                const int window = button->palette().color(QPalette::Window).lightness();
+                int strongest = 0;
+                for (int x = box.left(); x <= box.left() + 2; ++x)
+                    strongest =
+                        qMax(strongest, qAbs(image.pixelColor(x, box.center().y()).lightness() - window));
+                EXPECT_GE(strongest, 50) << (dark ? "dark " : "light ") << button->text().toStdString()
+                                         << (checked ? " checked" : " unchecked");
+            }
+        }
+    }
+    useFixedLook();
+}

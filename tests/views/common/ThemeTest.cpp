@@ -1,0 +1,82 @@
+#include "views/common/Theme.h"
+
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+
+TEST(Theme, LightAndDarkPalettes)
+{
+    EXPECT_FALSE(Theme::isDark(Theme::fixedPalette(false)));
+    EXPECT_TRUE(Theme::isDark(Theme::fixedPalette(true)));
+}
+
+TEST(Theme, TintColoursOnLightAndDark)
+{
+    const QPalette light = Theme::fixedPalette(false);
+    const QPalette dark = Theme::fixedPalette(true);
+    struct Case {
+        ModeTint tint;
+        const char *fill;
+        const char *onDark;
+    } cases[] = {
+        {ModeTint::blue, "#1c6ed1", "#5d9de9"},   {ModeTint::green, "#327f3f", "#44ae57"},
+        {ModeTint::orange, "#c04a00", "#f5822a"}, {ModeTint::purple, "#9f4bbb", "#bd84d1"},
+        {ModeTint::pink, "#c6357b", "#dc7aa9"},   {ModeTint::teal, "#1c798a", "#26a7bf"},
+        {ModeTint::red, "#db1a30", "#f2727a"},
+    };
+    for (const Case &c : cases) {
+        const ColorRole role = Theme::role(c.tint);
+        EXPECT_EQ(Theme::color(role, light).name(), QLatin1String(c.fill)) << c.fill;
+        EXPECT_EQ(Theme::color(role, dark).name(), QLatin1String(c.onDark)) << c.fill;
+        EXPECT_EQ(Theme::fill(role, light).name(), QLatin1String(c.fill)) << c.fill;
+        EXPECT_EQ(Theme::fill(role, dark).name(), QLatin1String(c.fill)) << "fills stay behind white text";
+    }
+    // The accent is the palette's highlight, whatever the desktop makes it.
+    QPalette custom = light;
+    custom.setColor(QPalette::Highlight, QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(Theme::color(Theme::role(ModeTint::accent), custom), QColor(0x12, 0x34, 0x56));
+    EXPECT_EQ(Theme::fill(ColorRole::accent, custom), QColor(0x12, 0x34, 0x56));
+    // Meanings use the tints.
+    EXPECT_EQ(Theme::color(ColorRole::warning, light), Theme::color(ColorRole::orange, light));
+    EXPECT_EQ(Theme::color(ColorRole::success, dark), Theme::color(ColorRole::green, dark));
+    EXPECT_EQ(Theme::color(ColorRole::failure, dark), Theme::color(ColorRole::red, dark));
+}
+
+TEST(Theme, HierarchyAndMaterials)
+{
+    const QPalette light = Theme::fixedPalette(false);
+    const QColor text = light.color(QPalette::WindowText);
+    const std::pair<ColorRole, qreal> levels[] = {{ColorRole::primary, 1.0},
+                                                  {ColorRole::secondary, 0.65},
+                                                  {ColorRole::tertiary, 0.45},
+                                                  {ColorRole::quaternary, 0.16},
+                                                  {ColorRole::separator, 0.12}};
+    for (const auto &[role, opacity] : levels) {
+        const QColor c = Theme::color(role, light);
+        EXPECT_EQ(c.rgb(), text.rgb());
+        EXPECT_NEAR(c.alphaF(), opacity, 0.003);
+    }
+    EXPECT_NEAR(Theme::material(Material::ultraThick, light).alphaF(), 0.94, 0.003);
+    EXPECT_EQ(Theme::material(Material::ultraThick, light).rgb(), light.color(QPalette::Window).rgb());
+    EXPECT_NEAR(Theme::material(Material::regularCard, light).alphaF(), 0.7, 0.003);
+    EXPECT_EQ(Theme::material(Material::regularCard, light).rgb(), light.color(QPalette::Base).rgb());
+    EXPECT_NEAR(Theme::material(Material::regularBanner, light).alphaF(), 0.92, 0.003);
+    EXPECT_EQ(Theme::material(Material::bar, light).alpha(), 255);
+}
+
+TEST(Theme, ButtonColourFragments)
+{
+    const QPalette dark = Theme::fixedPalette(true);
+    const QString bordered = Theme::buttonColors(ButtonStyle::bordered, ColorRole::teal, dark);
+    // The teal foreground of a dark palette, at 0.16 behind and in full for the label.
+    EXPECT_TRUE(bordered.contains(QStringLiteral("background:#2926a7bf"))) << bordered.toStdString();
+    EXPECT_TRUE(bordered.contains(QStringLiteral("color:#ff26a7bf"))) << bordered.toStdString();
+
+    const QString prominent = Theme::buttonColors(ButtonStyle::prominent, ColorRole::teal, dark);
+    EXPECT_TRUE(prominent.contains(QStringLiteral("background:#ff1c798a"))) << prominent.toStdString();
+    EXPECT_TRUE(prominent.contains(QStringLiteral("color:#ffffff"))) << prominent.toStdString();
+
+    // "secondary" is the text colour at 0.65.
+    const QString secondary = Theme::buttonColors(ButtonStyle::bordered, ColorRole::secondary, dark);
+    EXPECT_TRUE(secondary.contains(QStringLiteral("color:#a6eeeeec"))) << secondary.toStdString();
+}

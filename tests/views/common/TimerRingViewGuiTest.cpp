@@ -1,0 +1,235 @@
+#include "GuiTestSupport.h"
+#include "views/common/CountdownTransition.h"
+#include "views/common/TimerRingView.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QtMath>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+TimerRingState ring(double progress, bool paused = false, qreal diameter = 132)
+{
+    return {progress, QStringLiteral("12:30"), QStringLiteral("Deep work"), ModeTint::purple, paused,
+            diameter};
+}
+
+struct MotionReset {
+    ~MotionReset() { Motion::setEnabled(false); }
+};
+
+// The ring over an opaque window, as it is shown.
+QImage picture(TimerRingView &view)
+{
+    return view.parentWidget()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+TEST(TimerRingView, SizeAndAccessibleText)
+{
+    useFixedLook();
+    TimerRingView view;
+    view.render(ring(0.4, false, 210));
+    EXPECT_EQ(view.size(), QSize(210, 210));
+    EXPECT_EQ(view.accessibleName(), QStringLiteral("Deep work, 12:30 remaining"));
+    EXPECT_EQ(view.objectName(), QStringLiteral("timerRing"));
+}
+
+TEST(TimerRingView, DrawsTheArcFromTheTopClockwiseAndDimsOnlyItWhenPaused)
+{
+    useFixedLook();
+    const qreal d = 132;
+    const qreal w = TimerRing::lineWidth(d);
+    const QColor purple(0x9f, 0x4b, 0xbb);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    TimerRingView view(&window);
+
+    view.render(ring(0.5));
+    QImage image = picture(view);
+    savePicture(&window, QStringLiteral("ring-half"));
+    const QPoint top(qRound(d / 2) + 4, qRound(w / 2));   // just right of twelve o'clock
+    const QPoint right(qRound(d - w / 2), qRound(d / 2)); // three o'clock: done
+    const QPoint left(qRound(w / 2), qRound(d / 2));      // nine o'clock: still to come
+    EXPECT_LE(qAbs(image.pixelColor(top).red() - purple.red()), 8);
+    EXPECT_LE(qAbs(image.pixelColor(right).blue() - purple.blue()), 8);
+    const QColor track = image.pixelColor(left);
+    EXPECT_GT(track.lightness(), 180) << "the faint track, not the arc";
+
+    view.render(ring(0.5, true));
+    image = picture(view);
+    const QColor dimmed = image.pixelColor(right);
+    EXPECT_GT(dimmed.lightness(), purple.lightness() + 20) << "the arc at 0.45";
+    EXPECT_EQ(image.pixelColor(left), track) << "the track is unchanged";
+
+    // At no progress the arc is a small round stub at the top; at full it closes.
+    view.render(ring(0));
+    image = picture(view);
+    EXPECT_LE(qAbs(image.pixelColor(QPoint(qRound(d / 2), qRound(w / 2))).red() - purple.red()), 12);
+    EXPECT_EQ(image.pixelColor(right), image.pixelColor(left)) << "both on the track";
+    view.render(ring(1.4));
+    image = picture(view);
+    EXPECT_LE(qAbs(image.pixelColor(left).red() - purple.red()), 8);
+}
+
+TEST(TimerRingView, TheRingFollowsTheLookAndTheArcBetweenRepaintsOfItsDigits)
+{
+    useFixedLook();
+    const qreal d = 132;
+    const qreal r = (d - TimerRing::lineWidth(d)) / 2;
+    const QColor purple(0x9f, 0x4b, 0xbb);
+    // Along the ring from the top, clockwise.
+    const auto at = [&](qreal fraction) {
+        return QPoint(qRound(d / 2 + r * qSin(fraction * 2 * M_PI)),
+                      qRound(d / 2 - r * qCos(fraction * 2 * M_PI)));
+    };
+    QWidget window;
+    window.setAutoFillBackground(true);
+    TimerRingView view(&window);
+    view.render(ring(0.5));
+    QImage image = picture(view);
+    const QColor lightTrack = image.pixelColor(at(0.75));
+    EXPECT_EQ(image.pixelColor(at(0.55)), lightTrack);
+
+    // The rolling digits repaint only their box; a later whole repaint still shows what changed.
+    view.render({0.6, QStringLiteral("12:29"), QStringLiteral("Deep work"), ModeTint::purple, false, d});
+    window.setPalette(Theme::fixedPalette(true));
+    image = picture(view);
+    EXPECT_LE(qAbs(image.pixelColor(at(0.55)).red() - purple.red()), 8) << "the arc moved on";
+    EXPECT_LT(image.pixelColor(at(0.75)).lightness(), lightTrack.lightness() - 40) << "the dark look's track";
+}
+
+TEST(TimerRingView, TheArcSpringsToANewProgressUnlessMotionIsOff)
+{
+    useFixedLook();
+    MotionReset reset;
+    TimerRingView view;
+    view.show();
+    view.render(ring(0.2));
+    EXPECT_DOUBLE_EQ(view.shownFraction(), 0.2) << "the first progress is shown at once";
+
+    ManualAnimationDriver driver;
+    Motion::setEnabled(true);
+    view.render(ring(0.6));
+    EXPECT_DOUBLE_EQ(view.shownFraction(), 0.2) << "not moved yet";
+    driver.advanceBy(100);
+    EXPECT_NEAR(view.shownFraction(), 0.2 + 0.4 * Motion::spring(0.2), 0.02) << "the spring, 100 ms in";
+    const qreal midway = view.shownFraction();
+    view.render(ring(0.8));
+    EXPECT_DOUBLE_EQ(view.shownFraction(), midway) << "a new target continues from where the arc is";
+    driver.advanceBy(500);
+    EXPECT_DOUBLE_EQ(view.shownFraction(), 0.8);
+    view.render(ring(0.9));
+    Motion::setEnabled(false);
+    EXPECT_DOUBLE_EQ(view.shownFraction(), 0.9) << "switched off: at the end at once";
+
+    view.render(ring(0.3));
+    EXPECT_DOUBLE_EQ(view.shownFraction(), 0.3);
+}
+
+TEST(TimerRingView, AMoveSmallerThanAPixelAlongTheRingIsShownAtOnce)
+{
+    useFixedLook();
+    MotionReset reset;
+    ManualAnimationDriver driver;
+    Motion::setEnabled(true);
+    TimerRingView view;
+    view.show();
+    view.render(ring(0.5, false, 210));
+    // One second of a 50-minute session: a fifth of a pixel along a 210 px ring.
+    view.render(ring(0.5 + 1.0 / 3000, false, 210));
+    EXPECT_FALSE(view.isSpringing());
+    EXPECT_DOUBLE_EQ(view.shownFraction(), 0.5 + 1.0 / 3000);
+    // A minute of a five-minute break is a fifth of the ring: it springs.
+    view.render(ring(0.7, false, 210));
+    EXPECT_TRUE(view.isSpringing());
+    // A tiny step while it springs joins the spring instead of cutting it short.
+    const qreal moving = view.shownFraction();
+    view.render(ring(0.7 + 1.0 / 3000, false, 210));
+    EXPECT_TRUE(view.isSpringing());
+    EXPECT_DOUBLE_EQ(view.shownFraction(), moving);
+    driver.advanceBy(600);
+    EXPECT_DOUBLE_EQ(view.shownFraction(), 0.7 + 1.0 / 3000);
+}
+
+TEST(TimerRingView, AClosedWindowsRingNeitherSpringsNorRollsAndShowsTheLatestWhenOpened)
+{
+    useFixedLook();
+    MotionReset reset;
+    ManualAnimationDriver driver;
+    Motion::setEnabled(true);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    TimerRingView view(&window);
+    window.show();
+    view.render(ring(0.2));
+    window.hide();
+
+    view.render({0.6, QStringLiteral("12:29"), QStringLiteral("Deep work"), ModeTint::purple, false, 132});
+    EXPECT_FALSE(view.isSpringing());
+    EXPECT_DOUBLE_EQ(view.shownFraction(), 0.6);
+    const QImage atOnce = picture(view);
+    driver.advanceBy(150);
+    EXPECT_EQ(picture(view), atOnce) << "no frames of rolling digits while nobody sees them";
+
+    window.show();
+    view.render({0.9, QStringLiteral("12:28"), QStringLiteral("Deep work"), ModeTint::purple, false, 132});
+    EXPECT_TRUE(view.isSpringing()) << "seen again, it moves as before";
+    driver.advanceBy(150);
+    EXPECT_NE(picture(view), atOnce);
+}
+
+TEST(CountdownTransition, ChangedDigitsRollUnlessMotionIsOff)
+{
+    useFixedLook();
+    MotionReset reset;
+    QImage canvas(200, 60, QImage::Format_ARGB32_Premultiplied);
+    const QFont font = Theme::ringCountdownFont(200);
+    const auto draw = [&](const CountdownTransition &text) {
+        canvas.fill(Qt::white);
+        QPainter painter(&canvas);
+        text.paint(painter, QRectF(0, 0, 200, 60), font, Qt::black);
+    };
+
+    ManualAnimationDriver driver;
+    CountdownTransition text;
+    int frames = 0;
+    text.onFrame = [&] { ++frames; };
+    text.setText(QStringLiteral("15:00"));
+    EXPECT_FALSE(text.isRolling()) << "the first text is shown at once";
+    draw(text);
+    const QImage still = canvas.copy();
+
+    Motion::setEnabled(true);
+    text.setText(QStringLiteral("14:59"));
+    EXPECT_TRUE(text.isRolling());
+    draw(text);
+    // The "1" that stays does not move; the last digit is mid-roll.
+    const QFontMetricsF metrics(font);
+    const int left = qRound((200 - metrics.horizontalAdvance(QStringLiteral("15:00"))) / 2);
+    const QRect one(left, 0, qFloor(metrics.horizontalAdvance(QLatin1Char('1'))), 60);
+    const QRect last(left + qCeil(metrics.horizontalAdvance(QStringLiteral("15:0"))), 0,
+                     qFloor(metrics.horizontalAdvance(QLatin1Char('0'))), 60);
+    EXPECT_EQ(canvas.copy(one), still.copy(one));
+    QImage blank(one.size(), still.format());
+    blank.fill(Qt::white);
+    EXPECT_NE(still.copy(one), blank) << "the region holds the digit";
+    driver.advanceBy(150);
+    EXPECT_TRUE(text.isRolling());
+    draw(text);
+    EXPECT_EQ(canvas.copy(one), still.copy(one)) << "still, half-way";
+    EXPECT_NE(canvas.copy(last), still.copy(last)) << "the last digit is on its way";
+    Motion::setEnabled(false);
+    EXPECT_FALSE(text.isRolling()) << "switched off: the roll ends at once";
+    EXPECT_GE(frames, 2);
+
+    text.setText(QStringLiteral("14:58"));
+    EXPECT_FALSE(text.isRolling());
+    draw(text);
+    EXPECT_NE(canvas, still);
+}

@@ -1,0 +1,206 @@
+// The main window and its controller offscreen: built at 900 x 620 with the timer screen,
+// brought back when shown again at once, deleted once closed and built again as it was left, its frame kept
+// under "StillwickMain", the selected screen read from the preferences, Ctrl+Q, and the activation rule.
+#include "FormTestSupport.h"
+#include "GuiTestSupport.h"
+#include "HubTestSupport.h"
+#include "StandInOverlayWindows.h"
+#include "ViewsTestSupport.h"
+#include "platform/Defaults.h"
+#include "shell/OverlayPresenter.h"
+#include "shell/OverlayWindows.h"
+#include "views/mainwindow/MainWindow.h"
+#include "views/mainwindow/MainWindowController.h"
+#include "views/mainwindow/TimerScreenView.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    MainWindowTest() { useFixedLook(); }
+    QString screenKey() const { return QString::fromLatin1(MainWindowScreen::key); }
+
+    ViewsHub hub;
+};
+
+TEST_F(MainWindowTest, TheFirstShowBuildsTheWindowALaterOneBringsItBack)
+{
+    MainWindowController controller(*hub);
+    EXPECT_EQ(controller.report(), QStringLiteral("no window built"));
+    controller.show();
+    MainWindow *window = controller.window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Stillwick"));
+    EXPECT_EQ(window->size(), QSize(900, 620));
+    EXPECT_EQ(window->minimumSize(), QSize(780, 560));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_NE(dynamic_cast<TimerScreenView *>(window->screenWidget()), nullptr);
+    EXPECT_TRUE(controller.report().startsWith(QStringLiteral("visible=true key=")));
+    EXPECT_TRUE(controller.report().endsWith(QStringLiteral(" policy=0")));
+
+    window->close();
+    EXPECT_FALSE(window->isVisible()) << "closing hides";
+    EXPECT_TRUE(controller.report().startsWith(QStringLiteral("visible=false")));
+    QWidget *screen = window->screenWidget();
+    controller.show();
+    EXPECT_EQ(controller.window(), window) << "no second window";
+    EXPECT_EQ(window->screenWidget(), screen) << "the same screen, not rebuilt";
+    EXPECT_TRUE(window->isVisible());
+}
+
+TEST_F(MainWindowTest, ClosedItIsDeletedAndOpensAgainAsItWasLeft)
+{
+    MainWindowController controller(*hub);
+    controller.show();
+    QPointer<MainWindow> window = controller.window();
+    window->setGeometry(40, 50, 1000, 700);
+    window->select(MainWindowScreen::Screen::modes);
+    ASSERT_NE(window->windowHandle(), nullptr);
+    settle();
+    const QImage drawn = window->grab().toImage();
+
+    // A question over the window keeps it until the question goes.
+    auto *question = new QWidget(window, Qt::Dialog);
+    question->show();
+    window->close();
+    settle();
+    ASSERT_FALSE(window.isNull()) << "not under an open question";
+    EXPECT_EQ(controller.window(), window.data());
+    EXPECT_NE(window->windowHandle(), nullptr);
+    delete question;
+    window->show();
+    window->close();
+    settle();
+    EXPECT_TRUE(window.isNull()) << "closed, the window and its widgets are gone";
+    EXPECT_EQ(controller.window(), nullptr);
+    EXPECT_EQ(controller.report(), QStringLiteral("no window built"));
+
+    controller.show();
+    ASSERT_NE(controller.window(), nullptr);
+    EXPECT_TRUE(controller.window()->isVisible());
+    EXPECT_EQ(controller.window()->geometry(), QRect(40, 50, 1000, 700));
+    EXPECT_EQ(controller.window()->screen(), MainWindowScreen::Screen::modes);
+    EXPECT_EQ(controller.window()->windowHandle()->title(), QStringLiteral("Stillwick"));
+    settle();
+    EXPECT_EQ(controller.window()->grab().toImage(), drawn)
+        << "drawn as before with the fonts and symbols that closing let go";
+}
+
+TEST_F(MainWindowTest, AClosedWindowWithoutAnOwnerKeepsItsWidgetsButNothingNative)
+{
+    MainWindow window(hub->platform().defaults);
+    auto *content = new QLabel(QStringLiteral("kept"));
+    window.setSessionBar(content);
+    window.show();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    window.close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.windowHandle(), nullptr);
+    window.show();
+    EXPECT_NE(window.windowHandle(), nullptr);
+    EXPECT_EQ(window.findChild<QLabel *>(), content);
+}
+
+TEST_F(MainWindowTest, TheFrameTheUserLeftWinsOverTheCentredDefault)
+{
+    {
+        MainWindowController controller(*hub);
+        controller.show();
+        controller.window()->setGeometry(40, 50, 1000, 700);
+        controller.window()->close();
+    }
+    EXPECT_TRUE(hub->platform().defaults->dataValue(QString::fromLatin1(MainWindow::geometryKey)));
+    MainWindowController again(*hub);
+    again.show();
+    EXPECT_EQ(again.window()->geometry().size(), QSize(1000, 700));
+    EXPECT_EQ(again.window()->geometry().topLeft(), QPoint(40, 50));
+}
+
+TEST_F(MainWindowTest, TheWindowShowsTheSelectedScreenAndFollowsAWrite)
+{
+    MainWindowController controller(*hub);
+    int built = 0;
+    hub->platform().defaults->set(screenKey(), QStringLiteral("History"));
+    controller.show();
+    EXPECT_EQ(controller.window()->screen(), MainWindowScreen::Screen::timer)
+        << "an unknown value: the timer";
+    EXPECT_EQ(hub->platform().defaults->stringValue(screenKey()), QStringLiteral("History"))
+        << "left as stored";
+
+    controller.window()->addScreen(MainWindowScreen::Screen::history, [&built] {
+        ++built;
+        auto *label = new QLabel(QStringLiteral("history"));
+        label->setObjectName(QStringLiteral("historyScreen"));
+        return label;
+    });
+    hub->platform().defaults->set(screenKey(), QStringLiteral("history"));
+    controller.show();
+    EXPECT_EQ(controller.window()->screen(), MainWindowScreen::Screen::history);
+    EXPECT_EQ(controller.window()->screenWidget()->objectName(), QStringLiteral("historyScreen"));
+    controller.show();
+    EXPECT_EQ(built, 1) << "the screen shown is kept";
+
+    hub->platform().defaults->set(screenKey(), QStringLiteral("planner"));
+    controller.show();
+    EXPECT_EQ(controller.window()->screen(), MainWindowScreen::Screen::timer)
+        << "a value naming no screen: the timer";
+    hub->platform().defaults->set(screenKey(), QStringLiteral("history"));
+    controller.show();
+    EXPECT_EQ(built, 2) << "coming back builds it afresh";
+}
+
+TEST_F(MainWindowTest, CtrlQAsksTheAppToQuit)
+{
+    MainWindowController controller(*hub);
+    int quits = 0;
+    controller.onQuit = [&quits] { ++quits; };
+    controller.show();
+    QAction *quit = controller.window()->findChild<QAction *>(QStringLiteral("quitAction"));
+    ASSERT_NE(quit, nullptr);
+    EXPECT_EQ(quit->shortcut(), QKeySequence(QKeySequence::Quit));
+    quit->trigger();
+    EXPECT_EQ(quits, 1);
+}
+
+TEST_F(MainWindowTest, BecomingActiveBringsTheWindowBackUnlessAnOverlayIsUp)
+{
+    MainWindowController controller(*hub);
+    controller.watchForActivation();
+    controller.watchForActivation();
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    ASSERT_NE(controller.window(), nullptr) << "activated with no window: shown";
+    EXPECT_TRUE(controller.window()->isVisible());
+
+    controller.window()->close();
+    hub->overlay().setWindows(std::make_unique<StandInOverlayWindows>());
+    hub->presentWakePrompt();
+    ASSERT_TRUE(hub->overlay().coversScreens());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_FALSE(controller.window()->isVisible()) << "the wake prompt covers the screens";
+
+    hub->handleWakeChoice(WakeChoice::skip());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(controller.window()->isVisible());
+}
+
+TEST_F(MainWindowTest, ShowWhenReadyShowsOnceTheEventLoopRuns)
+{
+    MainWindowController controller(*hub);
+    controller.showWhenReady();
+    EXPECT_EQ(controller.window(), nullptr) << "not before launching has finished";
+    QCoreApplication::processEvents();
+    ASSERT_NE(controller.window(), nullptr);
+    EXPECT_TRUE(controller.window()->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,352 @@
+// The Modes screen, its editor and the application picker driven through their controls over
+// the real hub, its modes saved in a settings file of a temporary folder.
+#include "FormTestSupport.h"
+#include "GuiTestSupport.h"
+#include "HubTestSupport.h"
+#include "blocking/InstalledApps.h"
+#include "platform/Defaults.h"
+#include "sessions/UuidText.h"
+#include "views/modes/AppPickerView.h"
+#include "views/modes/ModeEditorView.h"
+#include "views/modes/ModesScreenView.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+class ModesScreenTest : public ::testing::Test {
+protected:
+    ModesScreenTest()
+    {
+        useFixedLook();
+        study = mode(QStringLiteral("Study"), 25, ModeKind::focus, ModeTint::blue);
+        work = mode(QStringLiteral("Work"), 50, ModeKind::focus, ModeTint::purple);
+        rest = mode(QStringLiteral("Break"), 5, ModeKind::rest, ModeTint::green);
+        hub->modes().setModes({study, work, rest});
+        view = std::make_unique<ModesScreenView>(hub->modes(), &hub->installedApps());
+        view->resize(640, 560);
+        view->show();
+        settle();
+    }
+
+    template <typename T = QAbstractButton> T *control(QWidget *in, const QString &name)
+    {
+        T *found = in->findChild<T *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    QAction *action(const QString &name) { return view->findChild<QAction *>(name); }
+
+    // The modes as a relaunch reads them from the settings file.
+    QList<FocusMode> onDisk() const
+    {
+        const QFileInfo file(hub->preferences().defaults()->filePath());
+        auto defaults =
+            std::make_shared<Defaults>(file.absolutePath(), hub->preferences().defaults()->suiteName());
+        PreferencesStore preferences(defaults, [] { return QStringList(); });
+        ModeStore store(defaults, preferences);
+        return store.modes();
+    }
+    static QStringList names(const QList<FocusMode> &modes)
+    {
+        QStringList list;
+        for (const FocusMode &m : modes)
+            list << m.name;
+        return list;
+    }
+
+    ViewsHub hub;
+    FocusMode study, work, rest;
+    std::unique_ptr<ModesScreenView> view;
+};
+
+TEST_F(ModesScreenTest, NewModeThroughTheEditorIsStoredWithEverythingEntered)
+{
+    control(view.get(), QStringLiteral("newModeButton"))->click();
+    ModeEditorView *editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_TRUE(editor->isVisible());
+    auto *name = control<QLineEdit>(editor, QStringLiteral("nameField"));
+    EXPECT_EQ(name->text(), QStringLiteral("New mode"));
+    typeInto(name, QStringLiteral("  "));
+    EXPECT_FALSE(control(editor, QStringLiteral("saveButton"))->isEnabled());
+    typeInto(name, QStringLiteral("  Reading  "));
+    EXPECT_TRUE(control(editor, QStringLiteral("saveButton"))->isEnabled());
+    control(editor, QStringLiteral("tint/teal"))->click();
+    EXPECT_TRUE(control(editor, QStringLiteral("tint/teal"))->isChecked());
+    EXPECT_FALSE(control(editor, QStringLiteral("tint/accent"))->isChecked());
+    control(editor, QStringLiteral("symbol/leaf"))->click();
+    auto *length = control<QSpinBox>(editor, QStringLiteral("lengthStepper"));
+    length->stepUp();
+    EXPECT_EQ(length->text(), QStringLiteral("30 min"));
+    auto *kind = control<QComboBox>(editor, QStringLiteral("kindPicker"));
+    EXPECT_EQ(kind->currentText(), QStringLiteral("Focus"));
+
+    EXPECT_FALSE(control<QWidget>(editor, QStringLiteral("appList"))->isVisibleTo(editor));
+    control(editor, QStringLiteral("rule/blockList"))->click();
+    EXPECT_TRUE(control<QWidget>(editor, QStringLiteral("appList"))->isVisibleTo(editor));
+    EXPECT_TRUE(control<QWidget>(editor, QStringLiteral("hidesBlockedApps"))->isVisibleTo(editor));
+    EXPECT_FALSE(control<QWidget>(editor, QStringLiteral("hidesAnythingOffList"))->isVisibleTo(editor));
+    EXPECT_TRUE(control<QLabel>(editor, QStringLiteral("hidingNote"))->isVisibleTo(editor));
+    auto *bundle = control<QLineEdit>(editor, QStringLiteral("bundleIDField"));
+    typeInto(bundle, QStringLiteral("kate"));
+    EXPECT_TRUE(control<QLabel>(editor, QStringLiteral("bundleHint"))->isVisibleTo(editor));
+    typeInto(bundle, QStringLiteral(" org.kde.kate "));
+    pressReturn(bundle);
+    EXPECT_TRUE(bundle->text().isEmpty());
+    settle();
+    ASSERT_NE(editor->findChild<QWidget *>(QStringLiteral("app/org.kde.kate")), nullptr);
+
+    auto *site = control<QLineEdit>(editor, QStringLiteral("siteField"));
+    auto *addSite = control(editor, QStringLiteral("addSiteButton"));
+    typeInto(site, QStringLiteral("word"));
+    EXPECT_FALSE(addSite->isEnabled());
+    EXPECT_EQ(control<QLabel>(editor, QStringLiteral("siteHint"))->text(),
+              QStringLiteral("That doesn't look like a website yet — try something like youtube.com."));
+    EXPECT_FALSE(control<QWidget>(editor, QStringLiteral("sitesNoteRow"))->isVisibleTo(editor));
+    typeInto(site, QStringLiteral("https://News.Example.org/today"));
+    EXPECT_EQ(control<QLabel>(editor, QStringLiteral("siteHint"))->text(),
+              QStringLiteral("Will be saved as news.example.org"));
+    addSite->click();
+    EXPECT_TRUE(site->text().isEmpty());
+    EXPECT_TRUE(control<QWidget>(editor, QStringLiteral("sitesNoteRow"))->isVisibleTo(editor));
+    settle();
+    savePicture(editor, QStringLiteral("mode-editor-new"));
+
+    control(editor, QStringLiteral("saveButton"))->click();
+    settle();
+    EXPECT_EQ(view->editor(), nullptr);
+    const FocusMode saved = hub->modes().modes().last();
+    EXPECT_EQ(saved.name, QStringLiteral("Reading"));
+    EXPECT_EQ(saved.tint, ModeTint::teal);
+    EXPECT_EQ(saved.symbolName, QStringLiteral("leaf"));
+    EXPECT_EQ(saved.defaultMinutes, 30);
+    EXPECT_EQ(saved.rule, AppRule::blockList);
+    EXPECT_EQ(saved.apps, QStringList{QStringLiteral("org.kde.kate")});
+    EXPECT_EQ(saved.blockedSites, QStringList{QStringLiteral("news.example.org")});
+    EXPECT_EQ(onDisk().last(), saved);
+    EXPECT_EQ(control<QWidget>(view.get(), QStringLiteral("modeRow/") + uuidText(saved.id))
+                  ->findChild<QLabel *>(QStringLiteral("modeSubtitle"))
+                  ->text(),
+              QStringLiteral("Focus · 30m · hides 1 app"));
+}
+
+TEST_F(ModesScreenTest, EditInPlaceCancelDuplicateAndGuardedDelete)
+{
+    control(view.get(), QStringLiteral("edit/") + uuidText(work.id))->click();
+    ASSERT_NE(view->editor(), nullptr);
+    typeInto(control<QLineEdit>(view->editor(), QStringLiteral("nameField")), QStringLiteral("Changed"));
+    control(view->editor(), QStringLiteral("cancelButton"))->click();
+    settle();
+    EXPECT_EQ(view->editor(), nullptr);
+    EXPECT_EQ(names(onDisk()),
+              (QStringList{QStringLiteral("Study"), QStringLiteral("Work"), QStringLiteral("Break")}));
+
+    control(view.get(), QStringLiteral("edit/") + uuidText(work.id))->click();
+    typeInto(control<QLineEdit>(view->editor(), QStringLiteral("nameField")), QStringLiteral("Deep work"));
+    auto *kind = control<QComboBox>(view->editor(), QStringLiteral("kindPicker"));
+    kind->activated(1);
+    control(view->editor(), QStringLiteral("saveButton"))->click();
+    settle();
+    EXPECT_EQ(names(onDisk()),
+              (QStringList{QStringLiteral("Study"), QStringLiteral("Deep work"), QStringLiteral("Break")}));
+    EXPECT_EQ(onDisk().at(1).kind, ModeKind::rest);
+
+    ASSERT_NE(action(QStringLiteral("duplicate/") + uuidText(study.id)), nullptr);
+    action(QStringLiteral("duplicate/") + uuidText(study.id))->trigger();
+    settle();
+    EXPECT_EQ(names(onDisk()), (QStringList{QStringLiteral("Study"), QStringLiteral("Deep work"),
+                                            QStringLiteral("Break"), QStringLiteral("Study copy")}));
+
+    // "Deep work" became a break: Study and its copy are the two focus modes.
+    action(QStringLiteral("delete/") + uuidText(study.id))->trigger();
+    settle();
+    EXPECT_EQ(names(onDisk()), (QStringList{QStringLiteral("Deep work"), QStringLiteral("Break"),
+                                            QStringLiteral("Study copy")}));
+    const FocusMode copy = hub->modes().modes().last();
+    action(QStringLiteral("delete/") + uuidText(copy.id))->trigger();
+    settle();
+    auto *block = control<QWidget>(view.get(), QStringLiteral("deletionBlock"));
+    EXPECT_TRUE(block->isVisible());
+    EXPECT_EQ(control<QLabel>(view.get(), QStringLiteral("deletionBlockText"))->text(),
+              QStringLiteral("This is your only focus mode. Add another before deleting it."));
+    settle();
+    savePicture(view.get(), QStringLiteral("modes-refused"));
+    action(QStringLiteral("delete/") + uuidText(rest.id))->trigger();
+    settle();
+    EXPECT_FALSE(block->isVisible());
+    EXPECT_EQ(names(onDisk()), (QStringList{QStringLiteral("Deep work"), QStringLiteral("Study copy")}));
+}
+
+TEST_F(ModesScreenTest, DraggingTheFirstRowBelowTheLastMovesItToTheEnd)
+{
+    auto *rows = control<ModeRowsWidget>(view.get(), QStringLiteral("modeRows"));
+    QWidget *last = control<QWidget>(view.get(), QStringLiteral("modeRow/") + uuidText(rest.id));
+    QMimeData data;
+    data.setData(ModeRowsWidget::mimeType(), QByteArray("0"));
+    const QPointF below(10, last->geometry().bottom() - 2);
+    QDragEnterEvent enter(below.toPoint(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(rows, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(below, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(rows, &drop);
+    settle();
+    EXPECT_EQ(names(onDisk()),
+              (QStringList{QStringLiteral("Work"), QStringLiteral("Break"), QStringLiteral("Study")}));
+
+    // Onto the upper half of the first row: before it.
+    QWidget *first = control<QWidget>(view.get(), QStringLiteral("modeRow/") + uuidText(work.id));
+    data.setData(ModeRowsWidget::mimeType(), QByteArray("2"));
+    const QPointF above(10, first->geometry().top() + 2);
+    QDragEnterEvent again(above.toPoint(), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(rows, &again);
+    QDropEvent up(above, Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(rows, &up);
+    settle();
+    EXPECT_EQ(names(onDisk()),
+              (QStringList{QStringLiteral("Study"), QStringLiteral("Work"), QStringLiteral("Break")}));
+}
+
+// A long name opens at its beginning; the icon row's 24 symbols overflow the sheet, and a plain
+// mouse wheel runs along the row to the last one, then lets the page have it.
+TEST_F(ModesScreenTest, EditorShowsALongNameFromItsStartAndTheWheelRunsAlongTheIconRow)
+{
+    FocusMode long_ = work;
+    long_.name = QStringLiteral("Deep work on the quarterly planning document before the review");
+    ModeEditorView editor(long_, nullptr);
+    editor.resize(520, 560);
+    editor.show();
+    settle();
+    EXPECT_EQ(control<QLineEdit>(&editor, QStringLiteral("nameField"))->cursorPosition(), 0);
+
+    auto *row = control<QScrollArea>(&editor, QStringLiteral("symbolRow"));
+    ASSERT_NE(row, nullptr);
+    QScrollBar *along = row->horizontalScrollBar();
+    ASSERT_GT(along->maximum(), 0) << "the symbols fit; nothing to scroll";
+    const auto wheel = [&](int dy) {
+        const QPointF at(row->viewport()->width() / 2.0, row->viewport()->height() / 2.0);
+        QWheelEvent event(at, row->viewport()->mapToGlobal(at), QPoint(), QPoint(0, dy), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(row->viewport(), &event);
+        return event.isAccepted();
+    };
+    EXPECT_TRUE(wheel(-120));
+    EXPECT_GT(along->value(), 0);
+    for (int i = 0; i < 50 && along->value() < along->maximum(); ++i)
+        wheel(-120);
+    ASSERT_EQ(along->value(), along->maximum());
+    QWidget *last = control<QWidget>(&editor, QStringLiteral("symbol/") + ModeEditorModel::symbols().last());
+    ASSERT_NE(last, nullptr);
+    const QRect shown(last->mapTo(row->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(row->viewport()->rect().contains(shown)) << shown.x() << " " << row->viewport()->width();
+
+    // At the end the row lets the wheel go, so the desktop's wheel event moves on to the sheet.
+    EXPECT_FALSE(wheel(-120));
+    EXPECT_EQ(along->value(), along->maximum());
+    EXPECT_TRUE(wheel(120));
+    EXPECT_LT(along->value(), along->maximum());
+}
+
+// The sheets' bottom bars keep their controls apart: Cancel from Save, Browse from the rescan
+// button, the count from Done.
+TEST_F(ModesScreenTest, SheetButtonBarsKeepTheirControlsApart)
+{
+    control(view.get(), QStringLiteral("edit/") + uuidText(work.id))->click();
+    ModeEditorView *editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    control(editor, QStringLiteral("rule/allowList"))->click();
+    control(editor, QStringLiteral("chooseAppsButton"))->click();
+    AppPickerView *picker = editor->picker();
+    ASSERT_NE(picker, nullptr);
+    settle();
+    const struct {
+        QWidget *sheet;
+        const char *left, *right;
+    } pairs[] = {{editor, "cancelButton", "saveButton"},
+                 {picker, "browseButton", "rescanButton"},
+                 {picker, "selectedCount", "doneButton"}};
+    for (const auto &pair : pairs) {
+        SCOPED_TRACE(pair.left);
+        auto *left = control<QWidget>(pair.sheet, QLatin1String(pair.left));
+        auto *right = control<QWidget>(pair.sheet, QLatin1String(pair.right));
+        ASSERT_TRUE(left && right);
+        const int gap = right->mapTo(pair.sheet, QPoint(0, 0)).x() -
+                        (left->mapTo(pair.sheet, QPoint(0, 0)).x() + left->width());
+        EXPECT_GE(gap, 8);
+    }
+}
+
+TEST_F(ModesScreenTest, PickerTicksInstalledAppsIntoTheEditorsList)
+{
+    const QString folder = InstalledApps::searchPaths().first();
+    QDir().mkpath(folder);
+    ASSERT_TRUE(writeFile(folder + QStringLiteral("/org.example.GuiPickerNotes.desktop"),
+                          "[Desktop Entry]\nType=Application\nName=Zq Gui Notes\n"));
+    // A folder of its own: in the shared temp folder another run of this test could remove the
+    // file before the dialog accepts it (the dialog then waits on a warning box for ever), and
+    // the dialog would list every file other tests left there.
+    const QTemporaryDir browsed;
+    ASSERT_TRUE(browsed.isValid());
+    const QString loose = browsed.filePath(QStringLiteral("gui-loose.desktop"));
+    ASSERT_TRUE(writeFile(loose, "[Desktop Entry]\nType=Application\nName=Loose\n"));
+
+    control(view.get(), QStringLiteral("edit/") + uuidText(work.id))->click();
+    ModeEditorView *editor = view->editor();
+    control(editor, QStringLiteral("rule/allowList"))->click();
+    control(editor, QStringLiteral("chooseAppsButton"))->click();
+    AppPickerView *picker = editor->picker();
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(control<QLabel>(picker, QStringLiteral("pickerTitle"))->text(),
+              QStringLiteral("Apps allowed during Work"));
+    ASSERT_TRUE(waitUntil([&] { return !hub->installedApps().isLoading(); }));
+    settle();
+    auto *search = control<QLineEdit>(picker, QStringLiteral("searchField"));
+    typeInto(search, QStringLiteral("zq gui"));
+    EXPECT_TRUE(control<QWidget>(picker, QStringLiteral("clearSearchButton"))->isVisibleTo(picker));
+    ASSERT_EQ(picker->list()->model()->rowCount(), 1);
+    clickRow(picker->list(), 0);
+    EXPECT_EQ(control<QLabel>(picker, QStringLiteral("selectedCount"))->text(), QStringLiteral("1 selected"));
+    settle();
+    savePicture(picker, QStringLiteral("app-picker-search"));
+
+    control(picker, QStringLiteral("browseButton"))->click();
+    QFileDialog *dialog = picker->browseDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setDirectory(QFileInfo(loose).absolutePath());
+    dialog->selectFile(QFileInfo(loose).fileName());
+    QMetaObject::invokeMethod(dialog, "accept");
+    settle();
+    EXPECT_EQ(control<QLabel>(picker, QStringLiteral("selectedCount"))->text(), QStringLiteral("2 selected"));
+
+    control(picker, QStringLiteral("clearSearchButton"))->click();
+    EXPECT_TRUE(search->text().isEmpty());
+    control(picker, QStringLiteral("doneButton"))->click();
+    settle();
+    EXPECT_EQ(editor->picker(), nullptr);
+    EXPECT_NE(editor->findChild<QWidget *>(QStringLiteral("app/gui-loose")), nullptr);
+    control(editor, QStringLiteral("saveButton"))->click();
+    settle();
+    EXPECT_EQ(onDisk().at(1).apps,
+              (QStringList{QStringLiteral("org.example.GuiPickerNotes"), QStringLiteral("gui-loose")}));
+}
+
+} // namespace

@@ -1,0 +1,313 @@
+// The prompts on a real X server with a window manager (Xvfb and openbox): the window is
+// full-screen, above the others and on every workspace, active, deaf to Escape and to the
+// window manager's close, translucent only while a compositor holds its selection, every
+// button reaches the real hub, and quitting waits until the prompt is answered.
+#include "GuiTestSupport.h"
+#include "HubTestSupport.h"
+#include "app/AppDelegate.h"
+#include "platform/linux/DesktopWindowManager.h"
+#include "sessions/CycleCoordinator.h"
+#include "sessions/SessionManager.h"
+#include "shell/OverlayPresenter.h"
+#include "views/mainwindow/MainWindowController.h"
+#include "views/prompts/OverlayViews.h"
+#include "views/prompts/OverlayWindow.h"
+#include "views/prompts/PromptSurface.h"
+#include "views/prompts/ScreenOverlayWindows.h"
+
+#include <QAbstractButton>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QPointer>
+#include <QProcess>
+#include <QScreen>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <xcb/xcb.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+struct Free {
+    void operator()(void *p) const { std::free(p); }
+};
+
+xcb_connection_t *connection()
+{
+    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+}
+
+xcb_window_t root()
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
+}
+
+xcb_atom_t atom(const char *name)
+{
+    std::unique_ptr<xcb_intern_atom_reply_t, Free> reply(xcb_intern_atom_reply(
+        connection(), xcb_intern_atom(connection(), 0, uint16_t(strlen(name)), name), nullptr));
+    return reply ? reply->atom : XCB_NONE;
+}
+
+// A property of 32-bit values (atoms, cardinals, windows) as the server holds it now.
+QList<uint32_t> property(xcb_window_t window, const char *name)
+{
+    std::unique_ptr<xcb_get_property_reply_t, Free> reply(xcb_get_property_reply(
+        connection(), xcb_get_property(connection(), 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
+        nullptr));
+    QList<uint32_t> values;
+    if (!reply || reply->format != 32)
+        return values;
+    const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
+    for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i)
+        values.append(data[i]);
+    return values;
+}
+
+template <typename T> T *find(OverlayWindow *window, const char *name)
+{
+    T *child = window->findChild<T *>(QString::fromLatin1(name));
+    EXPECT_TRUE(child) << name;
+    return child;
+}
+
+void click(OverlayWindow *window, const char *name)
+{
+    if (auto *button = find<QAbstractButton>(window, name)) {
+        ASSERT_TRUE(button->isVisible()) << name;
+        button->click();
+    }
+}
+
+// Counts the Escape presses and close requests that reach any window.
+class Seen : public QObject {
+public:
+    int escapes = 0;
+    int closes = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!watched->isWidgetType() ||
+            static_cast<QWidget *>(watched)->window()->objectName() != QStringLiteral("overlayWindow"))
+            return false;
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape)
+            ++escapes;
+        if (event->type() == QEvent::Close)
+            ++closes;
+        return false;
+    }
+};
+
+class OverlayDesktopTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        useFixedLook();
+        work = mode(QStringLiteral("Work"), 1);
+        stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
+        hub->modes().setModes({work, stretch});
+        installOverlayViews(*hub, windowManager);
+    }
+
+    ScreenOverlayWindows &windows() { return dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows()); }
+    OverlayWindow *window()
+    {
+        EXPECT_EQ(windows().count(), 1);
+        return windows().windows().value(0);
+    }
+
+    // Waits until the window manager has put the window up as the overlay asks.
+    bool managed(OverlayWindow *w)
+    {
+        const xcb_window_t id = xcb_window_t(w->winId());
+        const uint32_t fullscreen = atom("_NET_WM_STATE_FULLSCREEN");
+        const uint32_t above = atom("_NET_WM_STATE_ABOVE");
+        return waitUntil([&] {
+            const QList<uint32_t> state = property(id, "_NET_WM_STATE");
+            return state.contains(fullscreen) && state.contains(above) &&
+                   property(root(), "_NET_ACTIVE_WINDOW") == QList<uint32_t>{id};
+        });
+    }
+
+    // Outlives the hub, whose overlay windows use it.
+    DesktopWindowManager windowManager;
+    ViewsHub hub;
+    FocusMode work, stretch;
+};
+
+} // namespace
+
+TEST_F(OverlayDesktopTest, ThePromptIsFullScreenAboveOnEveryWorkspaceAndActive)
+{
+    hub->startSession(work);
+    hub.advance(60);
+    OverlayWindow *w = window();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(managed(w)) << "full-screen, above and active";
+    EXPECT_EQ(property(xcb_window_t(w->winId()), "_NET_WM_DESKTOP"), QList<uint32_t>{0xFFFFFFFF})
+        << "on every workspace";
+    EXPECT_TRUE(waitUntil([&] { return w->geometry() == QGuiApplication::primaryScreen()->geometry(); }));
+    EXPECT_FALSE(w->surface()->isTranslucent()) << "no compositor runs";
+
+    // Escape and the window manager's close request leave it up.
+    Seen seen;
+    qApp->installEventFilter(&seen);
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    xcb_client_message_event_t close{};
+    close.response_type = XCB_CLIENT_MESSAGE;
+    close.format = 32;
+    close.window = xcb_window_t(w->winId());
+    close.type = atom("_NET_CLOSE_WINDOW");
+    close.data.data32[1] = 2;
+    xcb_send_event(connection(), 0, root(),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&close));
+    xcb_flush(connection());
+    EXPECT_TRUE(waitUntil([&] { return seen.escapes > 0 && seen.closes > 0; })) << "both arrived";
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_EQ(windows().count(), 1);
+    EXPECT_TRUE(hub->overlay().isPresenting());
+
+    // Another application coming forward gives the front back to the prompt.
+    hub.fakes.workspace.activate(QStringLiteral("org.example.Chat"), QStringLiteral("Chat"));
+    EXPECT_TRUE(managed(w));
+}
+
+TEST_F(OverlayDesktopTest, AWindowIsTranslucentWhileACompositorHoldsItsSelection)
+{
+    // Our own stand-in for a compositor: an owner for the screen's _NET_WM_CM_S0.
+    const xcb_window_t owner = xcb_generate_id(connection());
+    xcb_create_window(connection(), XCB_COPY_FROM_PARENT, owner, root(), 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+    xcb_set_selection_owner(connection(), owner, atom("_NET_WM_CM_S0"), XCB_CURRENT_TIME);
+    xcb_flush(connection());
+    EXPECT_TRUE(windowManager.isCompositing());
+
+    hub->startSession(stretch);
+    ASSERT_TRUE(window());
+    EXPECT_TRUE(window()->surface()->isTranslucent());
+    EXPECT_TRUE(window()->testAttribute(Qt::WA_TranslucentBackground));
+
+    xcb_destroy_window(connection(), owner);
+    xcb_flush(connection());
+    EXPECT_FALSE(windowManager.isCompositing()) << "decided each time";
+    hub->sessions().pause(PauseReason::user);
+    hub->sessions().end(true);
+}
+
+TEST_F(OverlayDesktopTest, TheBreakOverlaysResumeAndSkipReachTheHub)
+{
+    hub->startSession(stretch);
+    ASSERT_EQ(hub->overlay().route()->type, OverlayRoute::Case::breakRunning);
+    hub->sessions().pause(PauseReason::user);
+    OverlayWindow *w = window();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(managed(w));
+
+    click(w, "resumeButton");
+    EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::running);
+    EXPECT_FALSE(find<QAbstractButton>(w, "resumeButton")->isVisible()) << "no Resume while running";
+
+    const QPointer<OverlayWindow> breakWindow = w;
+    click(w, "skipBreakButton");
+    EXPECT_FALSE(hub->sessions().currentSession());
+    EXPECT_EQ(hub->sessions().archive().sessions.last().status, SessionStatus::cancelled);
+    ASSERT_EQ(hub->overlay().route()->type, OverlayRoute::Case::sessionEnded) << "the end prompt follows";
+    ASSERT_TRUE(window());
+    EXPECT_EQ(window()->content()->objectName(), QStringLiteral("sessionEndPrompt"));
+    EXPECT_TRUE(!breakWindow || !breakWindow->isVisible()) << "the break's window went";
+}
+
+TEST_F(OverlayDesktopTest, TheEndPromptsChoicesReachTheHub)
+{
+    CycleSettings loop = hub->preferences().cycle();
+    loop.isEnabled = true;
+    loop.shortBreakMinutes = 5;
+    loop.breakModeID = stretch.id;
+    loop.focusModeID = work.id;
+    hub->preferences().setCycle(loop);
+
+    // Not now, then Start now.
+    hub->startSession(work);
+    hub.advance(60);
+    OverlayWindow *w = window();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(find<QWidget>(w, "startsInLabel")->isVisible());
+    click(w, "notNowButton");
+    EXPECT_FALSE(hub->autoStartDeadline());
+    EXPECT_FALSE(find<QWidget>(w, "startsInLabel")->isVisible());
+    EXPECT_FALSE(find<QWidget>(w, "notNowButton")->isVisible());
+    click(w, "startNowButton");
+    ASSERT_TRUE(hub->sessions().currentSession());
+    EXPECT_EQ(hub->sessions().currentSession()->modeID, stretch.id);
+    EXPECT_EQ(hub->overlay().route()->type, OverlayRoute::Case::breakRunning) << "the break overlay follows";
+    hub->skipBreak();
+
+    // The chooser's Start.
+    ASSERT_EQ(hub->overlay().route()->type, OverlayRoute::Case::sessionEnded);
+    w = window();
+    click(w, "startButton");
+    ASSERT_TRUE(hub->sessions().currentSession());
+    EXPECT_EQ(hub->sessions().currentSession()->modeID, work.id) << "the loop's focus mode is suggested";
+    hub.advance(60);
+
+    // Stop for now.
+    w = window();
+    ASSERT_TRUE(w);
+    click(w, "stopForNowButton");
+    EXPECT_FALSE(hub->pendingEnd());
+    EXPECT_TRUE(hub->cycle().isStopped());
+    EXPECT_FALSE(hub->overlay().isPresenting());
+    hub.advance(60);
+    EXPECT_FALSE(hub->sessions().currentSession());
+}
+
+TEST_F(OverlayDesktopTest, TheWakePromptsAnswersReachTheHub)
+{
+    struct Case {
+        const char *button;
+        std::optional<SessionStatus> after;
+    };
+    for (const Case c :
+         {Case{"resumeButton", SessionStatus::running}, Case{"endItButton", std::nullopt},
+          Case{"skipButton", SessionStatus::paused}, Case{"startButton", SessionStatus::running}}) {
+        if (hub->sessions().currentSession())
+            hub->sessions().end(true);
+        hub->startSession(work);
+        hub.advance(20);
+        hub.fakes.sleepWake.sleep();
+        hub.fakes.sleepWake.wake();
+        ASSERT_EQ(hub->overlay().route()->type, OverlayRoute::Case::wake) << c.button;
+        OverlayWindow *w = window();
+        ASSERT_TRUE(w);
+        click(w, c.button);
+        EXPECT_FALSE(hub->pendingWake()) << c.button;
+        const std::optional<Session> &current = hub->sessions().currentSession();
+        EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.after) << c.button;
+        EXPECT_FALSE(hub->overlay().isPresenting()) << c.button;
+    }
+}
+
+// Last in this process: a granted quit asks the application to quit.
+TEST_F(OverlayDesktopTest, QuitIsRefusedWhileAPromptIsUpAndAcceptedAfter)
+{
+    MainWindowController mainWindows(*hub);
+    AppDelegate delegate(*hub, mainWindows);
+    hub->startSession(work);
+    hub.advance(60);
+    OverlayWindow *w = window();
+    ASSERT_TRUE(w);
+    EXPECT_TRUE(managed(w));
+    EXPECT_FALSE(delegate.requestQuit());
+    EXPECT_TRUE(w->isVisible()) << "still up after the refusal";
+
+    click(w, "stopForNowButton");
+    EXPECT_TRUE(delegate.shouldTerminate());
+    EXPECT_TRUE(delegate.requestQuit());
+}

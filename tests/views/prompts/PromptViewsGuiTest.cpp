@@ -1,0 +1,133 @@
+// The prompts' widgets offscreen: the surface lets the desktop through only where it should,
+// a touch of the end prompt's chooser hides its countdown at once, and a long break title
+// keeps all its lines.
+#include "GuiTestSupport.h"
+#include "HubTestSupport.h"
+#include "sessions/SessionManager.h"
+#include "sessions/UuidText.h"
+#include "shell/OverlayPresenter.h"
+#include "views/prompts/BreakOverlayView.h"
+#include "views/prompts/OverlayViews.h"
+#include "views/prompts/PromptSurface.h"
+#include "views/prompts/SessionEndPromptView.h"
+#include "views/session/SessionChooserModel.h"
+#include "views/session/SessionChooserView.h"
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+// A red desktop under whatever surface it holds.
+class RedDesktop : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), Qt::red); }
+};
+
+} // namespace
+
+TEST(PromptSurface, TheDesktopShowsThroughOnlyWhereACompositorBlendsIt)
+{
+    useFixedLook();
+    ModesFixture f;
+    f.modes.setModes(
+        {mode(QStringLiteral("Deep work"), 50), mode(QStringLiteral("Walk"), 10, ModeKind::rest)});
+    for (const bool translucent : {false, true}) {
+        RedDesktop desktop;
+        desktop.resize(900, 700);
+        // The chooser's grid sits in a scroll area of its own: it must not paint over the material.
+        auto *chooserModel =
+            new SessionChooserModel(SessionChooserModel::Style::overlay, f.modes, f.preferences);
+        auto *chooser = new SessionChooserView(chooserModel);
+        chooserModel->setParent(chooser);
+        auto *surface = new PromptSurface(chooser, translucent, &desktop);
+        surface->setGeometry(desktop.rect());
+        desktop.show();
+        QCoreApplication::processEvents();
+        const QImage picture = desktop.grab().toImage();
+        savePicture(&desktop,
+                    translucent ? QStringLiteral("surface-translucent") : QStringLiteral("surface-opaque"));
+
+        const QColor material = Theme::material(Material::ultraThick, surface->palette());
+        const qreal alpha = translucent ? material.alphaF() : 1.0;
+        const QColor expected = QColor::fromRgbF(material.redF() * alpha + (1 - alpha),
+                                                 material.greenF() * alpha, material.blueF() * alpha);
+        const QWidget *grid = chooser->findChild<QWidget *>(QStringLiteral("modePicker"));
+        ASSERT_TRUE(grid);
+        // Beside the cards, inside the grid, and in the empty corner of the surface.
+        const QPoint besideCards = grid->mapTo(&desktop, QPoint(grid->width() - 4, grid->height() - 4));
+        for (const QPoint point : {QPoint(4, 4), besideCards}) {
+            const QColor seen = picture.pixelColor(point);
+            EXPECT_NEAR(seen.red(), expected.red(), 2)
+                << translucent << " at " << point.x() << "," << point.y();
+            EXPECT_NEAR(seen.green(), expected.green(), 2) << translucent;
+            EXPECT_NEAR(seen.blue(), expected.blue(), 2) << translucent;
+        }
+    }
+}
+
+TEST(SessionEndPromptView, TouchingTheChooserHidesTheCountdownAtOnceAndKeepsTheStep)
+{
+    useFixedLook();
+    ViewsHub hub;
+    const FocusMode work = mode(QStringLiteral("Work"), 1);
+    const FocusMode rest = mode(QStringLiteral("Stretch"), 5, ModeKind::rest);
+    hub->modes().setModes({work, rest});
+    CycleSettings loop = hub->preferences().cycle();
+    loop.isEnabled = true;
+    loop.breakModeID = rest.id;
+    hub->preferences().setCycle(loop);
+    hub->startSession(work);
+    hub.advance(60);
+    ASSERT_TRUE(hub->overlay().route());
+
+    std::unique_ptr<QWidget> view(makeOverlayContent(*hub->overlay().route(), *hub));
+    view->show();
+    auto *startsIn = view->findChild<QLabel *>(QStringLiteral("startsInLabel"));
+    auto *notNow = view->findChild<QAbstractButton *>(QStringLiteral("notNowButton"));
+    auto *startNow = view->findChild<QAbstractButton *>(QStringLiteral("startNowButton"));
+    ASSERT_TRUE(startsIn && notNow && startNow);
+    EXPECT_EQ(startsIn->text(), QStringLiteral("starts in 10s"));
+    EXPECT_TRUE(startsIn->isVisible());
+    auto *selected = view->findChild<QAbstractButton *>(QStringLiteral("mode/") + uuidText(rest.id));
+    ASSERT_TRUE(selected);
+    EXPECT_TRUE(selected->isChecked()) << "the loop's break mode is suggested";
+    hub.advance(1);
+    EXPECT_EQ(startsIn->text(), QStringLiteral("starts in 9s"));
+
+    auto *other = view->findChild<QAbstractButton *>(QStringLiteral("mode/") + uuidText(work.id));
+    ASSERT_TRUE(other);
+    other->click();
+    EXPECT_FALSE(startsIn->isVisible());
+    EXPECT_FALSE(notNow->isVisible());
+    EXPECT_TRUE(startNow->isVisible());
+    EXPECT_FALSE(hub->autoStartDeadline());
+    QCoreApplication::processEvents();
+    savePicture(view.get(), QStringLiteral("end-prompt-chosen"));
+}
+
+TEST(BreakOverlayView, ALongPausedTitleKeepsEveryLine)
+{
+    useFixedLook();
+    ViewsHub hub;
+    const FocusMode walk =
+        mode(QStringLiteral("A long walk round the lake and back again"), 5, ModeKind::rest, ModeTint::green);
+    hub->modes().setModes({mode(QStringLiteral("Work"), 25), walk});
+    hub->startSession(walk);
+    hub->sessions().pause(PauseReason::user);
+    BreakOverlayView view(new BreakOverlayModel(*hub));
+    view.show();
+    QCoreApplication::processEvents();
+    auto *title = view.findChild<QLabel *>(QStringLiteral("breakTitle"));
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->text(), QStringLiteral("A long walk round the lake and back again paused"));
+    EXPECT_GE(title->height(), title->heightForWidth(title->width())) << "no wrapped line cut off";
+    EXPECT_GT(title->height(), 2 * QFontMetrics(title->font()).height() - 4) << "two lines at least";
+    EXPECT_LE(title->width(), 2 * 320);
+    savePicture(&view, QStringLiteral("break-long-title"));
+}

@@ -1,0 +1,173 @@
+#include "GuiTestSupport.h"
+#include "sessions/UuidText.h"
+#include "views/session/ModeCardButton.h"
+#include "views/session/SessionChooserView.h"
+
+#include <QLayout>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+using Style = SessionChooserModel::Style;
+
+class SessionChooserViewTest : public ::testing::Test {
+protected:
+    SessionChooserViewTest()
+    {
+        useFixedLook();
+        deep = mode(QStringLiteral("Deep work"), 50, ModeKind::focus, ModeTint::purple);
+        reading = mode(QStringLiteral("Reading"), 30, ModeKind::focus, ModeTint::teal);
+        rest = mode(QStringLiteral("Break"), 5, ModeKind::rest, ModeTint::green);
+        f.modes.setModes({deep, reading, rest});
+        f.preferences.setPresetDurations({15, 25, 50});
+    }
+
+    SessionChooserView *show(Style style, int width)
+    {
+        model = std::make_unique<SessionChooserModel>(style, f.modes, f.preferences);
+        model->onStart = [this](const FocusMode &m, double seconds) { started = {m.name, seconds}; };
+        model->onShowMainWindow = [this] { ++mainWindowRequests; };
+        window = std::make_unique<QWidget>();
+        auto *view = new SessionChooserView(model.get(), window.get());
+        window->resize(width, 10);
+        view->setFixedWidth(width);
+        window->show();
+        window->resize(width, view->sizeHint().height());
+        view->resize(width, view->sizeHint().height());
+        return view;
+    }
+
+    template <typename T> T *child(const QString &name) { return window->findChild<T *>(name); }
+    QPushButton *button(const QString &name) { return child<QPushButton>(name); }
+
+    ModesFixture f;
+    FocusMode deep, reading, rest;
+    std::unique_ptr<SessionChooserModel> model;
+    std::unique_ptr<QWidget> window;
+    std::optional<std::pair<QString, double>> started;
+    int mainWindowRequests = 0;
+};
+
+QString modeName(const FocusMode &m)
+{
+    return QStringLiteral("mode/") + uuidText(m.id);
+}
+
+} // namespace
+
+TEST_F(SessionChooserViewTest, CompactChipsPresetsStepperAndStart)
+{
+    show(Style::compact, 256);
+    ASSERT_NE(button(modeName(deep)), nullptr);
+    ASSERT_NE(button(modeName(rest)), nullptr);
+    ASSERT_NE(button(QStringLiteral("newModeButton")), nullptr);
+    EXPECT_EQ(child<QPushButton>(QStringLiteral("minusFiveButton")), nullptr);
+    EXPECT_EQ(window->findChildren<ModeCardButton *>().size(), 0);
+    EXPECT_TRUE(button(modeName(deep))->isChecked()) << "the first mode on appearance";
+
+    QPushButton *start = button(QStringLiteral("startButton"));
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->accessibleName(), QStringLiteral("Start Deep work \u00b7 50m"));
+    EXPECT_EQ(start->width(), 256) << "compact: the full width";
+
+    button(modeName(reading))->click();
+    EXPECT_TRUE(button(modeName(reading))->isChecked());
+    EXPECT_FALSE(button(modeName(deep))->isChecked());
+    EXPECT_EQ(child<QSpinBox>(QStringLiteral("minutesStepper"))->value(), 30);
+
+    button(QStringLiteral("preset/15"))->click();
+    EXPECT_EQ(f.modes.mode(reading.id)->defaultMinutes, 15) << "a preset is saved into the mode";
+    EXPECT_EQ(child<QSpinBox>(QStringLiteral("minutesStepper"))->value(), 15);
+
+    child<QSpinBox>(QStringLiteral("minutesStepper"))->setValue(42);
+    EXPECT_EQ(f.modes.mode(reading.id)->defaultMinutes, 42);
+    EXPECT_EQ(child<QSpinBox>(QStringLiteral("minutesStepper"))->suffix(), QStringLiteral(" min"));
+
+    start->click();
+    ASSERT_TRUE(started);
+    EXPECT_EQ(started->first, QStringLiteral("Reading"));
+    EXPECT_DOUBLE_EQ(started->second, 42 * 60.0);
+
+    button(QStringLiteral("newModeButton"))->click();
+    EXPECT_EQ(mainWindowRequests, 1);
+}
+
+TEST_F(SessionChooserViewTest, OverlayCardsAndFiveMinuteSteps)
+{
+    SessionChooserView *view = show(Style::overlay, 700);
+    EXPECT_EQ(button(QStringLiteral("newModeButton")), nullptr);
+    const QList<ModeCardButton *> cards = window->findChildren<ModeCardButton *>();
+    ASSERT_EQ(cards.size(), 3);
+    for (ModeCardButton *card : cards)
+        EXPECT_EQ(card->size(), QSize(148, 116));
+    auto *restCard = window->findChild<ModeCardButton *>(modeName(rest));
+    ASSERT_NE(restCard, nullptr);
+    restCard->click();
+    EXPECT_EQ(model->selected().id, rest.id);
+
+    button(QStringLiteral("minusFiveButton"))->click();
+    EXPECT_EQ(model->minutes(), 1);
+    button(QStringLiteral("plusFiveButton"))->click();
+    EXPECT_EQ(model->minutes(), 6);
+    EXPECT_EQ(f.modes.mode(rest.id)->defaultMinutes, 6);
+
+    EXPECT_LE(button(QStringLiteral("startButton"))->width(), 320);
+    EXPECT_LE(child<QWidget>(QStringLiteral("presetRow"))->width(), 520);
+    EXPECT_LE(child<QWidget>(QStringLiteral("modePicker"))->width(), 620);
+    savePicture(view, QStringLiteral("chooser-overlay"));
+}
+
+TEST_F(SessionChooserViewTest, ComingOnScreenStartsOver)
+{
+    show(Style::compact, 256);
+    button(modeName(rest))->click();
+    EXPECT_EQ(model->selected().id, rest.id);
+    window->hide();
+    window->show();
+    EXPECT_EQ(model->selected().id, deep.id);
+    EXPECT_TRUE(button(modeName(deep))->isChecked());
+}
+
+TEST_F(SessionChooserViewTest, EightModesScrollWithinAHundredAndEightyPixels)
+{
+    QList<FocusMode> many;
+    for (int i = 0; i < 16; ++i)
+        many.append(mode(QStringLiteral("Mode %1").arg(i), 25));
+    f.modes.setModes(many);
+    show(Style::compact, 256);
+    auto *scroll = child<QScrollArea>(QStringLiteral("modePickerScroll"));
+    ASSERT_NE(scroll, nullptr);
+    EXPECT_LE(scroll->height(), 180);
+    EXPECT_GT(scroll->widget()->height(), scroll->height()) << "the rest scrolls";
+    EXPECT_EQ(scroll->widget()->height(),
+              scroll->widget()->layout()->heightForWidth(scroll->viewport()->width()))
+        << "no more than the rows need";
+    EXPECT_EQ(button(modeName(many[0]))->y(), button(modeName(many[1]))->y())
+        << "two columns beside the scroll bar";
+    EXPECT_LE(button(modeName(many[1]))->geometry().right(), scroll->viewport()->width());
+
+    f.modes.setModes({deep, reading});
+    EXPECT_EQ(scroll->height(), scroll->widget()->layout()->heightForWidth(scroll->width()))
+        << "fewer modes: the natural height";
+}
+
+TEST_F(SessionChooserViewTest, ALongModeNameStaysOnOneLine)
+{
+    FocusMode longName = mode(QStringLiteral("Quarterly planning and budget review with the whole team"), 25);
+    f.modes.setModes({longName, rest});
+    show(Style::compact, 256);
+    auto *chip = button(modeName(longName));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chip->text().endsWith(QChar(0x2026))) << chip->text().toStdString();
+    EXPECT_EQ(chip->toolTip(), longName.name);
+    EXPECT_LE(chip->width(), 125);
+    QPushButton *start = button(QStringLiteral("startButton"));
+    EXPECT_TRUE(start->text().endsWith(QChar(0x2026)));
+    EXPECT_LE(start->fontMetrics().horizontalAdvance(start->text()), start->width());
+}

@@ -1,0 +1,369 @@
+// The Settings screen driven through its controls over the real hub: every preference stored
+// in the settings file and applied, and both exports written through the save dialog.
+#include "FormTestSupport.h"
+#include "GuiTestSupport.h"
+#include "HubTestSupport.h"
+#include "platform/Defaults.h"
+#include "sessions/CycleCoordinator.h"
+#include "sessions/SessionManager.h"
+#include "shell/SoundPlayer.h"
+#include "stats/HistoryExporter.h"
+#include "views/settings/SettingsView.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QFormLayout>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+// Whether some pixel of the widget's text is drawn in the colour (anti-aliasing aside).
+bool drawsColor(QWidget *widget, const QColor &color)
+{
+    const QImage image = widget->grab().toImage();
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor pixel = image.pixelColor(x, y);
+            if (qAbs(pixel.red() - color.red()) + qAbs(pixel.green() - color.green()) +
+                    qAbs(pixel.blue() - color.blue()) <
+                40)
+                return true;
+        }
+    return false;
+}
+
+class SettingsViewTest : public ::testing::Test {
+protected:
+    SettingsViewTest()
+    {
+        useFixedLook();
+        study = mode(QStringLiteral("Study"), 25);
+        work = mode(QStringLiteral("Work"), 50);
+        rest = mode(QStringLiteral("Break"), 5, ModeKind::rest);
+        hub->modes().setModes({study, work, rest});
+        view = std::make_unique<SettingsView>(*hub);
+        view->resize(680, 600);
+        view->show();
+        settle();
+    }
+
+    // A planner task in `categoryID`, which gives the routing section that category's row.
+    void addTaskInCategory(const QString &categoryID)
+    {
+        VerdaleTask task;
+        task.id = QStringLiteral("t1");
+        task.title = QStringLiteral("Prune the roses");
+        task.categoryID = categoryID;
+        hub->setVerdaleTasks({task});
+        settle();
+    }
+    template <typename T = QAbstractButton> T *control(const QString &name)
+    {
+        T *found = view->findChild<T *>(name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+    // The preferences a relaunch reads from the settings file.
+    std::unique_ptr<PreferencesStore> onDisk() const
+    {
+        const QFileInfo file(hub->preferences().defaults()->filePath());
+        auto defaults =
+            std::make_shared<Defaults>(file.absolutePath(), hub->preferences().defaults()->suiteName());
+        return std::make_unique<PreferencesStore>(defaults);
+    }
+    static void choose(QComboBox *box, const QString &text)
+    {
+        const int index = box->findText(text);
+        ASSERT_GE(index, 0) << text.toStdString();
+        box->setCurrentIndex(index);
+        box->activated(index);
+    }
+
+    ViewsHub hub;
+    FocusMode study, work, rest;
+    std::unique_ptr<SettingsView> view;
+};
+
+TEST_F(SettingsViewTest, LoopAndSoundControlsStoreAndApply)
+{
+    EXPECT_FALSE(control<QWidget>(QStringLiteral("focusStepper"))->isVisibleTo(view.get()));
+    hub->cycle().setStopped(true);
+    control(QStringLiteral("loopEnabled"))->click();
+    EXPECT_FALSE(hub->cycle().isStopped());
+    auto *focus = control<QSpinBox>(QStringLiteral("focusStepper"));
+    EXPECT_TRUE(focus->isVisibleTo(view.get()));
+    auto *focusMode = control<QComboBox>(QStringLiteral("loopFocusMode"));
+    EXPECT_EQ(focusMode->currentIndex(), -1);
+    choose(focusMode, QStringLiteral("Work"));
+    choose(control<QComboBox>(QStringLiteral("loopBreakMode")), QStringLiteral("Break"));
+    focus->setValue(1);
+    focus->stepUp();
+    EXPECT_EQ(focus->text(), QStringLiteral("6 min"));
+    control<QSpinBox>(QStringLiteral("shortBreakStepper"))->stepUp();
+    control<QSpinBox>(QStringLiteral("longBreakStepper"))->stepDown();
+    auto *sessions = control<QSpinBox>(QStringLiteral("sessionsStepper"));
+    sessions->stepUp();
+    EXPECT_EQ(sessions->text(), QStringLiteral("5 sessions"));
+    EXPECT_EQ(control<QLabel>(QStringLiteral("roundText"))->text(), QStringLiteral("0 focus sessions done"));
+    CycleSettings expected;
+    expected.isEnabled = true;
+    expected.focusModeID = work.id;
+    expected.breakModeID = rest.id;
+    expected.focusMinutes = 6;
+    expected.shortBreakMinutes = 10;
+    expected.longBreakMinutes = 10;
+    expected.focusSessionsBeforeLongBreak = 5;
+    EXPECT_EQ(onDisk()->cycle(), expected);
+
+    // Sounds: the chosen name is stored and previewed.
+    const QStringList names = SoundPlayer::availableSoundNames();
+    ASSERT_GE(names.size(), 2);
+    auto *sessionEnd = control<QComboBox>(QStringLiteral("sound/sessionEnd"));
+    // A stored name that is not installed shows no choice.
+    const QString stored = hub->preferences().soundName(SoundEvent::sessionEnd);
+    EXPECT_EQ(sessionEnd->currentText(), names.contains(stored) ? stored : QString());
+    choose(sessionEnd, names.last());
+    EXPECT_EQ(onDisk()->soundName(SoundEvent::sessionEnd), names.last());
+    control(QStringLiteral("preview/sessionEnd"))->click();
+    ASSERT_FALSE(hub.fakes.soundOutput.events.isEmpty());
+    EXPECT_TRUE(hub.fakes.soundOutput.events.last().startsWith(QStringLiteral("play:") + names.last() +
+                                                               QLatin1Char(':')));
+    control(QStringLiteral("soundsEnabled"))->click();
+    EXPECT_FALSE(onDisk()->soundsEnabled());
+    EXPECT_FALSE(sessionEnd->isVisibleTo(view.get()));
+    settle();
+    savePicture(view.get(), QStringLiteral("settings-loop"));
+}
+
+TEST_F(SettingsViewTest, AlertAndRoutingControlsStoreAndApply)
+{
+    control(QStringLiteral("breakOverlay"))->click();
+    EXPECT_FALSE(onDisk()->breakOverlayEnabled());
+    auto *autoStart = control<QSpinBox>(QStringLiteral("autoStartStepper"));
+    EXPECT_EQ(autoStart->text(), QStringLiteral("10s"));
+    autoStart->stepDown();
+    autoStart->stepDown();
+    EXPECT_EQ(autoStart->text(), QStringLiteral("1s"));
+    autoStart->stepUp();
+    EXPECT_EQ(onDisk()->autoStartDelay(), 6);
+    control(QStringLiteral("soundOnDistraction"))->click();
+    EXPECT_FALSE(onDisk()->soundOnDistraction());
+    auto *grace = control<QSpinBox>(QStringLiteral("graceStepper"));
+    grace->setValue(0);
+    EXPECT_EQ(grace->text(), QStringLiteral("0s"));
+    EXPECT_EQ(onDisk()->distractionGracePeriod(), 0);
+
+    // Notifications: authorized once the desktop's service answers; no settings button then.
+    control(QStringLiteral("refreshNotifications"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return control<QLabel>(QStringLiteral("notificationStatus"))->text() == QStringLiteral("authorized");
+    }));
+    EXPECT_FALSE(control<QWidget>(QStringLiteral("openNotificationSettings"))->isVisibleTo(view.get()));
+    EXPECT_FALSE(control<QWidget>(QStringLiteral("fallbackNote"))->isVisibleTo(view.get()));
+
+    control(QStringLiteral("runTestSession"))->click();
+    ASSERT_TRUE(hub->sessions().currentSession().has_value());
+    EXPECT_EQ(hub->sessions().currentSession()->plannedDuration, 10);
+    EXPECT_EQ(hub->sessions().currentSession()->modeName, std::optional<QString>(QStringLiteral("Study")));
+
+    control(QStringLiteral("usesEstimates"))->click();
+    EXPECT_FALSE(control<QWidget>(QStringLiteral("minimumStepper"))->isVisibleTo(view.get()));
+    EXPECT_FALSE(onDisk()->verdaleRouting().usesEstimates);
+    control(QStringLiteral("usesEstimates"))->click();
+    auto *minimum = control<QSpinBox>(QStringLiteral("minimumStepper"));
+    EXPECT_EQ(minimum->text(), QStringLiteral("5 min"));
+    minimum->stepUp();
+    control<QSpinBox>(QStringLiteral("maximumStepper"))->stepDown();
+    EXPECT_EQ(onDisk()->verdaleRouting().minimumMinutes, 10);
+    EXPECT_EQ(onDisk()->verdaleRouting().maximumMinutes, 115);
+
+    auto *category = control<QComboBox>(QStringLiteral("category/work"));
+    EXPECT_EQ(category->itemText(0), QStringLiteral("Default (Study)"));
+    choose(category, QStringLiteral("Break"));
+    EXPECT_EQ(onDisk()->verdaleRouting().categoryModeIDs.value(QStringLiteral("work")), rest.id);
+    choose(control<QComboBox>(QStringLiteral("fallbackPicker")), QStringLiteral("Work"));
+    EXPECT_EQ(category->itemText(0), QStringLiteral("Default (Work)"));
+    choose(control<QComboBox>(QStringLiteral("habitsPicker")), QStringLiteral("Study"));
+    const VerdaleRouting routing = onDisk()->verdaleRouting();
+    EXPECT_EQ(routing.fallbackModeID, std::optional<QUuid>(work.id));
+    EXPECT_EQ(routing.habitModeID, std::optional<QUuid>(study.id));
+    choose(category, QStringLiteral("Default (Work)"));
+    EXPECT_FALSE(onDisk()->verdaleRouting().categoryModeIDs.contains(QStringLiteral("work")));
+
+    choose(control<QComboBox>(QStringLiteral("timeZonePicker")), QStringLiteral("Asia/Tokyo"));
+    EXPECT_EQ(onDisk()->timeZone().id(), QByteArray("Asia/Tokyo"));
+    EXPECT_EQ(hub->preferences().defaults()->stringValue(QStringLiteral("timeZoneIdentifier")),
+              std::optional<QString>(QStringLiteral("Asia/Tokyo")));
+    settle();
+    savePicture(view.get(), QStringLiteral("settings-alerts"));
+}
+
+// The category pickers are rows of the section itself: they start where the steppers and the
+// habit picker start, and a category that turns up later takes its place among them, above
+// the habit row.
+TEST_F(SettingsViewTest, CategoryPickersLineUpWithTheSectionsOtherControls)
+{
+    const auto left = [&](QWidget *control) { return control->mapTo(view.get(), QPoint(0, 0)).x(); };
+    const auto top = [&](QWidget *control) { return control->mapTo(view.get(), QPoint(0, 0)).y(); };
+    addTaskInCategory(QStringLiteral("garden-club"));
+    auto *habits = control<QWidget>(QStringLiteral("habitsPicker"));
+    auto *maximum = control<QWidget>(QStringLiteral("maximumStepper"));
+    ASSERT_TRUE(habits && maximum);
+    EXPECT_EQ(left(maximum), left(habits));
+    for (const char *id : {"work", "study", "other", "garden-club"}) {
+        SCOPED_TRACE(id);
+        auto *category = control<QWidget>(QStringLiteral("category/") + QLatin1String(id));
+        ASSERT_NE(category, nullptr);
+        EXPECT_EQ(left(category), left(habits));
+        EXPECT_GT(top(category), top(maximum));
+        EXPECT_LT(top(category), top(habits));
+    }
+}
+
+// One form across the sections: every section's fields start at one x, also after a planner
+// category's row with a long name comes.
+TEST_F(SettingsViewTest, EverySectionsFieldsStartAtOneX)
+{
+    const auto left = [&](const char *name) {
+        QWidget *field = control<QWidget>(QLatin1String(name));
+        return field ? field->mapTo(view.get(), QPoint(0, 0)).x() : -1;
+    };
+    const char *const fields[] = {"loopFocusMode",  "sound/sessionEnd", "autoStartStepper",
+                                  "minimumStepper", "habitsPicker",     "timeZonePicker"};
+    const auto expectOneColumn = [&] {
+        for (const char *name : fields) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(left(name), left("sound/sessionEnd"));
+        }
+    };
+    control(QStringLiteral("loopEnabled"))->click();
+    settle();
+    expectOneColumn();
+    addTaskInCategory(QStringLiteral("a-category-with-a-long-name-for-its-row"));
+    expectOneColumn();
+    EXPECT_EQ(left("category/a-category-with-a-long-name-for-its-row"), left("sound/sessionEnd"));
+    // In the column wider than its row a category's name stays by its dot.
+    auto *form = qobject_cast<QFormLayout *>(
+        control<QWidget>(QStringLiteral("habitsPicker"))->parentWidget()->parentWidget()->layout());
+    ASSERT_NE(form, nullptr);
+    QWidget *label = form->labelForField(control<QWidget>(QStringLiteral("category/work"))->parentWidget());
+    ASSERT_NE(label, nullptr);
+    const QList<QLabel *> parts = label->findChildren<QLabel *>();
+    ASSERT_EQ(parts.size(), 2);
+    // The dot is 8 px wide and the two are 6 px apart.
+    EXPECT_LE(parts.at(1)->x() - parts.at(0)->x(), 8 + 6 + 2);
+}
+
+// The running browsers stand between the blocking row and its explanation; with none running
+// the explanation follows the row at the form's own spacing, with no empty band between them.
+TEST_F(SettingsViewTest, BrowserLinesTakeNoRoomWhenNoBrowserRuns)
+{
+    const auto top = [&](QWidget *w) { return w->mapTo(view.get(), QPoint(0, 0)).y(); };
+    auto *check = control<QWidget>(QStringLiteral("checkBrowserAccess"));
+    auto *note = control<QWidget>(QStringLiteral("blockingNote"));
+    ASSERT_TRUE(check && note);
+    auto *form = qobject_cast<QFormLayout *>(note->parentWidget()->layout());
+    ASSERT_NE(form, nullptr);
+    const int rowGap = form->verticalSpacing();
+    const auto gapBelow = [&](QWidget *above, QWidget *below) {
+        return top(below) - (top(above) + above->height());
+    };
+    EXPECT_GE(gapBelow(check, note), 0);
+    EXPECT_LE(gapBelow(check, note), rowGap);
+
+    hub.fakes.workspace.launch(QStringLiteral("firefox"), QStringLiteral("Firefox"));
+    settle();
+    auto *line = control<QWidget>(QStringLiteral("browser/firefox"));
+    ASSERT_NE(line, nullptr);
+    EXPECT_TRUE(line->isVisibleTo(view.get()));
+    EXPECT_GE(top(line), top(check) + check->height());
+    EXPECT_LE(top(line) + line->height(), top(note));
+
+    hub.fakes.workspace.quit(QStringLiteral("firefox"));
+    settle();
+    EXPECT_LE(gapBelow(check, note), rowGap);
+}
+
+TEST_F(SettingsViewTest, ExportsThroughTheSaveDialogMatchTheExporter)
+{
+    hub->startSession(study, 25 * 60);
+    hub.advance(60);
+    hub->sessions().end(true);
+    hub->startSession(work, 50 * 60);
+    hub.advance(120);
+    QTemporaryDir folder;
+    for (HistoryExporter::Format format : HistoryExporter::allFormats) {
+        const QString raw = HistoryExporter::rawValue(format);
+        control(QStringLiteral("export/") + raw)->click();
+        QFileDialog *dialog = view->exportDialog();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->selectedFiles().value(0).section(QLatin1Char('/'), -1),
+                  QStringLiteral("stillwick-history.") + raw);
+        const QString path = folder.path() + QStringLiteral("/stillwick-history.") + raw;
+        dialog->setDirectory(folder.path());
+        dialog->selectFile(QFileInfo(path).fileName());
+        QMetaObject::invokeMethod(dialog, "accept");
+        settle();
+        EXPECT_EQ(control<QLabel>(QStringLiteral("exportMessage"))->text(),
+                  QStringLiteral("Saved to ") + path);
+        EXPECT_EQ(control<QLabel>(QStringLiteral("exportMessage"))->palette().color(QPalette::WindowText),
+                  Theme::color(ColorRole::secondary, QGuiApplication::palette()));
+
+        const QString reference = folder.path() + QStringLiteral("/reference.") + raw;
+        ASSERT_TRUE(HistoryExporter::export_(hub->sessions().archive(), format, hub->preferences().timeZone(),
+                                             reference, hub->storeURL(), hub->clock().now())
+                        .ok());
+        QFile exported(path);
+        QFile expected(reference);
+        ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
+        ASSERT_TRUE(expected.open(QIODevice::ReadOnly));
+        EXPECT_EQ(exported.readAll(), expected.readAll()) << raw.toStdString();
+    }
+
+    // A cancelled dialog keeps the message; a refused destination replaces it.
+    control(QStringLiteral("export/json"))->click();
+    QMetaObject::invokeMethod(view->exportDialog(), "reject");
+    settle();
+    EXPECT_TRUE(
+        control<QLabel>(QStringLiteral("exportMessage"))->text().startsWith(QStringLiteral("Saved to ")));
+    control(QStringLiteral("export/csv"))->click();
+    QFileDialog *dialog = view->exportDialog();
+    // The dialog's own overwrite question waits on a loop of its own; the test answers it here.
+    dialog->setOption(QFileDialog::DontConfirmOverwrite);
+    dialog->setDirectory(QFileInfo(*hub->storeURL()).absolutePath());
+    dialog->selectFile(QStringLiteral("history.json"));
+    QMetaObject::invokeMethod(dialog, "accept");
+    settle();
+    EXPECT_TRUE(control<QLabel>(QStringLiteral("exportMessage"))
+                    ->text()
+                    .startsWith(QStringLiteral("Export failed: ")));
+    EXPECT_EQ(control<QLabel>(QStringLiteral("storePath"))->text(), *hub->storeURL());
+    // A failure reads as one: drawn red, not in the grey of a note, also once the screen has
+    // moved into another window (which polishes its widgets again).
+    const QColor failure = Theme::color(ColorRole::failure, QGuiApplication::palette());
+    EXPECT_TRUE(drawsColor(control<QLabel>(QStringLiteral("exportMessage")), failure));
+    QWidget window;
+    view->setParent(&window);
+    window.resize(view->size());
+    window.show();
+    settle();
+    EXPECT_TRUE(drawsColor(control<QLabel>(QStringLiteral("exportMessage")), failure));
+    EXPECT_FALSE(drawsColor(control<QLabel>(QStringLiteral("storePath")), failure));
+    view->setParent(nullptr);
+    view->show();
+    settle();
+    savePicture(view.get(), QStringLiteral("settings-data"));
+}
+
+} // namespace

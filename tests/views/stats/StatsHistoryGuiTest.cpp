@@ -1,0 +1,220 @@
+// The statistics and history screens offscreen over a hub whose history is a real file read
+// from a fixture: what each screen shows, and how it follows the archive, the pinned zone, the
+// sign-in and the session clock.
+#include "GuiTestSupport.h"
+#include "HubTestSupport.h"
+#include "StatsViewsTestSupport.h"
+#include "planner/VerdaleAuth.h"
+#include "sessions/ModeStore.h"
+#include "sessions/PreferencesStore.h"
+#include "sessions/SessionManager.h"
+#include "views/history/HistoryView.h"
+#include "views/stats/DistractionChartView.h"
+#include "views/stats/StatTile.h"
+#include "views/stats/StatsView.h"
+
+#include <QLabel>
+#include <QListView>
+#include <QScrollBar>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Four sessions of the week before Monday 2 March 2026, 9:00 UTC (the hub's clock): a completed
+// 25-minute session that morning with a Slack and a news.example.com distraction, a completed
+// 35-minute one on Sunday, a cancelled one late on Saturday with a Slack distraction, and a
+// completed study session without a mode name on Wednesday.
+const auto historyFixture = u"stats-history.json"_s;
+
+template <typename T> T *child(QWidget &root, const QString &name)
+{
+    T *found = root.findChild<T *>(name);
+    EXPECT_NE(found, nullptr) << name.toStdString();
+    return found;
+}
+
+QStringList tileValues(QWidget &root, const QString &grid, int count)
+{
+    QStringList values;
+    for (int i = 0; i < count; ++i) {
+        if (auto *tile = child<StatTile>(root, grid + u"/"_s + QString::number(i)))
+            values.append(tile->value());
+    }
+    return values;
+}
+
+// "name count" of each shown row.
+QStringList topApps(QWidget &root)
+{
+    QStringList rows;
+    for (int i = 0;; ++i) {
+        auto *row = root.findChild<QWidget *>(u"topApp/"_s + QString::number(i));
+        if (!row)
+            break;
+        rows.append(row->findChild<QLabel *>(u"name"_s)->text() + u" "_s +
+                    row->findChild<QLabel *>(u"count"_s)->text());
+    }
+    return rows;
+}
+
+class StatsHistoryScreens : public ::testing::Test {
+protected:
+    explicit StatsHistoryScreens(bool signedIn = false) : hub(signedIn, dataFile(historyFixture))
+    {
+        useFixedLook();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
+    ~StatsHistoryScreens() override { QLocale::setDefault(QLocale::c()); }
+
+    ViewsHub hub;
+};
+
+class SignedInStatsScreen : public StatsHistoryScreens {
+protected:
+    SignedInStatsScreen() : StatsHistoryScreens(true) {}
+};
+
+TEST_F(StatsHistoryScreens, StatisticsOfTheFixtureHistoryFollowThePinnedZone)
+{
+    StatsModel model(*hub);
+    StatsView view(model);
+    view.resize(680, 860);
+    view.show();
+    QCoreApplication::processEvents();
+    savePicture(&view, u"stats-fixture"_s);
+
+    EXPECT_EQ(tileValues(view, u"summary"_s, 6),
+              (QStringList{u"1"_s, u"3"_s, u"85"_s, u"28m"_s, u"2"_s, u"3"_s}));
+    EXPECT_EQ(child<StatTile>(view, u"summary/4"_s)->caption(), QStringLiteral("longest \u00b7 2 current"));
+    EXPECT_FALSE(child<QWidget>(view, u"plannerWeek"_s)->isVisible());
+    auto *chart = child<DistractionChartView>(view, u"distractionChart"_s);
+    EXPECT_EQ(chart->dayLabels(),
+              (QStringList{u"Tue"_s, u"Wed"_s, u"Thu"_s, u"Fri"_s, u"Sat"_s, u"Sun"_s, u"Mon"_s}));
+    EXPECT_EQ(chart->values(), (QList<qreal>{0, 0, 0, 0, 1, 0, 2}));
+    EXPECT_EQ(topApps(view), (QStringList{u"Slack 2"_s, u"news.example.com 1"_s}));
+    EXPECT_FALSE(child<QLabel>(view, u"nothingLogged"_s)->isVisible());
+
+    // Kiritimati is 14 hours ahead: Sunday's session falls on Monday, Saturday's late one on
+    // Sunday, and the streak breaks.
+    hub->preferences().setTimeZone(QTimeZone(QByteArrayLiteral("Pacific/Kiritimati")));
+    EXPECT_EQ(tileValues(view, u"summary"_s, 6),
+              (QStringList{u"2"_s, u"3"_s, u"85"_s, u"28m"_s, u"1"_s, u"3"_s}));
+    EXPECT_EQ(chart->values(), (QList<qreal>{0, 0, 0, 0, 0, 1, 2}));
+    EXPECT_EQ(chart->dayLabels().last(), u"Mon"_s);
+
+    // A distraction in the running session counts at once, in the tile, the chart and the list.
+    FocusMode work = hub->modes().modes().first();
+    hub->sessions().start(work, 1500);
+    for (int i = 0; i < 3; ++i)
+        hub->sessions().recordDistraction(u"chat"_s, u"Chat"_s, std::nullopt);
+    EXPECT_EQ(child<StatTile>(view, u"summary/5"_s)->value(), u"6"_s);
+    EXPECT_EQ(chart->values().last(), 5);
+    EXPECT_EQ(topApps(view).first(), u"Chat 3"_s);
+}
+
+TEST(StatsScreen, AnEmptyHistorySaysNothingIsLogged)
+{
+    useFixedLook();
+    ViewsHub hub;
+    StatsModel model(*hub);
+    StatsView view(model);
+    view.resize(680, 580);
+    view.show();
+    EXPECT_EQ(tileValues(view, u"summary"_s, 6),
+              (QStringList{u"0"_s, u"0"_s, u"0"_s, u"0s"_s, u"0"_s, u"0"_s}));
+    auto *chart = view.findChild<DistractionChartView *>(u"distractionChart"_s);
+    ASSERT_NE(chart, nullptr);
+    EXPECT_EQ(chart->values(), (QList<qreal>{0, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(chart->dayLabels().size(), 7);
+    EXPECT_EQ(chart->axisMaximum(), 4);
+    EXPECT_TRUE(view.findChild<QLabel *>(u"nothingLogged"_s)->isVisible());
+    EXPECT_TRUE(topApps(view).isEmpty());
+}
+
+TEST_F(SignedInStatsScreen, ThePlannerWeekShowsWhileSignedIn)
+{
+    ASSERT_TRUE(hub->verdaleAuth().isSignedIn());
+    StatsModel model(*hub);
+    StatsView view(model);
+    view.resize(680, 860);
+    view.show();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(child<QWidget>(view, u"plannerWeek"_s)->isVisible());
+    EXPECT_EQ(tileValues(view, u"plannerTiles"_s, 3), (QStringList{u"0/0"_s, u"\u2014"_s, u"0"_s}));
+    EXPECT_EQ(child<StatTile>(view, u"plannerTiles/2"_s)->caption(), u"everything sent"_s);
+    EXPECT_FALSE(child<QLabel>(view, u"unlinkedSentence"_s)->isVisible());
+
+    VerdaleTask done = task(u"t1"_s, u"Write"_s, 2, u"mon"_s);
+    done.done = true;
+    hub->setVerdaleTasks({done, task(u"t2"_s, u"Read"_s, 2, u"mon"_s)});
+    VerdaleWeekFocus week;
+    week.secondsByTask.insert(u"t1"_s, 3600);
+    week.unlinkedSeconds = 2700;
+    hub->setVerdaleWeekFocus(week);
+    EXPECT_EQ(tileValues(view, u"plannerTiles"_s, 3), (QStringList{u"1/2"_s, u"1h 45m"_s, u"0"_s}));
+    EXPECT_EQ(child<QLabel>(view, u"unlinkedSentence"_s)->text(),
+              u"45m of that was focused without a planner task attached."_s);
+    savePicture(&view, u"stats-signed-in"_s);
+
+    hub->verdaleAuth().signOut();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(child<QWidget>(view, u"plannerWeek"_s)->isVisible());
+}
+
+TEST_F(StatsHistoryScreens, HistoryListsTheFileNewestFirstAndFollowsTheCurrentSession)
+{
+    HistoryModel model(*hub);
+    HistoryView view(model);
+    view.resize(680, 580);
+    view.show();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(child<QLabel>(view, u"historyHeader"_s)->text(), u"History (4)"_s);
+    EXPECT_TRUE(child<QLabel>(view, u"noSession"_s)->isVisible());
+    EXPECT_FALSE(child<QWidget>(view, u"details"_s)->isVisible());
+    ASSERT_TRUE(hub->storeURL().has_value());
+    EXPECT_EQ(child<QLabel>(view, u"storePath"_s)->text(), *hub->storeURL());
+    EXPECT_TRUE(child<QLabel>(view, u"storePath"_s)->isVisible());
+
+    QListView *list = child<QListView>(view, u"historyList"_s);
+    QStringList rows;
+    for (int i = 0; i < list->model()->rowCount(); ++i) {
+        const QModelIndex index = list->model()->index(i, 0);
+        rows.append(index.data().toString() + u" · "_s +
+                    index.data(HistoryListModel::startedRole).toString() + u" · "_s +
+                    index.data(HistoryListModel::statusRole).toString());
+    }
+    EXPECT_EQ(rows, (QStringList{
+                        u"Deep work · 2 Mar, 07:00 · completed"_s, u"Reading · 1 Mar, 10:00 · completed"_s,
+                        u"Deep work · 28 Feb, 23:30 · cancelled"_s, u"Study · 25 Feb, 09:00 · completed"_s}));
+    savePicture(&view, u"history-fixture"_s);
+
+    // A session starts: it details at the top and heads the list; the clock moves its figures.
+    FocusMode work = hub->modes().modes().first();
+    hub->sessions().start(work, 25 * 60);
+    hub.advance(61);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(child<QLabel>(view, u"noSession"_s)->isVisible());
+    EXPECT_TRUE(child<QWidget>(view, u"details"_s)->isVisible());
+    EXPECT_EQ(child<QLabel>(view, u"detailLabel/6"_s)->text(), u"Remaining"_s);
+    EXPECT_EQ(child<QLabel>(view, u"detailValue/6"_s)->text(), u"23:59"_s);
+    hub.advance(1);
+    EXPECT_EQ(child<QLabel>(view, u"detailValue/6"_s)->text(), u"23:58"_s);
+    EXPECT_EQ(child<QLabel>(view, u"historyHeader"_s)->text(), u"History (5)"_s);
+    EXPECT_EQ(list->model()->index(0, 0).data(HistoryListModel::statusRole).toString(), u"running"_s);
+
+    // The pinned zone moves every start shown.
+    hub->preferences().setTimeZone(QTimeZone(QByteArrayLiteral("Asia/Tokyo")));
+    EXPECT_EQ(list->model()->index(1, 0).data(HistoryListModel::startedRole).toString(), u"2 Mar, 16:00"_s);
+    EXPECT_EQ(child<QLabel>(view, u"detailValue/2"_s)->text(), u"2 Mar, 18:00"_s);
+
+    hub->sessions().end(true);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(child<QLabel>(view, u"noSession"_s)->isVisible());
+}
+
+} // namespace

@@ -1,0 +1,141 @@
+#include "GuiTestSupport.h"
+#include "views/tray/MenuBarLabel.h"
+
+#include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+MenuBarLabelState running(const QString &countdown, bool paused = false)
+{
+    return {paused, countdown, countdown};
+}
+
+bool inside(const QRectF &part, const QSizeF &size)
+{
+    return QRectF(QPointF(0, 0), size).adjusted(-0.01, -0.01, 0.01, 0.01).contains(part);
+}
+
+} // namespace
+
+TEST(MenuBarIcon, TheArtworkIsBuiltInAsAMaskOfMenuBarSize)
+{
+    useFixedLook();
+    const std::optional<MenuBarImage> &image = MenuBarIcon::image();
+    ASSERT_TRUE(image);
+    EXPECT_EQ(test::mappedFiles("/imageformats/"), QStringList())
+        << "read as PNG, without asking every image plugin";
+    EXPECT_TRUE(image->isTemplate);
+    EXPECT_EQ(image->size, QSizeF(20, 18));
+    ASSERT_EQ(image->scales.size(), 3);
+    EXPECT_EQ(image->imageFor(18).height(), 18);
+    EXPECT_EQ(image->imageFor(30).height(), 36);
+    EXPECT_EQ(image->imageFor(200).height(), 54);
+    for (int scale : {1, 2, 3}) {
+        const QImage file(scale == 1 ? MenuBarIcon::resourcePath()
+                                     : MenuBarIcon::scaledPath(MenuBarIcon::resourcePath(), scale));
+        EXPECT_EQ(file.size(), QSize(20 * scale, 18 * scale)) << scale;
+    }
+    EXPECT_EQ(&MenuBarIcon::image(), &image) << "loaded once";
+    EXPECT_EQ(image->scalablePath, QStringLiteral(":/MenuBarIcon.svg")) << "its source, for large trays";
+}
+
+TEST(MenuBarIcon, LoadingFromAPlaceWithoutArtworkGivesNothing)
+{
+    useFixedLook();
+    QTemporaryDir dir;
+    EXPECT_FALSE(MenuBarIcon::load(dir.filePath(QStringLiteral("MenuBarIcon.png"))));
+    test::writeFile(dir.filePath(QStringLiteral("MenuBarIcon.png")), "not a picture");
+    EXPECT_FALSE(MenuBarIcon::load(dir.filePath(QStringLiteral("MenuBarIcon.png"))));
+
+    // Only a 1x file: still the artwork.
+    QImage one(20, 18, QImage::Format_ARGB32);
+    one.fill(Qt::black);
+    one.save(dir.filePath(QStringLiteral("MenuBarIcon.png")));
+    const auto loaded = MenuBarIcon::load(dir.filePath(QStringLiteral("MenuBarIcon.png")));
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(loaded->isTemplate);
+    EXPECT_EQ(loaded->scales.size(), 1);
+    EXPECT_TRUE(loaded->scalablePath.isEmpty());
+    EXPECT_EQ(MenuBarIcon::scaledPath(dir.filePath(QStringLiteral("MenuBarIcon.png")), 3),
+              dir.filePath(QStringLiteral("MenuBarIcon@3x.png")));
+}
+
+TEST(MenuBarLabel, LayoutsForTheSizesTraysAskFor)
+{
+    useFixedLook();
+    const MenuBarLabelState idle = MenuBarLabel::state(std::nullopt, QDateTime());
+    for (const QSizeF size : {QSizeF(16, 16), QSizeF(22, 22), QSizeF(64, 64), QSizeF(120, 24)}) {
+        const MenuBarLabel::Layout idleLayout = MenuBarLabel::layout(idle, size);
+        EXPECT_TRUE(inside(idleLayout.mark, size));
+        EXPECT_NEAR(idleLayout.mark.width() / idleLayout.mark.height(), 20.0 / 18, 0.01);
+        EXPECT_FALSE(idleLayout.countdown);
+
+        for (const MenuBarLabelState &state :
+             {running(QStringLiteral("24:59")), running(QStringLiteral("1:05:00"), true)}) {
+            const MenuBarLabel::Layout layout = MenuBarLabel::layout(state, size);
+            ASSERT_TRUE(layout.countdown);
+            EXPECT_TRUE(inside(layout.mark, size)) << size.width();
+            EXPECT_TRUE(inside(*layout.countdown, size))
+                << size.width() << " " << state.countdown->toStdString();
+            EXPECT_EQ(bool(layout.pauseGlyph), state.showsPauseGlyph);
+            if (layout.pauseGlyph) {
+                EXPECT_TRUE(inside(*layout.pauseGlyph, size));
+                EXPECT_FALSE(layout.pauseGlyph->intersects(layout.mark));
+            }
+            EXPECT_FALSE(layout.countdown->intersects(layout.mark));
+            EXPECT_EQ(layout.stacked, size.width() < MenuBarLabel::rowWidth(state, size.height()));
+        }
+    }
+    // A square gets the stacked label; a wide box the row, mark, glyph and countdown 4 apart.
+    const MenuBarLabelState paused = running(QStringLiteral("24:59"), true);
+    EXPECT_TRUE(MenuBarLabel::layout(paused, QSizeF(22, 22)).stacked);
+    const MenuBarLabel::Layout row = MenuBarLabel::layout(paused, QSizeF(120, 24));
+    EXPECT_FALSE(row.stacked);
+    EXPECT_NEAR(row.pauseGlyph->left() - row.mark.right(), 4, 0.01);
+    EXPECT_NEAR(row.countdown->left() - row.pauseGlyph->right(), 4, 0.01);
+    EXPECT_GE(MenuBarLabel::layout(paused, QSizeF(22, 22)).countdownPixels, 6) << "still legible in 22 px";
+}
+
+TEST(MenuBarLabel, DrawsInThePanelsColourAtTheAskedSize)
+{
+    useFixedLook();
+    const QColor panelText(0xf0, 0xf0, 0xf0);
+    const std::optional<MenuBarImage> noArtwork;
+    for (qreal ratio : {1.0, 2.0}) {
+        const QPixmap idle = MenuBarLabel::render(MenuBarLabel::state(std::nullopt, QDateTime()),
+                                                  QSize(22, 22), ratio, panelText);
+        EXPECT_EQ(idle.size(), QSize(22, 22) * ratio);
+        EXPECT_EQ(idle.devicePixelRatio(), ratio);
+        const QImage image = idle.toImage();
+        EXPECT_GT(pixelsNear(image, panelText, 3), 20 * ratio * ratio) << "the mark, in the panel's colour";
+        EXPECT_EQ(pixelsNear(image, Qt::black, 60), 0) << "nothing of the artwork's own colour";
+    }
+    const QImage counting =
+        MenuBarLabel::render(running(QStringLiteral("24:59"), true), QSize(64, 64), 1.0, panelText).toImage();
+    const QImage still =
+        MenuBarLabel::render(MenuBarLabel::state(std::nullopt, QDateTime()), QSize(64, 64), 1.0, panelText)
+            .toImage();
+    EXPECT_GT(pixelsNear(counting, panelText, 3), 0);
+    EXPECT_NE(counting, still);
+
+    // Without the artwork the mark is the timer symbol.
+    const QImage fallback = MenuBarLabel::render(MenuBarLabel::state(std::nullopt, QDateTime()),
+                                                 QSize(22, 22), 1.0, panelText, noArtwork)
+                                .toImage();
+    EXPECT_GT(pixelsNear(fallback, panelText, 3), 20);
+    EXPECT_NE(fallback, MenuBarLabel::render(MenuBarLabel::state(std::nullopt, QDateTime()), QSize(22, 22),
+                                             1.0, panelText)
+                            .toImage());
+
+    // The icon draws itself at every size asked of it.
+    const QIcon icon = MenuBarLabel::icon(running(QStringLiteral("12:00")), panelText);
+    for (int side : {16, 22, 24, 32, 48, 64})
+        EXPECT_EQ(icon.pixmap(QSize(side, side)).size(), QSize(side, side));
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(22, 22)));
+}

@@ -1,0 +1,143 @@
+// The tray's popover window offscreen: a frameless popup 288 wide placed by its anchor, closed
+// by the next tray click, and not reopened by the click that just closed it. Where there is no
+// tray (offscreen), the tray item makes nothing.
+#include "GuiTestSupport.h"
+#include "HubTestSupport.h"
+#include "ViewsTestSupport.h"
+#include "views/tray/MenuBarContentView.h"
+#include "views/tray/PopoverWindow.h"
+#include "views/tray/TrayItem.h"
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QWindow>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+class PopoverWindowTest : public ::testing::Test {
+protected:
+    PopoverWindowTest()
+    {
+        useFixedLook();
+        popover = std::make_unique<PopoverWindow>(
+            [this] {
+                ++built;
+                auto *model = new SessionPanelModel(SessionPanelModel::Place::popover, *hub);
+                auto *content = new MenuBarContentView(model);
+                model->setParent(content);
+                return content;
+            },
+            hub.fakes.clock);
+    }
+
+    ViewsHub hub;
+    int built = 0;
+    std::unique_ptr<PopoverWindow> popover;
+};
+
+TEST_F(PopoverWindowTest, OpensAsAFramelessPopupUnderItsAnchor)
+{
+    EXPECT_TRUE(popover->windowFlags() & Qt::Popup);
+    EXPECT_TRUE(popover->windowFlags() & Qt::FramelessWindowHint);
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    popover->toggle(QRect(available.center().x(), available.top() + 2, 22, 22));
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_EQ(popover->width(), 288);
+    EXPECT_EQ(popover->geometry().top(), available.top() + 24);
+    EXPECT_GT(popover->height(), 200);
+    EXPECT_TRUE(popover->findChild<QPushButton *>(QStringLiteral("startButton"))->hasFocus())
+        << "Return starts a session";
+}
+
+TEST_F(PopoverWindowTest, TheTrayClickThatClosedItDoesNotReopenIt)
+{
+    const QRect anchor(600, 2, 22, 22);
+    popover->toggle(anchor);
+    ASSERT_TRUE(popover->isVisible());
+    popover->toggle(anchor);
+    EXPECT_FALSE(popover->isVisible()) << "a click on the item while open closes it";
+
+    // A click elsewhere closed it, and the same click then reached the tray item.
+    popover->open(anchor);
+    popover->close();
+    popover->toggle(anchor);
+    EXPECT_FALSE(popover->isVisible());
+    hub.fakes.clock.advance(1);
+    popover->toggle(anchor);
+    EXPECT_TRUE(popover->isVisible()) << "a later click opens it again";
+}
+
+TEST_F(PopoverWindowTest, ItsContentIsBuiltAtTheFirstOpeningWithTheSessionAlreadyRunning)
+{
+    EXPECT_EQ(popover->content(), nullptr) << "nothing built before it opens";
+    hub->startSession(test::mode(QStringLiteral("Deep work"), ModeKind::focus, 50), 50 * 60);
+    hub.fakes.clock.advance(61);
+    const QRect anchor(600, 2, 22, 22);
+    popover->toggle(anchor);
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_EQ(built, 1);
+    auto *active = popover->findChild<QWidget *>(QStringLiteral("activeSession"));
+    ASSERT_NE(active, nullptr);
+    EXPECT_TRUE(active->isVisible()) << "the running session, not the chooser";
+    EXPECT_FALSE(popover->findChild<QWidget *>(QStringLiteral("sessionChooser"))->isVisible());
+    auto *ring = popover->findChild<QWidget *>(QStringLiteral("timerRing"));
+    ASSERT_NE(ring, nullptr);
+    EXPECT_EQ(ring->accessibleName(), QStringLiteral("Deep work, 48:59 remaining"));
+
+    popover->toggle(anchor);
+    hub.fakes.clock.advance(1);
+    popover->toggle(anchor);
+    EXPECT_EQ(built, 1) << "built once, kept";
+}
+
+TEST_F(PopoverWindowTest, ClosedItKeepsNothingAndOpensAgainWithItsContentBuiltAfresh)
+{
+    const QRect anchor(600, 2, 22, 22);
+    popover->toggle(anchor);
+    ASSERT_NE(popover->windowHandle(), nullptr);
+    QPointer<QWidget> content = popover->content();
+    const QRect frame = popover->geometry();
+    popover->close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(popover->windowHandle(), nullptr);
+    EXPECT_EQ(popover->content(), nullptr);
+    EXPECT_TRUE(content.isNull());
+
+    hub.fakes.clock.advance(1);
+    popover->toggle(anchor);
+    ASSERT_TRUE(popover->isVisible());
+    ASSERT_NE(popover->windowHandle(), nullptr);
+    EXPECT_TRUE(popover->windowHandle()->flags() & Qt::Popup);
+    ASSERT_NE(popover->content(), nullptr);
+    EXPECT_EQ(popover->content()->parentWidget(), popover.get());
+    EXPECT_EQ(popover->geometry().topLeft(), frame.topLeft());
+    EXPECT_EQ(popover->width(), 288);
+    EXPECT_TRUE(popover->findChild<QPushButton *>(QStringLiteral("startButton"))->hasFocus());
+}
+
+TEST_F(PopoverWindowTest, WithoutATrayNothingIsPutThere)
+{
+    TrayItem tray(*hub, *popover);
+    EXPECT_FALSE(tray.show()) << "the offscreen platform has no tray";
+    EXPECT_FALSE(tray.isShown());
+}
+
+TEST(TrayItem, TheLabelIsDrawnInThePanelsTextColour)
+{
+    QPalette light = Theme::fixedPalette(false);
+    EXPECT_EQ(TrayItem::panelTextColor(QStringLiteral("GNOME"), light), QColor(Qt::white))
+        << "GNOME's bar is dark";
+    EXPECT_EQ(TrayItem::panelTextColor(QStringLiteral("ubuntu:GNOME"), light), QColor(Qt::white));
+    EXPECT_EQ(TrayItem::panelTextColor(QStringLiteral("KDE"), light), light.color(QPalette::WindowText));
+    QPalette dark = Theme::fixedPalette(true);
+    EXPECT_EQ(TrayItem::panelTextColor(QStringLiteral("XFCE"), dark), dark.color(QPalette::WindowText));
+}
+
+} // namespace
