@@ -53,6 +53,11 @@ struct Scenario {
     QList<int> scales = {1, 2};
 };
 
+// Fixed identities, so that object names and pictures do not change from run to run.
+QUuid fixedId(int n);
+FocusMode makeMode(int n, const QString &name, const QString &symbol, ModeTint tint, qint64 minutes,
+                   ModeKind kind = ModeKind::focus, AppRule rule = AppRule::off, QStringList apps = {});
+
 // Five modes of everyday use: three focus modes and two rest modes, with fixed identities.
 QList<FocusMode> everydayModes();
 

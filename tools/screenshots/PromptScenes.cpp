@@ -1,4 +1,4 @@
-#include "PromptShots.h"
+#include "PromptScenes.h"
 
 #include "Scenarios.h"
 #include "platform/fake/FakePlatform.h"

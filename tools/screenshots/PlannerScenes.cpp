@@ -1,4 +1,4 @@
-#include "PlannerShots.h"
+#include "PlannerScenes.h"
 
 #include "FakePlannerProcess.h"
 #include "Scenarios.h"

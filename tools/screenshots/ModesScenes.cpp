@@ -1,0 +1,75 @@
+#include "ModesScenes.h"
+
+#include "blocking/InstalledApps.h"
+#include "views/modes/AppPickerView.h"
+#include "views/modes/ModeEditorView.h"
+#include "views/modes/ModesScreenView.h"
+
+#include <QWidget>
+
+namespace stillwick::screenshots {
+namespace {
+
+// ---- Modes, the mode editor and the application picker -------------------------------------
+
+QWidget *modesScreen(const QString &state, Context &context)
+{
+    QList<FocusMode> modes = everydayModes();
+    if (state == QLatin1String("longname"))
+        modes[0].name = QStringLiteral("Deep work on the quarterly planning document before the review");
+    context.modes().setModes(modes);
+    auto *view = new ModesScreenView(context.modes(), nullptr);
+    if (state == QLatin1String("refused")) {
+        context.modes().setModes({modes.at(0), modes.at(3)});
+        view->model().remove(modes.at(3).id);
+    }
+    return view;
+}
+
+QWidget *modeEditorScreen(const QString &state, Context &)
+{
+    FocusMode mode = everydayModes().at(0);
+    if (state == QLatin1String("new"))
+        mode = ModesListModel::newModeTemplate();
+    if (state == QLatin1String("longname"))
+        mode.name = QStringLiteral("Deep work on the quarterly planning document before the review");
+    auto *editor = new ModeEditorView(mode, nullptr);
+    // "websites": the same, tall enough to show the entries' hints at the bottom of the sheet.
+    if (state == QLatin1String("sites") || state == QLatin1String("websites")) {
+        editor->model().setSiteEntry(QStringLiteral("https://News.Example.org/today"));
+        editor->model().addSite();
+        editor->model().setSiteEntry(QStringLiteral("word"));
+        editor->model().setManualBundleID(QStringLiteral("kate"));
+    }
+    editor->setWindowFlags(Qt::Widget);
+    // The sheet has a fixed size; the tall picture lets it grow to show every section.
+    if (state == QLatin1String("websites")) {
+        editor->setMinimumSize(0, 0);
+        editor->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    return editor;
+}
+
+QWidget *appPickerScreen(const QString &, Context &)
+{
+    static InstalledApps catalogue;
+    auto *picker =
+        new AppPickerView(catalogue, QStringLiteral("Apps to block during Deep work"),
+                          {QStringLiteral("org.gnome.Evolution"), QStringLiteral("slack"),
+                           QStringLiteral("a.very.long.application.identifier.that.does.not.fit")});
+    picker->setWindowFlags(Qt::Widget);
+    return picker;
+}
+
+} // namespace
+
+QList<Screen> modesScreens()
+{
+    return {
+        {QStringLiteral("modes"), &modesScreen},
+        {QStringLiteral("mode-editor"), &modeEditorScreen},
+        {QStringLiteral("app-picker"), &appPickerScreen},
+    };
+}
+
+} // namespace stillwick::screenshots
