@@ -1,5 +1,6 @@
-// The planner half of the hub: keeping the planner's lists current, the account's comings and
-// goings, and starts from planner items and links.
+// The planner half of the hub: keeping the planner's lists current while the app is in use, and
+// the account's comings and goings. Starts from planner items and links are in
+// AppModelVerdaleStarts.cpp.
 #include "AppModel.h"
 #include "planner/PlannerError.h"
 #include "planner/PlannerLinks.h"
@@ -7,6 +8,7 @@
 #include "planner/VerdaleClient.h"
 #include "planner/VerdalePresence.h"
 #include "planner/VerdaleSync.h"
+#include "planner/VerdaleTaskLists.h"
 #include "planner/VerdaleWeek.h"
 #include "platform/Clock.h"
 #include "platform/Coroutines.h"
@@ -243,6 +245,138 @@ QCoro::Task<void> AppModel::registerDevice()
         if (!self || generation != self->m_registrationGeneration)
             co_return;
     }
+}
+
+bool AppModel::isSignedIn() const
+{
+    return m_verdaleAuth->isSignedIn();
+}
+
+void AppModel::pushToVerdale(const Session &session)
+{
+    if (!isSignedIn())
+        return;
+    std::optional<QString> habit;
+    if (!session.links.isEmpty())
+        habit = session.links.constLast().habitID;
+    [](AppModel *hub, std::optional<QString> habitID) -> QCoro::Task<void> {
+        Ref self(hub);
+        if (habitID)
+            co_await hub->m_verdaleSync->markHabitDone(*habitID);
+        if (!self)
+            co_return;
+        co_await self->m_verdaleSync->syncPending();
+        if (!self)
+            co_return;
+        co_await self->refreshVerdale(true);
+    }(this, habit);
+}
+
+void AppModel::handleActivation()
+{
+    // The clock catches up at once: a session that reached its length while the app was
+    // inactive completes now.
+    m_applicationActive = true;
+    m_sessions->tick(m_platform.clock.now());
+    if (!isSignedIn())
+        return;
+    m_verdaleSync->syncNow();
+    refreshAndKeepCurrent();
+}
+
+QCoro::Task<void> AppModel::refreshAndKeepCurrent()
+{
+    Ref self(this);
+    co_await refreshVerdale(false);
+    if (!self || !self->m_applicationActive || !self->isSignedIn())
+        co_return;
+    self->startVerdaleTicker();
+    self->m_verdalePresence->startPolling();
+}
+
+void AppModel::handleResignation()
+{
+    // Nothing is polled while the app is not in use.
+    m_applicationActive = false;
+    if (std::optional<CancelToken> ticker = std::exchange(m_verdaleTicker, std::nullopt))
+        ticker->cancel();
+    m_verdalePresence->stopPolling();
+}
+
+void AppModel::handleNetworkPath(NetworkReachability::Status status)
+{
+    if (status == NetworkReachability::Status::unreachable)
+        return;
+    if (isSignedIn())
+        m_verdaleSync->syncNow();
+}
+
+void AppModel::setVerdaleTasks(const QList<VerdaleTask> &tasks)
+{
+    if (m_verdaleTasks == tasks)
+        return;
+    m_verdaleTasks = tasks;
+    Q_EMIT verdaleTasksChanged();
+}
+
+void AppModel::setVerdaleHabits(const QList<VerdaleHabit> &habits)
+{
+    if (m_verdaleHabits == habits)
+        return;
+    m_verdaleHabits = habits;
+    Q_EMIT verdaleHabitsChanged();
+}
+
+void AppModel::setVerdaleWeekFocus(const VerdaleWeekFocus &focus)
+{
+    if (m_verdaleWeekFocus == focus)
+        return;
+    m_verdaleWeekFocus = focus;
+    Q_EMIT verdaleWeekFocusChanged();
+}
+
+QList<VerdaleTask> AppModel::verdaleTasksForToday() const
+{
+    const int today = VerdaleWeek::dayIndex(m_platform.clock.now(), m_preferences->timeZone());
+    return VerdaleTaskLists::today(m_verdaleTasks, today);
+}
+
+QList<VerdaleTask> AppModel::verdaleTasksEarlierThisWeek() const
+{
+    const int today = VerdaleWeek::dayIndex(m_platform.clock.now(), m_preferences->timeZone());
+    return VerdaleTaskLists::earlierThisWeek(m_verdaleTasks, today);
+}
+
+void AppModel::setVerdaleCategories(const QList<VerdaleCategory> &categories)
+{
+    if (m_verdaleCategories == categories)
+        return;
+    m_verdaleCategories = categories;
+    Q_EMIT verdaleCategoriesChanged();
+}
+
+void AppModel::setLoadingVerdale(bool loading)
+{
+    if (m_isLoadingVerdale == loading)
+        return;
+    m_isLoadingVerdale = loading;
+    Q_EMIT isLoadingVerdaleChanged();
+}
+
+void AppModel::setVerdaleLoadError(const std::optional<QString> &error)
+{
+    if (m_verdaleLoadError == error)
+        return;
+    m_verdaleLoadError = error;
+    Q_EMIT verdaleLoadErrorChanged();
+}
+
+void AppModel::setVerdaleRefreshedAt(const std::optional<QDateTime> &instant)
+{
+    if (m_verdaleRefreshedAt == instant)
+        return;
+    m_verdaleRefreshedAt = instant;
+    Q_EMIT verdaleRefreshedAtChanged();
 }
 
 } // namespace stillwick
