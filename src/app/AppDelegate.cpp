@@ -2,6 +2,7 @@
 
 #include "planner/VerdaleDeepLink.h"
 #include "platform/Logging.h"
+#include "platform/linux/ActivationToken.h"
 #include "shell/AppModel.h"
 #include "shell/OverlayPresenter.h"
 #include "views/mainwindow/MainWindowController.h"
@@ -20,8 +21,14 @@ AppDelegate::AppDelegate(AppModel &hub, MainWindowController &windows, QObject *
 bool AppDelegate::hasVisibleWindows()
 {
     for (const QWidget *widget : QApplication::topLevelWidgets()) {
-        if (widget->isVisible() && widget->windowType() != Qt::Popup && widget->windowType() != Qt::ToolTip)
-            return true;
+        if (!widget->isVisible() || widget->isMinimized())
+            continue;
+        if (widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip)
+            continue;
+        // The item in an XEmbed tray is a window of its own that no window manager sees.
+        if (widget->windowFlags().testFlag(Qt::BypassWindowManagerHint))
+            continue;
+        return true;
     }
     return false;
 }
@@ -48,8 +55,9 @@ bool AppDelegate::shouldTerminate() const
     return !m_hub.overlay().coversScreens();
 }
 
-void AppDelegate::handleArguments(const QStringList &arguments)
+void AppDelegate::handleArguments(const QStringList &arguments, const QString &activationToken)
 {
+    ActivationToken::adopt(activationToken);
     QList<QUrl> links;
     for (const QString &argument : arguments) {
         // Options are the developer's, for a launch of its own; a link is anything else.

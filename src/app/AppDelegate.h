@@ -29,15 +29,17 @@ public:
     static bool shouldTerminateAfterLastWindowClosed() { return false; }
 
     // A later launch handed its arguments over: its links are opened, and with none the app
-    // counts as opened again.
-    void handleArguments(const QStringList &arguments);
+    // counts as opened again. The launch's activation token lets the window it brings forward
+    // take the focus.
+    void handleArguments(const QStringList &arguments, const QString &activationToken = {});
     // The app's own Quit paths. Refused, without a message, while an overlay covers the
     // screens; returns whether the app is quitting.
     bool requestQuit();
     // The desktop session is ending: refused the same way.
     void commitDataRequest(QSessionManager &manager);
 
-    // Whether a window of the app (not its tray popover) is on screen.
+    // Whether a window of the app is on screen: not minimised, and neither its tray popover nor
+    // its tray item.
     static bool hasVisibleWindows();
 
 private:

@@ -49,6 +49,21 @@ TEST_F(AppDelegateTest, ReopeningShowsTheWindowOnlyWhenNoneIsVisible)
     EXPECT_FALSE(AppDelegate::shouldTerminateAfterLastWindowClosed());
 }
 
+TEST_F(AppDelegateTest, AMinimisedWindowOrATrayItemIsNoVisibleWindow)
+{
+    delegate.handleArguments({});
+    ASSERT_TRUE(windowShown());
+    // What Qt puts in an XEmbed tray: a window no window manager manages.
+    QWidget trayItem(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
+    trayItem.show();
+    windows.window()->showMinimized();
+    EXPECT_FALSE(AppDelegate::hasVisibleWindows());
+
+    delegate.handleArguments({});
+    EXPECT_FALSE(windows.window()->isMinimized()) << "opened again: restored";
+    EXPECT_TRUE(AppDelegate::hasVisibleWindows());
+}
+
 TEST_F(AppDelegateTest, AMalformedLinkIsLoggedAndTheNextStillHandled)
 {
     LogCapture log("stillwick.app");
