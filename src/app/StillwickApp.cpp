@@ -4,6 +4,7 @@
 #include "DevFlags.h"
 #include "platform/Logging.h"
 #include "platform/Paths.h"
+#include "platform/linux/ActivationToken.h"
 #include "platform/linux/DesktopMotionPreference.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/NativeHostInstaller.h"
@@ -12,6 +13,9 @@
 #include "selfcheck/SelfCheck.h"
 #include "shell/AppModel.h"
 #include "shell/Diagnostics.h"
+#include "shell/NotificationService.h"
+#include "shell/OverlayPresenter.h"
+#include "shell/OverlayWindows.h"
 #include "views/common/Motion.h"
 #include "views/common/Theme.h"
 #include "views/mainwindow/MainWindowController.h"
@@ -54,6 +58,15 @@ StillwickApp::StillwickApp(PlatformSeams seams, QObject *parent)
     AppDelegate *delegate = m_delegate.get();
     m_windows->onQuit = [delegate] { delegate->requestQuit(); };
     m_hub->onShowMainWindow = [windows] { windows->show(); };
+    // A notice's action brings the app forward as its activation would: the overlay the new
+    // session put up, or else the main window.
+    m_hub->notifications().onBringForward = [this, windows](const QString &activationToken) {
+        ActivationToken::adopt(activationToken);
+        if (m_hub->overlay().coversScreens())
+            m_hub->overlay().windows().bringToFront();
+        else
+            windows->show();
+    };
 
     m_popover = std::make_unique<PopoverWindow>(
         [this, windows, delegate] {
@@ -87,18 +100,18 @@ StillwickApp::~StillwickApp()
 void StillwickApp::launch(const QStringList &arguments)
 {
     AppDelegate *delegate = m_delegate.get();
-    if (DevFlags::handle(arguments, {*m_hub, *m_windows, [delegate] { return delegate->requestQuit(); }}))
-        return;
+    // A probe keeps the main window closed; the rest of the app runs as usual.
+    const bool probing =
+        DevFlags::handle(arguments, {*m_hub, *m_windows, [delegate] { return delegate->requestQuit(); }});
     if (!m_tray->show())
         qCInfo(lcApp,
                "no system tray on this desktop (no StatusNotifierItem host, no XEmbed tray): Stillwick "
                "lives in its main window, closing it keeps Stillwick running, and Ctrl+Q quits");
-    m_windows->showWhenReady();
+    if (!probing)
+        m_windows->showWhenReady();
     QList<QUrl> links;
-    for (const QString &argument : arguments.mid(1)) {
-        if (!argument.startsWith(QLatin1Char('-')))
-            links.append(QUrl(argument, QUrl::StrictMode));
-    }
+    for (const QString &link : DevFlags::links(arguments))
+        links.append(QUrl(link, QUrl::StrictMode));
     if (!links.isEmpty())
         m_delegate->open(links);
 }
@@ -135,11 +148,14 @@ int StillwickApp::main(int argc, char **argv)
     // and keeps most of the regular-expression library and its code pages in memory.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
         qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    // Before Qt takes it from the environment: a launch that finds Stillwick running hands it on.
+    const QString activationToken = ActivationToken::fromEnvironment();
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("Stillwick"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(Paths::applicationId));
 
     SingleInstance instance(Paths::runtimeFolder());
+    instance.setActivationToken(activationToken);
     const Result<SingleInstance::Role> role = instance.claim(arguments.mid(1));
     if (role.hasError()) {
         std::fprintf(stderr, "stillwick: %s\n", qUtf8Printable(role.error().message));

@@ -24,9 +24,9 @@ public:
     explicit StillwickApp(PlatformSeams seams, QObject *parent = nullptr);
     ~StillwickApp() override;
 
-    // What a launch does once the hub exists: a developer probe, or else the tray item (or the
-    // log line saying why there is none) and the main window once the event loop runs; then
-    // the links the launch was given.
+    // What a launch does once the hub exists: a developer probe when one is named, the tray
+    // item (or the log line saying why there is none), the main window once the event loop runs
+    // unless a probe runs, then the links the launch was given.
     void launch(const QStringList &arguments);
 
     AppModel &hub() const { return *m_hub; }

@@ -60,8 +60,9 @@ public:
     virtual bool openSettings() = 0;
 
 Q_SIGNALS:
-    // The user picked an action of a notice posted here.
-    void actionInvoked(quint32 id, const QString &action);
+    // The user picked an action of a notice posted here. `activationToken` lets the window the
+    // action leads to take the focus (empty when the service sent none).
+    void actionInvoked(quint32 id, const QString &action, const QString &activationToken);
     // A notice posted here went away (dismissed, expired, or replaced).
     void noticeClosed(quint32 id);
 };

@@ -66,7 +66,9 @@ void NotificationService::configure()
     if (!m_configured) {
         m_configured = true;
         connect(&m_notifications, &Notifications::actionInvoked, this,
-                [this](quint32, const QString &action) { handleAction(action); });
+                [this](quint32, const QString &action, const QString &activationToken) {
+                    handleAction(action, activationToken);
+                });
     }
     refreshAuthorization();
 }
@@ -155,7 +157,7 @@ void NotificationService::notifySessionEnded(const Session &session)
     }(this, &m_notifications, notice, session);
 }
 
-void NotificationService::handleAction(const QString &identifier)
+void NotificationService::handleAction(const QString &identifier, const QString &activationToken)
 {
     if (!onStartSession)
         return;
@@ -163,6 +165,10 @@ void NotificationService::handleAction(const QString &identifier)
         onStartSession(ModeKind::rest);
     else if (identifier == QLatin1String(startAnotherAction))
         onStartSession(m_lastFinishedKind.value_or(ModeKind::focus));
+    else
+        return;
+    if (onBringForward)
+        onBringForward(activationToken);
 }
 
 bool NotificationService::hasSystemNotificationSettings() const

@@ -44,6 +44,10 @@ public:
     std::function<void(ModeKind)> onStartSession;
     // Run when a session-end notice cannot be shown; assigned by the hub.
     std::function<void(const Session &)> onFallback;
+    // Run after an action has started its session: brings the app forward (the window or the
+    // overlay the session leads to), with the token the notification service sent for it
+    // (empty when none came). Assigned by the app, which owns the windows.
+    std::function<void(const QString &activationToken)> onBringForward;
 
     // Listens for the notices' actions and reads what the desktop offers; once, by the hub.
     void configure();
@@ -57,8 +61,9 @@ public:
     // Announces a completed session, or hands it to onFallback.
     void notifySessionEnded(const Session &session);
     // Applies a notice's action: "START_BREAK" asks for a break, "START_ANOTHER" for another
-    // session of the kind last announced (focus when none was); anything else does nothing.
-    void handleAction(const QString &identifier);
+    // session of the kind last announced (focus when none was), then the app is brought
+    // forward; anything else does nothing.
+    void handleAction(const QString &identifier, const QString &activationToken = {});
     // Whether the desktop has notification settings that openSystemNotificationSettings() opens.
     bool hasSystemNotificationSettings() const;
     // Opens the desktop's notification settings; false when this desktop has none we know.

@@ -147,6 +147,40 @@ TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
     EXPECT_TRUE(log.problems().isEmpty()) << log.problems().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(DesktopApp, WithATrayAProbeRunHasTheItemAndHandlesItsLinks)
+{
+    const qsizetype before = registeredItems().size();
+    app = std::make_unique<StillwickApp>(fakes.seams());
+    // The probe waits on the fake clock, so it runs for as long as the test looks.
+    app->launch({QStringLiteral("stillwick"), QStringLiteral("--demo-overlay"), QStringLiteral("end"),
+                 QStringLiteral("stillwick://focus?v=1&taskId=t1&title=Essay")});
+    EXPECT_TRUE(app->tray().isShown());
+    EXPECT_TRUE(waitUntil([&] { return registeredItems().size() > before; }));
+    ASSERT_TRUE(app->hub().pendingDeepLink()) << "signed out: the link is held";
+    EXPECT_EQ(app->hub().pendingDeepLink()->taskID, QStringLiteral("t1"));
+    EXPECT_TRUE(log.messages().filter(QStringLiteral("does not understand")).isEmpty())
+        << "the probe's value is not taken for a link";
+}
+
+TEST_F(DesktopApp, WithATrayANoticesActionBringsTheMainWindowForward)
+{
+    app = std::make_unique<StillwickApp>(fakes.seams());
+    app->launch({QStringLiteral("stillwick")});
+    ASSERT_TRUE(waitUntil([&] { return app->windows().window() && app->windows().window()->isVisible(); }));
+    app->windows().window()->close();
+    ASSERT_TRUE(waitUntil([&] { return !app->windows().window(); })) << "closed and released";
+
+    app->hub().startSession(app->hub().modes().mode(std::nullopt, ModeKind::focus), 60);
+    fakes.clock.advance(60);
+    ASSERT_TRUE(waitUntil([&] { return !fakes.notifications.posted().isEmpty(); }));
+    fakes.notifications.invoke(QStringLiteral("START_ANOTHER"));
+    ASSERT_TRUE(app->hub().sessions().currentSession());
+    ASSERT_TRUE(app->windows().window()) << "the session's window comes back";
+    EXPECT_TRUE(app->windows().window()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == app->windows().window(); }))
+        << "and takes the focus";
+}
+
 TEST_F(DesktopApp, WithoutATrayTheMainWindowOpensAndClosingItKeepsTheAppRunning)
 {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "no watcher, no XEmbed tray";

@@ -24,11 +24,13 @@ using namespace stillwick;
 namespace {
 
 // Runs `claim` on a thread of its own while this thread's event loop serves the running app.
-Result<SingleInstance::Role> claimElsewhere(const QString &folder, const QStringList &arguments)
+Result<SingleInstance::Role> claimElsewhere(const QString &folder, const QStringList &arguments,
+                                            const QString &activationToken = {})
 {
     Result<SingleInstance::Role> result = Error{QStringLiteral("not run")};
     QThread *thread = QThread::create([&] {
         SingleInstance later(folder);
+        later.setActivationToken(activationToken);
         result = later.claim(arguments, 3000);
     });
     thread->start();
@@ -53,15 +55,22 @@ TEST_F(SingleInstanceTest, ALaterLaunchHandsItsArgumentsToTheRunningOne)
     SingleInstance running(dir.path());
     ASSERT_EQ(running.claim({}), SingleInstance::Role::primary);
     QList<QStringList> received;
+    QStringList tokens;
     QObject::connect(&running, &SingleInstance::argumentsReceived,
-                     [&received](const QStringList &arguments) { received.append(arguments); });
+                     [&](const QStringList &arguments, const QString &token) {
+                         received.append(arguments);
+                         tokens.append(token);
+                     });
 
     const QStringList link{QStringLiteral("stillwick://focus?v=1&taskId=t1&title=R%C3%A9sum%C3%A9")};
     EXPECT_EQ(claimElsewhere(dir.path(), link), SingleInstance::Role::handedOver);
-    EXPECT_EQ(claimElsewhere(dir.path(), {}), SingleInstance::Role::handedOver);
+    EXPECT_EQ(claimElsewhere(dir.path(), {}, QStringLiteral("launcher-1_TIME42")),
+              SingleInstance::Role::handedOver);
     ASSERT_EQ(received.size(), 2);
     EXPECT_EQ(received[0], link);
     EXPECT_EQ(received[1], QStringList()) << "no arguments: opened again";
+    EXPECT_EQ(tokens, (QStringList{QString(), QStringLiteral("launcher-1_TIME42")}))
+        << "the desktop's token for the launch comes along";
 
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(running.socketPath()).constData(), &info), 0);
@@ -126,14 +135,17 @@ TEST_F(SingleInstanceTest, AHandOverThatIsNotAListOfArgumentsIsDropped)
         }
         EXPECT_EQ(peer.state(), QLocalSocket::UnconnectedState);
     };
-    QByteArray notAList;
-    QDataStream(&notAList, QIODevice::WriteOnly) << quint32(7);
-    send(notAList + "{\"a\":1}");
+    for (const QByteArray &json : {QByteArray("{\"a\":1}"), QByteArray("{\"arguments\":\"x\"}"),
+                                   QByteArray("{\"arguments\":[],\"activationToken\":5}")}) {
+        QByteArray message;
+        QDataStream(&message, QIODevice::WriteOnly) << quint32(json.size());
+        send(message + json);
+    }
     QByteArray tooLong;
     QDataStream(&tooLong, QIODevice::WriteOnly) << quint32(SingleInstance::maximumMessageBytes + 1);
     send(tooLong);
     EXPECT_EQ(received, 0);
-    EXPECT_EQ(log.messages().size(), 2) << log.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(log.messages().size(), 4) << log.messages().join(QLatin1Char('\n')).toStdString();
 }
 
 } // namespace

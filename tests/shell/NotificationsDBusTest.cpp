@@ -178,19 +178,29 @@ TEST_F(NotificationsDBusTest, TheNoticeArrivesAsSentAndOnlyOurActionsComeBack)
     EXPECT_EQ(hints.value(QStringLiteral("urgency")).toInt(), 1);
     EXPECT_EQ(args.at(7).toInt(), -1);
 
-    QList<QPair<quint32, QString>> actions;
+    QStringList actions;
     QList<quint32> closed;
-    QObject::connect(&client, &Notifications::actionInvoked, [&actions](quint32 id, const QString &action) {
-        actions.append({id, action});
-    });
+    QObject::connect(&client, &Notifications::actionInvoked,
+                     [&actions](quint32 id, const QString &action, const QString &token) {
+                         actions.append(QStringLiteral("%1 %2 [%3]").arg(id).arg(action, token));
+                     });
     QObject::connect(&client, &Notifications::noticeClosed, [&closed](quint32 id) { closed.append(id); });
+    // A server of the current version sends the token for the focus before the action.
+    emitFromDaemon(QStringLiteral("ActivationToken"), QStringLiteral("us"),
+                   {*delivery.id + 100, QStringLiteral("theirs")});
     emitFromDaemon(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
                    {*delivery.id + 100, QStringLiteral("START_BREAK")});
+    emitFromDaemon(QStringLiteral("ActivationToken"), QStringLiteral("us"),
+                   {*delivery.id, QStringLiteral("token-for-us")});
     emitFromDaemon(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
                    {*delivery.id, QStringLiteral("START_ANOTHER")});
+    // An older one sends none.
+    emitFromDaemon(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
+                   {*delivery.id, QStringLiteral("START_BREAK")});
     emitFromDaemon(QStringLiteral("NotificationClosed"), QStringLiteral("uu"), {*delivery.id, 2u});
     ASSERT_TRUE(test::waitUntil([&closed] { return !closed.isEmpty(); }));
-    EXPECT_EQ(actions, (QList<QPair<quint32, QString>>{{*delivery.id, QStringLiteral("START_ANOTHER")}}))
+    EXPECT_EQ(actions, (QStringList{QStringLiteral("%1 START_ANOTHER [token-for-us]").arg(*delivery.id),
+                                    QStringLiteral("%1 START_BREAK []").arg(*delivery.id)}))
         << "another application's notice is not ours";
     EXPECT_EQ(closed, QList<quint32>{*delivery.id});
 
@@ -248,12 +258,21 @@ TEST_F(NotificationsDBusTest, StartBreakOnTheNoticeStartsTheBreakThroughTheHub)
     EXPECT_FALSE(hub.banner().isShown());
     ASSERT_TRUE(hub.pendingEnd());
 
+    QStringList broughtForward;
+    hub.notifications().onBringForward = [&](const QString &token) {
+        broughtForward.append(token);
+        EXPECT_TRUE(hub.sessions().currentSession()) << "after the session has started";
+    };
     // The daemon numbers its notices from 1.
+    emitFromDaemon(QStringLiteral("ActivationToken"), QStringLiteral("us"),
+                   {1u, QStringLiteral("xdg-token-1")});
     emitFromDaemon(QStringLiteral("ActionInvoked"), QStringLiteral("us"),
                    {1u, QStringLiteral("START_BREAK")});
     ASSERT_TRUE(test::waitUntil([&hub] { return hub.sessions().currentSession().has_value(); }));
     EXPECT_EQ(hub.sessions().currentSession()->effectiveKind(), ModeKind::rest);
     EXPECT_FALSE(hub.pendingEnd()) << "the start withdraws the end prompt";
+    EXPECT_EQ(broughtForward, QStringList{QStringLiteral("xdg-token-1")})
+        << "the app comes forward with the token";
 }
 
 TEST_F(NotificationsDBusTest, WithoutANotificationServiceTheAppGoesOnWithTheBanner)

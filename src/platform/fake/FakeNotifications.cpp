@@ -30,9 +30,10 @@ bool FakeNotifications::openSettings()
     return m_settingsKnown;
 }
 
-void FakeNotifications::invoke(const QString &action, std::optional<quint32> id)
+void FakeNotifications::invoke(const QString &action, std::optional<quint32> id,
+                               const QString &activationToken)
 {
-    Q_EMIT actionInvoked(id.value_or(m_nextId - 1), action);
+    Q_EMIT actionInvoked(id.value_or(m_nextId - 1), action, activationToken);
 }
 
 } // namespace stillwick

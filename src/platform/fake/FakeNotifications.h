@@ -28,7 +28,8 @@ public:
     void setSettingsKnown(bool known) { m_settingsKnown = known; }
 
     // The user picks `action` on the notice with that id (the last one posted by default).
-    void invoke(const QString &action, std::optional<quint32> id = std::nullopt);
+    void invoke(const QString &action, std::optional<quint32> id = std::nullopt,
+                const QString &activationToken = {});
     void close(quint32 id) { Q_EMIT noticeClosed(id); }
 
     const QList<Notice> &posted() const { return m_posted; }

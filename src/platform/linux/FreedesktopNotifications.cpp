@@ -49,6 +49,8 @@ FreedesktopNotifications::FreedesktopNotifications(const QDBusConnection &bus, Q
                   SLOT(handleActionInvoked(uint, QString)));
     m_bus.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
                   SLOT(handleNotificationClosed(uint, uint)));
+    m_bus.connect(service, path, interface, QStringLiteral("ActivationToken"), this,
+                  SLOT(handleActivationToken(uint, QString)));
 }
 
 FreedesktopNotifications::~FreedesktopNotifications() = default;
@@ -130,22 +132,31 @@ QCoro::Task<Notifications::Delivery> FreedesktopNotifications::post(Notice notic
     co_return delivery;
 }
 
+void FreedesktopNotifications::handleActivationToken(uint id, const QString &token)
+{
+    // Kept for the ActionInvoked that follows; another application's is not ours to keep.
+    if (m_ours.contains(id) || m_pendingPosts > 0)
+        m_activationTokens.insert(id, token);
+}
+
 void FreedesktopNotifications::handleActionInvoked(uint id, const QString &action)
 {
+    const QString token = m_activationTokens.take(id);
     if (!m_ours.contains(id) && m_pendingPosts > 0) {
-        m_early.append({id, action});
+        m_early.append({id, action, token});
         return;
     }
-    deliver({id, action});
+    deliver({id, action, token});
 }
 
 void FreedesktopNotifications::handleNotificationClosed(uint id, uint)
 {
     if (!m_ours.contains(id) && m_pendingPosts > 0) {
-        m_early.append({id, std::nullopt});
+        m_early.append({id, std::nullopt, {}});
         return;
     }
-    deliver({id, std::nullopt});
+    m_activationTokens.remove(id);
+    deliver({id, std::nullopt, {}});
 }
 
 void FreedesktopNotifications::deliver(const Early &signal)
@@ -153,7 +164,7 @@ void FreedesktopNotifications::deliver(const Early &signal)
     if (!m_ours.contains(signal.id))
         return; // another application's notice
     if (signal.action) {
-        Q_EMIT actionInvoked(signal.id, *signal.action);
+        Q_EMIT actionInvoked(signal.id, *signal.action, signal.activationToken);
         return;
     }
     m_ours.remove(signal.id);

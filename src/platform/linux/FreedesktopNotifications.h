@@ -36,12 +36,14 @@ public:
 
 private Q_SLOTS:
     void handleActionInvoked(uint id, const QString &action);
+    void handleActivationToken(uint id, const QString &token);
     void handleNotificationClosed(uint id, uint reason);
 
 private:
     struct Early {
         uint id;
         std::optional<QString> action; // none: closed
+        QString activationToken;
     };
     void deliver(const Early &signal);
 
@@ -49,6 +51,8 @@ private:
     // Ids of our notices still on screen, and the id that a tag's next notice replaces.
     QSet<quint32> m_ours;
     QHash<QString, quint32> m_tagIds;
+    // The token the service sent just before it reports the action it goes with.
+    QHash<quint32, QString> m_activationTokens;
     // Whether the server renders markup in bodies, so plain text must be escaped; none: not asked yet.
     std::optional<bool> m_bodyMarkup;
     // Signals that came while a Notify was still waiting for its id.

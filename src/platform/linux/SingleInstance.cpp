@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
@@ -38,10 +39,12 @@ Result<void> checkFolder(const QString &folder)
     return {};
 }
 
-QByteArray encode(const QStringList &arguments)
+QByteArray encode(const QStringList &arguments, const QString &activationToken)
 {
-    const QByteArray json =
-        QJsonDocument(QJsonArray::fromStringList(arguments)).toJson(QJsonDocument::Compact);
+    QJsonObject object{{QStringLiteral("arguments"), QJsonArray::fromStringList(arguments)}};
+    if (!activationToken.isEmpty())
+        object.insert(QStringLiteral("activationToken"), activationToken);
+    const QByteArray json = QJsonDocument(object).toJson(QJsonDocument::Compact);
     QByteArray message;
     QDataStream(&message, QIODevice::WriteOnly) << quint32(json.size());
     return message + json;
@@ -123,7 +126,7 @@ Result<bool> SingleInstance::handOver(const QStringList &arguments, int timeoutM
     socket.connectToServer(socketPath());
     if (!socket.waitForConnected(qMin(timeoutMilliseconds, 200)))
         return false;
-    const QByteArray message = encode(arguments);
+    const QByteArray message = encode(arguments, m_activationToken);
     if (message.size() > maximumMessageBytes)
         return Error{QStringLiteral("the arguments are too long to hand to the running Stillwick")};
     socket.write(message);
@@ -175,18 +178,24 @@ void SingleInstance::read(QLocalSocket *socket)
     const QByteArray json = socket->read(length);
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isArray()) {
+    // A launch of an earlier version sends the bare list.
+    const QJsonObject object = document.object();
+    const QJsonValue list =
+        document.isArray() ? QJsonValue(document.array()) : object.value(QStringLiteral("arguments"));
+    const QJsonValue token = object.value(QStringLiteral("activationToken"));
+    if (error.error != QJsonParseError::NoError || !list.isArray() ||
+        !(token.isUndefined() || token.isString())) {
         qCWarning(lcApp, "refused a hand-over that is not a list of arguments");
         socket->abort();
         return;
     }
     QStringList arguments;
-    for (const QJsonValue &value : document.array())
+    for (const QJsonValue &value : list.toArray())
         arguments.append(value.toString());
     socket->write(acknowledgement);
     socket->flush();
     socket->disconnectFromServer();
-    Q_EMIT argumentsReceived(arguments);
+    Q_EMIT argumentsReceived(arguments, token.toString());
 }
 
 } // namespace stillwick

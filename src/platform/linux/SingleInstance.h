@@ -31,13 +31,17 @@ public:
     // running and waits up to `timeoutMilliseconds` for it to take them. Fails when the lock is
     // held by an app that does not answer, or the folder is not fit for the socket.
     Result<Role> claim(const QStringList &arguments, int timeoutMilliseconds = 5000);
+    // What a hand-over carries besides the arguments: the token the desktop gave this launch to
+    // take the focus with, so that the running app may bring its window forward with it.
+    void setActivationToken(const QString &token) { m_activationToken = token; }
 
     QString lockPath() const;
     QString socketPath() const;
 
 Q_SIGNALS:
-    // Another launch's arguments (none: the user opened the app again).
-    void argumentsReceived(const QStringList &arguments);
+    // Another launch's arguments (none: the user opened the app again) and its activation
+    // token (empty when it had none).
+    void argumentsReceived(const QStringList &arguments, const QString &activationToken);
 
 private:
     Result<void> listen();
@@ -46,6 +50,7 @@ private:
     void read(QLocalSocket *socket);
 
     QString m_folder;
+    QString m_activationToken;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
 };
