@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "platform/linux/ActivationToken.h"
 #include "platform/linux/DesktopMotionPreference.h"
+#include "platform/linux/DesktopTrayHost.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/NativeHostInstaller.h"
 #include "platform/linux/NativeMessagingHost.h"
@@ -29,7 +30,6 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QSessionManager>
-#include <QSystemTrayIcon>
 #include <QUrl>
 #include <cstdio>
 
@@ -47,10 +47,12 @@ StillwickApp::StillwickApp(PlatformSeams seams, QObject *parent)
             results.append({result.name, result.passed});
         return results;
     };
-    m_hub->diagnostics().trayArtwork = [] {
+    // The host's own answer: asking Qt would settle its kind of tray item before a panel starts.
+    m_trayHost = std::make_unique<DesktopTrayHost>();
+    m_hub->diagnostics().trayArtwork = [host = m_trayHost.get()] {
         const std::optional<MenuBarImage> &image = MenuBarIcon::image();
         return Diagnostics::TrayArtwork{image ? std::optional<bool>(image->isTemplate) : std::nullopt,
-                                        QSystemTrayIcon::isSystemTrayAvailable()};
+                                        host->isAvailable()};
     };
     m_windows = std::make_unique<MainWindowController>(*m_hub);
     m_delegate = std::make_unique<AppDelegate>(*m_hub, *m_windows);
@@ -84,7 +86,7 @@ StillwickApp::StillwickApp(PlatformSeams seams, QObject *parent)
             return content;
         },
         m_hub->clock());
-    m_tray = std::make_unique<TrayItem>(*m_hub, *m_popover);
+    m_tray = std::make_unique<TrayItem>(*m_hub, *m_popover, *m_trayHost);
 }
 
 StillwickApp::~StillwickApp()
@@ -95,6 +97,7 @@ StillwickApp::~StillwickApp()
     m_windows.reset();
     m_delegate.reset();
     m_hub.reset();
+    m_trayHost.reset();
 }
 
 void StillwickApp::launch(const QStringList &arguments)
@@ -105,8 +108,9 @@ void StillwickApp::launch(const QStringList &arguments)
         DevFlags::handle(arguments, {*m_hub, *m_windows, [delegate] { return delegate->requestQuit(); }});
     if (!m_tray->show())
         qCInfo(lcApp,
-               "no system tray on this desktop (no StatusNotifierItem host, no XEmbed tray): Stillwick "
-               "lives in its main window, closing it keeps Stillwick running, and Ctrl+Q quits");
+               "no system tray on this desktop yet (no StatusNotifierItem host, no XEmbed tray): the item "
+               "appears when a tray starts; until then Stillwick lives in its main window, closing it "
+               "keeps Stillwick running, and Ctrl+Q quits");
     if (!probing)
         m_windows->showWhenReady();
     QList<QUrl> links;

@@ -12,6 +12,7 @@ class AppDelegate;
 class AppModel;
 class MainWindowController;
 class PopoverWindow;
+class TrayHost;
 class TrayItem;
 
 // The running app: the hub on the platform's seams, the tray item with its popover, the main
@@ -39,6 +40,7 @@ public:
     static int main(int argc, char **argv);
 
 private:
+    std::unique_ptr<TrayHost> m_trayHost;
     std::unique_ptr<AppModel> m_hub;
     std::unique_ptr<MainWindowController> m_windows;
     std::unique_ptr<AppDelegate> m_delegate;

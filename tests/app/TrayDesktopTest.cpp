@@ -16,9 +16,11 @@
 #include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QProcess>
 #include <QPushButton>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
@@ -85,6 +87,37 @@ QString toolTipTitle(const QString &item)
     argument.endStructure();
     return title;
 }
+
+// The stand-in tray's watcher (tests/support/status_notifier_watcher.py) on the session bus, for
+// as long as it lives: a panel that starts after the app, and stops or restarts.
+class StandInWatcher {
+public:
+    StandInWatcher()
+    {
+        m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_process.start(QStringLiteral("/usr/bin/python3"),
+                        {QStringLiteral("-m"), QStringLiteral("dbusmock"), QStringLiteral("--session"),
+                         QStringLiteral("--template"), QStringLiteral(STILLWICK_TRAY_WATCHER)});
+        m_ready = m_process.waitForStarted() && waitUntil(running, 10000);
+    }
+    ~StandInWatcher()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+        waitUntil([] { return !running(); });
+    }
+    bool isReady() const { return m_ready; }
+
+private:
+    static bool running()
+    {
+        return QDBusConnection::sessionBus().interface()->isServiceRegistered(watcherService);
+    }
+
+    QProcess m_process;
+    bool m_ready = false;
+};
 
 // The stand-in user's folders, the clock at the hub's start, and the app over fake seams.
 class DesktopApp : public ::testing::Test {
@@ -179,6 +212,24 @@ TEST_F(DesktopApp, WithATrayANoticesActionBringsTheMainWindowForward)
     EXPECT_TRUE(app->windows().window()->isVisible());
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == app->windows().window(); }))
         << "and takes the focus";
+}
+
+TEST_F(DesktopApp, WithALateTrayTheItemAppearsWhenItStartsAndAgainAfterItRestarts)
+{
+    app = std::make_unique<StillwickApp>(fakes.seams());
+    app->launch({QStringLiteral("stillwick")});
+    EXPECT_FALSE(app->tray().isShown()) << "no tray yet";
+    {
+        StandInWatcher panel;
+        ASSERT_TRUE(panel.isReady());
+        EXPECT_TRUE(waitUntil([&] { return app->tray().isShown(); }));
+        EXPECT_TRUE(waitUntil([] { return !registeredItems().isEmpty(); })) << "the item registers";
+    }
+    StandInWatcher restarted;
+    ASSERT_TRUE(restarted.isReady());
+    QStringList items;
+    ASSERT_TRUE(waitUntil([&] { return !(items = registeredItems()).isEmpty(); })) << "and registers again";
+    EXPECT_EQ(toolTipTitle(items.constFirst().section(QLatin1Char('/'), 0, 0)), QStringLiteral("Stillwick"));
 }
 
 TEST_F(DesktopApp, WithoutATrayTheMainWindowOpensAndClosingItKeepsTheAppRunning)

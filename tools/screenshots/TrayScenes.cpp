@@ -2,6 +2,7 @@
 
 #include "views/common/Theme.h"
 #include "views/tray/MenuBarLabel.h"
+#include "views/tray/TrayItem.h"
 
 #include <QPainter>
 #include <QWidget>
@@ -22,9 +23,9 @@ protected:
     {
         QPainter painter(this);
         const bool dark = Theme::isDark(palette());
-        // GNOME's bar is dark in both looks; a light panel shows the dark text colour.
+        // A panel of either kind on a desktop that does not say its colour.
         const QColor bar = dark ? QColor(0x1b, 0x1b, 0x1b) : QColor(0xeb, 0xeb, 0xeb);
-        const QColor text = dark ? QColor(0xff, 0xff, 0xff) : QColor(0x2e, 0x34, 0x36);
+        const MenuBarInk text = TrayItem::panelInk(QStringLiteral("XFCE"));
         painter.fillRect(rect(), bar);
         const qreal ratio = devicePixelRatioF();
         int x = 8;

@@ -82,10 +82,35 @@ void drawMark(QPainter &painter, const QRectF &box, qreal ratio, const QColor &c
         QPointF(box.center().x() - logical.width() / 2, box.center().y() - logical.height() / 2), drawn);
 }
 
+// The glyphs with an edge of `radius` device pixels around them, under them.
+QPixmap withEdge(const QPixmap &glyphs, const QColor &edge, int radius)
+{
+    const QImage source = glyphs.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage edgeShape = source;
+    QPainter tint(&edgeShape);
+    tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    tint.fillRect(edgeShape.rect(), edge);
+    tint.end();
+    QImage result(source.size(), QImage::Format_ARGB32_Premultiplied);
+    result.fill(Qt::transparent);
+    QPainter painter(&result);
+    for (int dy = -radius; dy <= radius; ++dy) {
+        for (int dx = -radius; dx <= radius; ++dx) {
+            if (dx * dx + dy * dy <= radius * radius + 1)
+                painter.drawImage(QPoint(dx, dy), edgeShape);
+        }
+    }
+    painter.drawImage(QPoint(0, 0), source);
+    painter.end();
+    QPixmap pixmap = QPixmap::fromImage(result);
+    pixmap.setDevicePixelRatio(glyphs.devicePixelRatio());
+    return pixmap;
+}
+
 class LabelIconEngine : public QIconEngine {
 public:
-    LabelIconEngine(MenuBarLabelState state, QColor color, std::optional<MenuBarImage> mark)
-        : m_state(std::move(state)), m_color(color), m_mark(std::move(mark))
+    LabelIconEngine(MenuBarLabelState state, MenuBarInk ink, std::optional<MenuBarImage> mark)
+        : m_state(std::move(state)), m_ink(std::move(ink)), m_mark(std::move(mark))
     {
     }
 
@@ -108,19 +133,19 @@ public:
         return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
     }
     QString key() const override { return QStringLiteral("stillwick.menubarlabel"); }
-    QIconEngine *clone() const override { return new LabelIconEngine(m_state, m_color, m_mark); }
+    QIconEngine *clone() const override { return new LabelIconEngine(m_state, m_ink, m_mark); }
 
 private:
-    QColor color(QIcon::Mode mode) const
+    MenuBarInk color(QIcon::Mode mode) const
     {
-        QColor c = m_color;
+        MenuBarInk ink = m_ink;
         if (mode == QIcon::Disabled)
-            c.setAlphaF(c.alphaF() * Theme::opacity(ColorRole::tertiary));
-        return c;
+            ink.glyph.setAlphaF(ink.glyph.alphaF() * Theme::opacity(ColorRole::tertiary));
+        return ink;
     }
 
     MenuBarLabelState m_state;
-    QColor m_color;
+    MenuBarInk m_ink;
     std::optional<MenuBarImage> m_mark;
 };
 
@@ -233,10 +258,11 @@ MenuBarLabel::Layout MenuBarLabel::layout(const MenuBarLabelState &state, const 
 }
 
 QPixmap MenuBarLabel::render(const MenuBarLabelState &state, const QSize &size, qreal devicePixelRatio,
-                             const QColor &color, const std::optional<MenuBarImage> &mark)
+                             const MenuBarInk &ink, const std::optional<MenuBarImage> &mark)
 {
     if (size.isEmpty())
         return {};
+    const QColor &color = ink.glyph;
     QPixmap pixmap(size * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
@@ -261,13 +287,18 @@ QPixmap MenuBarLabel::render(const MenuBarLabelState &state, const QSize &size, 
         painter.drawText(QPointF(parts.countdown->left(), parts.countdown->top() + metrics.ascent()),
                          *state.countdown);
     }
-    return pixmap;
+    painter.end();
+    if (!ink.edge)
+        return pixmap;
+    // About one pixel of a 22-pixel item, more on larger and denser ones.
+    const int radius = qMax(1, qRound(devicePixelRatio * size.height() / 22.0));
+    return withEdge(pixmap, *ink.edge, radius);
 }
 
-QIcon MenuBarLabel::icon(const MenuBarLabelState &state, const QColor &color,
+QIcon MenuBarLabel::icon(const MenuBarLabelState &state, const MenuBarInk &ink,
                          const std::optional<MenuBarImage> &mark)
 {
-    return QIcon(new LabelIconEngine(state, color, mark));
+    return QIcon(new LabelIconEngine(state, ink, mark));
 }
 
 } // namespace stillwick

@@ -25,6 +25,18 @@ struct MenuBarLabelState {
     bool operator==(const MenuBarLabelState &) const = default;
 };
 
+// What the label is drawn in: its glyphs' colour, and an edge around them where the panel's
+// colour is not known, so that light glyphs also read on a light panel.
+struct MenuBarInk {
+    MenuBarInk(const QColor &glyphColor, std::optional<QColor> edgeColor = std::nullopt)
+        : glyph(glyphColor), edge(edgeColor)
+    {
+    }
+    QColor glyph;
+    std::optional<QColor> edge;
+    bool operator==(const MenuBarInk &) const = default;
+};
+
 // The tray label: derived from the current session and the session clock, and drawn into the
 // tray icon at whatever size the tray asks for, in the panel's text colour.
 //
@@ -54,10 +66,10 @@ public:
     // The label drawn in `color` into `size` logical pixels at the device pixel ratio. Without
     // artwork the mark is the "timer" symbol.
     static QPixmap render(const MenuBarLabelState &state, const QSize &size, qreal devicePixelRatio,
-                          const QColor &color,
+                          const MenuBarInk &ink,
                           const std::optional<MenuBarImage> &mark = MenuBarIcon::image());
     // An icon that draws the label at every size asked of it.
-    static QIcon icon(const MenuBarLabelState &state, const QColor &color,
+    static QIcon icon(const MenuBarLabelState &state, const MenuBarInk &ink,
                       const std::optional<MenuBarImage> &mark = MenuBarIcon::image());
 };
 

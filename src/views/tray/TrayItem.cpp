@@ -2,6 +2,7 @@
 
 #include "PopoverPlacement.h"
 #include "PopoverWindow.h"
+#include "platform/TrayHost.h"
 #include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
 
@@ -12,8 +13,8 @@
 
 namespace stillwick {
 
-TrayItem::TrayItem(AppModel &hub, PopoverWindow &popover, QObject *parent)
-    : QObject(parent), m_hub(hub), m_popover(popover)
+TrayItem::TrayItem(AppModel &hub, PopoverWindow &popover, TrayHost &host, QObject *parent)
+    : QObject(parent), m_hub(hub), m_popover(popover), m_host(host)
 {
 }
 
@@ -22,19 +23,35 @@ TrayItem::~TrayItem()
     delete m_icon;
 }
 
-QColor TrayItem::panelTextColor(const QString &currentDesktop, const QPalette &palette)
+MenuBarInk TrayItem::panelInk(const QString &currentDesktop)
 {
     if (currentDesktop.split(QLatin1Char(':')).contains(QStringLiteral("GNOME"), Qt::CaseInsensitive))
-        return Qt::white;
-    return palette.color(QPalette::Active, QPalette::WindowText);
+        return MenuBarInk(Qt::white);
+    return MenuBarInk(QColor(0xfa, 0xfa, 0xfa), QColor(0, 0, 0, 200));
 }
 
 bool TrayItem::show()
 {
     if (m_icon)
         return true;
-    if (!QSystemTrayIcon::isSystemTrayAvailable())
+    // Asked of the host, not of Qt: Qt would settle for the whole run on the answer of now.
+    if (!m_host.isAvailable()) {
+        if (!m_waitingForHost) {
+            m_waitingForHost = true;
+            connect(&m_host, &TrayHost::appeared, this, [this] {
+                if (!m_icon)
+                    create();
+            });
+        }
         return false;
+    }
+    create();
+    return true;
+}
+
+void TrayItem::create()
+{
+    // Once made, Qt's item registers again with a tray that restarts.
     m_icon = new QSystemTrayIcon;
     m_icon->setObjectName(QStringLiteral("trayIcon"));
     connect(m_icon, &QSystemTrayIcon::activated, this,
@@ -45,7 +62,6 @@ bool TrayItem::show()
     qApp->installEventFilter(this);
     refresh(true);
     m_icon->show();
-    return true;
 }
 
 bool TrayItem::eventFilter(QObject *watched, QEvent *event)
@@ -61,14 +77,13 @@ void TrayItem::refresh(bool force)
         return;
     const SessionManager &sessions = m_hub.sessions();
     const MenuBarLabelState state = MenuBarLabel::state(sessions.currentSession(), sessions.now());
-    const QColor color =
-        panelTextColor(qEnvironmentVariable("XDG_CURRENT_DESKTOP"), QGuiApplication::palette());
+    const MenuBarInk ink = panelInk(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
     // Only a change is drawn and sent: a paused session's label stands still between ticks.
-    if (!force && state == m_state && color == m_color)
+    if (!force && state == m_state && ink == m_ink)
         return;
     m_state = state;
-    m_color = color;
-    m_icon->setIcon(MenuBarLabel::icon(state, color));
+    m_ink = ink;
+    m_icon->setIcon(MenuBarLabel::icon(state, ink));
     m_icon->setToolTip(state.toolTip);
 }
 

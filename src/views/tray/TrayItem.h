@@ -13,39 +13,46 @@ namespace stillwick {
 
 class AppModel;
 class PopoverWindow;
+class TrayHost;
 
 // The app's item in the system tray (a StatusNotifierItem, or XEmbed on a plain X11 tray): the
 // label drawn into its icon on every tick of the session clock, the countdown in its tooltip,
-// and the popover on a click. Where the desktop has no tray it makes nothing, and the app is
-// used from its main window.
+// and the popover on a click. Where the desktop has no tray yet it makes nothing, and the app is
+// used from its main window, until a tray starts (a panel after the app, or one restarting).
 class TrayItem : public QObject {
     Q_OBJECT
 public:
-    TrayItem(AppModel &hub, PopoverWindow &popover, QObject *parent = nullptr);
+    TrayItem(AppModel &hub, PopoverWindow &popover, TrayHost &host, QObject *parent = nullptr);
     ~TrayItem() override;
 
-    // Puts the item in the tray; false when the desktop has none.
+    // Puts the item in the tray; false when the desktop has none yet, and then the item comes
+    // as soon as a tray does.
     bool show();
     bool isShown() const { return m_icon != nullptr; }
     QSystemTrayIcon *icon() const { return m_icon; }
     const MenuBarLabelState &labelState() const { return m_state; }
 
-    // The colour the label is drawn in: the panel's text colour as far as it can be known.
-    // GNOME's top bar is dark in both of its looks; other panels follow the desktop palette.
-    static QColor panelTextColor(const QString &currentDesktop, const QPalette &palette);
+    // What the label is drawn in. GNOME's top bar is dark in both of its looks: white. No other
+    // desktop says what colour its panel is (it need not follow the app's palette, and an XEmbed
+    // tray without translucency shows the item on black): light glyphs with a dark edge, which
+    // read on dark and light panels alike.
+    static MenuBarInk panelInk(const QString &currentDesktop);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void create();
     void refresh(bool force = false);
     void activate();
 
     AppModel &m_hub;
     PopoverWindow &m_popover;
+    TrayHost &m_host;
+    bool m_waitingForHost = false;
     QSystemTrayIcon *m_icon = nullptr;
     MenuBarLabelState m_state;
-    QColor m_color;
+    std::optional<MenuBarInk> m_ink;
 };
 
 } // namespace stillwick

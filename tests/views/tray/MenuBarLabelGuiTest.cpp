@@ -1,9 +1,11 @@
 #include "GuiTestSupport.h"
 #include "views/tray/MenuBarLabel.h"
+#include "views/tray/TrayItem.h"
 
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -14,6 +16,48 @@ namespace {
 MenuBarLabelState running(const QString &countdown, bool paused = false)
 {
     return {paused, countdown, countdown};
+}
+
+double luminance(QRgb colour)
+{
+    const auto channel = [](int value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(qRed(colour)) + 0.7152 * channel(qGreen(colour)) +
+           0.0722 * channel(qBlue(colour));
+}
+
+// The contrast ratio of two colours, 1 to 21, as WCAG measures it.
+double contrast(QRgb a, QRgb b)
+{
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+// The share of the label's own pixels that stand out from the panel it lies on (contrast 3:1 or
+// more, as for large text and symbols): none when it vanishes into the panel.
+double standingOut(const QPixmap &label, const QColor &panel)
+{
+    const QImage drawn = label.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage onPanel(drawn.size(), QImage::Format_RGB32);
+    onPanel.fill(panel);
+    QPainter painter(&onPanel);
+    painter.drawImage(0, 0, drawn);
+    painter.end();
+    int covered = 0;
+    int distinct = 0;
+    for (int y = 0; y < drawn.height(); ++y) {
+        for (int x = 0; x < drawn.width(); ++x) {
+            if (qAlpha(drawn.pixel(x, y)) < 128)
+                continue;
+            ++covered;
+            if (contrast(onPanel.pixel(x, y), panel.rgb()) >= 3.0)
+                ++distinct;
+        }
+    }
+    return covered == 0 ? 0.0 : double(distinct) / covered;
 }
 
 bool inside(const QRectF &part, const QSizeF &size)
@@ -138,4 +182,31 @@ TEST(MenuBarLabel, DrawsInThePanelsColourAtTheAskedSize)
     for (int side : {16, 22, 24, 32, 48, 64})
         EXPECT_EQ(icon.pixmap(QSize(side, side)).size(), QSize(side, side));
     EXPECT_TRUE(icon.availableSizes().contains(QSize(22, 22)));
+}
+
+TEST(MenuBarLabel, ReadsOnDarkAndLightPanelsWhereThePanelsColourIsNotKnown)
+{
+    useFixedLook();
+    // tint2's default panel and an XEmbed tray without translucency (black), xfce's dark grey,
+    // and light panels.
+    const QList<QColor> panels{QColor(0, 0, 0), QColor(0x2b, 0x2b, 0x2b), QColor(0xeb, 0xeb, 0xeb),
+                               QColor(0xff, 0xff, 0xff)};
+    const MenuBarInk ink = TrayItem::panelInk(QStringLiteral("XFCE"));
+    const QList<MenuBarLabelState> states{MenuBarLabel::state(std::nullopt, QDateTime()),
+                                          running(QStringLiteral("24:59")),
+                                          running(QStringLiteral("8:05"), true)};
+    for (const MenuBarLabelState &state : states) {
+        for (const QSize size : {QSize(22, 22), QSize(24, 24), QSize(120, 24)}) {
+            for (const qreal ratio : {1.0, 2.0}) {
+                const QPixmap label = MenuBarLabel::render(state, size, ratio, ink);
+                for (const QColor &panel : panels) {
+                    const double share = standingOut(label, panel);
+                    // A light glyph is all of it on a dark panel; on a light one its edge outlines it.
+                    EXPECT_GE(share, 0.3)
+                        << state.toolTip.toStdString() << " at " << size.width() << "x" << size.height()
+                        << "@" << ratio << " on " << panel.name().toStdString();
+                }
+            }
+        }
+    }
 }

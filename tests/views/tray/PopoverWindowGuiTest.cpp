@@ -4,6 +4,7 @@
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "ViewsTestSupport.h"
+#include "platform/TrayHost.h"
 #include "views/tray/MenuBarContentView.h"
 #include "views/tray/PopoverWindow.h"
 #include "views/tray/TrayItem.h"
@@ -122,22 +123,30 @@ TEST_F(PopoverWindowTest, ClosedItKeepsNothingAndOpensAgainWithItsContentBuiltAf
     EXPECT_TRUE(popover->findChild<QPushButton *>(QStringLiteral("startButton"))->hasFocus());
 }
 
+// A desktop with no tray.
+class NoTrayHost final : public TrayHost {
+public:
+    bool isAvailable() const override { return false; }
+};
+
 TEST_F(PopoverWindowTest, WithoutATrayNothingIsPutThere)
 {
-    TrayItem tray(*hub, *popover);
+    NoTrayHost host;
+    TrayItem tray(*hub, *popover, host);
     EXPECT_FALSE(tray.show()) << "the offscreen platform has no tray";
     EXPECT_FALSE(tray.isShown());
 }
 
-TEST(TrayItem, TheLabelIsDrawnInThePanelsTextColour)
+TEST(TrayItem, GnomesDarkBarGetsWhiteAndEveryOtherPanelAnEdgedLabel)
 {
-    QPalette light = Theme::fixedPalette(false);
-    EXPECT_EQ(TrayItem::panelTextColor(QStringLiteral("GNOME"), light), QColor(Qt::white))
-        << "GNOME's bar is dark";
-    EXPECT_EQ(TrayItem::panelTextColor(QStringLiteral("ubuntu:GNOME"), light), QColor(Qt::white));
-    EXPECT_EQ(TrayItem::panelTextColor(QStringLiteral("KDE"), light), light.color(QPalette::WindowText));
-    QPalette dark = Theme::fixedPalette(true);
-    EXPECT_EQ(TrayItem::panelTextColor(QStringLiteral("XFCE"), dark), dark.color(QPalette::WindowText));
+    EXPECT_EQ(TrayItem::panelInk(QStringLiteral("GNOME")), MenuBarInk(Qt::white)) << "GNOME's bar is dark";
+    EXPECT_EQ(TrayItem::panelInk(QStringLiteral("ubuntu:GNOME")), MenuBarInk(Qt::white));
+    for (const char *desktop : {"KDE", "XFCE", "LXQt", ""}) {
+        const MenuBarInk ink = TrayItem::panelInk(QString::fromLatin1(desktop));
+        EXPECT_GT(ink.glyph.lightnessF(), 0.9) << desktop;
+        ASSERT_TRUE(ink.edge) << desktop;
+        EXPECT_LT(ink.edge->lightnessF(), 0.1) << desktop;
+    }
 }
 
 } // namespace

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "platform/TrayHost.h"
+
+#include <QDBusConnection>
+
+class QScreen;
+
+namespace stillwick {
+
+// The desktop's tray as Qt's tray icon finds it, asked without deciding anything for Qt: Qt
+// settles once per process, at the first tray icon it makes or asks about, whether the item goes
+// over D-Bus, and would stay with XEmbed for the whole run had it asked before a panel with a
+// StatusNotifierItem host started.
+class DesktopTrayHost final : public TrayHost {
+    Q_OBJECT
+public:
+    explicit DesktopTrayHost(QObject *parent = nullptr);
+
+    bool isAvailable() const override;
+
+    // A StatusNotifierItem host's watcher owns its name on the session bus.
+    bool hasStatusNotifierWatcher() const;
+    // An XEmbed tray manages the primary screen's tray selection.
+    static bool hasXEmbedTray();
+
+private Q_SLOTS:
+    void xembedTrayChanged(QScreen *screen);
+
+private:
+    QDBusConnection m_bus;
+};
+
+} // namespace stillwick
