@@ -85,7 +85,9 @@ void drawMark(QPainter &painter, const QRectF &box, qreal ratio, const QColor &c
 // The glyphs with an edge of `radius` device pixels around them, under them.
 QPixmap withEdge(const QPixmap &glyphs, const QColor &edge, int radius)
 {
-    const QImage source = glyphs.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // In device pixels throughout: the pixmap's ratio is set again at the end.
+    QImage source = glyphs.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    source.setDevicePixelRatio(1);
     QImage edgeShape = source;
     QPainter tint(&edgeShape);
     tint.setCompositionMode(QPainter::CompositionMode_SourceIn);

@@ -40,7 +40,9 @@ double contrast(QRgb a, QRgb b)
 // more, as for large text and symbols): none when it vanishes into the panel.
 double standingOut(const QPixmap &label, const QColor &panel)
 {
-    const QImage drawn = label.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    // Pixel for pixel, whatever the label's ratio.
+    QImage drawn = label.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    drawn.setDevicePixelRatio(1);
     QImage onPanel(drawn.size(), QImage::Format_RGB32);
     onPanel.fill(panel);
     QPainter painter(&onPanel);
