@@ -40,7 +40,8 @@ SessionManager::SessionManager(std::shared_ptr<SessionStore> store, PreferencesS
 
 SessionManager::~SessionManager() = default;
 
-bool SessionManager::start(const FocusMode &mode, std::optional<double> duration)
+bool SessionManager::start(const FocusMode &mode, std::optional<double> duration,
+                           const std::optional<SessionLink> &link)
 {
     if (m_currentSession)
         end(true);
@@ -57,10 +58,20 @@ bool SessionManager::start(const FocusMode &mode, std::optional<double> duration
     session.lastSeenAt = t0;
     session.plannedDuration = planned;
     session.verdaleUID = m_recordingAccount;
+    // Linked in the same change as the start: whoever watches the changes never sees the
+    // session without the task it was started for.
+    if (link) {
+        SessionLink recorded = *link;
+        if (!recorded.uid)
+            recorded.uid = m_recordingAccount;
+        session.switchLink(recorded, t0);
+    }
     setCurrentSession(session);
     setActiveMode(mode);
     setPausedBySleep(false);
     qCInfo(lcSession, "started %s session for %llds", qUtf8Printable(mode.name), qint64(planned));
+    if (link)
+        qCInfo(lcSession, "session link -> %s", qUtf8Printable(link->title));
     setNow(m_clock.now());
     updateTicking();
     persist();

@@ -51,8 +51,9 @@ public:
     const std::optional<QString> &unsavedRunFile() const { return m_unsavedRunFile; }
 
     // Cancels a current session, then starts `mode` for `duration` seconds (the mode's default
-    // length when none is given). Always true.
-    bool start(const FocusMode &mode, std::optional<double> duration = std::nullopt);
+    // length when none is given), on `link` from its first instant when one is given. Always true.
+    bool start(const FocusMode &mode, std::optional<double> duration = std::nullopt,
+               const std::optional<SessionLink> &link = std::nullopt);
     bool pause(PauseReason reason);
     bool resume();
     // Ends the running or paused session as cancelled or completed.

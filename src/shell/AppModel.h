@@ -161,9 +161,9 @@ public:
     bool countdownArmed() const { return m_countdownArmed; }
 
     // The one start sequence every place that starts a session runs: cancel a pending
-    // auto-start, ask for notification permission once, start (a current session is
-    // cancelled first), attach the planner link, re-arm the loop, roll its day over and plan
-    // the upcoming step. `duration` none: the mode's default length.
+    // auto-start, ask for notification permission once, start on the planner link (a current
+    // session is cancelled first), re-arm the loop, roll its day over and plan the upcoming
+    // step. `duration` none: the mode's default length.
     void startSession(const FocusMode &mode, std::optional<double> duration = std::nullopt,
                       const std::optional<SessionLink> &link = std::nullopt);
     // Pauses hiding and tab closing for `minutes` from now (both copies).

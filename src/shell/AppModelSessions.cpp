@@ -29,9 +29,7 @@ void AppModel::startSession(const FocusMode &mode, std::optional<double> duratio
 {
     cancelAutoStart();
     m_notifications->requestAuthorizationIfNeeded();
-    m_sessions->start(mode, duration);
-    if (link)
-        m_sessions->switchLink(link);
+    m_sessions->start(mode, duration, link);
     m_cycle->setStopped(false);
     m_cycle->rolloverIfNewDay();
     m_cycle->refreshUpcoming(mode.kind);

@@ -181,9 +181,9 @@ TEST_F(AppModelTest, StartingOverARunningSessionCleansTheOldOneUpBeforeTheNewOne
         QStringLiteral("pause:none"),
         QStringLiteral("loop:stopped"),
         QStringLiteral("upcoming:none"),
-        QStringLiteral("saved:Write:running"),
-        QStringLiteral("started:Write"),
+        // Started on its link in one saved change: nothing sees it unlinked.
         QStringLiteral("saved:Write:running:linked"),
+        QStringLiteral("started:Write"),
         QStringLiteral("loop:armed"),
         QStringLiteral("upcoming:Short break"),
     };

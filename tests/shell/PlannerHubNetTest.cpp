@@ -3,6 +3,7 @@
 #include "../planner/FakePlannerProcess.h"
 #include "AwaitTask.h"
 #include "LogCapture.h"
+#include "QtPrinters.h"
 #include "planner/KeychainStore.h"
 #include "planner/VerdaleAuth.h"
 #include "planner/VerdaleClient.h"
@@ -295,6 +296,34 @@ TEST_F(PlannerHubNetTest, SignOutDeletesTheLiveRecordFirstAndDoesNotWaitForever)
     fakes.clock.advance(AppModel::signOutClearLimit);
     await(std::move(signingOut));
     EXPECT_FALSE(hub->verdaleAuth().isSignedIn());
+}
+
+// A session started on a task is on that task from its first live record: the planner never
+// shows the mode's name as what this computer works on.
+TEST_F(PlannerHubNetTest, TheFirstLiveRecordOfAStartOnATaskNamesTheTask)
+{
+    build();
+    signIn();
+    await(hub->refreshVerdale(true));
+    ASSERT_EQ(taskIDs(hub->verdaleTasksForToday()), QStringList{QStringLiteral("t1")});
+    fake.clearRequests();
+
+    hub->startOnVerdale(hub->verdaleTasksForToday().constFirst(), std::nullopt);
+    ASSERT_TRUE(waitUntil([&] { return hub->verdalePresence()->lastPublishedAt().has_value(); }));
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QList<QJsonObject> records;
+    for (const QJsonObject &request : fake.requestsTo(livePath)) {
+        if (request.value(QLatin1String("method")).toString() == QLatin1String("PUT"))
+            records.append(
+                QJsonDocument::fromJson(request.value(QLatin1String("body")).toString().toUtf8()).object());
+    }
+    ASSERT_FALSE(records.isEmpty());
+    for (const QJsonObject &record : records) {
+        EXPECT_EQ(record.value(QLatin1String("taskTitle")).toString(), QStringLiteral("Essay"));
+        EXPECT_EQ(record.value(QLatin1String("taskId")).toString(), QStringLiteral("t1"));
+    }
+    EXPECT_EQ(records.size(), 1) << "one start, one record";
 }
 
 // A held link is compared with the account at replay; a link naming no account asks before it
