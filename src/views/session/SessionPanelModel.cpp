@@ -112,6 +112,12 @@ QList<SessionPanelModel::PlannerRow> SessionPanelModel::plannerRows() const
     return rows;
 }
 
+void SessionPanelModel::shown()
+{
+    if (m_place == Place::popover && m_hub.verdaleAuth().isSignedIn())
+        m_hub.refreshVerdale(false);
+}
+
 void SessionPanelModel::start(const FocusMode &mode, double seconds)
 {
     m_hub.startSession(mode, seconds);

@@ -77,6 +77,10 @@ public:
     AppModel &hub() const { return m_hub; }
     State state() const;
 
+    // The popover came on screen: while signed in it asks the hub for the planner's lists
+    // (the hub's refresh skips the work within 20 s of the last one). The timer screen asks
+    // for none of its own.
+    void shown();
     // The chooser's Start: the shared start sequence, with no planner link.
     void start(const FocusMode &mode, double seconds);
     void pause();

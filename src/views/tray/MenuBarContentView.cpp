@@ -107,6 +107,12 @@ MenuBarContentView::MenuBarContentView(SessionPanelModel *model, QWidget *parent
     render(m_model->state());
 }
 
+void MenuBarContentView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_model->shown();
+}
+
 void MenuBarContentView::render(const SessionPanelModel::State &state)
 {
     if (m_rendered && state == m_state)

@@ -27,6 +27,9 @@ public:
     SessionChooserModel *chooser() const { return m_chooserModel; }
     void render(const SessionPanelModel::State &state);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     SessionPanelModel *m_model;
     SessionPanelModel::State m_state;
