@@ -104,8 +104,10 @@ int AdaptiveGridLayout::arrange(const QRect &rect, bool apply) const
     // Items wider than their cells (fixed-size cards) keep their size and close the gaps up
     // rather than run out of the grid.
     const int slot = qMax(cell, widest);
-    const int used = qMin(rect.width(), columns * slot + (columns - 1) * m_gap);
-    const int stride = columns > 1 ? (used - slot) / (columns - 1) : 0;
+    // A grid of fewer items than columns is centred as the short row it is.
+    const int filled = int(qMin<qsizetype>(columns, visible.size()));
+    const int used = qMin(rect.width(), filled * slot + (filled - 1) * m_gap);
+    const int stride = filled > 1 ? (used - slot) / (filled - 1) : 0;
     const int left = rect.x() + qMax(0, (rect.width() - used) / 2);
 
     int y = rect.y();

@@ -6,9 +6,9 @@
 namespace stillwick {
 
 // A grid of as many equal columns as fit: each at least `minimumCellWidth` wide and, when a
-// maximum is given, at most that; the grid is centred when its cells cannot fill the width.
-// Rows take the height of their tallest item; an item narrower than its cell (a fixed-size
-// card) is centred in it.
+// maximum is given, at most that; the grid is centred when its cells cannot fill the width,
+// and so is a grid of fewer items than columns. Rows take the height of their tallest item; an
+// item narrower than its cell (a fixed-size card) is centred in it.
 class AdaptiveGridLayout : public QLayout {
 public:
     AdaptiveGridLayout(int minimumCellWidth, int maximumCellWidth, int spacing, QWidget *parent = nullptr);

@@ -123,6 +123,27 @@ TEST_F(SessionChooserViewTest, OverlayCardsAndFiveMinuteSteps)
     savePicture(view, QStringLiteral("chooser-overlay"));
 }
 
+// Three modes where the grid has room for four or five columns: the short row stands in the
+// middle of the chooser, not in its first columns.
+TEST_F(SessionChooserViewTest, AShortGridIsCentred)
+{
+    for (const Style style : {Style::overlay, Style::compact}) {
+        SCOPED_TRACE(style == Style::overlay ? "overlay" : "compact");
+        SessionChooserView *view = show(style, 700);
+        QCoreApplication::processEvents();
+        QRect cells;
+        for (QAbstractButton *cell : window->findChildren<QAbstractButton *>()) {
+            if (cell->objectName().startsWith(QLatin1String("mode/")) ||
+                cell->objectName() == QLatin1String("newModeButton"))
+                cells |= QRect(cell->mapTo(view, QPoint(0, 0)), cell->size());
+        }
+        ASSERT_FALSE(cells.isEmpty());
+        EXPECT_NEAR(cells.center().x(), view->rect().center().x(), 1);
+        if (style == Style::overlay)
+            savePicture(view, QStringLiteral("chooser-overlay-three"));
+    }
+}
+
 TEST_F(SessionChooserViewTest, ComingOnScreenStartsOver)
 {
     show(Style::compact, 256);
