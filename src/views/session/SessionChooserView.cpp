@@ -144,7 +144,9 @@ SessionChooserView::SessionChooserView(SessionChooserModel *model, QWidget *pare
     m_stepper->setObjectName(QStringLiteral("minutesStepper"));
     m_stepper->setRange(SessionChooserModel::minimumMinutes, SessionChooserModel::maximumMinutes);
     m_stepper->setSingleStep(1);
-    m_stepper->setKeyboardTracking(false);
+    // Typed minutes count at each key: Start's label and the presets show the length Start
+    // will use while it is being typed.
+    m_stepper->setKeyboardTracking(true);
     m_stepper->setFont(partFont(true));
     m_stepper->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_stepper->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -3,7 +3,9 @@
 #include "views/session/ModeCardButton.h"
 #include "views/session/SessionChooserView.h"
 
+#include <QKeyEvent>
 #include <QLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -142,6 +144,40 @@ TEST_F(SessionChooserViewTest, AShortGridIsCentred)
         if (style == Style::overlay)
             savePicture(view, QStringLiteral("chooser-overlay-three"));
     }
+}
+
+// Minutes typed into the stepper show at once in Start's label and the presets: what Start
+// would start is what the chooser says.
+TEST_F(SessionChooserViewTest, TypedMinutesShowBeforeTheFieldIsLeft)
+{
+    show(Style::compact, 256);
+    auto *stepper = child<QSpinBox>(QStringLiteral("minutesStepper"));
+    auto *field = stepper->findChild<QLineEdit *>();
+    ASSERT_NE(field, nullptr);
+    const auto chosenPresets = [this] {
+        QList<qint64> chosen;
+        for (const SessionChooserModel::Preset &preset : model->state().presets) {
+            if (preset.isChosen)
+                chosen.append(preset.minutes);
+        }
+        return chosen;
+    };
+    ASSERT_EQ(chosenPresets(), QList<qint64>{50});
+
+    stepper->setFocus();
+    field->selectAll();
+    for (const QChar digit : {QLatin1Char('1'), QLatin1Char('5')}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + digit.digitValue(), Qt::NoModifier, QString(digit));
+        QCoreApplication::sendEvent(stepper, &press);
+    }
+    EXPECT_EQ(button(QStringLiteral("startButton"))->accessibleName(),
+              QStringLiteral("Start Deep work \u00b7 15m"));
+    EXPECT_EQ(chosenPresets(), QList<qint64>{15});
+    EXPECT_EQ(button(QStringLiteral("preset/15"))->property("stillwickTint").toInt(), int(ColorRole::purple));
+
+    button(QStringLiteral("startButton"))->click();
+    ASSERT_TRUE(started);
+    EXPECT_DOUBLE_EQ(started->second, 15 * 60.0);
 }
 
 TEST_F(SessionChooserViewTest, ComingOnScreenStartsOver)
