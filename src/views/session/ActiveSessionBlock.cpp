@@ -118,8 +118,11 @@ ActiveSessionBlock::ActiveSessionBlock(SessionPanelModel *model, QWidget *parent
                 new BlockingStripView(new BlockingStripModel(hub, this), m_compact, stripHolder),
                 new CycleStripView(new CycleStripModel(hub.cycle(), hub.preferences(), this), m_compact,
                                    stripHolder)};
+    // In the box the strips sit at the leading edge; the link strip spans it, its "Change" at
+    // the far end.
     for (QWidget *strip : std::as_const(m_strips))
-        strips->addWidget(strip);
+        strips->addWidget(strip, 0,
+                          m_compact || strip == m_strips.first() ? Qt::Alignment() : Qt::AlignLeading);
     if (!m_compact) {
         // The box goes with its last strip, else an empty frame stays under the buttons.
         m_stripsBox = stripHolder;

@@ -18,6 +18,7 @@
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -217,6 +218,25 @@ TEST_F(PanelViewTest, TheStripsBoxGoesWithItsLastStrip)
     QCoreApplication::processEvents();
     EXPECT_TRUE(shown(QStringLiteral("blockingStrip")));
     EXPECT_TRUE(shown(QStringLiteral("stripsBox")));
+}
+
+// The box holds its strips at its leading edge, not centred under the buttons.
+TEST_F(PanelViewTest, TheStripsBoxHoldsItsStripsAtTheLeadingEdge)
+{
+    timerScreen();
+    button(QStringLiteral("startButton"))->click();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(shown(QStringLiteral("stripsBox")));
+    ASSERT_TRUE(shown(QStringLiteral("nextStepLabel")));
+    QWidget *box = child(QStringLiteral("stripsBox"));
+    const int leading = box->layout()->contentsRect().left();
+    // The loop strip's rows stay centred on one another; the wider one starts at the edge.
+    for (const char *name : {"blockingStrip", "pauseBlockingButton", "cycleStrip", "nextStepLabel"}) {
+        QWidget *part = child(QString::fromLatin1(name));
+        ASSERT_NE(part, nullptr) << name;
+        EXPECT_NEAR(part->mapTo(box, QPoint(0, 0)).x(), leading, 1) << name;
+    }
+    savePicture(view.get(), QStringLiteral("timer-running"));
 }
 
 TEST_F(PanelViewTest, AShortWindowScrollsTheTimerScreen)
