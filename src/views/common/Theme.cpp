@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QToolButton>
 #include <QVariant>
 #include <QWidget>
 
@@ -140,6 +141,14 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {
+        // Fusion draws arrows faded, which on a tinted split button (the same colour, lighter)
+        // all but hides its menu's arrow: that one is drawn in the button's full text colour.
+        if (const auto *button = qobject_cast<const QToolButton *>(widget);
+            element == PE_IndicatorArrowDown && button && button->property(tintProperty).isValid() &&
+            button->popupMode() == QToolButton::MenuButtonPopup) {
+            drawDownArrow(option, painter);
+            return;
+        }
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         if (element != PE_IndicatorCheckBox && element != PE_IndicatorRadioButton)
             return;
@@ -169,6 +178,24 @@ public:
                 painter->drawEllipse(centre, dot, dot);
             }
         }
+        painter->restore();
+    }
+
+private:
+    static void drawDownArrow(const QStyleOption *option, QPainter *painter)
+    {
+        const QRectF rect = option->rect;
+        const qreal half = qMin(rect.width(), rect.height() * 2) / 4.0;
+        if (half <= 0)
+            return;
+        const QPointF centre = rect.center();
+        const QPointF points[] = {centre + QPointF(-half, -half / 2), centre + QPointF(half, -half / 2),
+                                  centre + QPointF(0, half / 2)};
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing, true);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(option->palette.color(QPalette::ButtonText));
+        painter->drawPolygon(points, 3);
         painter->restore();
     }
 };
@@ -375,6 +402,9 @@ QString Theme::styleSheet()
         "QAbstractButton[buttonStyle=\"link\"]{background:transparent;border:none;padding:2px}"
         // A text button that opens its menu at once keeps room for the menu's arrow beside its text.
         "QToolButton[buttonStyle=\"borderless\"][popupMode=\"2\"]{padding-right:14px}"
+        // A split button's label keeps clear of its menu part.
+        "QToolButton[buttonStyle=\"bordered\"][popupMode=\"1\"]{padding-right:22px}"
+        "QToolButton[buttonStyle=\"bordered\"]::menu-button{subcontrol-origin:border}"
         "QAbstractButton[controlSize=\"small\"]{padding:1px 6px;border-radius:5px}"
         "QAbstractButton[controlSize=\"large\"]{padding:7px 14px;border-radius:8px}");
 }
@@ -384,9 +414,13 @@ QString Theme::buttonColors(ButtonStyle style, ColorRole tint, const QPalette &p
     const QColor foreground = color(tint, palette);
     switch (style) {
     case ButtonStyle::bordered:
+        // A split button's menu part stays on the button's own tint, set off by a thin line:
+        // the style's raised part in the tint hid the arrow, drawn in the same tint.
         return QStringLiteral("QAbstractButton{background:%1;color:%2}"
                               "QAbstractButton:pressed{background:%3}"
-                              "QAbstractButton:disabled{background:%4;color:%5}")
+                              "QAbstractButton:disabled{background:%4;color:%5}"
+                              "QToolButton::menu-button{background:transparent;border:none;"
+                              "border-left:1px solid %3;width:16px}")
             .arg(css(withAlpha(foreground, 0.16)), css(foreground), css(withAlpha(foreground, 0.28)),
                  css(withAlpha(foreground, 0.08)), css(withAlpha(foreground, 0.45)));
     case ButtonStyle::prominent: {

@@ -23,6 +23,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QToolButton>
+#include <cmath>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -300,6 +301,52 @@ TEST_F(SignedInPanelViewTest, TheTimerScreensRowsStartInAnyModeOrOpenTheRouting)
     EXPECT_EQ(windowRequests, 1);
     EXPECT_EQ(hub->platform().defaults->stringValue(QString::fromLatin1(MainWindowScreen::key)),
               QStringLiteral("settings"));
+}
+
+// The Start button's menu arrow reads against its own part of the button, in both looks: on
+// its tint it was drawn faded in the same tint, and all but vanished.
+TEST_F(SignedInPanelViewTest, TheStartMenusArrowStandsOutFromItsButton)
+{
+    const auto luminance = [](const QColor &c) {
+        const auto channel = [](qreal v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const auto contrast = [&](const QColor &a, const QColor &b) {
+        const qreal la = luminance(a);
+        const qreal lb = luminance(b);
+        return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+    };
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        useFixedLook(dark);
+        timerScreen();
+        auto *start = child<QToolButton>(QStringLiteral("plannerStart/t1"));
+        ASSERT_NE(start, nullptr);
+        // On the window behind it, as it is seen: the button's own fill is translucent.
+        const QImage picture =
+            view->grab(QRect(start->mapTo(view.get(), QPoint(0, 0)), start->size())).toImage();
+        // Where the arrow stands in the menu part, at the button's far end.
+        const QRect part(picture.width() - 11, picture.height() / 4, 7, picture.height() / 2);
+        QHash<QRgb, int> counts;
+        for (int y = part.top(); y <= part.bottom(); ++y) {
+            for (int x = part.left(); x <= part.right(); ++x)
+                ++counts[picture.pixel(x, y)];
+        }
+        QRgb ground = 0;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            if (it.value() > counts.value(ground))
+                ground = it.key();
+        }
+        qreal best = 1;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+            best = qMax(best, contrast(QColor(it.key()), QColor(ground)));
+        EXPECT_GE(best, 3.0) << "the arrow against its ground";
+        if (dark)
+            savePicture(view.get(), QStringLiteral("timer-planner-dark"));
+    }
+    useFixedLook();
 }
 
 TEST_F(SignedInPanelViewTest, TheLinkStripsMenuMovesTheSessionsTime)
