@@ -81,7 +81,7 @@ void setLoop(AppModel &hub, bool on)
     loop.shortBreakMinutes = 5;
     loop.longBreakMinutes = 15;
     loop.focusModeID = hub.modes().modes().at(0).id;
-    loop.breakModeID = hub.modes().modes().at(3).id;
+    loop.breakModeID = hub.modes().restModes().constFirst().id;
     hub.preferences().setCycle(loop);
 }
 
@@ -93,10 +93,14 @@ QWidget *promptScreen(const QString &state, Context &context)
     const QString moment = state.section(QLatin1Char('-'), 1, 1);
     auto *shot = new PromptShot(state.endsWith(QLatin1String("-translucent")));
     AppModel &hub = shot->hub();
-    context.modes().setModes(everydayModes());
+    QList<FocusMode> modes = everydayModes();
+    // Fewer cards than the grid has columns: two focus modes and a break.
+    if (moment == QLatin1String("threemodes"))
+        modes = {modes.at(0), modes.at(1), modes.at(3)};
+    context.modes().setModes(modes);
     hub.modes().setModes(context.modes().modes());
     const FocusMode deep = hub.modes().modes().at(0);
-    FocusMode rest = hub.modes().modes().at(3);
+    FocusMode rest = hub.modes().restModes().constFirst();
     if (moment == QLatin1String("longname")) {
         rest.name = QStringLiteral("A long walk round the lake and back again");
         hub.modes().update(rest);
@@ -104,7 +108,7 @@ QWidget *promptScreen(const QString &state, Context &context)
 
     if (prompt == QLatin1String("end")) {
         // 25 minutes of deep work with one look at a blocked chat app, ending at 9:41.
-        setLoop(hub, moment != QLatin1String("loopoff"));
+        setLoop(hub, moment != QLatin1String("loopoff") && moment != QLatin1String("threemodes"));
         shot->clock().setNow(context.now().addSecs(-25 * 60 - 3));
         hub.startSession(deep, 25 * 60);
         shot->clock().advance(600);

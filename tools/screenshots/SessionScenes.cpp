@@ -209,7 +209,7 @@ QWidget *popoverScreen(const QString &state, Context &context)
 
 QWidget *timerScreen(const QString &state, Context &context)
 {
-    auto *page = new HubPage(context.now());
+    auto *page = new HubPage(context.now(), state.startsWith(QLatin1String("planner")));
     setUpSession(*page, state);
     auto *model = new SessionPanelModel(SessionPanelModel::Place::timerScreen, page->hub());
     auto *view = new TimerScreenView(model);
