@@ -12,7 +12,7 @@ const QList<SupportedBrowser> &SupportedBrowser::all()
         {QStringLiteral("microsoft-edge"), QStringLiteral("Edge"), E::chromium},
         {QStringLiteral("vivaldi-stable"), QStringLiteral("Vivaldi"), E::chromium},
         {QStringLiteral("opera"), QStringLiteral("Opera"), E::chromium},
-        {QStringLiteral("firefox-esr"), QStringLiteral("Firefox"), E::firefox},
+        {QStringLiteral("firefox-esr"), QStringLiteral("Firefox ESR"), E::firefox},
         {QStringLiteral("firefox"), QStringLiteral("Firefox"), E::firefox},
     };
     return browsers;

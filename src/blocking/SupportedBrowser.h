@@ -14,7 +14,7 @@ struct SupportedBrowser {
     enum class Extension { chromium, firefox };
 
     QString bundleIdentifier; // the desktop-entry id; the key of every per-browser map
-    QString name;             // shown to the user and written in log lines
+    QString name;             // shown to the user and written in log lines; unique in the table
     Extension extension = Extension::chromium;
 
     bool operator==(const SupportedBrowser &) const = default;

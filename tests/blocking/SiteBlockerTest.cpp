@@ -58,8 +58,10 @@ struct SiteFixture : ::testing::Test {
 TEST(SupportedBrowser, TableHoldsChromiumFamilyAndFirefoxByDesktopEntryId)
 {
     QStringList ids;
+    QStringList names;
     for (const SupportedBrowser &browser : SupportedBrowser::all()) {
         ids << browser.bundleIdentifier;
+        names << browser.name;
         EXPECT_EQ(SupportedBrowser::browser(browser.bundleIdentifier), browser);
         const QJsonObject read = browser.readRequest().toJson();
         EXPECT_EQ(read.value(QStringLiteral("browser")).toString(), browser.bundleIdentifier);
@@ -73,6 +75,11 @@ TEST(SupportedBrowser, TableHoldsChromiumFamilyAndFirefoxByDesktopEntryId)
                                 QStringLiteral("brave-browser"), QStringLiteral("microsoft-edge"),
                                 QStringLiteral("vivaldi-stable"), QStringLiteral("opera"),
                                 QStringLiteral("firefox-esr"), QStringLiteral("firefox")}));
+    // Names title the rows of Settings and Diagnostics, where each must be told apart.
+    EXPECT_EQ(names,
+              (QStringList{QStringLiteral("Chromium"), QStringLiteral("Chrome"), QStringLiteral("Brave"),
+                           QStringLiteral("Edge"), QStringLiteral("Vivaldi"), QStringLiteral("Opera"),
+                           QStringLiteral("Firefox ESR"), QStringLiteral("Firefox")}));
     EXPECT_EQ(SupportedBrowser::browser(QStringLiteral("firefox-esr"))->extension,
               SupportedBrowser::Extension::firefox);
     EXPECT_EQ(SupportedBrowser::browser(QStringLiteral("opera"))->extension,
