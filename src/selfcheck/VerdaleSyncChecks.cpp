@@ -142,13 +142,14 @@ void checks::verdalePayloads(SelfCheckRun &run)
     // Handed over, never read, written or deleted.
     MemorySecretStore secrets;
     RecordingUrlOpener opener;
-    const std::shared_ptr<Defaults> standard = Defaults::standard();
+    // The user's own settings are never touched: a sync's payloads write a device id.
+    const std::shared_ptr<Defaults> settings = run.scratchDefaults();
     VerdaleAuth auth(std::nullopt, network,
                      KeychainStore(secrets, QString::fromLatin1(KeychainStore::selfCheckService),
                                    QString::fromLatin1(KeychainStore::refreshTokenAccount)),
-                     standard, clock, opener);
+                     settings, clock, opener);
     VerdaleClient client(auth, network, clock);
-    const VerdaleSync sync(client, auth, manager, preferences, clock, standard);
+    const VerdaleSync sync(client, auth, manager, preferences, clock, settings);
 
     const QDateTime t0 = secondsAfter1970(2000000);
     auto at = [&](int n) { return t0.addSecs(n); };

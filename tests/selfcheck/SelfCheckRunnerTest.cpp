@@ -26,17 +26,24 @@ QList<Check> twoGroups(bool failSome)
     };
 }
 
-// Points the temporary folder elsewhere while it lives.
-class TemporaryFolderOverride {
+// Points an environment folder (the temporary one, the settings...) elsewhere while it lives.
+class FolderOverride {
 public:
-    explicit TemporaryFolderOverride(const QString &folder) : m_previous(qgetenv("TMPDIR"))
+    FolderOverride(const char *variable, const QString &folder)
+        : m_variable(variable), m_previous(qgetenv(variable))
     {
-        qputenv("TMPDIR", folder.toLocal8Bit());
+        qputenv(variable, folder.toLocal8Bit());
     }
-    ~TemporaryFolderOverride() { qputenv("TMPDIR", m_previous); }
+    ~FolderOverride() { qputenv(m_variable, m_previous); }
 
 private:
+    const char *m_variable;
     QByteArray m_previous;
+};
+
+class TemporaryFolderOverride : public FolderOverride {
+public:
+    explicit TemporaryFolderOverride(const QString &folder) : FolderOverride("TMPDIR", folder) {}
 };
 
 } // namespace
@@ -140,9 +147,16 @@ TEST(SelfCheckRunner, ScratchSettingsAndFoldersAreSeparateAndRemovedAfterTheRun)
 TEST(SelfCheckRunner, TwoRunsOfTheWholeSuiteLeaveNoFilesBehind)
 {
     QTemporaryDir temporary;
+    QTemporaryDir user;
     ASSERT_TRUE(temporary.isValid());
+    ASSERT_TRUE(user.isValid());
     const TemporaryFolderOverride redirect(temporary.path());
     ASSERT_EQ(QDir::tempPath(), QDir(temporary.path()).canonicalPath());
+    // The user's settings and data: the suite's settings live in the temporary folder.
+    const FolderOverride config("XDG_CONFIG_HOME", user.path() + QStringLiteral("/config"));
+    const FolderOverride data("XDG_DATA_HOME", user.path() + QStringLiteral("/data"));
+    ASSERT_EQ(Defaults::standard()->filePath(),
+              user.path() + QStringLiteral("/config/Stillwick/app.stillwick.Stillwick.json"));
 
     const QDir::Filters everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
     int firstCount = 0;
@@ -155,6 +169,7 @@ TEST(SelfCheckRunner, TwoRunsOfTheWholeSuiteLeaveNoFilesBehind)
         else
             EXPECT_EQ(run.checkCount(), firstCount) << "nothing of the first run changes the second";
         EXPECT_EQ(QDir(temporary.path()).entryList(everything), QStringList()) << "round " << round;
+        EXPECT_EQ(QDir(user.path()).entryList(everything), QStringList()) << "round " << round;
     }
 }
 
