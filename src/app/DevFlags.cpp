@@ -97,6 +97,8 @@ QCoro::Task<void> authListener(DevFlags::App app)
         print(QStringLiteral("listening port=%1 origin=%2").arg(port).arg(origin));
         const LoopbackAuthServer::Callback callback = co_await server.waitForCallback(60);
         print(DevFlags::callbackLine(callback.state, callback.refreshToken, callback.email));
+        // The browser's answer is still on its way: the quit would cut it off.
+        co_await server.repliesSent(LoopbackAuthServer::connectionDeadlineSeconds);
     } catch (const PlannerError &error) {
         print(QStringLiteral("ended: ") + error.message());
     }

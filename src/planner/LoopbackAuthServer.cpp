@@ -9,6 +9,7 @@
 #include <QStringDecoder>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <algorithm>
 
 namespace stillwick {
 namespace {
@@ -61,6 +62,8 @@ LoopbackAuthServer::~LoopbackAuthServer()
     for (const auto &entry : m_connections)
         entry.first->disconnect(this);
     m_connections.clear();
+    if (m_repliesSent)
+        m_repliesSent->complete(Wake::later);
 }
 
 bool LoopbackAuthServer::isListening() const
@@ -104,6 +107,24 @@ void LoopbackAuthServer::stop()
         if (m_connections.erase(socket) > 0) // not yet gone through its disconnected()
             socket->deleteLater();
     }
+}
+
+bool LoopbackAuthServer::hasAnsweredConnections() const
+{
+    return std::any_of(m_connections.cbegin(), m_connections.cend(),
+                       [](const auto &entry) { return entry.second->answered; });
+}
+
+QCoro::Task<void> LoopbackAuthServer::repliesSent(double timeoutSeconds)
+{
+    if (!hasAnsweredConnections())
+        co_return;
+    if (!m_repliesSent || m_repliesSent->isDone())
+        m_repliesSent = Completion();
+    Completion sent = *m_repliesSent;
+    const std::unique_ptr<ClockTimer> timeout =
+        m_clock.callAfter(timeoutSeconds, [sent]() mutable { sent.complete(Wake::later); });
+    co_await sent.wait();
 }
 
 QCoro::Task<LoopbackAuthServer::Callback> LoopbackAuthServer::waitForCallback(double timeoutSeconds)
@@ -165,6 +186,8 @@ void LoopbackAuthServer::accept()
         connect(socket, &QTcpSocket::disconnected, this, [this, socket] {
             m_connections.erase(socket);
             socket->deleteLater();
+            if (m_repliesSent && !hasAnsweredConnections())
+                m_repliesSent->complete(Wake::later);
         });
         if (socket->bytesAvailable() > 0)
             readFrom(socket);

@@ -68,6 +68,10 @@ public:
     void cancel();
     // Stops listening and drops open connections; safe to repeat.
     void stop();
+    // Resumes once every answered connection has sent its reply and closed, or after the
+    // timeout: a caller that destroys the server, or quits, right after a callback waits here
+    // first, or the browser gets an empty reply.
+    QCoro::Task<void> repliesSent(double timeoutSeconds);
 
     std::optional<quint16> port() const { return m_port; }
     QString allowedOrigin() const { return m_allowedOrigin; }
@@ -97,6 +101,7 @@ private:
     void finish(QTcpSocket *socket, const QByteArray &reply);
     void deliver(Callback callback);
     void resumeWait(std::optional<Callback> callback, std::optional<ServerError::Kind> error);
+    bool hasAnsweredConnections() const;
 
     QString m_allowedOrigin;
     std::optional<QString> m_expectedState;
@@ -106,6 +111,7 @@ private:
     std::optional<SharedResult<Callback>> m_wait;
     std::unique_ptr<ClockTimer> m_timeout;
     std::optional<Callback> m_heldCallback;
+    std::optional<Completion> m_repliesSent;
     std::map<QTcpSocket *, std::unique_ptr<Connection>> m_connections;
 };
 

@@ -192,6 +192,10 @@ TEST_F(ProbesTest, AuthListenerNamesWhatCameWithoutPrintingTheSecrets)
                      .toJson(QJsonDocument::Compact));
     test::waitUntil([reply] { return reply->isFinished(); }, 15000);
     reply->deleteLater();
+    // The browser's page reads this answer to tell the user the sign-in went through.
+    EXPECT_EQ(reply->error(), QNetworkReply::NoError) << reply->errorString().toStdString();
+    EXPECT_EQ(reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt(), 200);
+    EXPECT_EQ(reply->readAll(), QByteArray(R"({"ok":true})"));
 
     const Finished run = finish(30);
     EXPECT_TRUE(run.ended);

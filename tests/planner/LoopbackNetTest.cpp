@@ -228,6 +228,24 @@ TEST_F(LoopbackTest, TimesOutCancelsAndKeepsAnEarlyCallback)
     EXPECT_EQ(await(third.waitForCallback(180)).refreshToken, QStringLiteral("vum"));
 }
 
+TEST_F(LoopbackTest, AServerThatGoesRightAfterItsCallbackStillSendsItsAnswerFirst)
+{
+    // A one-shot listener, as "--auth-listener" runs one: it takes the callback and is gone.
+    auto owned = std::make_unique<LoopbackAuthServer>(origin, QStringLiteral("s1"), clock);
+    const quint16 port = owned->start();
+    const auto listener = test::start([](std::unique_ptr<LoopbackAuthServer> listening) -> QCoro::Task<void> {
+        co_await listening->waitForCallback(180);
+        co_await listening->repliesSent(LoopbackAuthServer::connectionDeadlineSeconds);
+    }(std::move(owned)));
+
+    EXPECT_EQ(exchange(port, {request("POST", "/callback", "Origin: https://verdale.example", goodBody)}),
+              cors("200 OK", R"({"ok":true})"));
+    ASSERT_TRUE(waitUntil([&] { return listener->done; }));
+    EXPECT_FALSE(listener->error);
+    // With nothing answered there is nothing to wait for.
+    EXPECT_TRUE(test::start(server.repliesSent(5))->done);
+}
+
 // ---- the browser sign-in, with the test playing the browser and the sign-in page
 
 namespace {
