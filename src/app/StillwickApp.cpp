@@ -143,11 +143,21 @@ int StillwickApp::main(int argc, char **argv)
     }
 
     const std::optional<DevFlags::Match> probe = DevFlags::match(arguments);
+    const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
+                           qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
+                           qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
     // A probe prints and ends by itself, also where there is no display to show anything on
     // (a build machine running "--diagnostics").
-    if (probe && qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
-        qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (probe && noDisplay)
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // The app itself needs a desktop: say so, where Qt would abort.
+    if (noDisplay && !probe) {
+        std::fputs("stillwick: there is no display to run on (DISPLAY and WAYLAND_DISPLAY are not set). "
+                   "Start Stillwick in a desktop session, or check this machine with --self-check or "
+                   "--diagnostics.\n",
+                   stderr);
+        return 1;
+    }
     // The app's few patterns run a handful of times: compiling them to machine code gains nothing
     // and keeps most of the regular-expression library and its code pages in memory.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))

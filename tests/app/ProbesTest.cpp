@@ -111,6 +111,19 @@ TEST_F(ProbesTest, DiagnosticsRunsWithoutADisplayToo)
         << run.lines.join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(ProbesTest, WithoutADisplayTheAppSaysWhatToDoInsteadOfAborting)
+{
+    start({}, false);
+    const Finished run = finish(30);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(run.exitCode, 1);
+    const QString said = QString::fromUtf8(m_process.readAllStandardError());
+    EXPECT_TRUE(said.contains(QStringLiteral("stillwick: there is no display to run on")) &&
+                said.contains(QStringLiteral("--self-check")))
+        << said.toStdString();
+}
+
 TEST_F(ProbesTest, DemoSitePrintsOneLinePerBrowserOnceAndEnds)
 {
     start({QStringLiteral("--demo-site")});
