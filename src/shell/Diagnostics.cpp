@@ -51,6 +51,10 @@ const QString notificationsAllowed = QStringLiteral("Allowed \u2014 session-end 
 const QString notificationsNotAllowed =
     QStringLiteral("Not allowed. The in-app banner still fires, so nothing is missed.");
 const QString notificationsNotAsked = QStringLiteral("Not requested yet \u2014 starting a session will ask");
+// Nothing to allow: nothing answers for notifications at all.
+const QString notificationsNoService =
+    QStringLiteral("No notification service is running, so session-end alerts show in the app's own banner. "
+                   "A notification service is needed: start your desktop's, or one such as dunst.");
 const QString noBrowser =
     QStringLiteral("No supported browser is running. Open Firefox or Chrome and run again.");
 const QString browserReading = QStringLiteral("Allowed \u2014 reading its front tab");
@@ -69,6 +73,7 @@ const QString refusedToHide = QStringLiteral("The desktop refused to hide %1");
 const QString wentAway = QStringLiteral("%1 went away mid-test");
 const QString soundMissing = QStringLiteral("%1 is not installed on this computer");
 const QString soundPlayed = QStringLiteral("Played %1 \u2014 you should have just heard it");
+const QString soundFailed = QStringLiteral("%1 could not be played: %2");
 const QString soundsOff = QStringLiteral("Sounds are switched off in Settings");
 const QString appsAvailable = QStringLiteral("%1 apps available to pick from");
 const QString appsNone = QStringLiteral("Still indexing, or nothing was found");
@@ -256,9 +261,12 @@ QCoro::Task<DiagnosticItem> Diagnostics::notificationsCheck()
         co_return DiagnosticItem{notificationsTitle, DiagnosticStatus::passed, notificationsAllowed,
                                  std::nullopt};
     case NotificationService::Authorization::denied:
-    case NotificationService::Authorization::unavailable:
         co_return DiagnosticItem{notificationsTitle, DiagnosticStatus::needsAttention,
                                  notificationsNotAllowed, fix};
+    case NotificationService::Authorization::unavailable:
+        // No permission would help, nor would the settings: the part itself is missing.
+        co_return DiagnosticItem{notificationsTitle, DiagnosticStatus::failed, notificationsNoService,
+                                 std::nullopt};
     case NotificationService::Authorization::unknown:
         break;
     }
@@ -375,7 +383,10 @@ DiagnosticItem Diagnostics::soundCheck()
     if (!SoundPlayer::availableSoundNames().contains(name))
         return {soundsTitle, DiagnosticStatus::failed, soundMissing.arg(name), std::nullopt};
     // Played even when sounds are off: the check is whether it can be heard.
-    m_model.sounds().play(name);
+    const Result<void> played = m_model.sounds().play(name);
+    if (played.hasError())
+        return {soundsTitle, DiagnosticStatus::failed, soundFailed.arg(name, played.error().message),
+                std::nullopt};
     if (m_model.preferences().soundsEnabled())
         return {soundsTitle, DiagnosticStatus::passed, soundPlayed.arg(name), std::nullopt};
     return {soundsTitle, DiagnosticStatus::needsAttention, soundsOff, std::nullopt};

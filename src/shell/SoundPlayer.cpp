@@ -32,7 +32,7 @@ std::optional<QString> SoundPlayer::fileOf(const QString &name) const
     return file;
 }
 
-void SoundPlayer::play(const QString &name)
+Result<void> SoundPlayer::play(const QString &name)
 {
     QString chosen = name;
     std::optional<QString> file = fileOf(chosen);
@@ -40,13 +40,11 @@ void SoundPlayer::play(const QString &name)
         chosen = m_names.contains(name) ? name : fallbackSound;
         file = fileOf(chosen);
     }
-    if (!file) {
-        m_output.beep();
-        return;
-    }
+    if (!file)
+        return m_output.beep();
     m_output.stop(chosen);
     m_playing = chosen;
-    m_output.play(chosen, *file);
+    return m_output.play(chosen, *file);
 }
 
 } // namespace stillwick

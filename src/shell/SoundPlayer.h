@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "platform/SoundLibrary.h"
 
 #include <QString>
@@ -26,8 +27,10 @@ public:
     const std::optional<QString> &playing() const { return m_playing; }
 
     // Plays the named sound from its beginning; a name that is not installed plays "Glass",
-    // and when no file can be found at all the desktop's alert sounds. Never fails.
-    void play(const QString &name);
+    // and when no file can be found at all the desktop's alert sounds. An error when the
+    // sound output could not start it (no audio device...); callers other than diagnostics
+    // let a sound go silently.
+    Result<void> play(const QString &name);
 
 private:
     std::optional<QString> fileOf(const QString &name) const;

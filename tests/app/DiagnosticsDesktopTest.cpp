@@ -1,8 +1,10 @@
 // The app's diagnostics against the real desktop services, as a user runs them from the
 // diagnostics screen: Xvfb with openbox, a private session bus with or without a notification
-// server (python3-dbusmock), headless Chromium with or without our extension, a history folder
-// that can or cannot be written, and tools/fake-planner signed in or not. Each row is checked
-// as the screen shows it: its status and its detail.
+// server (python3-dbusmock), headless Chromium with or without our extension, ALSA playing into
+// a file or into no device, a history folder that can or cannot be written, and
+// tools/fake-planner signed in or not. Each row is checked as the screen shows it: its status
+// and its detail. ALSA reads its settings once per process, so each test runs in a process of
+// its own (tests/app/CMakeLists.txt).
 #include "AwaitTask.h"
 #include "BrowserDrivers.h"
 #include "FakePlannerProcess.h"
@@ -46,6 +48,12 @@ namespace {
 using S = DiagnosticStatus;
 
 constexpr int browserTimeoutMs = 30000;
+constexpr const char *needsAProcess =
+    "needs a process of its own (ctest gives it one; else use --gtest_filter)";
+
+const QString noNotificationService = QStringLiteral(
+    "No notification service is running, so session-end alerts show in the app's own banner\\. "
+    "A notification service is needed: start your desktop's, or one such as dunst\\.");
 
 QString run(const QString &program, const QStringList &arguments)
 {
@@ -146,6 +154,19 @@ protected:
         }
         if (!m_mounted.isEmpty())
             succeeds(QStringLiteral("umount"), {m_mounted});
+    }
+
+    // ALSA's default device: a WAV file the test reads, or a sound card that is not there. ALSA
+    // reads it once per process: false for a second test of a process, which cannot choose.
+    bool playSoundsInto(const std::optional<QString> &wav)
+    {
+        static bool configured = false;
+        if (std::exchange(configured, true))
+            return false;
+        const QByteArray device = wav ? "pcm.!default { type file; slave.pcm \"null\"; file \"" +
+                                            wav->toUtf8() + "\"; format \"wav\" }\n"
+                                      : QByteArray("pcm.!default { type hw; card 97 }\n");
+        return writeFile(m_home.path() + QStringLiteral("/.asoundrc"), device);
     }
 
     // The app as it runs on the desktop: its real services, started.
@@ -288,6 +309,9 @@ TEST_F(DiagnosticsDesktopTest, OnADesktopWithEverythingEachRowPassesAndItFollows
 {
     NotificationServer notifications;
     ASSERT_TRUE(notifications.start());
+    const QString wav = m_home.path() + QStringLiteral("/sound.wav");
+    if (!playSoundsInto(wav))
+        GTEST_SKIP() << needsAProcess;
     startApp();
     startWindow(QStringLiteral("spare"));
     startWindow(QStringLiteral("front"));
@@ -307,6 +331,7 @@ TEST_F(DiagnosticsDesktopTest, OnADesktopWithEverythingEachRowPassesAndItFollows
     expectRow(rows, QStringLiteral("Hiding apps"), S::passed, QStringLiteral("Hid spare and restored it"));
     expectRow(rows, QStringLiteral("Sounds"), S::passed,
               QStringLiteral("Played Glass — you should have just heard it"));
+    EXPECT_TRUE(waitUntil([&] { return QFileInfo(wav).size() > 44; })) << "nothing was played into the file";
     expectRow(rows, QStringLiteral("Installed apps"), S::passed,
               QStringLiteral("[1-9]\\d* apps available to pick from"), DiagnosticFix::rescanApps);
     // No tray host on this bus: the main window is where the app lives.
@@ -330,19 +355,18 @@ TEST_F(DiagnosticsDesktopTest, OnADesktopWithEverythingEachRowPassesAndItFollows
         waitUntil([&] { return m_platform->bridgeServer().extensions(QStringLiteral("chromium")).isEmpty(); },
                   browserTimeoutMs));
     rows = runAll();
-    expectRow(rows, QStringLiteral("Notifications"), S::needsAttention,
-              QStringLiteral("Not allowed. The in-app banner still fires, so nothing is missed."),
-              hub().notifications().hasSystemNotificationSettings()
-                  ? std::optional<DiagnosticFix>(DiagnosticFix::openNotificationSettings)
-                  : std::nullopt);
+    EXPECT_EQ(rows.size(), 9);
+    expectRow(rows, QStringLiteral("Notifications"), S::failed, noNotificationService);
     expectRow(rows, QStringLiteral("Website blocking"), S::skipped,
               QStringLiteral("No supported browser is running. Open Firefox or Chrome and run again."));
 }
 
 TEST_F(DiagnosticsDesktopTest, OnADesktopWithNothingEachRowSaysWhatIsMissing)
 {
-    // No notification server, a browser without the extension, a history folder that cannot be
-    // written, nobody signed in, and no other application to hide.
+    // No notification server, a browser without the extension, no sound card, a history folder
+    // that cannot be written, nobody signed in, and no other application to hide.
+    if (!playSoundsInto(std::nullopt))
+        GTEST_SKIP() << needsAProcess;
     startApp();
     startChromium(false);
     const QString how = makeHistoryFolderReadOnly();
@@ -354,17 +378,15 @@ TEST_F(DiagnosticsDesktopTest, OnADesktopWithNothingEachRowSaysWhatIsMissing)
     expectRow(rows, QStringLiteral("History file"), S::failed,
               QStringLiteral("Cannot write to ") + QRegularExpression::escape(folder) +
                   QStringLiteral(": .+"));
-    expectRow(rows, QStringLiteral("Notifications"), S::needsAttention,
-              QStringLiteral("Not allowed. The in-app banner still fires, so nothing is missed."),
-              hub().notifications().hasSystemNotificationSettings()
-                  ? std::optional<DiagnosticFix>(DiagnosticFix::openNotificationSettings)
-                  : std::nullopt);
+    expectRow(rows, QStringLiteral("Notifications"), S::failed, noNotificationService);
     expectRow(
         rows, QStringLiteral("Website blocking · Chromium"), S::needsAttention,
         QStringLiteral("Stillwick's extension is not connected in Chromium, so its tabs cannot be blocked."),
         DiagnosticFix::openAutomationSettings);
     expectRow(rows, QStringLiteral("Hiding apps"), S::skipped,
               QStringLiteral("No spare app to test with. Open another app and run again."));
+    expectRow(rows, QStringLiteral("Sounds"), S::failed,
+              QStringLiteral("Glass could not be played: cannot play a sound: libcanberra: .+"));
     expectRow(rows, QStringLiteral("Verdale"), S::skipped,
               QStringLiteral("Not signed in — Stillwick works fine without it"));
 }

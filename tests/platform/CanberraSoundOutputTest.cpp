@@ -186,12 +186,16 @@ TEST(CanberraSoundOutput, NoAudioDeviceFailsAtOnceAndQuietly)
     CanberraSoundOutput output;
     QList<Finish> finished;
     output.onFinished = [&](const QString &name, int error) { finished.append({name, error}); };
-    output.play(QStringLiteral("Tink"), ourSound("Tink"));
+    const Result<void> played = output.play(QStringLiteral("Tink"), ourSound("Tink"));
     // Reported before play() returned: nothing was left waiting on a device.
     ASSERT_EQ(finished.size(), 1);
     EXPECT_NE(finished[0].error, CA_SUCCESS);
-    output.play(QStringLiteral("Tink"), QStringLiteral("/nonexistent/Tink.wav"));
-    output.beep();
+    // Diagnostics tells the user why.
+    ASSERT_TRUE(played.hasError());
+    EXPECT_TRUE(played.error().message.startsWith(QStringLiteral("cannot play a sound: libcanberra: ")))
+        << played.error().message.toStdString();
+    EXPECT_TRUE(output.play(QStringLiteral("Tink"), QStringLiteral("/nonexistent/Tink.wav")).hasError());
+    EXPECT_TRUE(output.beep().hasError());
     EXPECT_EQ(finished.size(), 2);
 }
 

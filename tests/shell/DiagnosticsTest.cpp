@@ -144,7 +144,7 @@ TEST_F(DiagnosticsTest, AHistoryFolderThatCannotBeWrittenFailsWithTheReason)
         << history.detail.toStdString();
 }
 
-TEST_F(DiagnosticsTest, NotificationsOfferTheirSettingsOnlyWhereThereAreSome)
+TEST_F(DiagnosticsTest, NotificationsPassWithAServiceAndWithoutOneSayThatOneIsNeeded)
 {
     struct Case {
         bool available;
@@ -152,14 +152,16 @@ TEST_F(DiagnosticsTest, NotificationsOfferTheirSettingsOnlyWhereThereAreSome)
         DiagnosticItem expected;
     };
     const QString title = QStringLiteral("Notifications");
-    const QString notAllowed =
-        QStringLiteral("Not allowed. The in-app banner still fires, so nothing is missed.");
+    // Not a permission the user could give: no settings pane starts a service.
+    const QString noService = QStringLiteral(
+        "No notification service is running, so session-end alerts show in the app's own banner. "
+        "A notification service is needed: start your desktop's, or one such as dunst.");
     const QList<Case> cases{
         {true,
          true,
          {title, S::passed, QStringLiteral("Allowed \u2014 session-end alerts will appear"), std::nullopt}},
-        {false, true, {title, S::needsAttention, notAllowed, DiagnosticFix::openNotificationSettings}},
-        {false, false, {title, S::needsAttention, notAllowed, std::nullopt}},
+        {false, true, {title, S::failed, noService, std::nullopt}},
+        {false, false, {title, S::failed, noService, std::nullopt}},
     };
     for (const Case &c : cases) {
         hub.fakes.notifications.setCapabilities({c.available, c.available, QString()});
@@ -169,6 +171,8 @@ TEST_F(DiagnosticsTest, NotificationsOfferTheirSettingsOnlyWhereThereAreSome)
         diagnostics().trayArtwork = [this] { return artwork; };
         runAll();
         EXPECT_EQ(item(title), c.expected);
+        EXPECT_NE(Diagnostics::summary(diagnostics().items()),
+                  QStringLiteral("1 thing needs your permission"));
     }
 }
 
@@ -282,6 +286,23 @@ TEST_F(DiagnosticsTest, TheSoundPlaysEvenWhenSoundsAreOff)
                               QStringLiteral("Sounds are switched off in Settings"), std::nullopt}));
     EXPECT_TRUE(hub.fakes.soundOutput.events.filter(QStringLiteral("play:") + name).size() == 1)
         << hub.fakes.soundOutput.events.join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(DiagnosticsTest, ASoundTheOutputCannotPlayFailsWithTheReason)
+{
+    const QString name = hub.hub().preferences().soundName(SoundEvent::sessionEnd);
+    hub.fakes.soundOutput.failure = QStringLiteral("cannot play a sound: libcanberra: Not found");
+    for (const bool enabled : {true, false}) {
+        hub.hub().preferences().setSoundsEnabled(enabled);
+        runAll();
+        EXPECT_EQ(
+            item(QStringLiteral("Sounds")),
+            (DiagnosticItem{QStringLiteral("Sounds"), S::failed,
+                            name + QStringLiteral(" could not be played: cannot play a sound: libcanberra: "
+                                                  "Not found"),
+                            std::nullopt}))
+            << "sounds " << (enabled ? "on" : "off");
+    }
 }
 
 TEST_F(DiagnosticsTest, InstalledAppsAlwaysOfferARescan)

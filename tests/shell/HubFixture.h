@@ -59,16 +59,16 @@ public:
         : m_inner(inner), m_note(std::move(note))
     {
     }
-    void play(const QString &name, const QString &filePath) override
+    Result<void> play(const QString &name, const QString &filePath) override
     {
         m_note(QStringLiteral("sound:") + name);
-        m_inner.play(name, filePath);
+        return m_inner.play(name, filePath);
     }
     void stop(const QString &name) override { m_inner.stop(name); }
-    void beep() override
+    Result<void> beep() override
     {
         m_note(QStringLiteral("beep"));
-        m_inner.beep();
+        return m_inner.beep();
     }
 
 private:

@@ -2,10 +2,13 @@
 
 namespace stillwick {
 
-void FakeSoundOutput::play(const QString &name, const QString &filePath)
+Result<void> FakeSoundOutput::play(const QString &name, const QString &filePath)
 {
+    if (failure)
+        return Error{*failure};
     events.append(QStringLiteral("play:") + name + QLatin1Char(':') + filePath);
     m_sounding.insert(name);
+    return {};
 }
 
 void FakeSoundOutput::stop(const QString &name)
@@ -14,9 +17,12 @@ void FakeSoundOutput::stop(const QString &name)
     m_sounding.remove(name);
 }
 
-void FakeSoundOutput::beep()
+Result<void> FakeSoundOutput::beep()
 {
+    if (failure)
+        return Error{*failure};
     events.append(QStringLiteral("beep"));
+    return {};
 }
 
 } // namespace stillwick

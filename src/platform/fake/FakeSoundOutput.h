@@ -4,15 +4,20 @@
 
 #include <QSet>
 #include <QStringList>
+#include <optional>
 
 namespace stillwick {
 
 // Records what would have sounded, in order: "play:<name>:<file>", "stop:<name>", "beep".
 class FakeSoundOutput final : public SoundOutput {
 public:
-    void play(const QString &name, const QString &filePath) override;
+    Result<void> play(const QString &name, const QString &filePath) override;
     void stop(const QString &name) override;
-    void beep() override;
+    Result<void> beep() override;
+
+    // Set: every sound fails to start with this error, as without an audio device, and nothing
+    // is recorded.
+    std::optional<QString> failure;
 
     // Ends a sound as if it had played through.
     void finish(const QString &name) { m_sounding.remove(name); }

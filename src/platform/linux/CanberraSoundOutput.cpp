@@ -144,10 +144,9 @@ ca_context *CanberraSoundOutput::context()
 {
     if (!m_contextSought) {
         m_contextSought = true;
-        QString problem;
-        m_context = sharedContext(&problem);
+        m_context = sharedContext(&m_contextProblem);
         if (!m_context)
-            report(problem, "cannot create a sound context");
+            report(m_contextProblem, "cannot create a sound context");
     }
     return m_context;
 }
@@ -175,27 +174,29 @@ quint32 CanberraSoundOutput::idFor(const QString &name)
     return *it;
 }
 
-void CanberraSoundOutput::report(int error, const char *what)
+Error CanberraSoundOutput::report(int error, const char *what)
 {
-    report(QString::fromUtf8(canberra().strerror(error)), what);
+    return report(QStringLiteral("libcanberra: ") + QString::fromUtf8(canberra().strerror(error)), what);
 }
 
-void CanberraSoundOutput::report(const QString &problem, const char *what)
+Error CanberraSoundOutput::report(const QString &problem, const char *what)
 {
-    if (m_reportedProblems.contains(problem))
-        return;
-    m_reportedProblems.insert(problem);
-    qCInfo(lcSounds).noquote() << QString::fromUtf8(what) + QStringLiteral(": ") + problem;
+    const QString message = QString::fromUtf8(what) + QStringLiteral(": ") + problem;
+    if (!m_reportedProblems.contains(problem)) {
+        m_reportedProblems.insert(problem);
+        qCInfo(lcSounds).noquote() << message;
+    }
+    return Error{message};
 }
 
-void CanberraSoundOutput::play(const QString &name, const QString &filePath)
+Result<void> CanberraSoundOutput::play(const QString &name, const QString &filePath)
 {
     if (!context())
-        return;
+        return Error{QStringLiteral("cannot create a sound context: ") + m_contextProblem};
     const Canberra &library = canberra();
     ca_proplist *props = nullptr;
-    if (library.proplistCreate(&props) != CA_SUCCESS)
-        return;
+    if (const int error = library.proplistCreate(&props); error != CA_SUCCESS)
+        return report(error, "cannot describe a sound");
     const QByteArray path = filePath.toUtf8();
     library.proplistSets(props, CA_PROP_MEDIA_FILENAME, path.constData());
     library.proplistSets(props, CA_PROP_MEDIA_ROLE, "event");
@@ -236,10 +237,12 @@ void CanberraSoundOutput::play(const QString &name, const QString &filePath)
     if (result != CA_SUCCESS) {
         // The callback is not called for a play that failed to start.
         takePlayback(token);
-        report(result, "cannot play a sound");
+        const Error error = report(result, "cannot play a sound");
         if (onFinished)
             onFinished(name, result);
+        return error;
     }
+    return {};
 }
 
 void CanberraSoundOutput::stop(const QString &name)
@@ -249,14 +252,15 @@ void CanberraSoundOutput::stop(const QString &name)
         canberra().contextCancel(m_context, m_ids.value(name));
 }
 
-void CanberraSoundOutput::beep()
+Result<void> CanberraSoundOutput::beep()
 {
     if (!context())
-        return;
+        return Error{QStringLiteral("cannot create a sound context: ") + m_contextProblem};
     const int result = canberra().contextPlay(m_context, m_beepId, CA_PROP_EVENT_ID, "bell",
                                               CA_PROP_MEDIA_ROLE, "event", nullptr);
     if (result != CA_SUCCESS)
-        report(result, "cannot sound the alert");
+        return report(result, "cannot sound the alert");
+    return {};
 }
 
 } // namespace stillwick

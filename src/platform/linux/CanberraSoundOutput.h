@@ -20,9 +20,9 @@ public:
     CanberraSoundOutput();
     ~CanberraSoundOutput() override;
 
-    void play(const QString &name, const QString &filePath) override;
+    Result<void> play(const QString &name, const QString &filePath) override;
     void stop(const QString &name) override;
-    void beep() override;
+    Result<void> beep() override;
 
     // Called on the owner's thread when a sound has ended: 0 when it played through, else
     // libcanberra's error code (stopped, no device, unreadable file...).
@@ -35,11 +35,14 @@ private:
     quint32 idFor(const QString &name);
     // The process's sound context, sought on the first sound.
     ca_context *context();
-    void report(int error, const char *what);
-    void report(const QString &problem, const char *what);
+    // Logs a problem once per kind, and gives it back as the error to return.
+    Error report(int error, const char *what);
+    Error report(const QString &problem, const char *what);
 
     ca_context *m_context = nullptr;
     bool m_contextSought = false;
+    // Why there is no context; empty while there is one.
+    QString m_contextProblem;
     // Lives on the owner's thread: finished sounds are reported through its event queue.
     std::unique_ptr<QObject> m_receiver;
     std::shared_ptr<Shared> m_shared;
