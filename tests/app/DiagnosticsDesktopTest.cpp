@@ -117,6 +117,8 @@ protected:
         qputenv("XDG_RUNTIME_DIR", m_runtime.path().toLocal8Bit());
         // Chromium leaves its temporary files in the test's home.
         qputenv("TMPDIR", m_home.path().toLocal8Bit());
+        ASSERT_TRUE(m_processes.isValid());
+        startForeignBrowser();
 
         // The planner's read-only settings point at the fake planner.
         ASSERT_TRUE(m_planner.isRunning());
@@ -143,6 +145,8 @@ protected:
 
     void TearDown() override
     {
+        m_foreignBrowser.kill();
+        m_foreignBrowser.waitForFinished(5000);
         m_chromium.reset();
         m_app.reset();
         m_platform.reset();
@@ -154,6 +158,24 @@ protected:
         }
         if (!m_mounted.isEmpty())
             succeeds(QStringLiteral("umount"), {m_mounted});
+    }
+
+    // Where no namespace of its own hides them, the machine runs browsers of its own, and other
+    // tests run theirs: one stands in for them, a process named like Firefox. The app looks for
+    // browsers only in this test's process table, which lists the browsers it started.
+    void startForeignBrowser()
+    {
+        const QString program = m_home.path() + QStringLiteral("/elsewhere/firefox");
+        QDir().mkpath(QFileInfo(program).path());
+        ASSERT_TRUE(QFile::copy(QStandardPaths::findExecutable(QStringLiteral("sleep")), program));
+        m_foreignBrowser.start(program, {QStringLiteral("600")});
+        ASSERT_TRUE(m_foreignBrowser.waitForStarted(5000));
+    }
+    void listInProcessTable(qint64 pid)
+    {
+        ASSERT_GT(pid, 0);
+        ASSERT_TRUE(
+            QFile::link(QStringLiteral("/proc/%1").arg(pid), m_processes.filePath(QString::number(pid))));
     }
 
     // ALSA's default device: a WAV file the test reads, or a sound card that is not there. ALSA
@@ -172,7 +194,7 @@ protected:
     // The app as it runs on the desktop: its real services, started.
     void startApp()
     {
-        m_platform = std::make_unique<LinuxPlatform>();
+        m_platform = std::make_unique<LinuxPlatform>(m_processes.path());
         m_app = std::make_unique<StillwickApp>(m_platform->seams());
         ASSERT_TRUE(waitUntil([&] { return hub().isStartupFinished(); }));
     }
@@ -215,6 +237,7 @@ protected:
             withExtension ? QStringLiteral(STILLWICK_SOURCE_DIR "/browser-extension") : QString(), manifest,
             &error))
             << error.toStdString();
+        listInProcessTable(m_chromium->processId());
         if (withExtension) {
             ASSERT_TRUE(waitUntil(
                 [&] { return !m_platform->bridgeServer().extensions(QStringLiteral("chromium")).isEmpty(); },
@@ -280,6 +303,8 @@ protected:
     // Short paths: Chromium's socket in the temporary folder must fit a socket address.
     QTemporaryDir m_home{QDir::tempPath() + QStringLiteral("/home-XXXXXX")};
     QTemporaryDir m_runtime{QDir::tempPath() + QStringLiteral("/run-XXXXXX")};
+    QTemporaryDir m_processes;
+    QProcess m_foreignBrowser;
     QList<std::pair<const char *, QByteArray>> m_saved;
     FakePlannerProcess m_planner;
     HttpPages m_pages;

@@ -2,6 +2,7 @@
 // what each prints, and that each ends on its own within its time.
 #include "TestSupport.h"
 #include "blocking/SupportedBrowser.h"
+#include "platform/linux/BrowserProcesses.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -24,6 +25,19 @@ struct Finished {
     qint64 seconds = 0;
     QStringList lines;
 };
+
+// The supported browsers running on the machine. The probes' binary reads the machine's process
+// table: where this test has no namespace of its own (tests/support/run-isolated), another
+// program's browser is the probes' to see.
+QStringList browsersOnTheMachine()
+{
+    QStringList running;
+    for (const SupportedBrowser &browser : SupportedBrowser::all()) {
+        if (BrowserProcesses::isRunning(browser.bundleIdentifier))
+            running.append(browser.name);
+    }
+    return running;
+}
 
 class ProbesTest : public ::testing::Test {
 protected:
@@ -126,6 +140,13 @@ TEST_F(ProbesTest, WithoutADisplayTheAppSaysWhatToDoInsteadOfAborting)
 
 TEST_F(ProbesTest, DemoSitePrintsOneLinePerBrowserOnceAndEnds)
 {
+    const auto skipBeside = [](const QStringList &browsers) {
+        return "another program's browser runs beside this test (" +
+               browsers.join(QStringLiteral(", ")).toStdString() +
+               ") and no namespace of its own hides it, so the probe reports that browser";
+    };
+    if (const QStringList before = browsersOnTheMachine(); !before.isEmpty())
+        GTEST_SKIP() << skipBeside(before);
     start({QStringLiteral("--demo-site")});
     const Finished run = finish(30);
     ASSERT_TRUE(run.ended);
@@ -133,6 +154,8 @@ TEST_F(ProbesTest, DemoSitePrintsOneLinePerBrowserOnceAndEnds)
     QStringList expected;
     for (const SupportedBrowser &browser : SupportedBrowser::all())
         expected.append(browser.name + QStringLiteral(": not running"));
+    if (const QStringList during = browsersOnTheMachine(); !during.isEmpty() && run.lines != expected)
+        GTEST_SKIP() << skipBeside(during);
     EXPECT_EQ(run.lines, expected);
 }
 

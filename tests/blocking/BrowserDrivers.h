@@ -42,6 +42,8 @@ public:
     bool start(const QString &firstUrl, const QString &extensionDir, const QJsonObject &hostManifest,
                QString *error);
     void stop();
+    // The browser's own process (0 when it does not run).
+    qint64 processId() const { return m_process.processId(); }
 
     QList<Tab> tabs();
     std::optional<Tab> open(const QString &url);

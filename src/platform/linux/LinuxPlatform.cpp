@@ -2,6 +2,7 @@
 
 #include "platform/Defaults.h"
 #include "platform/linux/BrowserBridgeServer.h"
+#include "platform/linux/BrowserProcesses.h"
 #include "platform/linux/CanberraSoundOutput.h"
 #include "platform/linux/DesktopUrlOpener.h"
 #include "platform/linux/DesktopWindowManager.h"
@@ -17,10 +18,17 @@ namespace stillwick {
 
 // Declared in dependency order: members are destroyed in reverse, the bridge before its server.
 struct LinuxPlatform::Backends {
+    explicit Backends(const QString &browserProcesses)
+        : browserBridge(bridgeServer, [browserProcesses](const QString &browserId) {
+              return BrowserProcesses::isRunning(browserId, browserProcesses);
+          })
+    {
+    }
+
     SystemClock clock;
     X11Workspace workspace;
     BrowserBridgeServer bridgeServer{clock};
-    ExtensionBrowserBridge browserBridge{bridgeServer};
+    ExtensionBrowserBridge browserBridge;
     LogindSleepWakeSource sleepWake;
     FreedesktopNotifications notifications;
     CanberraSoundOutput soundOutput;
@@ -31,7 +39,10 @@ struct LinuxPlatform::Backends {
     DesktopWindowManager windowManager;
 };
 
-LinuxPlatform::LinuxPlatform() : d(std::make_unique<Backends>()) {}
+LinuxPlatform::LinuxPlatform(const QString &browserProcesses)
+    : d(std::make_unique<Backends>(browserProcesses))
+{
+}
 
 LinuxPlatform::~LinuxPlatform() = default;
 

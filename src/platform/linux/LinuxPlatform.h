@@ -2,6 +2,7 @@
 
 #include "platform/PlatformSeams.h"
 
+#include <QString>
 #include <memory>
 
 namespace stillwick {
@@ -16,7 +17,9 @@ class WindowManager;
 // Creating it starts nothing; the hub starts what it uses. Needs a QGuiApplication.
 class LinuxPlatform {
 public:
-    LinuxPlatform();
+    // `browserProcesses` is the process table where running browsers are looked for: the
+    // machine's, or one a test fills with only the browsers it started.
+    explicit LinuxPlatform(const QString &browserProcesses = QStringLiteral("/proc"));
     ~LinuxPlatform();
     LinuxPlatform(const LinuxPlatform &) = delete;
     LinuxPlatform &operator=(const LinuxPlatform &) = delete;
