@@ -153,10 +153,11 @@ void setUpRouting(AppModel &hub, const QList<FocusMode> &modes)
 }
 
 // States: "full" (the whole form as a new user sees it), "loop", "sounds", "alerts" (the
-// notification service answering), "alerts-unavailable" (no service; its settings panel can be
-// opened), "alerts-nopanel" (no service, no panel), "alerts-browsers" (three running
-// browsers: with the extension, without it, never checked), "routing" (categories with rules,
-// a habit and fallback mode, two task exceptions), "data", "data-saved", "data-failed".
+// notification service answering), "alerts-unavailable" (no service, though the desktop has a
+// settings panel: the row says a service is needed), "alerts-nopanel" (no service, no panel),
+// "alerts-browsers" (three running browsers: with the extension, without it, never checked), "routing"
+// (categories with rules, a habit and fallback mode, two task exceptions), "data", "data-saved",
+// "data-failed".
 QWidget *settingsScreen(const QString &state, Context &context)
 {
     auto *page = new SettingsPicture(context.now());

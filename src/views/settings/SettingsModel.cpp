@@ -29,6 +29,10 @@ namespace {
 const QString notCheckedText = QStringLiteral("not checked");
 const QString savedToText = QStringLiteral("Saved to ");
 const QString exportFailedText = QStringLiteral("Export failed: ");
+// In place of "Open Settings" where it cannot help.
+const QString needsServiceText =
+    QStringLiteral("Needs a notification service: your desktop's, or one such as dunst");
+const QString noSettingsText = QStringLiteral("Allow Stillwick in your desktop's notification settings");
 
 int wholeSeconds(double seconds)
 {
@@ -83,6 +87,24 @@ ColorRole SettingsModel::notificationRole(NotificationService::Authorization aut
         return ColorRole::warning;
     }
     return ColorRole::secondary;
+}
+
+SettingsModel::NotificationHelp
+SettingsModel::notificationHelp(NotificationService::Authorization authorization, bool hasSettings)
+{
+    switch (authorization) {
+    case NotificationService::Authorization::authorized:
+        return {};
+    case NotificationService::Authorization::unavailable:
+        // No settings pane starts a missing service.
+        return {false, needsServiceText};
+    case NotificationService::Authorization::unknown:
+    case NotificationService::Authorization::denied:
+        break;
+    }
+    if (hasSettings)
+        return {true, {}};
+    return {false, noSettingsText};
 }
 
 QList<SettingsModel::Option> SettingsModel::modeOptions(const QList<FocusMode> &modes,
@@ -442,7 +464,10 @@ void SettingsModel::update()
     next.notificationText = notificationText(authorization);
     next.notificationRole = notificationRole(authorization);
     const bool authorized = authorization == NotificationService::Authorization::authorized;
-    next.showsNotificationSettings = !authorized && m_hub.notifications().hasSystemNotificationSettings();
+    const NotificationHelp help =
+        notificationHelp(authorization, m_hub.notifications().hasSystemNotificationSettings());
+    next.showsNotificationSettings = help.opensSettings;
+    next.notificationHelp = help.text;
     next.showsFallbackNote = !authorized;
     next.browsers = runningBrowsers();
     if (!extensionHelp(dataFolder)) {

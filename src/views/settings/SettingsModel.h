@@ -83,6 +83,7 @@ public:
         QString notificationText;
         ColorRole notificationRole = ColorRole::secondary;
         bool showsNotificationSettings = false;
+        QString notificationHelp; // in place of the settings button; empty: none
         bool showsFallbackNote = false;
         QList<BrowserLine> browsers;
         // Planner routing.
@@ -114,6 +115,15 @@ public:
     // "denied", shown orange, for the notification service's state.
     static QString notificationText(NotificationService::Authorization authorization);
     static ColorRole notificationRole(NotificationService::Authorization authorization);
+    // What the notifications row offers while they are not authorized: the desktop's settings
+    // where there are some we can open, else a short help text; nothing once authorized.
+    struct NotificationHelp {
+        bool opensSettings = false;
+        QString text;
+        bool operator==(const NotificationHelp &) const = default;
+    };
+    static NotificationHelp notificationHelp(NotificationService::Authorization authorization,
+                                             bool hasSettings);
     // The options shared by the category and habit pickers, and the fallback's own.
     static QList<Option> modeOptions(const QList<FocusMode> &modes, const FocusMode &defaultMode);
     static QList<Option> fallbackOptions(const QList<FocusMode> &modes, const FocusMode &firstFocus);

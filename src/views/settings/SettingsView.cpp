@@ -261,7 +261,11 @@ QWidget *SettingsView::alertsSection()
     connect(m_openNotificationSettings, &QPushButton::clicked, &m_model,
             &SettingsModel::openNotificationSettings);
     line->addWidget(m_openNotificationSettings);
-    line->addStretch(1);
+    m_notificationHelp = FormParts::label(QString(), FontRole::caption, ColorRole::secondary, true);
+    m_notificationHelp->setObjectName(QStringLiteral("notificationHelp"));
+    // The help takes the line's room when it shows; the stretch, when it does not.
+    line->addWidget(m_notificationHelp, 1);
+    line->addStretch();
     form->addRow(QStringLiteral("Notifications"), notifications);
     m_fallbackNote = FormParts::label(fallbackNoteText, FontRole::caption, ColorRole::secondary, true);
     m_fallbackNote->setObjectName(QStringLiteral("fallbackNote"));
@@ -432,6 +436,8 @@ void SettingsView::render(const SettingsModel::State &state)
     m_notificationStatus->setText(state.notificationText);
     Theme::setTextRole(m_notificationStatus, state.notificationRole);
     m_openNotificationSettings->setVisible(state.showsNotificationSettings);
+    m_notificationHelp->setText(state.notificationHelp);
+    m_notificationHelp->setVisible(!state.notificationHelp.isEmpty());
     m_fallbackNote->setVisible(state.showsFallbackNote);
     if (state.browsers != m_shownBrowsers) {
         m_shownBrowsers = state.browsers;

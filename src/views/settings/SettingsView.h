@@ -61,6 +61,7 @@ private:
     QSpinBox *m_grace;
     QLabel *m_notificationStatus;
     QPushButton *m_openNotificationSettings;
+    QLabel *m_notificationHelp;
     QLabel *m_fallbackNote;
     QVBoxLayout *m_browserLines;
     QFormLayout *m_alertRows;

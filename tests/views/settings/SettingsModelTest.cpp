@@ -69,6 +69,29 @@ TEST(SettingsTexts, RoundSecondsAndNotificationStates)
     EXPECT_EQ(SettingsModel::soundLabel(SoundEvent::breakEnd), QStringLiteral("Break ends"));
 }
 
+TEST(SettingsTexts, NotificationsOfferTheDesktopsSettingsOrSayWhatToDo)
+{
+    using Help = SettingsModel::NotificationHelp;
+    const QString needsService =
+        QStringLiteral("Needs a notification service: your desktop's, or one such as dunst");
+    const QString noSettings = QStringLiteral("Allow Stillwick in your desktop's notification settings");
+    const std::tuple<Authorization, bool, Help> cases[] = {
+        {Authorization::authorized, true, Help{}},
+        {Authorization::authorized, false, Help{}},
+        {Authorization::unknown, true, Help{true, {}}},
+        {Authorization::unknown, false, Help{false, noSettings}},
+        {Authorization::denied, true, Help{true, {}}},
+        {Authorization::denied, false, Help{false, noSettings}},
+        // No settings pane starts a missing service, where there is one or not.
+        {Authorization::unavailable, true, Help{false, needsService}},
+        {Authorization::unavailable, false, Help{false, needsService}},
+    };
+    for (const auto &[authorization, hasSettings, help] : cases)
+        EXPECT_EQ(SettingsModel::notificationHelp(authorization, hasSettings), help)
+            << toString(authorization).toStdString()
+            << (hasSettings ? " with settings" : " without settings");
+}
+
 TEST(SettingsTexts, CategoryDotFallsBackToTheSlateColour)
 {
     const QColor slate(0x64, 0x74, 0x8b);

@@ -171,6 +171,18 @@ TEST_F(SettingsViewTest, AlertAndRoutingControlsStoreAndApply)
     }));
     EXPECT_FALSE(control<QWidget>(QStringLiteral("openNotificationSettings"))->isVisibleTo(view.get()));
     EXPECT_FALSE(control<QWidget>(QStringLiteral("fallbackNote"))->isVisibleTo(view.get()));
+    EXPECT_FALSE(control<QWidget>(QStringLiteral("notificationHelp"))->isVisibleTo(view.get()));
+    // The service goes: no settings pane would bring it back, so the row says what would.
+    hub.fakes.notifications.setCapabilities({false, false, QStringLiteral("no server")});
+    control(QStringLiteral("refreshNotifications"))->click();
+    ASSERT_TRUE(waitUntil([&] {
+        return control<QLabel>(QStringLiteral("notificationStatus"))->text() == QStringLiteral("unavailable");
+    }));
+    EXPECT_FALSE(control<QWidget>(QStringLiteral("openNotificationSettings"))->isVisibleTo(view.get()));
+    EXPECT_TRUE(control<QWidget>(QStringLiteral("notificationHelp"))->isVisibleTo(view.get()));
+    EXPECT_EQ(control<QLabel>(QStringLiteral("notificationHelp"))->text(),
+              QStringLiteral("Needs a notification service: your desktop's, or one such as dunst"));
+    EXPECT_TRUE(control<QWidget>(QStringLiteral("fallbackNote"))->isVisibleTo(view.get()));
 
     control(QStringLiteral("runTestSession"))->click();
     ASSERT_TRUE(hub->sessions().currentSession().has_value());
