@@ -59,6 +59,7 @@ public:
     AppModel &hub() { return *m_hub; }
     FakePlannerProcess &planner() { return m_planner; }
     FakeClock &clock() { return m_fakes.clock; }
+    FakePlatform &fakes() { return m_fakes; }
 
     // Waits for a task of the hub to end, as the app's event loop would.
     template <typename T> void await(QCoro::Task<T> task)
@@ -126,10 +127,15 @@ QWidget *plannerScreen(const QString &state, Context &context)
     AppModel &hub = page->hub();
     hub.modes().setModes(everydayModes());
     seed(*page, context.now());
+    // No keyring: signed in for this run only, and signed out again.
+    if (state.startsWith(QLatin1String("nokeyring")))
+        page->fakes().secretStore.setAvailable(false);
     if (state != QLatin1String("signedout") && state != QLatin1String("password") &&
         state != QLatin1String("browser"))
         signIn(*page);
 
+    if (state == QLatin1String("nokeyring-signedout"))
+        page->await(hub.signOutOfVerdale());
     if (state == QLatin1String("running")) {
         // Reading on the reviewers' reply for twelve minutes.
         const QList<VerdaleTask> tasks = hub.verdaleTasks();

@@ -228,6 +228,8 @@ QList<Scenario> scenarios()
         {QStringLiteral("planner"), QStringLiteral("running"), tallDetail},
         {QStringLiteral("planner"), QStringLiteral("account-notice"), detail},
         {QStringLiteral("planner"), QStringLiteral("web-timer"), detail},
+        {QStringLiteral("planner"), QStringLiteral("nokeyring"), detail},
+        {QStringLiteral("planner"), QStringLiteral("nokeyring-signedout"), detail},
         {QStringLiteral("planner"), QStringLiteral("offline"), detail},
         {QStringLiteral("planner"), QStringLiteral("tasks-narrow"), narrowDetail},
     };

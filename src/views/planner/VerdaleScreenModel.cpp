@@ -58,7 +58,8 @@ VerdaleScreenModel::VerdaleScreenModel(AppModel &hub, QObject *parent) : QObject
     auto changed = [this] { Q_EMIT this->changed(); };
     VerdaleAuth &auth = m_hub.verdaleAuth();
     for (auto signal : {&VerdaleAuth::signedInChanged, &VerdaleAuth::isSigningInChanged,
-                        &VerdaleAuth::isWaitingForBrowserChanged, &VerdaleAuth::emailChanged})
+                        &VerdaleAuth::isWaitingForBrowserChanged, &VerdaleAuth::emailChanged,
+                        &VerdaleAuth::keyringProblemChanged})
         connect(&auth, signal, this, changed);
     for (auto signal : {&AppModel::verdaleTasksChanged, &AppModel::verdaleHabitsChanged,
                         &AppModel::verdaleCategoriesChanged, &AppModel::verdaleWeekFocusChanged,
@@ -87,6 +88,7 @@ VerdaleScreenModel::State VerdaleScreenModel::state() const
     s.signInTitle = VerdaleScreenTexts::signInTitle(auth.isSigningIn());
     s.canSignIn = VerdaleScreenTexts::canSignIn(m_email, m_password, auth.isSigningIn());
     s.signInError = m_signInError;
+    s.keyringNote = VerdaleScreenTexts::keyringNote(auth.keyringProblem());
     if (!s.isSignedIn)
         return s;
 
@@ -99,6 +101,8 @@ VerdaleScreenModel::State VerdaleScreenModel::state() const
     if (const std::optional<QString> &email = m_hub.deepLinkAccountMismatch())
         s.accountNotice = VerdaleScreenTexts::accountNotice(*email);
     s.webTimerNotice = VerdaleScreenTexts::webTimerNotice(m_hub.verdalePresence()->otherLive());
+    if (!auth.keyringProblem().isEmpty())
+        s.keyringNotice = auth.keyringProblem();
     s.loadError = m_hub.verdaleLoadError();
     if (m_pendingDoubleStart)
         s.confirmStartTitle = VerdaleScreenTexts::confirmStartTitle(m_doubleStartTitle);

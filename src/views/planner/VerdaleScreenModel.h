@@ -64,12 +64,15 @@ public:
         QString signInTitle;
         bool canSignIn = false;
         std::optional<QString> signInError;
+        QString keyringNote;
         // Signed in.
         QString account;
         QString syncLine;
         bool isLoading = false;
         std::optional<QString> accountNotice;
         std::optional<QString> webTimerNotice;
+        // The keyring failed to keep this sign-in: it lasts until the app quits.
+        std::optional<QString> keyringNotice;
         std::optional<QString> loadError;
         QList<Row> rows;
         // The confirmation of a start held back while the web timer runs.

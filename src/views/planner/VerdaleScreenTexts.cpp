@@ -16,6 +16,8 @@ const QString waitingText = QStringLiteral(" waiting to sync");
 const QString focusedThisWeekText = QStringLiteral(" focused this week, in Verdale");
 const QString syncedText = QStringLiteral("Synced ");
 const QString nothingToSyncText = QStringLiteral("Nothing to sync");
+const QString keyringNoteText =
+    QStringLiteral("Only the refresh token is kept, in the keyring. Nothing is stored in plain text.");
 const QString accountNoticeText =
     QStringLiteral("That link came from a different Verdale account. This computer is signed in as ");
 const QString pausedTimerText = QStringLiteral("Verdale has a paused timer on ");
@@ -61,6 +63,11 @@ QString syncLine(int pendingCount, qint64 weekFocusSeconds, const std::optional<
     if (lastSyncedAt)
         return syncedText + locale.toString(lastSyncedAt->toTimeZone(zone).time(), QLocale::ShortFormat);
     return nothingToSyncText;
+}
+
+QString keyringNote(const QString &keyringProblem)
+{
+    return keyringProblem.isEmpty() ? keyringNoteText : keyringProblem;
 }
 
 QString accountNotice(const QString &email)

@@ -24,6 +24,9 @@ QString syncLine(int pendingCount, qint64 weekFocusSeconds, const std::optional<
                  const QTimeZone &zone, const QLocale &locale = QLocale());
 
 QString accountNotice(const QString &email);
+// Where the sign-in is kept; once the keyring has failed to keep it (the account service's
+// words), what happens instead.
+QString keyringNote(const QString &keyringProblem);
 // The notice for the planner's web timer; none for a record from another device.
 std::optional<QString> webTimerNotice(const std::optional<VerdaleLiveSession> &live);
 

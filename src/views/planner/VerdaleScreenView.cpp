@@ -35,8 +35,6 @@ const QString googleNoteText =
 const QString passwordGroupText = QStringLiteral("Use a password instead");
 const QString emailText = QStringLiteral("Email");
 const QString passwordText = QStringLiteral("Password");
-const QString keyringNoteText =
-    QStringLiteral("Only the refresh token is kept, in the keyring. Nothing is stored in plain text.");
 const QString refreshText = QStringLiteral("Refresh");
 const QString signOutText = QStringLiteral("Sign out");
 const QString dismissText = QStringLiteral("Dismiss");
@@ -254,9 +252,8 @@ QWidget *VerdaleScreenView::buildSignIn()
 
     m_signInError = text(QStringLiteral("signInError"), {}, FontRole::callout, ColorRole::orange, true);
     column->addWidget(m_signInError, 0, Qt::AlignHCenter);
-    column->addWidget(
-        text(QStringLiteral("keyringNote"), keyringNoteText, FontRole::caption, ColorRole::tertiary, true), 0,
-        Qt::AlignHCenter);
+    m_keyringNote = text(QStringLiteral("keyringNote"), {}, FontRole::caption, ColorRole::tertiary, true);
+    column->addWidget(m_keyringNote, 0, Qt::AlignHCenter);
     column->addStretch(1);
     scroll->setWidget(page);
     return scroll;
@@ -329,6 +326,9 @@ QWidget *VerdaleScreenView::buildSignedIn()
     m_webTimerNotice = notice(QStringLiteral("webTimerNotice"), QStringLiteral("globe"), ColorRole::blue,
                               &m_webTimerNoticeText, nullptr);
     column->addWidget(m_webTimerNotice);
+    m_keyringNotice = notice(QStringLiteral("keyringNotice"), QStringLiteral("exclamationmark.triangle.fill"),
+                             ColorRole::orange, &m_keyringNoticeText, nullptr);
+    column->addWidget(m_keyringNotice);
     auto *divider = new Divider;
     divider->setObjectName(QStringLiteral("verdaleDivider"));
     column->addWidget(divider);
@@ -406,6 +406,8 @@ void VerdaleScreenView::render()
     m_signInError->setText(state.signInError.value_or(QString()));
     fitHeight(m_signInError);
     setShown(m_signInError, state.signInError.has_value());
+    m_keyringNote->setText(state.keyringNote);
+    fitHeight(m_keyringNote);
 
     m_account->setText(state.account);
     m_syncLine->setText(state.syncLine);
@@ -418,6 +420,8 @@ void VerdaleScreenView::render()
     setShown(m_accountNotice, state.accountNotice.has_value());
     m_webTimerNoticeText->setText(state.webTimerNotice.value_or(QString()));
     setShown(m_webTimerNotice, state.webTimerNotice.has_value());
+    m_keyringNoticeText->setText(state.keyringNotice.value_or(QString()));
+    setShown(m_keyringNotice, state.keyringNotice.has_value());
     m_content->setCurrentIndex(state.loadError ? 0 : 1);
     m_loadErrorText->setText(state.loadError.value_or(QString()));
     m_rows->setRows(state.rows);

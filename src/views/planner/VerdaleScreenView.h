@@ -72,6 +72,7 @@ private:
     QLineEdit *m_password;
     QPushButton *m_signIn;
     QLabel *m_signInError;
+    QLabel *m_keyringNote;
 
     // Signed in.
     QLabel *m_account;
@@ -82,6 +83,8 @@ private:
     QLabel *m_accountNoticeText;
     QWidget *m_webTimerNotice;
     QLabel *m_webTimerNoticeText;
+    QWidget *m_keyringNotice;
+    QLabel *m_keyringNoticeText;
     QStackedWidget *m_content;
     QLabel *m_loadErrorSymbol;
     QLabel *m_loadErrorText;

@@ -130,6 +130,27 @@ TEST_F(VerdaleScreenModelNetTest, SigningInAgainSoonAfterARefreshShowsTheLists)
     })) << rowIDs().join(QLatin1Char(',')).toStdString();
 }
 
+// With no keyring the sign-in is kept in memory only: the screen says so instead of naming the
+// keyring, while signed in and after.
+TEST_F(VerdaleScreenModelNetTest, WithoutAKeyringTheScreenSaysTheSignInLastsUntilTheAppQuits)
+{
+    const QString kept =
+        QStringLiteral("Only the refresh token is kept, in the keyring. Nothing is stored in plain text.");
+    const QString untilQuit = QStringLiteral("No keyring is available (no Secret Service), so your Verdale "
+                                             "sign-in is kept only until Stillwick quits.");
+    EXPECT_EQ(model->state().keyringNote, kept) << "nothing has asked the keyring yet";
+    fakes.secretStore.setAvailable(false);
+    fillIn(email, password);
+    model->attemptSignIn();
+    ASSERT_TRUE(waitUntil([&] { return model->state().keyringNotice.has_value(); }));
+    EXPECT_TRUE(model->state().isSignedIn);
+    EXPECT_EQ(model->state().keyringNotice, untilQuit);
+
+    await(hub->signOutOfVerdale());
+    EXPECT_FALSE(model->state().keyringNotice.has_value());
+    EXPECT_EQ(model->state().keyringNote, untilQuit);
+}
+
 // Return in the password field asks for a sign-in like the button; it follows the button's rule:
 // nothing goes out with an empty field or while a sign-in is under way. A field of spaces is not
 // empty, and the planner's answer to it is shown.
