@@ -267,6 +267,10 @@ public:
     }
     void confirmDeepLink();
     void declineDeepLink();
+    // What a focus link would do now, by this week's list as it stands: start on its task, or
+    // on its title's route when the list lacks it; end a break first; move the running
+    // session's link; or nothing, when its task already runs.
+    VerdaleRouter::Action action(const VerdaleDeepLink::Focus &focus) const;
 
     static constexpr double verdaleTickerInterval = 60;
     static constexpr double signOutClearLimit = 5;

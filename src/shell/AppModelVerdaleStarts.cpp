@@ -10,6 +10,8 @@
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
 
+#include <algorithm>
+
 namespace stillwick {
 namespace {
 
@@ -113,7 +115,7 @@ QCoro::Task<void> AppModel::startFromDeepLink(VerdaleDeepLink::Focus focus)
         co_return;
     for (const VerdaleTask &task : std::as_const(m_verdaleTasks)) {
         if (task.id == focus.taskID) {
-            startOnVerdale(task, std::nullopt, focus.minutes);
+            perform(action(focus), sessionLink(task, m_platform.clock.now()));
             co_return;
         }
     }
@@ -121,18 +123,30 @@ QCoro::Task<void> AppModel::startFromDeepLink(VerdaleDeepLink::Focus focus)
     startOnDeepLinkedTitle(focus);
 }
 
+VerdaleRouter::Action AppModel::action(const VerdaleDeepLink::Focus &focus) const
+{
+    VerdaleRouter::Action chosen;
+    const auto task = std::find_if(m_verdaleTasks.cbegin(), m_verdaleTasks.cend(),
+                                   [&](const VerdaleTask &t) { return t.id == focus.taskID; });
+    if (task != m_verdaleTasks.cend()) {
+        chosen = action(*task);
+    } else {
+        VerdaleRouter::Target target;
+        target.kind = LinkKind::task;
+        target.taskID = focus.taskID;
+        target.masterID = focus.masterID;
+        target.categoryID = focus.categoryID;
+        const VerdaleRouter::Route route =
+            VerdaleRouter::route(target, m_preferences->verdaleRouting(), m_modes->modes(), std::nullopt);
+        chosen = VerdaleRouter::action(target, routingCurrent(), route);
+    }
+    if (focus.minutes)
+        chosen = VerdaleRouter::overriding(chosen, *focus.minutes);
+    return chosen;
+}
+
 void AppModel::startOnDeepLinkedTitle(const VerdaleDeepLink::Focus &focus)
 {
-    VerdaleRouter::Target target;
-    target.kind = LinkKind::task;
-    target.taskID = focus.taskID;
-    target.masterID = focus.masterID;
-    target.categoryID = focus.categoryID;
-    const VerdaleRouter::Route route =
-        VerdaleRouter::route(target, m_preferences->verdaleRouting(), m_modes->modes(), std::nullopt);
-    VerdaleRouter::Action action = VerdaleRouter::action(target, routingCurrent(), route);
-    if (focus.minutes)
-        action = VerdaleRouter::overriding(action, *focus.minutes);
     SessionLink link;
     link.id = QUuid::createUuid();
     link.kind = LinkKind::task;
@@ -141,7 +155,7 @@ void AppModel::startOnDeepLinkedTitle(const VerdaleDeepLink::Focus &focus)
     link.categoryID = focus.categoryID;
     link.title = focus.title.value_or(untitledLinkTitle);
     link.startedAt = m_platform.clock.now();
-    perform(action, link);
+    perform(action(focus), link);
 }
 
 VerdaleRouter::Target AppModel::routingTarget(const VerdaleTask &task) const

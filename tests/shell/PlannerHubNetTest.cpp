@@ -349,6 +349,8 @@ TEST_F(PlannerHubNetTest, LinksAreComparedAtReplayAndAskBeforeReplacingASession)
     hub->handle(VerdaleDeepLink::focus(anonymous));
     EXPECT_EQ(hub->deepLinkAwaitingConfirmation(), anonymous);
     EXPECT_EQ(hub->sessions().currentSession()->id, running) << "nothing replaced unasked";
+    // What the question words: a focus session only takes the link.
+    EXPECT_EQ(hub->action(anonymous).kind, VerdaleRouter::Action::Kind::switchLink);
     hub->declineDeepLink();
     EXPECT_EQ(hub->deepLinkAwaitingConfirmation(), std::nullopt);
     EXPECT_EQ(hub->sessions().currentSession()->id, running);
@@ -361,6 +363,10 @@ TEST_F(PlannerHubNetTest, LinksAreComparedAtReplayAndAskBeforeReplacingASession)
         return link && link->taskID == QStringLiteral("t1");
     }));
     EXPECT_EQ(hub->sessions().currentSession()->id, running);
+    EXPECT_EQ(hub->action(anonymous).kind, VerdaleRouter::Action::Kind::alreadyRunning);
+    hub->startSession(test::mode(QStringLiteral("Pause"), ModeKind::rest, 5), 300);
+    EXPECT_EQ(hub->action(anonymous).kind, VerdaleRouter::Action::Kind::endBreakAndStart);
+    EXPECT_EQ(hub->action(anonymous).route->minutes, 240) << "the link's length";
 }
 
 // The keyring may answer after the app became active (a window shown at launch). That activation

@@ -1,5 +1,6 @@
 #include "FocusLinkQuestion.h"
 
+#include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
 
 #include <QMessageBox>
@@ -13,8 +14,11 @@ const QString asksText = QStringLiteral("A link asks to focus on “%1”");
 const QString aTaskText = QStringLiteral("a planner task");
 const QString forMinutesText = QStringLiteral(" for %1 minutes");
 const QString forOneMinuteText = QStringLiteral(" for 1 minute");
-const QString warningText =
-    QStringLiteral(". Opening it can end the session running now; open it only if you followed it yourself.");
+const QString followedText = QStringLiteral("; open it only if you followed it yourself.");
+const QString startsText = QStringLiteral(". Opening it starts a session on it");
+const QString endsBreakText = QStringLiteral(". Opening it ends the break running now");
+const QString switchesText = QStringLiteral(". Opening it moves the session running now onto this task");
+const QString alreadyRunningText = QStringLiteral(". It is already running, so opening it changes nothing.");
 const QString openText = QStringLiteral("Open Link");
 const QString keepText = QStringLiteral("Keep Session");
 
@@ -24,6 +28,9 @@ FocusLinkQuestion::FocusLinkQuestion(AppModel &hub, std::function<QWidget *()> w
     : QObject(parent), m_hub(hub), m_window(std::move(window))
 {
     connect(&m_hub, &AppModel::deepLinkAwaitingConfirmationChanged, this, &FocusLinkQuestion::follow);
+    // What opening the link would do follows the session and the week's list.
+    connect(&m_hub.sessions(), &SessionManager::currentSessionChanged, this, &FocusLinkQuestion::follow);
+    connect(&m_hub, &AppModel::verdaleTasksChanged, this, &FocusLinkQuestion::follow);
     follow();
 }
 
@@ -33,16 +40,30 @@ FocusLinkQuestion::~FocusLinkQuestion()
 }
 
 QString FocusLinkQuestion::message(const VerdaleDeepLink::Focus &focus,
-                                   const std::optional<QString> &taskTitle)
+                                   const std::optional<QString> &taskTitle,
+                                   VerdaleRouter::Action::Kind action)
 {
+    using Kind = VerdaleRouter::Action::Kind;
     QString title = focus.title && !focus.title->trimmed().isEmpty() ? focus.title->trimmed() : QString();
     if (title.isEmpty() && taskTitle && !taskTitle->isEmpty())
         title = *taskTitle;
     QString text =
         title.isEmpty() ? QStringLiteral("A link asks to focus on ") + aTaskText : asksText.arg(title);
-    if (focus.minutes)
+    // A moved link keeps the running session's clock: the length only counts for a start.
+    const bool starts = action == Kind::start || action == Kind::endBreakAndStart;
+    if (focus.minutes && starts)
         text += *focus.minutes == 1 ? forOneMinuteText : forMinutesText.arg(*focus.minutes);
-    return text + warningText;
+    switch (action) {
+    case Kind::start:
+        return text + startsText + followedText;
+    case Kind::endBreakAndStart:
+        return text + endsBreakText + followedText;
+    case Kind::switchLink:
+        return text + switchesText + followedText;
+    case Kind::alreadyRunning:
+        break;
+    }
+    return text + alreadyRunningText;
 }
 
 void FocusLinkQuestion::follow()
@@ -64,7 +85,7 @@ void FocusLinkQuestion::follow()
         if (task.id == focus->taskID)
             taskTitle = task.title;
     }
-    const QString text = message(*focus, taskTitle);
+    const QString text = message(*focus, taskTitle, m_hub.action(*focus).kind);
     if (m_box) {
         // A newer link took the place of the one asked about.
         m_box->setInformativeText(text);

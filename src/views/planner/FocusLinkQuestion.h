@@ -1,6 +1,7 @@
 #pragma once
 
 #include "planner/VerdaleDeepLink.h"
+#include "planner/VerdaleRouter.h"
 
 #include <QMessageBox>
 #include <QObject>
@@ -27,8 +28,10 @@ public:
     QMessageBox *box() const { return m_box; }
 
     // What the question says of the link: its task by the title it carries or the planner's,
-    // and its length when it names one.
-    static QString message(const VerdaleDeepLink::Focus &focus, const std::optional<QString> &taskTitle);
+    // and what opening it would do (the hub's action for it), with its length when it names one
+    // and opening it starts a session.
+    static QString message(const VerdaleDeepLink::Focus &focus, const std::optional<QString> &taskTitle,
+                           VerdaleRouter::Action::Kind action);
 
 private:
     void follow();

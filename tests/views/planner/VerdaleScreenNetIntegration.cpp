@@ -555,10 +555,10 @@ TEST_F(VerdaleScreenNetTest, InTheMainWindowWithTheLinkQuestion)
     EXPECT_TRUE(question->isVisible());
     EXPECT_EQ(question->parentWidget(), window);
     test::savePicture(question, QStringLiteral("focus-link-question"));
-    EXPECT_EQ(
-        question->informativeText(),
-        QStringLiteral("A link asks to focus on “Essay” for 240 minutes. Opening it can end the session "
-                       "running now; open it only if you followed it yourself."));
+    // A focus session only takes the link: the question says that, and no length.
+    EXPECT_EQ(question->informativeText(),
+              QStringLiteral("A link asks to focus on “Essay”. Opening it moves the session running now onto "
+                             "this task; open it only if you followed it yourself."));
     question->findChild<QPushButton *>(QStringLiteral("keepSessionButton"))->click();
     EXPECT_FALSE(controller.linkQuestion()->box());
     EXPECT_EQ(app().deepLinkAwaitingConfirmation(), std::nullopt);
@@ -574,30 +574,41 @@ TEST_F(VerdaleScreenNetTest, InTheMainWindowWithTheLinkQuestion)
     }));
 }
 
-TEST(FocusLinkQuestion, SaysWhatTheLinkAsksFor)
+TEST(FocusLinkQuestion, SaysWhatTheLinkAsksForAndWhatOpeningItDoes)
 {
+    using Kind = VerdaleRouter::Action::Kind;
     struct Case {
         std::optional<QString> linkTitle;
         std::optional<QString> taskTitle;
         std::optional<int> minutes;
-        QString opening;
+        Kind action;
+        QString text;
     };
+    const QString followed = QStringLiteral("; open it only if you followed it yourself.");
     const QList<Case> cases{
-        {QStringLiteral("Essay"), QStringLiteral("Other"), 45,
-         QStringLiteral("A link asks to focus on “Essay” for 45 minutes")},
-        {QStringLiteral("  "), QStringLiteral("Slides"), 1,
-         QStringLiteral("A link asks to focus on “Slides” for 1 minute")},
-        {std::nullopt, std::nullopt, std::nullopt, QStringLiteral("A link asks to focus on a planner task")},
+        {QStringLiteral("Essay"), QStringLiteral("Other"), 45, Kind::endBreakAndStart,
+         QStringLiteral(
+             "A link asks to focus on “Essay” for 45 minutes. Opening it ends the break running now") +
+             followed},
+        {QStringLiteral("  "), QStringLiteral("Slides"), 1, Kind::start,
+         QStringLiteral("A link asks to focus on “Slides” for 1 minute. Opening it starts a session on it") +
+             followed},
+        // A moved link keeps the running session's clock, so no length is named.
+        {std::nullopt, std::nullopt, 45, Kind::switchLink,
+         QStringLiteral(
+             "A link asks to focus on a planner task. Opening it moves the session running now onto "
+             "this task") +
+             followed},
+        {QStringLiteral("Essay"), std::nullopt, 45, Kind::alreadyRunning,
+         QStringLiteral(
+             "A link asks to focus on “Essay”. It is already running, so opening it changes nothing.")},
     };
     for (const Case &c : cases) {
         VerdaleDeepLink::Focus focus;
         focus.taskID = QStringLiteral("t1");
         focus.title = c.linkTitle;
         focus.minutes = c.minutes;
-        EXPECT_EQ(FocusLinkQuestion::message(focus, c.taskTitle),
-                  c.opening +
-                      QStringLiteral(". Opening it can end the session running now; open it only if you "
-                                     "followed it yourself."));
+        EXPECT_EQ(FocusLinkQuestion::message(focus, c.taskTitle, c.action), c.text);
     }
 }
 
