@@ -19,13 +19,22 @@ class Clock;
 // A history file is never saved over when it could not be read (a read error) or could not be
 // moved aside after failing to decode: load() reports the error, and every later save() of
 // this store is refused, so the user's file stays as it is until someone looks at it.
+//
+// A run is kept aside (saveAside) in "history.unsaved-<instant>.json" beside the history, or,
+// when that folder takes nothing more (a full disk), in the spare folder, which lies on
+// another file system; keptRuns() finds both at the next start. The spare folder and the
+// files in it are used only while they are the user's own and closed to everyone else.
 class JSONSessionStore final : public SessionStore {
 public:
-    // `clock` dates the name of a file that is moved aside.
-    JSONSessionStore(QString filePath, Clock &clock);
+    // `clock` dates the name of a file that is moved or kept aside; without a spare folder a
+    // run is kept beside the history only.
+    JSONSessionStore(QString filePath, Clock &clock, QString spareFolder = {});
 
     // $XDG_DATA_HOME/Stillwick/history.json, creating the folder.
     static Result<QString> defaultFileURL();
+    // A folder of the runtime folder (a memory file system on most desktops) that belongs to
+    // the history file `filePath` alone.
+    static QString defaultSpareFolder(const QString &filePath);
     // The one encoder of the history format, also used by the JSON export.
     static HistoryEncoder makeEncoder() { return HistoryEncoder(); }
 
@@ -33,16 +42,21 @@ public:
 
     Result<SessionArchive> load() override;
     Result<void> save(const SessionArchive &archive) override;
-    // "history.unsaved-<instant>.json" beside the history, the same file for every call of
-    // this store.
+    // "history.unsaved-<instant>.json" beside the history, else in the spare folder; the
+    // same name for every call of this store, and one file of it at a time.
     Result<QString> saveAside(const SessionArchive &archive) override;
+    // In both folders, oldest change first; this store's own kept run is not among them.
+    QList<KeptRun> keptRuns() override;
+    Result<void> removeKeptRun(const QString &location) override;
 
     // Why saves are refused (see above); nothing while saving is allowed.
     std::optional<Error> protectedFileError() const;
 
 private:
     // Drops the temporary files of saves that were killed before they finished.
-    void removeStaleTemporaryFiles();
+    void removeStaleTemporaryFiles(const QString &folder);
+    // The spare folder when it is there and safe to use; none otherwise.
+    std::optional<QString> usableSpareFolder() const;
     // Writes `archive` to `path` atomically; the lock is held.
     Result<void> write(const QString &path, const SessionArchive &archive);
     // Moves the undecodable file aside; the name it now has.
@@ -50,9 +64,10 @@ private:
 
     const QString m_filePath;
     Clock &m_clock;
+    const QString m_spareFolder;
     mutable QMutex m_lock; // file work of one store never overlaps
     std::optional<Error> m_protected;
-    QString m_asidePath;
+    QString m_asideName;
 };
 
 } // namespace stillwick

@@ -22,6 +22,10 @@ struct SessionArchive {
 
     // Replaces the session with the same id in place, or appends it.
     void upsert(const Session &session);
+    // Takes in what `newer` (a run's archive kept aside) holds: its copy of a session replaces
+    // ours, a session or skip we lack goes in at its place in start order. Returns how many
+    // sessions it added or changed.
+    qsizetype merge(const SessionArchive &newer);
     // Completed sessions, latest start first; equal starts keep archive order.
     QList<Session> completedSessions() const;
     // Every distraction of every session, in archive order.

@@ -33,12 +33,18 @@ SessionManager::SessionManager(std::shared_ptr<SessionStore> store, PreferencesS
             "could not load the history (%s); it is left as it is and this run's sessions are kept aside",
             qUtf8Printable(m_loadError->message));
     }
+    if (!m_loadError)
+        takeInKeptRuns();
     recoverInterruptedSession();
     m_now = m_clock.now();
     updateTicking();
 }
 
-SessionManager::~SessionManager() = default;
+SessionManager::~SessionManager()
+{
+    if (m_lastSaveError)
+        save(true);
+}
 
 bool SessionManager::start(const FocusMode &mode, std::optional<double> duration,
                            const std::optional<SessionLink> &link)
@@ -328,18 +334,87 @@ void SessionManager::persist()
         m_archive.upsert(session);
     }
     Q_EMIT archiveChanged();
-    if (!m_loadError) {
-        if (const Result<void> saved = m_store->save(m_archive); saved.hasError())
+    m_keptAsideIsCurrent = false;
+    save();
+    if (onStateChanged)
+        onStateChanged();
+}
+
+void SessionManager::save(bool retrying)
+{
+    if (m_loadError) {
+        keepAside();
+        return;
+    }
+    const Result<void> saved = m_store->save(m_archive);
+    if (saved.hasError()) {
+        // A retry that fails again said nothing new.
+        if (retrying)
+            qCDebug(lcSession, "failed to save history again: %s", qUtf8Printable(saved.error().message));
+        else
             qCCritical(lcSession, "failed to save history: %s", qUtf8Printable(saved.error().message));
-    } else if (const Result<QString> kept = m_store->saveAside(m_archive); kept.hasError()) {
+        setLastSaveError(saved.error());
+        // Until a save goes through, a quit or a crash must not lose the run.
+        if (!m_keptAsideIsCurrent)
+            keepAside();
+        return;
+    }
+    if (m_lastSaveError)
+        qCInfo(lcSession, "saved the history again");
+    // The history now holds everything the kept files held.
+    QStringList kept = std::exchange(m_takenIn, {});
+    if (m_unsavedRunFile)
+        kept.append(*std::exchange(m_unsavedRunFile, std::nullopt));
+    for (const QString &location : std::as_const(kept)) {
+        if (const Result<void> removed = m_store->removeKeptRun(location); removed.hasError())
+            qCWarning(lcSession, "%s", qUtf8Printable(removed.error().message));
+    }
+    setLastSaveError(std::nullopt);
+}
+
+void SessionManager::keepAside()
+{
+    const Result<QString> kept = m_store->saveAside(m_archive);
+    if (kept.hasError()) {
         qCCritical(lcSession, "failed to keep this run's sessions aside: %s",
                    qUtf8Printable(kept.error().message));
-    } else if (!m_unsavedRunFile && !kept->isEmpty()) {
+        if (m_loadError)
+            setLastSaveError(kept.error());
+        return;
+    }
+    m_keptAsideIsCurrent = true;
+    if (m_loadError)
+        setLastSaveError(std::nullopt);
+    if (!kept->isEmpty() && m_unsavedRunFile != *kept) {
         m_unsavedRunFile = *kept;
         qCWarning(lcSession, "this run's sessions are kept in %s", qUtf8Printable(*kept));
     }
-    if (onStateChanged)
-        onStateChanged();
+}
+
+void SessionManager::takeInKeptRuns()
+{
+    const QList<SessionStore::KeptRun> runs = m_store->keptRuns();
+    if (runs.isEmpty())
+        return;
+    for (const SessionStore::KeptRun &run : runs) {
+        const qsizetype changed = m_archive.merge(run.archive);
+        qCWarning(lcSession, "took in %lld sessions from %s, which an earlier run kept aside",
+                  qint64(changed), qUtf8Printable(run.location));
+        m_takenIn.append(run.location);
+    }
+    save();
+}
+
+void SessionManager::setLastSaveError(const std::optional<Error> &error)
+{
+    if (m_lastSaveError == error)
+        return;
+    m_lastSaveError = error;
+    if (!m_lastSaveError)
+        m_retryTimer.reset();
+    else if (!m_retryTimer)
+        m_retryTimer = m_clock.callEvery(saveRetryInterval, [this] { save(true); });
+    Q_EMIT lastSaveErrorChanged();
 }
 
 void SessionManager::recoverInterruptedSession()
@@ -358,6 +433,7 @@ void SessionManager::recoverInterruptedSession()
         setCurrentSession(session);
         setPausedBySleep(false);
         m_archive.upsert(session);
+        m_keptAsideIsCurrent = false;
         return;
     }
 }

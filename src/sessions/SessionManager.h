@@ -27,11 +27,21 @@ class PreferencesStore;
 // run: this run's sessions are kept aside instead (SessionStore::saveAside), so nothing is
 // lost. loadError() says why and unsavedRunFile() where the run's sessions are, for the
 // diagnostics and the main window.
+//
+// A save that fails (a full disk) leaves the change in memory and keeps the whole archive
+// aside; lastSaveError() says why, for the views, until a save succeeds. The engine saves
+// again at the next change, every saveRetryInterval seconds and as it goes away (the app
+// quitting). A later run that loads the history takes in what earlier runs kept aside and
+// deletes those files once it has saved them.
 class SessionManager : public QObject {
     Q_OBJECT
 public:
+    // How often a failed save is tried again while nothing changes.
+    static constexpr double saveRetryInterval = 30;
+
     SessionManager(std::shared_ptr<SessionStore> store, PreferencesStore &preferences, Clock &clock,
                    QObject *parent = nullptr);
+    // A last save when the last one failed.
     ~SessionManager() override;
 
     const SessionArchive &archive() const { return m_archive; }
@@ -46,9 +56,13 @@ public:
     // Whether the one-second clock runs: exactly while a session is running or paused.
     bool hasTimer() const { return m_timer != nullptr; }
     const std::optional<Error> &loadError() const { return m_loadError; }
-    // Where this run's sessions are kept when the history could not be loaded; nothing until
-    // the first of them was kept (or when they are not in a file).
+    // Where this run's sessions are kept when the history could not be loaded or saved;
+    // nothing until the first of them was kept, once a save has taken them in, or when they
+    // are not in a file.
     const std::optional<QString> &unsavedRunFile() const { return m_unsavedRunFile; }
+    // Why the last save failed (or, without a loaded history, the last keeping aside); none
+    // once one succeeds.
+    const std::optional<Error> &lastSaveError() const { return m_lastSaveError; }
 
     // Cancels a current session, then starts `mode` for `duration` seconds (the mode's default
     // length when none is given), on `link` from its first instant when one is given. Always true.
@@ -86,7 +100,7 @@ public:
     std::function<void(const Session &)> onSessionStarted;
     std::function<void(const Session &)> onSessionCompleted;
     std::function<void(const Session &)> onSessionCancelled;
-    // After every save, whether or not it succeeded.
+    // After the save of every change, whether or not it succeeded.
     std::function<void()> onStateChanged;
 
 Q_SIGNALS:
@@ -95,6 +109,7 @@ Q_SIGNALS:
     void nowChanged();
     void pausedBySleepChanged();
     void activeModeChanged();
+    void lastSaveErrorChanged();
 
 private:
     bool transition(SessionStatus next);
@@ -102,6 +117,13 @@ private:
                  const std::function<void(Session &)> &markSession,
                  const std::function<void(SessionLink &)> &markLink);
     void persist();
+    // Writes the archive to the store, or aside while the store must not be written; a retry
+    // writes what an earlier call failed to.
+    void save(bool retrying = false);
+    void keepAside();
+    // Takes in the runs earlier runs kept aside and saves them into the store.
+    void takeInKeptRuns();
+    void setLastSaveError(const std::optional<Error> &error);
     void recoverInterruptedSession();
     void updateTicking();
 
@@ -121,6 +143,12 @@ private:
     std::unique_ptr<ClockTimer> m_timer;
     std::optional<Error> m_loadError;
     std::optional<QString> m_unsavedRunFile;
+    std::optional<Error> m_lastSaveError;
+    std::unique_ptr<ClockTimer> m_retryTimer;
+    // Whether the archive kept aside is the one in memory.
+    bool m_keptAsideIsCurrent = false;
+    // Kept runs of earlier runs that this run took in, deleted once a save holds them.
+    QStringList m_takenIn;
     std::optional<QString> m_recordingAccount;
 };
 

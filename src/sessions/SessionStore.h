@@ -3,11 +3,20 @@
 #include "platform/Result.h"
 #include "sessions/SessionArchive.h"
 
+#include <QList>
+#include <QString>
+
 namespace stillwick {
 
 // Where the session engine keeps the history archive.
 class SessionStore {
 public:
+    // What saveAside() kept in an earlier run, and where.
+    struct KeptRun {
+        QString location;
+        SessionArchive archive;
+    };
+
     virtual ~SessionStore() = default;
 
     // The stored archive (empty when nothing is stored yet), or why it cannot be read.
@@ -18,6 +27,16 @@ public:
     // failed keeps its sessions. Each call replaces what the previous one kept. Returns where
     // it went, for the user to find (empty when not in a file).
     [[nodiscard]] virtual Result<QString> saveAside(const SessionArchive &archive) = 0;
+    // The archives earlier runs kept aside that are still waiting to be taken in, oldest
+    // first. One that cannot be read stays where it is and is left out.
+    [[nodiscard]] virtual QList<KeptRun> keptRuns() { return {}; }
+    // Deletes a kept archive (an earlier run's, or this run's) once the store holds everything
+    // in it.
+    [[nodiscard]] virtual Result<void> removeKeptRun(const QString &location)
+    {
+        Q_UNUSED(location);
+        return {};
+    }
 };
 
 } // namespace stillwick

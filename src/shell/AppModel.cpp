@@ -68,7 +68,8 @@ AppModel::AppModel(PlatformSeams platform, QObject *parent) : QObject(parent), m
     std::shared_ptr<SessionStore> store;
     const Result<QString> location = JSONSessionStore::defaultFileURL();
     if (location.ok()) {
-        store = std::make_shared<JSONSessionStore>(location.value(), clock);
+        store = std::make_shared<JSONSessionStore>(location.value(), clock,
+                                                   JSONSessionStore::defaultSpareFolder(location.value()));
         m_storeURL = location.value();
     } else {
         qCCritical(lcApp, "falling back to in-memory store: %s", qUtf8Printable(location.error().message));

@@ -288,6 +288,50 @@ TEST_F(JSONSessionStoreTest, UnreadableFileIsReportedAndNeverSavedOver)
     EXPECT_EQ(filesIn(folder()), (QStringList{QStringLiteral("elsewhere"), QStringLiteral("history.json")}));
 }
 
+TEST_F(JSONSessionStoreTest, KeptRunsAreFoundBesideAndInTheSpareFolderOldestFirstAndOnlyTheUsersOwn)
+{
+    const QString spare = folder() + QStringLiteral("/spare");
+    const SessionArchive older = sampleArchive();
+    const Result<QString> beside = JSONSessionStore(path(), m_clock, spare).saveAside(older);
+    ASSERT_EQ(beside, QString(folder() + QStringLiteral("/history.unsaved-2026-12-13T23-30-00Z.json")));
+
+    // A later run whose history folder took nothing more (here a file stands in its place)
+    // kept its run in the spare folder, a folder of the user's alone.
+    ASSERT_TRUE(test::writeFile(folder() + QStringLiteral("/blocked"), ""));
+    SessionArchive newer = older;
+    newer.skips.append({QUuid::createUuid(), at("2026-12-13T23:31:00Z")});
+    m_clock.advance(60);
+    const Result<QString> spared =
+        JSONSessionStore(folder() + QStringLiteral("/blocked/history.json"), m_clock, spare).saveAside(newer);
+    ASSERT_TRUE(spared.ok()) << spared.error().message.toStdString();
+    EXPECT_EQ(*spared, QString(spare + QStringLiteral("/history.unsaved-2026-12-13T23-31-00Z.json")));
+    EXPECT_EQ(test::modeOf(spare), 0700);
+    EXPECT_EQ(test::modeOf(*spared), 0600);
+
+    JSONSessionStore store(path(), m_clock, spare);
+    const QList<SessionStore::KeptRun> runs = store.keptRuns();
+    ASSERT_EQ(runs.size(), 2);
+    EXPECT_EQ(runs[0].location, *beside);
+    EXPECT_EQ(runs[0].archive, older);
+    EXPECT_EQ(runs[1].location, *spared);
+    EXPECT_EQ(runs[1].archive, newer);
+
+    // What someone else could have written is never read.
+    ASSERT_TRUE(QFile::setPermissions(*spared, QFile::permissions(*spared) | QFileDevice::WriteOther));
+    EXPECT_EQ(store.keptRuns().size(), 1) << "a kept file others may write to";
+    ASSERT_TRUE(QFile::setPermissions(*spared, QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+    ASSERT_TRUE(QFile::setPermissions(spare, QFile::permissions(spare) | QFileDevice::ReadOther |
+                                                 QFileDevice::ExeOther));
+    EXPECT_EQ(store.keptRuns().size(), 1) << "a spare folder others may look into";
+
+    // Only kept runs of this history are ever removed.
+    EXPECT_TRUE(store.removeKeptRun(path()).hasError());
+    EXPECT_TRUE(store.removeKeptRun(folder() + QStringLiteral("/blocked")).hasError());
+    EXPECT_EQ(store.removeKeptRun(*beside), Result<void>());
+    EXPECT_FALSE(QFileInfo::exists(*beside));
+    EXPECT_EQ(store.removeKeptRun(*beside), Result<void>()) << "already gone";
+}
+
 TEST(InMemorySessionStore, ReturnsTheLastSavedArchive)
 {
     InMemorySessionStore store;

@@ -51,10 +51,16 @@ public:
         ++savesAside;
         return QStringLiteral("aside");
     }
+    Result<void> removeKeptRun(const QString &location) override
+    {
+        removed.append(location);
+        return {};
+    }
     const SessionArchive &stored() const { return m_archive; }
 
     int saves = 0;
     int savesAside = 0;
+    QStringList removed;
     bool failing = false;
 
 private:
@@ -498,21 +504,64 @@ TEST_F(SessionManagerTest, CompletedTodayEndsAtTheZonesMidnightsOnADayOfTwentyTh
     EXPECT_EQ(today, expected) << "the day's sessions, newest first";
 }
 
-TEST_F(SessionManagerTest, AFailedSaveKeepsTheChangeAndTellsTheHub)
+TEST_F(SessionManagerTest, AFailedSaveKeepsTheChangeAsideSaysWhyAndIsTriedAgain)
 {
     test::LogCapture log;
     SessionManager &manager = make();
     m_store->failing = true;
     int changes = 0;
+    QList<std::optional<Error>> errors;
     manager.onStateChanged = [&] { ++changes; };
+    QObject::connect(&manager, &SessionManager::lastSaveErrorChanged,
+                     [&] { errors.append(manager.lastSaveError()); });
     manager.start(test::mode(QStringLiteral("Work")));
     EXPECT_EQ(changes, 1);
     EXPECT_EQ(manager.archive().sessions.size(), 1);
     EXPECT_TRUE(
         log.contains(QStringLiteral("stillwick.session critical: failed to save history: disk full")));
-    m_store->failing = false;
+    EXPECT_EQ(errors, (QList<std::optional<Error>>{Error{QStringLiteral("disk full")}}));
+    EXPECT_EQ(m_store->savesAside, 1) << "the run is kept aside at once";
+    EXPECT_EQ(manager.unsavedRunFile(), QStringLiteral("aside"));
+
+    // The next change tries again, and keeps the changed run aside.
     manager.pause(PauseReason::user);
-    EXPECT_EQ(m_store->stored().sessions.size(), 1) << "the next save writes everything again";
+    EXPECT_EQ(m_store->saves, 2);
+    EXPECT_EQ(m_store->savesAside, 2);
+
+    // So does the clock, while nothing changes: what is kept aside is still current.
+    m_clock.advance(SessionManager::saveRetryInterval);
+    EXPECT_EQ(m_store->saves, 3);
+    EXPECT_EQ(m_store->savesAside, 2);
+    EXPECT_EQ(errors.size(), 1) << "the same failure is not announced again";
+
+    m_store->failing = false;
+    m_clock.advance(SessionManager::saveRetryInterval);
+    EXPECT_EQ(m_store->saves, 4);
+    EXPECT_EQ(m_store->stored(), manager.archive()) << "the retry writes everything again";
+    EXPECT_EQ(errors.last(), std::nullopt);
+    EXPECT_EQ(m_store->removed, QStringList{QStringLiteral("aside")}) << "what was kept aside is saved";
+    EXPECT_FALSE(manager.unsavedRunFile());
+    EXPECT_TRUE(log.contains(QStringLiteral("stillwick.session info: saved the history again")));
+    m_clock.advance(10 * SessionManager::saveRetryInterval);
+    EXPECT_EQ(m_store->saves, 4) << "no retries once a save went through";
+}
+
+TEST_F(SessionManagerTest, QuittingAfterAFailedSaveTriesOnceMore)
+{
+    for (const bool stillFailing : {false, true}) {
+        SCOPED_TRACE(stillFailing ? "still failing" : "saves again");
+        make();
+        m_store->failing = true;
+        m_manager->start(test::mode(QStringLiteral("Work")));
+        m_store->failing = stillFailing;
+        const std::shared_ptr<RecordingStore> store = m_store;
+        m_manager.reset();
+        EXPECT_EQ(store->saves, 2);
+        EXPECT_EQ(store->stored().sessions.size(), stillFailing ? 0 : 1);
+        // Nothing changed since the run was kept aside: that copy stays for the next start.
+        EXPECT_EQ(store->savesAside, 1);
+        EXPECT_EQ(store->removed, stillFailing ? QStringList() : QStringList{QStringLiteral("aside")});
+    }
 }
 
 TEST_F(SessionManagerTest, AHistoryThatCannotBeReadIsNeverReplacedAndTheRunIsKeptAside)

@@ -206,3 +206,34 @@ TEST(SessionArchive, UpsertAndQueries)
     EXPECT_EQ(all[0].sessionID, a.id);
     EXPECT_EQ(all[1].sessionID, c.id);
 }
+
+TEST(SessionArchive, MergeTakesTheKeptCopiesAndPutsNewOnesInStartOrder)
+{
+    auto at = [](double seconds) {
+        return test::session(SessionType::work, t(seconds), 600, SessionStatus::completed);
+    };
+    const Session a = at(0), b = at(100), c = at(200), d = at(400);
+    const SkipEvent early{QUuid::createUuid(), t(5)}, late{QUuid::createUuid(), t(10)};
+    SessionArchive stored;
+    stored.sessions = {a, c};
+    stored.skips = {late};
+
+    // The kept run saw the stored history and changed it: a was synced since, b and d are new.
+    Session synced = a;
+    synced.verdaleSyncedAt = t(700);
+    SessionArchive kept;
+    kept.sessions = {synced, c, d, b};
+    kept.skips = {late, early};
+
+    EXPECT_EQ(stored.merge(kept), 3) << "a changed, b and d added; c is the same";
+    QList<QUuid> order;
+    for (const Session &s : stored.sessions)
+        order.append(s.id);
+    EXPECT_EQ(order, (QList<QUuid>{a.id, b.id, c.id, d.id}));
+    EXPECT_EQ(stored.sessions[0], synced);
+    EXPECT_EQ(stored.skips, (QList<SkipEvent>{early, late}));
+
+    const SessionArchive once = stored;
+    EXPECT_EQ(stored.merge(kept), 0) << "taking a run in twice changes nothing";
+    EXPECT_EQ(stored, once);
+}

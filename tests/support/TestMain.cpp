@@ -1,5 +1,8 @@
 // Shared main for the test executables: every test process gets its own home, data, config
-// and runtime folders, so nothing reads or writes the developer's real files.
+// and runtime folders, so nothing reads or writes the developer's real files, and, as root,
+// mounts of its own (FullFileSystem).
+#include "FullFileSystem.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
@@ -11,6 +14,7 @@
 
 int main(int argc, char **argv)
 {
+    stillwick::test::enterPrivateMountNamespace();
     QTemporaryDir home(QDir::tempPath() + QStringLiteral("/stillwick-test-XXXXXX"));
     if (!home.isValid())
         return 2;
