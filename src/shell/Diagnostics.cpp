@@ -25,6 +25,7 @@
 #include <QLocale>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QSaveFile>
 #include <QUrl>
 
 namespace stillwick {
@@ -47,6 +48,7 @@ const QString engineFailedOf = QStringLiteral("%1 of %2 failed: %3");
 const QString inMemory = QStringLiteral("Running in memory \u2014 nothing is being saved");
 const QString cannotWrite = QStringLiteral("Cannot write to %1: %2");
 const QString writable = QStringLiteral("Writable \u00b7 %1 session%2 stored");
+const QString lastSaveFailed = QStringLiteral("The last save failed: %1 \u2014 Stillwick keeps trying");
 const QString notificationsAllowed = QStringLiteral("Allowed \u2014 session-end alerts will appear");
 const QString notificationsNotAllowed =
     QStringLiteral("Not allowed. The in-app banner still fires, so nothing is missed.");
@@ -232,13 +234,23 @@ DiagnosticItem Diagnostics::historyFileCheck()
     const std::optional<QString> &store = m_model.storeURL();
     if (!store)
         return {historyTitle, DiagnosticStatus::failed, inMemory, std::nullopt};
+    if (const std::optional<Error> &failed = m_model.sessions().lastSaveError())
+        return {historyTitle, DiagnosticStatus::failed, lastSaveFailed.arg(failed->message), std::nullopt};
     const QString folder = QFileInfo(*store).absolutePath();
-    QFile probe(folder + QStringLiteral("/.write-probe"));
-    const bool written = probe.open(QIODevice::WriteOnly | QIODevice::Truncate) && probe.write("ok", 2) == 2;
-    probe.close();
-    if (!written || !probe.remove())
+    // Every step of the write is checked, down to the data reaching the disk: a full disk may
+    // take the open and the buffered write and refuse only the flush.
+    QSaveFile probe(folder + QStringLiteral("/.write-probe"));
+    bool written =
+        probe.open(QIODevice::WriteOnly) && probe.write("ok", 2) == 2 && probe.flush() && probe.commit();
+    QString reason = probe.errorString();
+    if (written) {
+        QFile file(probe.fileName());
+        written = file.remove();
+        reason = file.errorString();
+    }
+    if (!written)
         return {historyTitle, DiagnosticStatus::failed,
-                cannotWrite.arg(QDir::toNativeSeparators(folder), probe.errorString()), std::nullopt};
+                cannotWrite.arg(QDir::toNativeSeparators(folder), reason), std::nullopt};
     const qsizetype count = m_model.sessions().archive().sessions.size();
     return {historyTitle, DiagnosticStatus::passed, writable.arg(count).arg(plural(count)), std::nullopt};
 }

@@ -1,5 +1,6 @@
 #include "shell/Diagnostics.h"
 
+#include "FullFileSystem.h"
 #include "HubFixture.h"
 #include "TestSupport.h"
 #include "blocking/BlockPolicy.h"
@@ -7,11 +8,14 @@
 #include "blocking/SupportedBrowser.h"
 #include "platform/Paths.h"
 #include "sessions/PreferencesStore.h"
+#include "sessions/SessionManager.h"
 #include "shell/SoundPlayer.h"
+#include "testing/Fixtures.h"
 #include "testing/TaskOutcome.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 namespace stillwick {
@@ -87,6 +91,38 @@ TEST_F(DiagnosticsTest, ARunPublishesNineItemsInCheckOrderThenItsTime)
     EXPECT_EQ(item(QStringLiteral("Verdale")).status, S::skipped);
     // The probe file went again.
     EXPECT_FALSE(QFile::exists(QFileInfo(hub.home.historyPath()).path() + QStringLiteral("/.write-probe")));
+}
+
+TEST_F(DiagnosticsTest, TheHistoryRowFailsOnAFullDiskAndAfterAFailedSaveUntilOneSucceeds)
+{
+    const QString folder = QFileInfo(hub.home.historyPath()).path();
+    test::FullFileSystem disk(folder, 64);
+    if (const std::optional<QString> &why = disk.unavailable())
+        GTEST_SKIP() << why->toStdString();
+    disk.fill();
+    // The probe's two bytes fit in a buffer; only the flush finds the disk full.
+    runAll();
+    EXPECT_EQ(item(QStringLiteral("History file")),
+              (DiagnosticItem{QStringLiteral("History file"), S::failed,
+                              QStringLiteral("Cannot write to ") + folder +
+                                  QStringLiteral(": No space left on device"),
+                              std::nullopt}));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList()) << "the probe leaves nothing";
+
+    hub.hub().sessions().start(test::mode(QStringLiteral("Work")));
+    runAll();
+    EXPECT_EQ(item(QStringLiteral("History file")),
+              (DiagnosticItem{QStringLiteral("History file"), S::failed,
+                              QStringLiteral("The last save failed: cannot write ") + hub.home.historyPath() +
+                                  QStringLiteral(": No space left on device \u2014 Stillwick keeps trying"),
+                              std::nullopt}));
+
+    disk.makeRoom();
+    hub.fakes.clock.advance(SessionManager::saveRetryInterval);
+    runAll();
+    EXPECT_EQ(item(QStringLiteral("History file")).status, S::passed);
+    EXPECT_EQ(item(QStringLiteral("History file")).detail,
+              QStringLiteral("Writable \u00b7 1 session stored"));
 }
 
 TEST_F(DiagnosticsTest, ASecondRunWhileOneIsUnderWayChangesNothing)
