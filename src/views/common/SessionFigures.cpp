@@ -4,6 +4,13 @@
 #include "sessions/TimeFormatting.h"
 
 namespace stillwick::SessionFigures {
+namespace {
+
+const QString saveFailed = QStringLiteral("Couldn't save your history \u2014 %1. Stillwick keeps trying.");
+const QString saveFailedNoReason = QStringLiteral("Couldn't save your history. Stillwick keeps trying.");
+const QString reasonSeparator = QStringLiteral(": ");
+
+} // namespace
 
 double progress(const Session &session, const QDateTime &now)
 {
@@ -46,6 +53,22 @@ QString focusedLine(const Session &session, const QDateTime &now)
 QString counted(qint64 count, const QString &noun)
 {
     return QString::number(count) + QLatin1Char(' ') + noun + (count == 1 ? QString() : QStringLiteral("s"));
+}
+
+QString saveWarning(const Error &error)
+{
+    // The reason comes last; the steps and paths before it are for the log and the diagnostics.
+    QString reason = error.message.section(reasonSeparator, -1).trimmed();
+    if (reason.isEmpty())
+        reason = error.message.trimmed();
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    if (reason.isEmpty())
+        return saveFailedNoReason;
+    // "No space left on device" reads on inside the sentence; "I/O" keeps its capital.
+    if (reason.size() > 1 && reason[1].isLower())
+        reason[0] = reason[0].toLower();
+    return saveFailed.arg(reason);
 }
 
 } // namespace stillwick::SessionFigures

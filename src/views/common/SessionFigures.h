@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "sessions/ModeTint.h"
 #include "sessions/Session.h"
 
@@ -31,6 +32,10 @@ QString ringCaption(const Session &session, bool pausedBySleep);
 QString focusedLine(const Session &session, const QDateTime &now);
 // A count and its noun, with "s" unless the count is exactly 1: "1 distraction", "0 sessions".
 QString counted(qint64 count, const QString &noun);
+// What the session views say while the history cannot be saved, with the reason the save
+// gave last (what follows its last ": "): "Couldn't save your history — no space left on
+// device. Stillwick keeps trying."
+QString saveWarning(const Error &error);
 
 } // namespace SessionFigures
 } // namespace stillwick

@@ -12,17 +12,23 @@ SessionBarModel::SessionBarModel(AppModel &hub, QObject *parent) : QObject(paren
 {
     connect(&hub.sessions(), &SessionManager::currentSessionChanged, this, &SessionBarModel::update);
     connect(&hub.sessions(), &SessionManager::nowChanged, this, &SessionBarModel::update);
+    connect(&hub.sessions(), &SessionManager::lastSaveErrorChanged, this, &SessionBarModel::update);
     connect(&hub.modes(), &ModeStore::modesChanged, this, &SessionBarModel::update);
     update();
 }
 
 SessionBarModel::State SessionBarModel::state(const std::optional<Session> &session, const QDateTime &now,
-                                              ColorRole tint)
+                                              ColorRole tint, const std::optional<Error> &saveError)
 {
     State state;
+    if (saveError) {
+        state.isVisible = true;
+        state.saveWarning = SessionFigures::saveWarning(*saveError);
+    }
     if (!session)
         return state;
     state.isVisible = true;
+    state.hasSession = true;
     state.isRunning = session->status == SessionStatus::running;
     state.symbolName = session->status == SessionStatus::paused ? QStringLiteral("pause.circle.fill")
                                                                 : QStringLiteral("timer");
@@ -55,7 +61,7 @@ void SessionBarModel::update()
     const std::optional<Session> &session = m_hub.sessions().currentSession();
     const ColorRole tint =
         session ? Theme::role(SessionFigures::tint(*session, m_hub.modes())) : ColorRole::accent;
-    const State next = state(session, m_hub.sessions().now(), tint);
+    const State next = state(session, m_hub.sessions().now(), tint, m_hub.sessions().lastSaveError());
     if (next == m_state)
         return;
     m_state = next;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "views/common/Theme.h"
 
 #include <QObject>
@@ -13,6 +14,7 @@ struct Session;
 
 // The strip above the main window's screens while a session runs or is paused: its symbol in
 // the session's colour, name, remaining time and planner link, with pause or resume and end.
+// While the history cannot be saved it also says so, with or without a session.
 class SessionBarModel : public QObject {
     Q_OBJECT
 public:
@@ -24,14 +26,19 @@ public:
         QString countdown;
         std::optional<QString> linkText; // "· " and the open link's title
         bool isRunning = false;
+        // The session row; without it the bar shows only the save warning.
+        bool hasSession = false;
+        std::optional<QString> saveWarning;
         bool operator==(const State &) const = default;
     };
 
     explicit SessionBarModel(AppModel &hub, QObject *parent = nullptr);
 
     const State &state() const { return m_state; }
-    // The bar for a session at `now` (the session clock), coloured by the hub's modes.
-    static State state(const std::optional<Session> &session, const QDateTime &now, ColorRole tint);
+    // The bar for a session at `now` (the session clock), coloured by the hub's modes, and the
+    // last failed save.
+    static State state(const std::optional<Session> &session, const QDateTime &now, ColorRole tint,
+                       const std::optional<Error> &saveError = std::nullopt);
 
     void pause();
     void resume();

@@ -8,20 +8,28 @@
 #include <QLabel>
 #include <QPainter>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 namespace stillwick {
 namespace {
 
 constexpr int symbolPixels = 18;
+constexpr int warningPixels = 14;
 
 } // namespace
 
 SessionBarView::SessionBarView(AppModel &hub, QWidget *parent) : QWidget(parent), m_model(hub)
 {
     setObjectName(QStringLiteral("sessionBar"));
-    auto *row = new QHBoxLayout(this);
-    // The separator under the row is painted in the bottom pixel.
-    row->setContentsMargins(16, 8, 16, 9);
+    auto *column = new QVBoxLayout(this);
+    // The separator under the rows is painted in the bottom pixel.
+    column->setContentsMargins(16, 8, 16, 9);
+    column->setSpacing(6);
+    m_sessionRow = new QWidget;
+    m_sessionRow->setObjectName(QStringLiteral("sessionBarSession"));
+    column->addWidget(m_sessionRow);
+    auto *row = new QHBoxLayout(m_sessionRow);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(12);
     m_symbol = new QLabel;
     m_symbol->setObjectName(QStringLiteral("sessionBarSymbol"));
@@ -61,6 +69,19 @@ SessionBarView::SessionBarView(AppModel &hub, QWidget *parent) : QWidget(parent)
     m_end->setObjectName(QStringLiteral("sessionBarEnd"));
     connect(m_end, &QToolButton::clicked, &m_model, &SessionBarModel::end);
     row->addWidget(m_end);
+
+    m_warning = new QWidget;
+    m_warning->setObjectName(QStringLiteral("sessionBarSaveWarning"));
+    auto *warning = new QHBoxLayout(m_warning);
+    warning->setContentsMargins(0, 0, 0, 0);
+    warning->setSpacing(8);
+    warning->addWidget(
+        FormParts::symbol(QStringLiteral("exclamationmark.triangle.fill"), ColorRole::warning, warningPixels),
+        0, Qt::AlignTop);
+    m_warningText = FormParts::label(QString(), FontRole::callout, ColorRole::primary, true);
+    m_warningText->setObjectName(QStringLiteral("sessionBarSaveWarningText"));
+    warning->addWidget(m_warningText, 1);
+    column->addWidget(m_warning);
     connect(&m_model, &SessionBarModel::changed, this, [this] { render(m_model.state()); });
     render(m_model.state());
 }
@@ -76,6 +97,11 @@ void SessionBarView::render(const SessionBarModel::State &state)
 {
     setVisible(state.isVisible);
     if (!state.isVisible)
+        return;
+    m_warning->setVisible(state.saveWarning.has_value());
+    m_warningText->setText(state.saveWarning.value_or(QString()));
+    m_sessionRow->setVisible(state.hasSession);
+    if (!state.hasSession)
         return;
     if (state.symbolName != m_shownSymbol || state.tint != m_shownTint) {
         m_shownSymbol = state.symbolName;

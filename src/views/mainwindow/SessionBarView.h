@@ -24,6 +24,9 @@ private:
     void render(const SessionBarModel::State &state);
 
     SessionBarModel m_model;
+    QWidget *m_sessionRow;
+    QWidget *m_warning;
+    QLabel *m_warningText;
     QLabel *m_symbol;
     ElidedLabel *m_name;
     QLabel *m_countdown;

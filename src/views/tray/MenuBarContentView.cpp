@@ -2,6 +2,7 @@
 
 #include "shell/AppModel.h"
 #include "views/common/Divider.h"
+#include "views/common/FormParts.h"
 #include "views/common/SymbolProvider.h"
 #include "views/session/ActiveSessionBlock.h"
 #include "views/session/PlannerQuickStartRow.h"
@@ -24,6 +25,7 @@ constexpr int spacing = 14;
 constexpr int inset = 16;
 constexpr int headerSpacing = 4;
 constexpr int plannerSpacing = 8;
+constexpr int warningSpacing = 8;
 
 QPushButton *footerButton(const QString &name, const QString &text, const QString &symbol)
 {
@@ -47,6 +49,20 @@ MenuBarContentView::MenuBarContentView(SessionPanelModel *model, QWidget *parent
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(inset, inset, inset, inset);
     column->setSpacing(spacing);
+
+    m_saveWarning = new QWidget;
+    m_saveWarning->setObjectName(QStringLiteral("saveWarning"));
+    auto *warning = new QHBoxLayout(m_saveWarning);
+    warning->setContentsMargins(0, 0, 0, 0);
+    warning->setSpacing(warningSpacing);
+    const int warningSide = Theme::symbolPixels(FontRole::callout);
+    warning->addWidget(
+        FormParts::symbol(QStringLiteral("exclamationmark.triangle.fill"), ColorRole::warning, warningSide),
+        0, Qt::AlignTop);
+    m_saveWarningText = FormParts::label(QString(), FontRole::callout, ColorRole::primary, true);
+    m_saveWarningText->setObjectName(QStringLiteral("saveWarningText"));
+    warning->addWidget(m_saveWarningText, 1);
+    column->addWidget(m_saveWarning);
 
     m_header = new QWidget;
     m_header->setObjectName(QStringLiteral("idleHeader"));
@@ -122,6 +138,8 @@ void MenuBarContentView::render(const SessionPanelModel::State &state)
     m_rendered = true;
     const bool idle = !state.isActive;
     const bool planner = idle && !state.plannerRows.isEmpty();
+    m_saveWarning->setVisible(state.saveWarning.has_value());
+    m_saveWarningText->setText(state.saveWarning.value_or(QString()));
     m_header->setVisible(idle);
     m_chooser->setVisible(idle);
     m_plannerDivider->setVisible(planner);

@@ -15,8 +15,9 @@ class ActiveSessionBlock;
 class SessionChooserModel;
 class SessionChooserView;
 
-// The popover under the tray item, 288 wide: the current session's block, or the idle block
-// (greeting and today's count, the chooser, today's planner tasks); then Stats and Quit.
+// The popover under the tray item, 288 wide: a line while the history cannot be saved; the
+// current session's block, or the idle block (greeting and today's count, the chooser, today's
+// planner tasks); then Stats and Quit.
 class MenuBarContentView : public QWidget {
 public:
     static constexpr int width = 288;
@@ -34,6 +35,8 @@ private:
     SessionPanelModel *m_model;
     SessionPanelModel::State m_state;
     bool m_rendered = false;
+    QWidget *m_saveWarning;
+    QLabel *m_saveWarningText;
     QWidget *m_header;
     QLabel *m_today;
     SessionChooserModel *m_chooserModel;

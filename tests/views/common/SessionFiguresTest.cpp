@@ -97,6 +97,28 @@ TEST(SessionFigures, CountedNouns)
     EXPECT_EQ(SessionFigures::counted(3, QStringLiteral("distraction")), QStringLiteral("3 distractions"));
 }
 
+TEST(SessionFigures, SaveWarningSaysWhatFailedAndThatTheAppKeepsTrying)
+{
+    const struct {
+        const char *error;
+        const char *reason;
+    } cases[] = {
+        {"cannot write /home/ada/.local/share/Stillwick/history.1A2B.tmp: No space left on device",
+         "no space left on device"},
+        {"cannot sync /data/history.1A2B.tmp: Input/output error", "input/output error"},
+        {"cannot create /data: something else is there", "something else is there"},
+        {"the history could not be encoded: I/O trouble.", "I/O trouble"},
+        {"Disk quota exceeded", "disk quota exceeded"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(SessionFigures::saveWarning(Error{QString::fromUtf8(c.error)}),
+                  QStringLiteral("Couldn't save your history \u2014 ") + QString::fromUtf8(c.reason) +
+                      QStringLiteral(". Stillwick keeps trying."))
+            << c.error;
+    EXPECT_EQ(SessionFigures::saveWarning(Error{}),
+              QStringLiteral("Couldn't save your history. Stillwick keeps trying."));
+}
+
 TEST(SessionFigures, TintFollowsTheModeList)
 {
     ModesFixture f;

@@ -6,6 +6,7 @@
 #include "HubTestSupport.h"
 #include "platform/Defaults.h"
 #include "sessions/SessionManager.h"
+#include "views/common/SessionFigures.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
 #include "views/mainwindow/MainWindowSidebar.h"
@@ -225,7 +226,7 @@ TEST_F(MainWindowSidebarTest, SessionBarTextsSitSideBySide)
             EXPECT_EQ(linkText->x(), countdown->geometry().right() + 1 + 12);
             EXPECT_LT(linkText->geometry().right(), pause->x());
         }
-        EXPECT_EQ(end->geometry().right() + 1, bar.width() - 16);
+        EXPECT_EQ(end->mapTo(&bar, end->rect().topRight()).x() + 1, bar.width() - 16);
         hub->sessions().end(true);
     }
 }
@@ -244,6 +245,18 @@ TEST(SessionBarState, NamesCountdownAndLink)
     EXPECT_EQ(state.linkText, std::optional<QString>(QStringLiteral("· Write the report")));
     EXPECT_EQ(state.countdown, QStringLiteral("04:00"));
     EXPECT_FALSE(SessionBarModel::state(std::nullopt, start, ColorRole::green).isVisible);
+
+    // A failed save shows the bar with or without a session.
+    const Error full{QStringLiteral("cannot write /x/history.1.tmp: No space left on device")};
+    const std::optional<QString> warning = SessionFigures::saveWarning(full);
+    state = SessionBarModel::state(std::nullopt, start, ColorRole::green, full);
+    EXPECT_TRUE(state.isVisible);
+    EXPECT_FALSE(state.hasSession);
+    EXPECT_EQ(state.saveWarning, warning);
+    state = SessionBarModel::state(session, start, ColorRole::green, full);
+    EXPECT_TRUE(state.hasSession);
+    EXPECT_EQ(state.saveWarning, warning);
+    EXPECT_FALSE(SessionBarModel::state(session, start, ColorRole::green).saveWarning);
 }
 
 } // namespace

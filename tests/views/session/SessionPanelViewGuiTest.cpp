@@ -1,6 +1,7 @@
 // The popover and the timer screen offscreen, over the real hub: their controls found by name
 // and clicked, from the idle block through a running and paused session to its end, the strips
 // under it, and today's planner tasks.
+#include "FullFileSystem.h"
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "ViewsTestSupport.h"
@@ -11,10 +12,12 @@
 #include "sessions/UuidText.h"
 #include "views/common/MainWindowScreen.h"
 #include "views/common/TimerRingView.h"
+#include "views/mainwindow/SessionBarView.h"
 #include "views/mainwindow/TimerScreenView.h"
 #include "views/tray/MenuBarContentView.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QImage>
 #include <QLabel>
@@ -142,6 +145,57 @@ TEST_F(PanelViewTest, ThePopoverStartsPausesResumesAndEndsASession)
     EXPECT_FALSE(hub->sessions().currentSession());
     EXPECT_EQ(hub->sessions().archive().sessions.last().status, SessionStatus::cancelled);
     EXPECT_TRUE(shown(QStringLiteral("sessionChooser"))) << "back to the idle block";
+}
+
+// A full disk under the history: the popover and the main window's session bar say so, with
+// a session and without one, the timer screen leaves it to the bar, and all of it goes once a
+// save has gone through.
+TEST_F(PanelViewTest, ThePopoverAndTheSessionBarSayWhileTheHistoryCannotBeSaved)
+{
+    FullFileSystem disk(QFileInfo(*hub->storeURL()).path(), 64);
+    if (const std::optional<QString> &why = disk.unavailable())
+        GTEST_SKIP() << why->toStdString();
+    this->popover();
+    QWidget window;
+    auto &bar = *new SessionBarView(*hub, &window);
+    window.resize(700, 80);
+    bar.resize(700, 80);
+    window.show();
+    auto barShows = [&](const char *name) {
+        const auto *widget = bar.findChild<QWidget *>(QLatin1String(name));
+        return widget && widget->isVisibleTo(&window);
+    };
+    EXPECT_FALSE(shown(QStringLiteral("saveWarning")));
+    EXPECT_FALSE(bar.isVisibleTo(&window));
+
+    disk.fill();
+    button(QStringLiteral("startButton"))->click();
+    ASSERT_TRUE(hub->sessions().lastSaveError());
+    const QString warning =
+        QStringLiteral("Couldn't save your history \u2014 no space left on device. Stillwick keeps trying.");
+    EXPECT_TRUE(shown(QStringLiteral("saveWarning")));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("saveWarningText"))->text(), warning);
+    EXPECT_TRUE(shown(QStringLiteral("activeSession")));
+    EXPECT_TRUE(barShows("sessionBarSession"));
+    EXPECT_TRUE(barShows("sessionBarSaveWarning"));
+    EXPECT_EQ(bar.findChild<QLabel *>(QStringLiteral("sessionBarSaveWarningText"))->text(), warning);
+    EXPECT_FALSE(SessionPanelModel(Place::timerScreen, *hub).state().saveWarning)
+        << "in the main window the bar says it";
+    settle();
+    savePicture(view.get(), QStringLiteral("popover-save-failed"));
+
+    button(QStringLiteral("endButton"))->click();
+    EXPECT_TRUE(shown(QStringLiteral("saveWarning")));
+    EXPECT_TRUE(shown(QStringLiteral("sessionChooser")));
+    EXPECT_TRUE(bar.isVisibleTo(&window)) << "the warning stays after the session";
+    EXPECT_FALSE(barShows("sessionBarSession"));
+    EXPECT_TRUE(barShows("sessionBarSaveWarning"));
+
+    disk.makeRoom();
+    hub.advance(SessionManager::saveRetryInterval);
+    EXPECT_FALSE(hub->sessions().lastSaveError());
+    EXPECT_FALSE(shown(QStringLiteral("saveWarning")));
+    EXPECT_FALSE(bar.isVisibleTo(&window));
 }
 
 TEST_F(PanelViewTest, TheStripsPauseBlockingAndStopTheLoop)
