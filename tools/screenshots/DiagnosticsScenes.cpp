@@ -1,9 +1,11 @@
 #include "DiagnosticsScenes.h"
 
+#include "FullFileSystem.h"
 #include "blocking/InstalledApps.h"
 #include "planner/VerdaleConfig.h"
 #include "platform/fake/FakePlatform.h"
 #include "sessions/PreferencesStore.h"
+#include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
 #include "shell/Diagnostics.h"
 #include "views/diagnostics/DiagnosticsModel.h"
@@ -46,6 +48,12 @@ public:
 
     AppModel &hub() { return *m_hub; }
     FakePlatform &fakes() { return m_fakes; }
+    // The history's folder full from now on; false where that cannot be done.
+    bool fillHistoryDisk()
+    {
+        m_disk = fullHistoryDisk(QDir(m_home.path()).filePath(QStringLiteral("data")));
+        return m_disk != nullptr;
+    }
 
     // The installed applications are scanned on a thread of their own in real time; scanned
     // before the run, they leave the clock to the hiding test, so the run's time is the same
@@ -74,6 +82,7 @@ private:
     QTemporaryDir m_home;
     QByteArray m_previousDataHome;
     FakePlatform m_fakes;
+    std::unique_ptr<test::FullFileSystem> m_disk;
     std::unique_ptr<AppModel> m_hub;
 };
 
@@ -89,11 +98,20 @@ QList<Diagnostics::EngineResult> engineResults(int count, const QStringList &fai
 
 } // namespace
 
+// "empty", "running", "results" (every status), "allgood", "narrow", and "save-failed" (all good
+// but for a session that could not be saved onto a full disk).
 QWidget *diagnosticsScreen(const QString &state, Context &context)
 {
     auto *page = new DiagnosticsPage(context.now());
     AppModel &hub = page->hub();
     FakePlatform &fakes = page->fakes();
+    if (state == QLatin1String("save-failed")) {
+        if (!page->fillHistoryDisk()) {
+            delete page;
+            return nullptr;
+        }
+        hub.sessions().start(everydayModes().at(0), 25 * 60);
+    }
     const bool mixed = state == QLatin1String("results") || state == QLatin1String("narrow");
     hub.diagnostics().runSelfCheck = [mixed] {
         return mixed

@@ -1,6 +1,7 @@
 #include "Scenarios.h"
 
 #include "DiagnosticsScenes.h"
+#include "FullFileSystem.h"
 #include "HistoryScenes.h"
 #include "ModesScenes.h"
 #include "PlannerScenes.h"
@@ -13,6 +14,7 @@
 
 #include <QPainter>
 #include <QWidget>
+#include <cstdio>
 
 namespace stillwick::screenshots {
 
@@ -109,6 +111,17 @@ Context::Context()
 {
 }
 
+std::unique_ptr<test::FullFileSystem> fullHistoryDisk(const QString &dataHome)
+{
+    auto disk = std::make_unique<test::FullFileSystem>(dataHome + QStringLiteral("/Stillwick"), 64);
+    if (const std::optional<QString> &why = disk->unavailable()) {
+        std::fprintf(stderr, "screenshots: a failed save is not shown: %s\n", qPrintable(*why));
+        return nullptr;
+    }
+    disk->fill();
+    return disk;
+}
+
 QDateTime Context::now() const
 {
     return QDateTime(QDate(2026, 3, 2), QTime(9, 41, 0), Qt::UTC);
@@ -194,6 +207,8 @@ QList<Scenario> scenarios()
         {QStringLiteral("popover"), QStringLiteral("longname"), popover},
         {QStringLiteral("popover"), QStringLiteral("planner-idle"), popover},
         {QStringLiteral("popover"), QStringLiteral("planner"), popover},
+        {QStringLiteral("popover"), QStringLiteral("save-failed"), popover},
+        {QStringLiteral("popover"), QStringLiteral("save-failed-idle"), popover},
         {QStringLiteral("timer"), QStringLiteral("idle"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("running"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("paused"), mainWindow},
@@ -221,6 +236,7 @@ QList<Scenario> scenarios()
         {QStringLiteral("diagnostics"), QStringLiteral("results"), detail},
         {QStringLiteral("diagnostics"), QStringLiteral("allgood"), detail},
         {QStringLiteral("diagnostics"), QStringLiteral("narrow"), narrowDetail},
+        {QStringLiteral("diagnostics"), QStringLiteral("save-failed"), detail},
         {QStringLiteral("planner"), QStringLiteral("signedout"), detail},
         {QStringLiteral("planner"), QStringLiteral("password"), detail},
         {QStringLiteral("planner"), QStringLiteral("browser"), detail},

@@ -15,6 +15,10 @@
 
 class QWidget;
 
+namespace stillwick::test {
+class FullFileSystem;
+}
+
 namespace stillwick::screenshots {
 
 // What every screen is built from: stores over a scratch folder holding fixed modes, and the
@@ -60,6 +64,11 @@ FocusMode makeMode(int n, const QString &name, const QString &symbol, ModeTint t
 
 // Five modes of everyday use: three focus modes and two rest modes, with fixed identities.
 QList<FocusMode> everydayModes();
+
+// Puts the history folder under `dataHome` on a small memory file system filled to the brim,
+// for the states of a failed save; none where mounting is not possible (it says why on stderr,
+// and the builder then returns no widget, which skips the picture).
+std::unique_ptr<test::FullFileSystem> fullHistoryDisk(const QString &dataHome);
 
 QList<Screen> screens();
 QList<Scenario> scenarios();

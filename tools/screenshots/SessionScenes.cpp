@@ -1,5 +1,6 @@
 #include "SessionScenes.h"
 
+#include "FullFileSystem.h"
 #include "PlannerSignIn.h"
 #include "planner/VerdaleHabit.h"
 #include "planner/VerdaleTask.h"
@@ -136,10 +137,17 @@ public:
 
     AppModel &hub() { return *m_hub; }
     FakeClock &clock() { return m_fakes.clock; }
+    // The history's folder full from now on; false where that cannot be done.
+    bool fillHistoryDisk()
+    {
+        m_disk = fullHistoryDisk(m_dir.path() + QStringLiteral("/data"));
+        return m_disk != nullptr;
+    }
 
 private:
     QTemporaryDir m_dir;
     FakePlatform m_fakes;
+    std::unique_ptr<test::FullFileSystem> m_disk;
     std::unique_ptr<AppModel> m_hub;
 };
 
@@ -196,10 +204,21 @@ void setUpSession(HubPage &page, const QString &state)
         hub.sessions().pause(PauseReason::user);
 }
 
+// "save-failed": running on a full disk; "save-failed-idle": that session ended.
 QWidget *popoverScreen(const QString &state, Context &context)
 {
     auto *page = new HubPage(context.now(), state.startsWith(QLatin1String("planner")));
-    setUpSession(*page, state);
+    if (state.startsWith(QLatin1String("save-failed"))) {
+        if (!page->fillHistoryDisk()) {
+            delete page;
+            return nullptr;
+        }
+        setUpSession(*page, QStringLiteral("running"));
+        if (state.endsWith(QLatin1String("-idle")))
+            page->hub().sessions().end(false);
+    } else {
+        setUpSession(*page, state);
+    }
     auto *model = new SessionPanelModel(SessionPanelModel::Place::popover, page->hub());
     auto *view = new MenuBarContentView(model);
     model->setParent(view);

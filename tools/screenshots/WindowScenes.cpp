@@ -1,5 +1,6 @@
 #include "WindowScenes.h"
 
+#include "FullFileSystem.h"
 #include "PlannerSignIn.h"
 #include "planner/VerdaleHabit.h"
 #include "planner/VerdaleTask.h"
@@ -64,6 +65,12 @@ public:
         hub->preferences().setVerdaleRouting(hub->preferences().verdaleRouting().pruningModes(ids));
     }
     FakePlatform &fakes() { return m_fakes; }
+    // The history's folder full from now on; false where that cannot be done.
+    bool fillHistoryDisk()
+    {
+        m_disk = fullHistoryDisk(QDir(m_home.path()).filePath(QStringLiteral("data")));
+        return m_disk != nullptr;
+    }
     // Lets the hub's and the fakes' queued answers arrive.
     static void settle()
     {
@@ -75,6 +82,7 @@ private:
     QTemporaryDir m_home;
     QByteArray m_previousDataHome;
     FakePlatform m_fakes;
+    std::unique_ptr<test::FullFileSystem> m_disk;
 
 public:
     std::unique_ptr<AppModel> hub;
@@ -210,7 +218,8 @@ QWidget *settingsScreen(const QString &state, Context &context)
 // "<screen>-<session>": the sidebar on that screen; the session bar over it with no session
 // ("idle"), one running ten minutes in ("running"), paused ("paused"), running for a planner
 // task ("link"), running a mode with a very long name for a task ("longname"), or signed in to the
-// planner with this week's tasks and today's habits, running for a task ("planner").
+// planner with this week's tasks and today's habits, running for a task ("planner"); on a full
+// disk, running ("save-failed") or after the session ended ("save-failed-idle").
 QWidget *mainWindowScreen(const QString &state, Context &context)
 {
     const QString screen = state.section(QLatin1Char('-'), 0, 0);
@@ -220,6 +229,11 @@ QWidget *mainWindowScreen(const QString &state, Context &context)
     AppModel &hub = *page->hub;
     const QList<FocusMode> modes = windowModes(session == QLatin1String("longname"));
     page->setModes(modes);
+    const bool saveFails = session.startsWith(QLatin1String("save-failed"));
+    if (saveFails && !page->fillHistoryDisk()) {
+        delete page;
+        return nullptr;
+    }
     if (planner) {
         WindowHubPage::settle();
         const auto task = [](const char *id, const char *title, int dayIndex, const char *dayID) {
@@ -253,6 +267,8 @@ QWidget *mainWindowScreen(const QString &state, Context &context)
         page->fakes().clock.advance(10 * 60 + 1);
         if (session == QLatin1String("paused"))
             hub.sessions().pause(PauseReason::user);
+        if (saveFails && session.endsWith(QLatin1String("-idle")))
+            hub.sessions().end(false);
     }
     (void)page->fakes().defaults->set(QString::fromLatin1(MainWindowScreen::key), screen);
     page->controller = std::make_unique<MainWindowController>(hub);
@@ -284,9 +300,9 @@ QList<Scenario> windowScenarios()
     for (const char *state : {"full", "loop", "sounds", "alerts", "alerts-unavailable", "alerts-nopanel",
                               "alerts-browsers", "routing", "data", "data-saved", "data-failed"})
         list.append({QStringLiteral("settings"), QString::fromLatin1(state), settings});
-    for (const char *state :
-         {"timer-idle", "timer-running", "timer-paused", "timer-link", "timer-planner", "modes-longname",
-          "settings-running", "stats-paused", "history-link", "diagnostics-idle"})
+    for (const char *state : {"timer-idle", "timer-running", "timer-paused", "timer-link", "timer-planner",
+                              "modes-longname", "settings-running", "stats-paused", "history-link",
+                              "diagnostics-idle", "timer-save-failed", "history-save-failed-idle"})
         list.append({QStringLiteral("main-window"), QString::fromLatin1(state), window});
     return list;
 }

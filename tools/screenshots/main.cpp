@@ -1,6 +1,7 @@
 // Renders every scenario of Scenarios.cpp offscreen to PNG with a fixed look: Fusion, DejaVu
 // Sans at 13 px, Liberation Sans digits, the fixed light and dark palettes, Adwaita symbols,
 // animations off, English (United States), UTC and a fixed clock. See README.md.
+#include "FullFileSystem.h"
 #include "Scenarios.h"
 #include "views/common/Motion.h"
 #include "views/common/Theme.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QLocale>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QWidget>
 #include <algorithm>
 #include <cstdio>
@@ -53,6 +55,11 @@ int renderScale(int scale, const QString &out, const QString &only)
             QWidget backdrop;
             backdrop.setAutoFillBackground(true);
             QWidget *content = screen->build(scenario.state, context);
+            if (!content) {
+                std::fprintf(stderr, "screenshots: skipped %s\n",
+                             qPrintable(fileName(scenario, dark, scale)));
+                continue;
+            }
             content->setParent(&backdrop);
             const int width = scenario.size.width();
             const int height = scenario.size.height() > 0
@@ -88,6 +95,11 @@ int renderScale(int scale, const QString &out, const QString &only)
 
 int main(int argc, char **argv)
 {
+    // Before any thread: the small file systems of the failed-save states are this process's.
+    test::enterPrivateMountNamespace();
+    // What the hubs keep in the runtime folder (a run kept aside) stays in scratch.
+    QTemporaryDir runtime;
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("TZ", "UTC");
     // Only what this tool says: no desktop font, palette or scale of the machine it runs on.
