@@ -464,6 +464,35 @@ TEST_F(MonitorFixture, SessionThatEndsWhileHidingGetsNoBanner)
     EXPECT_EQ(manager.currentSession()->distractions.size(), 1); // the website, before the pause
 }
 
+// The browser staying in front across a pause: its tabs are left alone while the session is
+// paused and watched again once it resumes.
+TEST_F(MonitorFixture, APauseStopsTheTabWatchUntilTheSessionResumes)
+{
+    FocusMode reading = mode(AppRule::off, {});
+    reading.blockedSites = {QStringLiteral("video.example")};
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://news.example/"));
+    startSession(reading);
+    workspace.activate(QStringLiteral("chromium"), QStringLiteral("Chromium"));
+    ASSERT_TRUE(sites.watchedBrowser().has_value());
+
+    ASSERT_TRUE(manager.pause(PauseReason::user));
+    EXPECT_FALSE(sites.watchedBrowser().has_value());
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://video.example/a"));
+    clock.advance(5);
+    EXPECT_EQ(bridge.windows(QStringLiteral("chromium")),
+              (QList<QStringList>{
+                  {QStringLiteral("https://news.example/"), QStringLiteral("https://video.example/a")}}));
+    EXPECT_TRUE(distractions().isEmpty());
+
+    ASSERT_TRUE(manager.resume());
+    EXPECT_TRUE(sites.watchedBrowser().has_value());
+    clock.advance(0.1);
+    EXPECT_EQ(bridge.windows(QStringLiteral("chromium")),
+              (QList<QStringList>{{QStringLiteral("https://news.example/")}}));
+    EXPECT_EQ(distractions().size(), 1);
+    EXPECT_EQ(banner.titles(), QStringList{QStringLiteral("video.example blocked")});
+}
+
 TEST_F(MonitorFixture, BlockedWebsitesBecomeDistractionsOfTheBrowser)
 {
     FocusMode reading = mode(AppRule::off, {});
