@@ -82,6 +82,27 @@ void DistractionMonitor::start()
         });
     connect(&m_workspace, &Workspace::frontApplicationCleared, this,
             &DistractionMonitor::handleNoFrontApplication);
+    connect(&m_manager, &SessionManager::currentSessionChanged, this,
+            &DistractionMonitor::followSessionStatus);
+}
+
+void DistractionMonitor::followSessionStatus()
+{
+    const std::optional<Session> &session = m_manager.currentSession();
+    const bool running = session && session->status == SessionStatus::running;
+    if (running == m_sessionRunning)
+        return;
+    m_sessionRunning = running;
+    // A pause stops the tab watch at once, not only at the next activation: a browser left in
+    // front would otherwise go on closing blocked tabs that nobody logs. On resuming, the
+    // browser in front is watched again.
+    if (!running) {
+        m_sites.stopWatching();
+        return;
+    }
+    const std::optional<RunningApplication> front = m_workspace.frontmostApplication();
+    if (front && !front->id.isEmpty())
+        m_sites.startWatching(front->id);
 }
 
 void DistractionMonitor::handleNoFrontApplication()

@@ -65,6 +65,8 @@ public:
     std::function<void()> onPauseBlockingRequested;
 
 private:
+    // Stops the tab watch when the session stops running and takes it up again on resuming.
+    void followSessionStatus();
     bool isPaused() const;
     bool shouldLog(const QString &key);
     bool stillCurrent(const QUuid &sessionID, const std::optional<QString> &bundleIdentifier) const;
@@ -89,6 +91,7 @@ private:
     Workspace &m_workspace;
     Clock &m_clock;
     bool m_started = false;
+    bool m_sessionRunning = false;
     std::optional<CancelToken> m_graceToken;
     QMap<QString, QDateTime> m_lastLogged;
     std::optional<QDateTime> m_blockingPausedUntil;

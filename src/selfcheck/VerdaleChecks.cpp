@@ -1,14 +1,19 @@
 // Checks of the planner: week names, the browser sign-in hand-off, links and categories.
 #include "Checks.h"
 #include "SelfCheckRun.h"
+#include "planner/KeychainStore.h"
 #include "planner/LoopbackAuthServer.h"
 #include "planner/VerdaleAuth.h"
 #include "planner/VerdaleCategory.h"
 #include "planner/VerdaleConfig.h"
 #include "planner/VerdaleDeepLink.h"
 #include "planner/VerdaleWeek.h"
+#include "platform/Defaults.h"
+#include "platform/fake/MemorySecretStore.h"
+#include "platform/fake/RecordingUrlOpener.h"
 #include "platform/linux/SystemClock.h"
 
+#include <QNetworkAccessManager>
 #include <QTimeZone>
 #include <QUrlQuery>
 
@@ -88,11 +93,32 @@ void checks::verdaleGoogleHandoff(SelfCheckRun &run)
     const QString good = QStringLiteral(R"({"state":"qrs789","refreshToken":"vum","email":")") + email +
                          QStringLiteral(R"("})");
     SystemClock clock;
-    // Never started: only its replies are computed.
-    const LoopbackAuthServer server(planner, state, clock);
+    // The sign-in as a fresh install has it: the page, its origin and the API where the app's
+    // own code finds them. An identity key of its own makes the planner configured.
+    const std::shared_ptr<Defaults> fresh = run.scratchDefaults();
+    fresh->set(QString::fromLatin1(VerdaleConfig::apiKeyKey), QStringLiteral("self-check"));
+    const std::optional<VerdaleConfig> config =
+        VerdaleConfig::load(QString::fromLatin1(VerdaleConfig::resourcePath), *fresh);
+    QNetworkAccessManager network;
+    // Handed over, never read, written or deleted.
+    MemorySecretStore secrets;
+    RecordingUrlOpener opener;
+    const VerdaleAuth auth(config, network,
+                           KeychainStore(secrets, QString::fromLatin1(KeychainStore::selfCheckService),
+                                         QString::fromLatin1(KeychainStore::refreshTokenAccount)),
+                           fresh, clock, opener);
+    // Never started: only their replies are computed. The second expects no state, so only the
+    // reading of the callback can refuse what it lacks.
+    const LoopbackAuthServer server(auth.desktopAuthOrigin(), state, clock);
+    const LoopbackAuthServer anyState(auth.desktopAuthOrigin(), std::nullopt, clock);
     auto reply = [&](const QString &method, const QString &path, const std::optional<QString> &origin,
                      const QString &body) {
         return server.response(handoffRequest(method, path, origin, body));
+    };
+    auto refused = [&](const QString &body) {
+        const QString request =
+            handoffRequest(QStringLiteral("POST"), QStringLiteral("/callback"), planner, body);
+        return !server.response(request).callback && !anyState.response(request).callback;
     };
 
     const auto accepted = reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner, good);
@@ -110,22 +136,17 @@ void checks::verdaleGoogleHandoff(SelfCheckRun &run)
     run.expect(foreign.text.contains("403"), QStringLiteral("and is refused outright"));
     run.expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), std::nullopt, good).callback,
                QStringLiteral("a request with no origin is refused too"));
-    run.expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
-                      QStringLiteral(R"({"state":"qrs789"})"))
-                    .callback,
+    run.expect(refused(QStringLiteral(R"({"state":"qrs789"})")),
                QStringLiteral("a callback with no token is rejected"));
-    run.expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
-                      QStringLiteral(R"({"refreshToken":"vum"})"))
-                    .callback,
+    run.expect(refused(QStringLiteral(R"({"refreshToken":"vum"})")),
                QStringLiteral("a callback with no state is rejected"));
-    run.expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
-                      QStringLiteral("not json at all"))
-                    .callback,
-               QStringLiteral("junk is rejected"));
-    run.expect(!reply(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
-                      QStringLiteral(R"({"state":"","refreshToken":"vum"})"))
-                    .callback,
+    run.expect(refused(QStringLiteral("not json at all")), QStringLiteral("junk is rejected"));
+    run.expect(refused(QStringLiteral(R"({"state":"","refreshToken":"vum"})")),
                QStringLiteral("an empty state is rejected"));
+    const QString otherState = handoffRequest(QStringLiteral("POST"), QStringLiteral("/callback"), planner,
+                                              QStringLiteral(R"({"state":"other","refreshToken":"vum"})"));
+    run.expect(anyState.response(otherState).callback && !server.response(otherState).callback,
+               QStringLiteral("a state other than the sign-in's is rejected"));
     run.expect(!reply(QStringLiteral("POST"), QStringLiteral("/anything"), planner, good).callback,
                QStringLiteral("no other path accepts a token"));
     const auto preflight = reply(QStringLiteral("OPTIONS"), QStringLiteral("/callback"), planner, QString());
@@ -137,19 +158,22 @@ void checks::verdaleGoogleHandoff(SelfCheckRun &run)
     run.expect(a.size() == 32, QStringLiteral("state is 128 bits of hex"));
     run.expect(a != b, QStringLiteral("and a fresh one every time"));
 
-    const QUrl page = VerdaleAuth::signInPage(QUrl(planner + QStringLiteral("/desktop-auth")), 51234, a);
+    const QUrl page = VerdaleAuth::signInPage(auth.desktopAuthURL(), 51234, a);
     run.expect(page.scheme() == QLatin1String("https"),
                QStringLiteral("the sign-in page is loaded over HTTPS"));
     run.expect(page.path() == QLatin1String("/desktop-auth"), QStringLiteral("at the desktop-auth path"));
-    run.expect(page.query().contains(QStringLiteral("port=51234")),
+    const QUrlQuery pageQuery(page);
+    run.expect(pageQuery.queryItemValue(QStringLiteral("port")) == QLatin1String("51234"),
                QStringLiteral("carrying the port to answer on"));
-    run.expect(page.query().contains(QStringLiteral("state=") + a), QStringLiteral("and the nonce"));
+    run.expect(pageQuery.queryItemValue(QStringLiteral("state")) == a, QStringLiteral("and the nonce"));
 
-    const QUrl api(planner + QStringLiteral("/api"));
-    run.expect(VerdaleAuth::isAcceptableCallbackPort(51234, api),
+    // The API the app talks to: the built-in one, on HTTPS.
+    const QUrl api = config ? config->apiBaseURL() : QUrl();
+    const bool apiKnown = api.scheme() == QLatin1String("https");
+    run.expect(apiKnown && VerdaleAuth::isAcceptableCallbackPort(51234, api),
                QStringLiteral("an ephemeral port is allowed"));
-    run.expect(!VerdaleAuth::isAcceptableCallbackPort(80, api), QStringLiteral("port 80 is not"));
-    run.expect(!VerdaleAuth::isAcceptableCallbackPort(quint16(api.port(443)), api),
+    run.expect(apiKnown && !VerdaleAuth::isAcceptableCallbackPort(80, api), QStringLiteral("port 80 is not"));
+    run.expect(apiKnown && !VerdaleAuth::isAcceptableCallbackPort(quint16(api.port(443)), api),
                QStringLiteral("and neither is the Verdale API's own port"));
 }
 

@@ -168,35 +168,39 @@ void checks::verdalePayloads(SelfCheckRun &run)
     const QList<SessionLink> rows = VerdaleSync::unsyncedRows(p, past);
 
     run.expect(rows.size() == 2, QStringLiteral("a two-task session owes two rows"));
-    if (rows.size() == 2) {
-        const FocusSessionPayload body = sync.payload(rows[0], p);
-        const QJsonObject json = body.jsonObject();
-        run.expect(body.id == uuidText(rows[0].id),
-                   QStringLiteral("the row id is the segment id, so a retry is free"));
-        run.expect(body.taskID == QStringLiteral("task-a") && body.masterID == QStringLiteral("master-a") &&
-                       body.categoryID == QStringLiteral("cat-1"),
-                   QStringLiteral("the task's ids travel with it"));
-        run.expect(body.durationSec == 900, QStringLiteral("the row carries that segment's own time"));
-        run.expect(body.plannedSec == 1800, QStringLiteral("and the session's planned duration"));
-        run.expect(body.mode == QLatin1String("focus") && body.outcome == QLatin1String("completed"),
-                   QStringLiteral("mode and outcome come from the session"));
-        run.expect(json.value(QLatin1String("weekId")).toString() ==
-                       VerdaleWeek::weekID(t0, QTimeZone::systemTimeZone()),
-                   QStringLiteral("the row is filed under the segment's week"));
-        run.expect(body.source == QLatin1String("desktop"),
-                   QStringLiteral("every row this app pushes says so \u2014 Verdale defaults a row to web"));
-        run.expect(json.value(QLatin1String("source")) == QJsonValue(QStringLiteral("desktop")),
-                   QStringLiteral("and it reaches the wire"));
-        run.expect(body.modeName == p.modeName,
-                   QStringLiteral("the mode's name travels for the website's split"));
+    // Every check is recorded whatever came back: a missing row is an empty one, which fails them.
+    const SessionLink first = rows.value(0);
+    const SessionLink second = rows.value(1);
+    const bool firstIsA = !first.id.isNull() && first.id == p.links.value(0).id;
+    const FocusSessionPayload body = sync.payload(first, p);
+    const QJsonObject json = body.jsonObject();
+    run.expect(firstIsA && body.id == uuidText(first.id),
+               QStringLiteral("the row id is the segment id, so a retry is free"));
+    run.expect(body.taskID == QStringLiteral("task-a") && body.masterID == QStringLiteral("master-a") &&
+                   body.categoryID == QStringLiteral("cat-1"),
+               QStringLiteral("the task's ids travel with it"));
+    run.expect(firstIsA && body.durationSec == 900,
+               QStringLiteral("the row carries that segment's own time"));
+    run.expect(firstIsA && body.plannedSec == 1800, QStringLiteral("and the session's planned duration"));
+    run.expect(firstIsA && body.mode == QLatin1String("focus") && body.outcome == QLatin1String("completed"),
+               QStringLiteral("mode and outcome come from the session"));
+    run.expect(firstIsA && json.value(QLatin1String("weekId")).toString() ==
+                               VerdaleWeek::weekID(t0, QTimeZone::systemTimeZone()),
+               QStringLiteral("the row is filed under the segment's week"));
+    run.expect(firstIsA && body.source == QLatin1String("desktop"),
+               QStringLiteral("every row this app pushes says so \u2014 Verdale defaults a row to web"));
+    run.expect(firstIsA && json.value(QLatin1String("source")) == QJsonValue(QStringLiteral("desktop")),
+               QStringLiteral("and it reaches the wire"));
+    run.expect(firstIsA && body.modeName == p.modeName,
+               QStringLiteral("the mode's name travels for the website's split"));
 
-        Session q = p;
-        q.status = SessionStatus::cancelled;
-        run.expect(sync.payload(rows[0], q).outcome == QLatin1String("completed"),
-                   QStringLiteral("the stretch switched away from still counts as completed"));
-        run.expect(sync.payload(rows[1], q).outcome == QLatin1String("abandoned"),
-                   QStringLiteral("the stretch a cancelled session ended on says abandoned"));
-    }
+    Session q = p;
+    q.status = SessionStatus::cancelled;
+    run.expect(firstIsA && sync.payload(first, q).outcome == QLatin1String("completed"),
+               QStringLiteral("the stretch switched away from still counts as completed"));
+    run.expect(!second.id.isNull() && second.id == p.links.value(1).id &&
+                   sync.payload(second, q).outcome == QLatin1String("abandoned"),
+               QStringLiteral("the stretch a cancelled session ended on says abandoned"));
 
     Session w = test::session(SessionType::work, t0, 600);
     w.endedAt = at(600);

@@ -88,7 +88,8 @@ AppModel::AppModel(PlatformSeams platform, QObject *parent) : QObject(parent), m
         m_platform.workspace, clock);
     m_distraction->wireSiteBlocker();
 
-    seedRoutingOnce();
+    // The preferences' own rule, the one the self-check runs too.
+    m_preferences->seedVerdaleRoutingOnce(m_modes->modes());
     wireCallbacks();
     wireOverlayContent();
     QPointer<AppModel> self(this);
@@ -148,16 +149,6 @@ AppModel::~AppModel()
     m_sessions->onStateChanged = nullptr;
     m_sleepWake->onWake = nullptr;
     m_overlay->contentBuilder = nullptr;
-}
-
-void AppModel::seedRoutingOnce()
-{
-    Defaults &defaults = *m_platform.defaults;
-    const QString key = QString::fromLatin1(verdaleRoutingSeededKey);
-    if (defaults.boolValue(key).value_or(false))
-        return;
-    m_preferences->setVerdaleRouting(VerdaleRouting::seeded(m_modes->modes()));
-    defaults.set(key, true);
 }
 
 void AppModel::wireCallbacks()

@@ -68,7 +68,6 @@ public:
     // prompt or the break overlay. Installed by the view layer before it installs the windows.
     using OverlayContentFactory = std::function<QWidget *(const OverlayRoute &, AppModel &)>;
 
-    static constexpr const char *verdaleRoutingSeededKey = "verdaleRoutingSeeded";
     static constexpr double verdaleRefreshThrottle = 20;
     static constexpr double verdaleCategoryThrottle = 600;
     // The pause asked for by a banner's "Pause blocking 5m".
@@ -293,7 +292,6 @@ Q_SIGNALS:
     void deepLinkAwaitingConfirmationChanged();
 
 private:
-    void seedRoutingOnce();
     void wireCallbacks();
     void wireOverlayContent();
     void watchForActivity();

@@ -174,6 +174,54 @@ TEST_F(MonitorFixture, NoApplicationInFrontEndsTheGracePeriodAndTheTabWatch)
     EXPECT_EQ(distractedApps(), QStringList{chat});
 }
 
+TEST_F(MonitorFixture, PausingDuringTheGracePeriodLogsNothing)
+{
+    startSession(mode(AppRule::allowList, {code}));
+    workspace.activate(chat);
+    clock.advance(1);
+    ASSERT_TRUE(manager.pause(PauseReason::user));
+    clock.advance(5);
+    EXPECT_TRUE(distractions().isEmpty());
+    EXPECT_TRUE(banner.shown.isEmpty());
+    EXPECT_TRUE(sounds.isEmpty());
+}
+
+// An application that gives its id but no name goes by its id, on both ways it is judged.
+TEST_F(MonitorFixture, AnApplicationWithoutANameIsNamedByItsId)
+{
+    const QString nameless = QStringLiteral("org.example.Nameless");
+    workspace.launch(nameless, QString());
+    workspace.activate(nameless);
+    startSession(mode(AppRule::blockList, {nameless}));
+    clock.advance(1);
+    ASSERT_EQ(distractions().size(), 1);
+    EXPECT_EQ(distractions().first().appName, nameless);
+    EXPECT_EQ(banner.titles(), QStringList{nameless + QStringLiteral(" hidden")});
+
+    manager.end(true);
+    blocker.restoreAll();
+    monitor.reset();
+    workspace.activate(code);
+    startSession(mode(AppRule::allowList, {code}));
+    workspace.activate(nameless);
+    clock.advance(2);
+    ASSERT_EQ(distractions().size(), 1);
+    EXPECT_EQ(distractions().first().appName, nameless);
+    EXPECT_EQ(banner.shown.last().content.message,
+              nameless + QStringLiteral(" isn't on your Deep work list."));
+}
+
+TEST_F(MonitorFixture, StartingAgainDoesNotJudgeEachActivationTwice)
+{
+    monitor.start(); // the fixture started it already
+    startSession(mode(AppRule::blockList, {chat}));
+    workspace.activate(chat);
+    clock.advance(1);
+    EXPECT_EQ(workspace.hideCount(chat), 1);
+    EXPECT_EQ(distractions().size(), 1);
+    EXPECT_EQ(banner.shown.size(), 1);
+}
+
 TEST_F(MonitorFixture, HidesAtOnceAndReportsTheOutcome)
 {
     startSession(mode(AppRule::blockList, {chat}));
@@ -400,11 +448,49 @@ TEST_F(MonitorFixture, SessionThatEndsWhileHidingGetsNoBanner)
     workspace.activate(QStringLiteral("chromium"));
     ASSERT_TRUE(sites.watchedBrowser().has_value());
     manager.pause(PauseReason::user);
+    // Any activation stops the watch at once, the browser's own included: a blocked page it
+    // shows while paused stays open.
+    workspace.activate(QStringLiteral("chromium"));
+    EXPECT_FALSE(sites.watchedBrowser().has_value());
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://video.example/paused"));
+    clock.advance(3);
+    EXPECT_TRUE(bridge.windows(QStringLiteral("chromium"))
+                    .value(0)
+                    .contains(QStringLiteral("https://video.example/paused")));
     workspace.activate(chat);
     clock.advance(3);
     EXPECT_FALSE(workspace.isHidden(chat));
     EXPECT_FALSE(sites.watchedBrowser().has_value());
     EXPECT_EQ(manager.currentSession()->distractions.size(), 1); // the website, before the pause
+}
+
+// The browser staying in front across a pause: its tabs are left alone while the session is
+// paused and watched again once it resumes.
+TEST_F(MonitorFixture, APauseStopsTheTabWatchUntilTheSessionResumes)
+{
+    FocusMode reading = mode(AppRule::off, {});
+    reading.blockedSites = {QStringLiteral("video.example")};
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://news.example/"));
+    startSession(reading);
+    workspace.activate(QStringLiteral("chromium"), QStringLiteral("Chromium"));
+    ASSERT_TRUE(sites.watchedBrowser().has_value());
+
+    ASSERT_TRUE(manager.pause(PauseReason::user));
+    EXPECT_FALSE(sites.watchedBrowser().has_value());
+    bridge.openTab(QStringLiteral("chromium"), QStringLiteral("https://video.example/a"));
+    clock.advance(5);
+    EXPECT_EQ(bridge.windows(QStringLiteral("chromium")),
+              (QList<QStringList>{
+                  {QStringLiteral("https://news.example/"), QStringLiteral("https://video.example/a")}}));
+    EXPECT_TRUE(distractions().isEmpty());
+
+    ASSERT_TRUE(manager.resume());
+    EXPECT_TRUE(sites.watchedBrowser().has_value());
+    clock.advance(0.1);
+    EXPECT_EQ(bridge.windows(QStringLiteral("chromium")),
+              (QList<QStringList>{{QStringLiteral("https://news.example/")}}));
+    EXPECT_EQ(distractions().size(), 1);
+    EXPECT_EQ(banner.titles(), QStringList{QStringLiteral("video.example blocked")});
 }
 
 TEST_F(MonitorFixture, BlockedWebsitesBecomeDistractionsOfTheBrowser)

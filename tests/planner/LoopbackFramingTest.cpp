@@ -1,4 +1,5 @@
 #include "planner/LoopbackAuthServer.h"
+#include "platform/fake/FakeClock.h"
 
 #include <gtest/gtest.h>
 
@@ -43,5 +44,42 @@ TEST(LoopbackFraming, WaitsForTheDeclaredBodyAndTakesNothingAfterIt)
         const LoopbackAuthServer::Framing framing = LoopbackAuthServer::frame(row.received);
         EXPECT_EQ(int(framing.kind), int(row.kind));
         EXPECT_EQ(framing.request.toStdString(), row.request.toStdString());
+    }
+}
+
+// What a complete callback must carry. A server told the sign-in's state refuses any other; one
+// told none (as the sign-in probe is) leaves the refusals to the reading of the callback alone.
+TEST(LoopbackReplies, ACallbackNeedsAStateAndATokenWhicheverStateIsExpected)
+{
+    FakeClock clock;
+    const QString origin = QStringLiteral("https://verdale.example");
+    const LoopbackAuthServer expecting(origin, QStringLiteral("s1"), clock);
+    const LoopbackAuthServer anyState(origin, std::nullopt, clock);
+    struct Row {
+        const char *body;
+        bool acceptedWhenExpected;
+        bool acceptedWhenAny;
+    };
+    const Row rows[] = {
+        {R"({"state":"s1","refreshToken":"vum"})", true, true},
+        {R"({"state":"s2","refreshToken":"vum"})", false, true},
+        {R"({"state":"","refreshToken":"vum"})", false, false},
+        {R"({"refreshToken":"vum"})", false, false},
+        {R"({"state":7,"refreshToken":"vum"})", false, false},
+        {R"({"state":"s1","refreshToken":""})", false, false},
+        {R"({"state":"s1"})", false, false},
+        {R"(["s1","vum"])", false, false},
+        {"not json at all", false, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.body);
+        const QString request = QStringLiteral("POST /callback HTTP/1.1\r\nOrigin: ") + origin +
+                                QStringLiteral("\r\n\r\n") + QString::fromUtf8(row.body);
+        const LoopbackAuthServer::Reply expected = expecting.response(request);
+        const LoopbackAuthServer::Reply any = anyState.response(request);
+        EXPECT_EQ(expected.callback.has_value(), row.acceptedWhenExpected);
+        EXPECT_EQ(any.callback.has_value(), row.acceptedWhenAny);
+        EXPECT_EQ(any.text.startsWith("HTTP/1.1 200 OK"), row.acceptedWhenAny);
+        EXPECT_EQ(any.text.startsWith("HTTP/1.1 400 Bad Request"), !row.acceptedWhenAny);
     }
 }

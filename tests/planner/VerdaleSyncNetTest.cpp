@@ -422,6 +422,65 @@ TEST_F(SyncNetTest, NothingIsSentWhileSignedOut)
     EXPECT_EQ(sync->pendingCount(), 1) << "the row waited for its account to come back";
 }
 
+// A row recorded with no account could go to anyone who signs in, but not while nobody is.
+TEST_F(SyncNetTest, RowsRecordedWithNoAccountWaitWhileSignedOut)
+{
+    auth->signOut();
+    runSession(10, {0});
+    ASSERT_EQ(storedHistory().sessions.value(0).links.value(0).uid, std::nullopt);
+    fake.clearRequests();
+    await(sync->syncPending());
+    EXPECT_EQ(requestCount(QStringLiteral("POST"), sessionsPath), 0);
+    EXPECT_EQ(sync->lastError(), std::nullopt) << "being signed out is no failure";
+    EXPECT_FALSE(sync->hasPendingRetry());
+
+    signIn();
+    await(sync->syncPending());
+    EXPECT_EQ(requestCount(QStringLiteral("POST"), sessionsPath), 1);
+    EXPECT_EQ(sync->pendingCount(), 0);
+}
+
+// One retry waits at a time, and only while a run has failed: a failed run replaces the
+// waiting retry and a run that succeeded drops it, so nothing is sent at a stale deadline.
+TEST_F(SyncNetTest, ARetryIsReplacedOrDroppedNeverDoubled)
+{
+    runSession(10, {0});
+    fake.fail(sessionsPath, QStringLiteral("500"), 2);
+    await(sync->syncPending());
+    ASSERT_EQ(clock.secondsUntilNext(), 15);
+    clock.advance(5);
+    await(sync->syncPending()); // fails again while the retry waits
+    EXPECT_EQ(clock.pendingCount(), 1);
+    EXPECT_EQ(clock.secondsUntilNext(), 30) << "the next step of the back-off, from now";
+    const int posts = requestCount(QStringLiteral("POST"), sessionsPath);
+    clock.advance(29);
+    ASSERT_TRUE(waitForIdleSync());
+    EXPECT_EQ(requestCount(QStringLiteral("POST"), sessionsPath), posts) << "nothing at the old deadline";
+    clock.advance(1);
+    ASSERT_TRUE(waitForIdleSync());
+    EXPECT_EQ(requestCount(QStringLiteral("POST"), sessionsPath), posts + 1);
+    EXPECT_EQ(sync->pendingCount(), 0);
+
+    // A run asked for by someone else succeeds while a retry waits: the retry is gone.
+    runSession(1, {0});
+    fake.fail(sessionsPath, QStringLiteral("500"), 1);
+    await(sync->syncPending());
+    ASSERT_TRUE(sync->hasPendingRetry());
+    await(sync->syncPending());
+    EXPECT_EQ(sync->pendingCount(), 0);
+    EXPECT_FALSE(sync->hasPendingRetry());
+    EXPECT_EQ(clock.pendingCount(), 0);
+    manager->start(test::mode(QStringLiteral("Work")), 600);
+    manager->switchLink(taskLink(QStringLiteral("late")));
+    clock.advance(5);
+    manager->end(false);
+    const int sent = requestCount(QStringLiteral("POST"), sessionsPath);
+    clock.advance(60);
+    ASSERT_TRUE(waitForIdleSync());
+    EXPECT_EQ(requestCount(QStringLiteral("POST"), sessionsPath), sent)
+        << "the new row waits for its own sync";
+}
+
 TEST_F(SyncNetTest, TransientFailuresLoseNothing)
 {
     struct Case {

@@ -403,6 +403,27 @@ TEST_F(SessionManagerTest, SyncMarksSurviveTheFollowingSaves)
     EXPECT_EQ(m_store->stored().sessions[1].verdaleSyncedAt, t(1000));
 }
 
+// The router sizes a session from this sum, so the earlier sessions' time counts while another
+// one runs, and the running one's own copy in the history is not counted twice.
+TEST_F(SessionManagerTest, UnsyncedTimeOfEarlierSessionsCountsWhileASessionRuns)
+{
+    SessionManager &manager = make();
+    workOnEssay(manager);
+    manager.end(false);
+    ASSERT_EQ(manager.unsyncedFocusedDuration(QStringLiteral("t1"), t(300)), 300);
+
+    manager.start(test::mode(QStringLiteral("Work")), 3600);
+    m_clock.advance(100);
+    EXPECT_EQ(manager.unsyncedFocusedDuration(QStringLiteral("t1"), t(400)), 300) << "unlinked run";
+    manager.switchLink(test::taskLink(QStringLiteral("t1"), QStringLiteral("Essay")));
+    m_clock.advance(50);
+    EXPECT_EQ(manager.unsyncedFocusedDuration(QStringLiteral("t1"), t(450)), 350) << "both sessions";
+    manager.pause(PauseReason::user);
+    m_clock.advance(20);
+    EXPECT_EQ(manager.unsyncedFocusedDuration(QStringLiteral("t1"), t(470)), 350) << "paused";
+    EXPECT_EQ(manager.unsyncedFocusedDuration(QStringLiteral("t2"), t(470)), 0);
+}
+
 TEST_F(SessionManagerTest, RefusalMarksAreKeptUntilCleared)
 {
     SessionManager &manager = make();

@@ -246,6 +246,41 @@ TEST(StatsCalculatorTest, DailyBucketsRunOldestToTodayWithZeroDays)
     EXPECT_EQ(stats.dailyBuckets(1).first(), buckets.last());
 }
 
+// The clock set back leaves entries dated after today: they belong to no day of the chart,
+// however far ahead they lie.
+TEST(StatsCalculatorTest, EntriesDatedAfterTodayFallOutsideTheChart)
+{
+    const QTimeZone berlin = zone("Europe/Berlin");
+    const QDateTime now = local(berlin, 2026, 8, 17, 15);
+    Session today = completed(local(berlin, 2026, 8, 17, 9), 1800);
+    today.distractions = {distraction(today, local(berlin, 2026, 8, 17, 9, 5), QStringLiteral("slack"),
+                                      QStringLiteral("Slack")),
+                          distraction(today, local(berlin, 2026, 8, 18, 0, 5), QStringLiteral("slack"),
+                                      QStringLiteral("Slack"))};
+    QList<Session> sessions{today};
+    for (const QDateTime &start : {local(berlin, 2026, 8, 18, 0, 0), local(berlin, 2026, 8, 24, 9),
+                                   local(berlin, 2027, 8, 17, 9), local(berlin, 9000, 1, 1, 9)}) {
+        Session ahead = completed(start, 600);
+        ahead.distractions = {distraction(ahead, start, QStringLiteral("slack"), QStringLiteral("Slack"))};
+        sessions.append(ahead);
+    }
+    const StatsCalculator stats(archiveOf(sessions), berlin, now);
+
+    for (const qint64 days : {1, 7}) {
+        const auto buckets = stats.dailyBuckets(days);
+        ASSERT_EQ(buckets.size(), days);
+        for (qint64 i = 0; i < days; ++i) {
+            const bool isToday = i == days - 1;
+            EXPECT_EQ(buckets[i].day, QDate(2026, 8, 17).addDays(i + 1 - days).startOfDay(berlin).toUTC())
+                << i;
+            EXPECT_EQ(buckets[i].distractions, isToday ? 1 : 0) << days << ' ' << i;
+            EXPECT_EQ(buckets[i].focusedMinutes, isToday ? 30 : 0) << days << ' ' << i;
+        }
+    }
+    EXPECT_EQ(stats.completedToday(), 1);
+    EXPECT_EQ(stats.currentStreak(), 1);
+}
+
 TEST(StatsCalculatorTest, FocusedMinutesRoundHalfAwayFromZero)
 {
     const QDateTime t = utc("2026-08-17T10:00:00Z");

@@ -10,11 +10,14 @@
 #include "testing/Fixtures.h"
 
 #include <QDateTime>
+#include <QObject>
 #include <QString>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <memory>
 #include <ostream>
+#include <type_traits>
+#include <utility>
 
 namespace stillwick::test {
 
@@ -64,5 +67,23 @@ inline Session sessionFor(double plannedMinutes, SessionType type = SessionType:
 {
     return test::session(type, at(0), plannedMinutes * 60);
 }
+
+// What a view that reads its model again at each `changed` shows: the model's state as of the
+// last signal (or of the start). A change the model was not told of leaves it stale.
+template <typename Model> class ShownState {
+public:
+    using State = std::decay_t<decltype(std::declval<const Model &>().state())>;
+
+    explicit ShownState(const Model &model) : m_state(model.state())
+    {
+        QObject::connect(&model, &Model::changed, &m_context, [this, &model] { m_state = model.state(); });
+    }
+
+    const State &state() const { return m_state; }
+
+private:
+    QObject m_context;
+    State m_state;
+};
 
 } // namespace stillwick::test

@@ -4,6 +4,7 @@
 
 #include "HubTestSupport.h"
 #include "ViewsTestSupport.h"
+#include "planner/VerdaleSync.h"
 #include "sessions/SessionManager.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,29 @@ TEST(VerdaleScreenModel, SignedOutShowsOnlyTheSignIn)
 
 // Monday is planner day 2: Saturday's and Sunday's open tasks are earlier this week, Wednesday's
 // and done ones are in no group.
+// The sync line hears of every change of the rows owed, also one that no session change
+// brings: a row the planner refused for good leaves the queue.
+TEST(VerdaleScreenModel, TheSyncLineFollowsTheRowsOwed)
+{
+    ViewsHub hub(true);
+    VerdaleScreenModel model(*hub);
+    ShownState shown(model);
+    hub->startSession(mode(QStringLiteral("Work"), 25), 600);
+    hub->sessions().switchLink(test::taskLink(QStringLiteral("t1"), QStringLiteral("Essay")));
+    hub.advance(60);
+    hub->sessions().end(false);
+    ASSERT_EQ(hub->verdaleSync()->pendingCount(), 1);
+    EXPECT_EQ(shown.state().syncLine, model.state().syncLine);
+    const QString waiting = shown.state().syncLine;
+
+    const Session done = hub->sessions().archive().sessions.last();
+    hub->sessions().markLinkRejected(done.id, done.links.value(0).id, hub->clock().now(),
+                                     QStringLiteral("Verdale replied with 400."));
+    ASSERT_EQ(hub->verdaleSync()->pendingCount(), 0);
+    EXPECT_NE(shown.state().syncLine, waiting);
+    EXPECT_EQ(shown.state().syncLine, model.state().syncLine);
+}
+
 TEST(VerdaleScreenModel, RowsFollowTheListsInTheirGroups)
 {
     ViewsHub hub(true);

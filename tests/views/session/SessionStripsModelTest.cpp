@@ -88,6 +88,21 @@ TEST_F(StripsTest, TheLoopStripShowsWhileTheLoopIsOnAndArmed)
     EXPECT_EQ(s.filledDots, 0) << "with every dot empty";
 }
 
+// The strip is read again only when the loop says it changed: a focus session's start moves
+// only the next step, and the strip shows it.
+TEST_F(StripsTest, TheLoopStripHearsOfTheNextStep)
+{
+    turnLoopOn();
+    CycleStripModel model(hub->cycle(), hub->preferences());
+    ShownState shown(model);
+    ASSERT_FALSE(shown.state().nextStep);
+    hub->startSession(work, 60);
+    EXPECT_EQ(shown.state().nextStep, QStringLiteral("Next: Short break \u00b7 5m"));
+    hub.advance(61);
+    EXPECT_EQ(shown.state(), model.state());
+    EXPECT_EQ(shown.state().filledDots, 1);
+}
+
 TEST_F(StripsTest, TheLoopStripWithoutAnUpcomingStepHasOnlyStopLoop)
 {
     turnLoopOn();

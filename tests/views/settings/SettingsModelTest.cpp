@@ -190,6 +190,19 @@ TEST_F(SettingsModelTest, LoopWritesReArmAStoppedLoopOnlyWhileItIsOn)
     EXPECT_EQ(model.state().breakModes.size(), 2);
 }
 
+// Completing a focus session changes only the loop's count of the settings' figures: the
+// screen hears of it.
+TEST_F(SettingsModelTest, TheRoundTextFollowsEachCompletedFocusSession)
+{
+    SettingsModel model(*hub);
+    model.setLoopEnabled(true);
+    for (const char *text : {"1 focus session done", "2 focus sessions done"}) {
+        hub->startSession(study, 60);
+        hub.advance(61);
+        EXPECT_EQ(model.state().roundText, QString::fromLatin1(text));
+    }
+}
+
 TEST_F(SettingsModelTest, RunningBrowsersShowTheirStateAndTheSetUpHelpWhenDenied)
 {
     QTemporaryDir data;
