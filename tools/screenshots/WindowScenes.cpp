@@ -9,6 +9,7 @@
 #include "sessions/SessionManager.h"
 #include "sessions/VerdaleRouting.h"
 #include "shell/AppModel.h"
+#include "views/common/Theme.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
 #include "views/settings/SettingsView.h"
@@ -16,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QScrollArea>
 #include <QSet>
 #include <QTemporaryDir>
@@ -207,6 +209,8 @@ QWidget *settingsScreen(const QString &state, Context &context)
 
 // ---- The main window -------------------------------------------------------------------------
 
+constexpr int titleBarHeight = 28;
+
 // "<screen>-<session>": the sidebar on that screen; the session bar over it with no session
 // ("idle"), one running ten minutes in ("running"), paused ("paused"), running for a planner
 // task ("link"), running a mode with a very long name for a task ("longname"), or signed in to the
@@ -258,6 +262,19 @@ QWidget *mainWindowScreen(const QString &state, Context &context)
     page->controller = std::make_unique<MainWindowController>(hub);
     page->controller->show();
     MainWindow *window = page->controller->window();
+    // Offscreen there is no frame: a plain strip stands for the title bar and shows the title.
+    auto *titleBar = new QLabel(window->windowTitle());
+    titleBar->setObjectName(QStringLiteral("titleBar"));
+    titleBar->setAlignment(Qt::AlignCenter);
+    titleBar->setFixedHeight(titleBarHeight);
+    titleBar->setFont(Theme::font(FontRole::headline));
+    titleBar->setStyleSheet(
+        QStringLiteral("background:%1;color:%2;border-bottom:1px solid %3")
+            .arg(page->palette().color(QPalette::Button).name(),
+                 page->palette().color(QPalette::WindowText).name(),
+                 Theme::color(ColorRole::separator, page->palette()).name(QColor::HexArgb)));
+    QObject::connect(window, &QWidget::windowTitleChanged, titleBar, &QLabel::setText);
+    page->layout()->addWidget(titleBar);
     window->setParent(page);
     page->layout()->addWidget(window);
     window->show();
@@ -279,7 +296,8 @@ QList<Scenario> windowScenarios()
 {
     // The main window's detail column at the window's default size; height 0 takes the form's.
     const QSize settings(680, 0);
-    const QSize window(900, 620);
+    // With the strip that stands for the title bar over it.
+    const QSize window(900, 620 + titleBarHeight);
     QList<Scenario> list;
     for (const char *state : {"full", "loop", "sounds", "alerts", "alerts-unavailable", "alerts-nopanel",
                               "alerts-browsers", "routing", "data", "data-saved", "data-failed"})
