@@ -6,6 +6,7 @@
 #include "HubTestSupport.h"
 #include "StandInOverlayWindows.h"
 #include "ViewsTestSupport.h"
+#include "WheelTestSupport.h"
 #include "platform/Defaults.h"
 #include "shell/OverlayPresenter.h"
 #include "shell/OverlayWindows.h"
@@ -247,6 +248,19 @@ TEST_F(MainWindowTest, TheSidebarDragsBetweenItsNarrowestAndWidest)
     drag(-300);
     EXPECT_EQ(sidebar->width(), 170) << "no narrower than 170, and never folded away";
     EXPECT_EQ(split->widget(1)->width() + sidebar->width() + split->handleWidth(), window->width());
+}
+
+// The timer screen scrolls in a short window: its minutes stepper lets the wheel through.
+TEST_F(MainWindowTest, TheTimerScreensStepperLeavesTheWheelToThePage)
+{
+    MainWindowController controller(*hub);
+    controller.show();
+    MainWindow *window = controller.window();
+    window->resize(MainWindow::smallestSize);
+    settle();
+    auto *timer = dynamic_cast<TimerScreenView *>(window->screenWidget());
+    ASSERT_NE(timer, nullptr);
+    expectWheelScrollsPastControls(timer);
 }
 
 TEST_F(MainWindowTest, CtrlQAsksTheAppToQuit)

@@ -3,6 +3,7 @@
 #include "FormTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "WheelTestSupport.h"
 #include "blocking/InstalledApps.h"
 #include "platform/Defaults.h"
 #include "sessions/UuidText.h"
@@ -296,6 +297,19 @@ TEST_F(ModesScreenTest, SheetButtonBarsKeepTheirControlsApart)
                         (left->mapTo(pair.sheet, QPoint(0, 0)).x() + left->width());
         EXPECT_GE(gap, 8);
     }
+}
+
+TEST_F(ModesScreenTest, TheEditorsWheelScrollsItsFormNotItsControls)
+{
+    control(view.get(), QStringLiteral("edit/") + uuidText(work.id))->click();
+    ModeEditorView *editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    settle();
+    expectWheelScrollsPastControls(control<QScrollArea>(editor, QStringLiteral("modeEditorScroll")));
+    EXPECT_EQ(editor->model().state().mode.kind, ModeKind::focus);
+    control(editor, QStringLiteral("saveButton"))->click();
+    settle();
+    EXPECT_EQ(onDisk().at(1).defaultMinutes, 50) << "the length is as it was";
 }
 
 TEST_F(ModesScreenTest, PickerTicksInstalledAppsIntoTheEditorsList)

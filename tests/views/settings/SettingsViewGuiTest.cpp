@@ -3,6 +3,7 @@
 #include "FormTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "WheelTestSupport.h"
 #include "platform/Defaults.h"
 #include "sessions/CycleCoordinator.h"
 #include "sessions/SessionManager.h"
@@ -18,6 +19,8 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QToolButton>
@@ -144,6 +147,32 @@ TEST_F(SettingsViewTest, LoopAndSoundControlsStoreAndApply)
     EXPECT_FALSE(sessionEnd->isVisibleTo(view.get()));
     settle();
     savePicture(view.get(), QStringLiteral("settings-loop"));
+}
+
+// The wheel over the page scrolls it, whatever control lies under the pointer, and changes and
+// saves nothing; a control takes the wheel once it has the focus.
+TEST_F(SettingsViewTest, TheWheelScrollsThePageUntilAControlHasTheFocus)
+{
+    control(QStringLiteral("loopEnabled"))->click();
+    settle();
+    auto *scroll = control<QScrollArea>(QStringLiteral("settingsScroll"));
+    const QString breakEnd = onDisk()->soundName(SoundEvent::breakEnd);
+    const CycleSettings loop = onDisk()->cycle();
+    expectWheelScrollsPastControls(scroll);
+    EXPECT_EQ(onDisk()->soundName(SoundEvent::breakEnd), breakEnd) << "nothing saved";
+    EXPECT_EQ(onDisk()->cycle(), loop);
+
+    auto *breakEnds = control<QComboBox>(QStringLiteral("sound/breakEnd"));
+    ASSERT_GE(breakEnds->count(), 2);
+    scroll->ensureWidgetVisible(breakEnds);
+    QApplication::setActiveWindow(view.get());
+    breakEnds->setFocus();
+    ASSERT_TRUE(breakEnds->hasFocus());
+    const int position = scroll->verticalScrollBar()->value();
+    const bool last = breakEnds->currentIndex() == breakEnds->count() - 1;
+    turnWheel(breakEnds, last ? 1 : -1);
+    EXPECT_NE(onDisk()->soundName(SoundEvent::breakEnd), breakEnd) << "focused, it takes the wheel";
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), position);
 }
 
 TEST_F(SettingsViewTest, AlertAndRoutingControlsStoreAndApply)
