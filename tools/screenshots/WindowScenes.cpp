@@ -159,7 +159,7 @@ void setUpRouting(AppModel &hub, const QList<FocusMode> &modes)
 // settings panel: the row says a service is needed), "alerts-nopanel" (no service, no panel),
 // "alerts-browsers" (three running browsers: with the extension, without it, never checked), "routing"
 // (categories with rules, a habit and fallback mode, two task exceptions), "data", "data-saved",
-// "data-failed".
+// "data-failed", "data-etcutc" (the zone Etc/UTC).
 QWidget *settingsScreen(const QString &state, Context &context)
 {
     auto *page = new SettingsPicture(context.now());
@@ -181,6 +181,9 @@ QWidget *settingsScreen(const QString &state, Context &context)
     }
     if (state == QLatin1String("routing"))
         setUpRouting(hub, modes);
+    // A machine set to a zone the platform's list of zones leaves out.
+    if (state == QLatin1String("data-etcutc"))
+        hub.preferences().setTimeZone(QTimeZone(QByteArrayLiteral("Etc/UTC")));
     if (state.startsWith(QLatin1String("data"))) {
         hub.startSession(modes.at(2), 25 * 60);
         page->fakes().clock.advance(25 * 60);
@@ -299,8 +302,9 @@ QList<Scenario> windowScenarios()
     // With the strip that stands for the title bar over it.
     const QSize window(900, 620 + titleBarHeight);
     QList<Scenario> list;
-    for (const char *state : {"full", "loop", "sounds", "alerts", "alerts-unavailable", "alerts-nopanel",
-                              "alerts-browsers", "routing", "data", "data-saved", "data-failed"})
+    for (const char *state :
+         {"full", "loop", "sounds", "alerts", "alerts-unavailable", "alerts-nopanel", "alerts-browsers",
+          "routing", "data", "data-saved", "data-failed", "data-etcutc"})
         list.append({QStringLiteral("settings"), QString::fromLatin1(state), settings});
     for (const char *state :
          {"timer-idle", "timer-running", "timer-paused", "timer-link", "timer-planner", "modes-longname",

@@ -23,6 +23,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -242,7 +243,11 @@ TEST_F(SettingsViewTest, AlertAndRoutingControlsStoreAndApply)
     choose(category, QStringLiteral("Default (Work)"));
     EXPECT_FALSE(onDisk()->verdaleRouting().categoryModeIDs.contains(QStringLiteral("work")));
 
-    choose(control<QComboBox>(QStringLiteral("timeZonePicker")), QStringLiteral("Asia/Tokyo"));
+    // The machine's zone may be one the platform's list leaves out: it shows all the same.
+    auto *zones = control<QComboBox>(QStringLiteral("timeZonePicker"));
+    hub->preferences().setTimeZone(QTimeZone(QByteArrayLiteral("Etc/UTC")));
+    EXPECT_EQ(zones->currentText(), QStringLiteral("Etc/UTC"));
+    choose(zones, QStringLiteral("Asia/Tokyo"));
     EXPECT_EQ(onDisk()->timeZone().id(), QByteArray("Asia/Tokyo"));
     EXPECT_EQ(hub->preferences().defaults()->stringValue(QStringLiteral("timeZoneIdentifier")),
               std::optional<QString>(QStringLiteral("Asia/Tokyo")));
