@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <vector>
 
 namespace stillwick {
 namespace {
@@ -147,8 +148,12 @@ Result<void> Defaults::set(const QString &key, const QJsonValue &value)
 {
     if (value.isUndefined())
         return remove(key);
+    const bool changed = m_values.value(key, QJsonValue(QJsonValue::Undefined)) != value;
     m_values.insert(key, value);
-    return save();
+    Result<void> saved = save();
+    if (changed)
+        notify(key);
+    return saved;
 }
 
 Result<void> Defaults::setData(const QString &key, const QByteArray &data)
@@ -160,7 +165,38 @@ Result<void> Defaults::remove(const QString &key)
 {
     if (m_values.remove(key) == 0)
         return {};
-    return save();
+    Result<void> saved = save();
+    notify(key);
+    return saved;
+}
+
+Defaults::Observation Defaults::observe(const QString &key, std::function<void()> changed)
+{
+    const quint64 id = m_nextObserver++;
+    m_observers->emplace(id, Observer{key, std::move(changed)});
+    std::weak_ptr<Observers> observers = m_observers;
+    return Observation(nullptr, [observers, id](void *) {
+        if (const std::shared_ptr<Observers> list = observers.lock())
+            list->erase(id);
+    });
+}
+
+void Defaults::notify(const QString &key)
+{
+    // An observer may drop its own handle or another's while it runs: call only those still there.
+    std::vector<quint64> ids;
+    for (const auto &[id, observer] : *m_observers) {
+        if (observer.key == key)
+            ids.push_back(id);
+    }
+    const std::shared_ptr<Observers> observers = m_observers;
+    for (quint64 id : ids) {
+        const auto found = observers->find(id);
+        if (found == observers->end())
+            continue;
+        const std::function<void()> changed = found->second.changed;
+        changed();
+    }
 }
 
 void Defaults::removeSuiteFile()

@@ -6,6 +6,8 @@
 #include <QJsonValue>
 #include <QMap>
 #include <QString>
+#include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 
@@ -49,6 +51,11 @@ public:
     Result<void> setData(const QString &key, const QByteArray &data);
     Result<void> remove(const QString &key);
 
+    // Calls `changed` after every write that changes the value under `key` (whether or not it
+    // reached the file), for as long as the returned handle is kept.
+    using Observation = std::shared_ptr<void>;
+    [[nodiscard]] Observation observe(const QString &key, std::function<void()> changed);
+
     // Why writes stay in memory (see above); nothing while they reach the file.
     std::optional<Error> protectedFileError() const { return m_protected; }
 
@@ -56,14 +63,24 @@ public:
     void removeSuiteFile();
 
 private:
+    struct Observer {
+        QString key;
+        std::function<void()> changed;
+    };
+    // Shared with the handles, which may outlive the suite.
+    using Observers = std::map<quint64, Observer>;
+
     void load();
     Result<void> save();
+    void notify(const QString &key);
 
     QString m_folder;
     QString m_suiteName;
     QString m_path;
     QMap<QString, QJsonValue> m_values;
     std::optional<Error> m_protected;
+    std::shared_ptr<Observers> m_observers = std::make_shared<Observers>();
+    quint64 m_nextObserver = 0;
 };
 
 } // namespace stillwick

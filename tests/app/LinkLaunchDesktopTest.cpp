@@ -216,6 +216,9 @@ protected:
     }
 };
 
+// The main window on the planner screen ("Verdale – Stillwick").
+const QString plannerWindow = QStringLiteral("^Verdale .+ Stillwick$");
+
 // From the shown window: the sidebar, the Google button, the password disclosure (opened), the e-mail.
 const QStringList keysToTheEmailField = {QStringLiteral("key"),   QStringLiteral("Tab"),
                                          QStringLiteral("Tab"),   QStringLiteral("Tab"),
@@ -243,16 +246,16 @@ TEST_P(SignedOutLinks, AreHeldAndComparedWhenTheAppSignsIn)
     // The password form of the planner screen, by keyboard: the sign-in choice, the form's
     // disclosure, the e-mail, the password and Return.
     ASSERT_EQ(launch({QStringLiteral("stillwick://open")}), 0);
-    ASSERT_TRUE(waitUntil([] { return windowShown(QStringLiteral("^Stillwick$")); }, 15000));
-    ASSERT_TRUE(pressIn(QStringLiteral("^Stillwick$"), keysToTheEmailField));
-    ASSERT_TRUE(pressIn(QStringLiteral("^Stillwick$"),
-                        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                         QString::fromLatin1(FakePlannerProcess::email)}));
-    ASSERT_TRUE(pressIn(QStringLiteral("^Stillwick$"), {QStringLiteral("key"), QStringLiteral("Tab")}));
-    ASSERT_TRUE(pressIn(QStringLiteral("^Stillwick$"),
-                        {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
-                         QString::fromLatin1(FakePlannerProcess::password)}));
-    ASSERT_TRUE(pressIn(QStringLiteral("^Stillwick$"), {QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(waitUntil([] { return windowShown(plannerWindow); }, 15000));
+    ASSERT_TRUE(pressIn(plannerWindow, keysToTheEmailField));
+    ASSERT_TRUE(
+        pressIn(plannerWindow, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                QString::fromLatin1(FakePlannerProcess::email)}));
+    ASSERT_TRUE(pressIn(plannerWindow, {QStringLiteral("key"), QStringLiteral("Tab")}));
+    ASSERT_TRUE(
+        pressIn(plannerWindow, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),
+                                QString::fromLatin1(FakePlannerProcess::password)}));
+    ASSERT_TRUE(pressIn(plannerWindow, {QStringLiteral("key"), QStringLiteral("Return")}));
 
     if (GetParam().loggedAtReplay) {
         EXPECT_TRUE(firstSays(QString::fromLatin1(GetParam().loggedAtReplay))) << log.toStdString();

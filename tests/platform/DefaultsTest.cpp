@@ -141,3 +141,42 @@ TEST(Defaults, SeparateSuitesDoNotShareValues)
     EXPECT_FALSE(b.contains(QStringLiteral("key")));
     EXPECT_FALSE(Defaults(dir.path(), QStringLiteral("b")).contains(QStringLiteral("key")));
 }
+
+TEST(Defaults, ObserversHearChangesOfTheirKeyUntilTheyLetGo)
+{
+    QTemporaryDir dir;
+    auto defaults = std::make_unique<Defaults>(dir.path(), QStringLiteral("suite"));
+    const QString key = QStringLiteral("screen");
+    QStringList heard;
+    Defaults::Observation observation = defaults->observe(
+        key, [&] { heard << defaults->stringValue(key).value_or(QStringLiteral("<none>")); });
+    int others = 0;
+    Defaults::Observation other = defaults->observe(QStringLiteral("other"), [&others] { ++others; });
+
+    (void)defaults->set(key, QStringLiteral("stats"));
+    (void)defaults->set(key, QStringLiteral("stats"));
+    (void)defaults->set(QStringLiteral("unrelated"), 1);
+    (void)defaults->set(key, QStringLiteral("settings"));
+    (void)defaults->remove(key);
+    (void)defaults->remove(key);
+    EXPECT_EQ(heard,
+              (QStringList{QStringLiteral("stats"), QStringLiteral("settings"), QStringLiteral("<none>")}))
+        << "each change once, nothing for an equal value or another key";
+    EXPECT_EQ(others, 0);
+
+    // An observer that lets go of another while it runs: the other is not called.
+    Defaults::Observation second;
+    int secondCalls = 0;
+    observation = defaults->observe(key, [&] { second.reset(); });
+    second = defaults->observe(key, [&secondCalls] { ++secondCalls; });
+    (void)defaults->set(key, QStringLiteral("history"));
+    EXPECT_EQ(secondCalls, 0);
+
+    observation.reset();
+    (void)defaults->set(key, QStringLiteral("modes"));
+    EXPECT_EQ(heard.size(), 3) << "no calls after the handle is dropped";
+
+    // A handle may outlive its suite.
+    defaults.reset();
+    other.reset();
+}

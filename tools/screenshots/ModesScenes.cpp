@@ -5,7 +5,9 @@
 #include "views/modes/ModeEditorView.h"
 #include "views/modes/ModesScreenView.h"
 
+#include <QSemaphore>
 #include <QWidget>
+#include <memory>
 
 namespace stillwick::screenshots {
 namespace {
@@ -50,13 +52,28 @@ QWidget *modeEditorScreen(const QString &state, Context &)
     return editor;
 }
 
-QWidget *appPickerScreen(const QString &, Context &)
+// "extras": a catalogue never read, so the selected ids show as rows of their own; "loading":
+// the first scan still running (it ends once the picture is taken), its row over those ids.
+QWidget *appPickerScreen(const QString &state, Context &)
 {
+    const QStringList selection{QStringLiteral("org.gnome.Evolution"), QStringLiteral("slack"),
+                                QStringLiteral("a.very.long.application.identifier.that.does.not.fit")};
+    const QString title = QStringLiteral("Apps to block during Deep work");
+    if (state == QLatin1String("loading")) {
+        auto scanMayEnd = std::make_shared<QSemaphore>();
+        auto *catalogue = new InstalledApps([scanMayEnd](const QStringList &) {
+            scanMayEnd->acquire();
+            return QList<InstalledApp>();
+        });
+        auto *picker = new AppPickerView(*catalogue, title, selection);
+        catalogue->setParent(picker);
+        QObject::connect(picker, &QObject::destroyed, [scanMayEnd] { scanMayEnd->release(); });
+        picker->setWindowFlags(Qt::Widget);
+        picker->model().appear();
+        return picker;
+    }
     static InstalledApps catalogue;
-    auto *picker =
-        new AppPickerView(catalogue, QStringLiteral("Apps to block during Deep work"),
-                          {QStringLiteral("org.gnome.Evolution"), QStringLiteral("slack"),
-                           QStringLiteral("a.very.long.application.identifier.that.does.not.fit")});
+    auto *picker = new AppPickerView(catalogue, title, selection);
     picker->setWindowFlags(Qt::Widget);
     return picker;
 }

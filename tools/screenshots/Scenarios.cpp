@@ -194,6 +194,7 @@ QList<Scenario> scenarios()
         {QStringLiteral("mode-editor"), QStringLiteral("longname"), QSize(520, 560)},
         {QStringLiteral("mode-editor"), QStringLiteral("websites"), QSize(520, 940)},
         {QStringLiteral("app-picker"), QStringLiteral("extras"), QSize(520, 520)},
+        {QStringLiteral("app-picker"), QStringLiteral("loading"), QSize(520, 520)},
         {QStringLiteral("stats"), QStringLiteral("empty"), detail},
         {QStringLiteral("stats"), QStringLiteral("full"), tallDetail},
         {QStringLiteral("stats"), QStringLiteral("signedin"), tallDetail},

@@ -10,6 +10,7 @@
 #include "sessions/SessionManager.h"
 #include "sessions/VerdaleRouting.h"
 #include "shell/AppModel.h"
+#include "views/common/Theme.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
 #include "views/settings/SettingsView.h"
@@ -17,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QLabel>
 #include <QScrollArea>
 #include <QSet>
 #include <QTemporaryDir>
@@ -165,7 +167,7 @@ void setUpRouting(AppModel &hub, const QList<FocusMode> &modes)
 // settings panel: the row says a service is needed), "alerts-nopanel" (no service, no panel),
 // "alerts-browsers" (three running browsers: with the extension, without it, never checked), "routing"
 // (categories with rules, a habit and fallback mode, two task exceptions), "data", "data-saved",
-// "data-failed".
+// "data-failed", "data-etcutc" (the zone Etc/UTC).
 QWidget *settingsScreen(const QString &state, Context &context)
 {
     auto *page = new SettingsPicture(context.now());
@@ -187,6 +189,9 @@ QWidget *settingsScreen(const QString &state, Context &context)
     }
     if (state == QLatin1String("routing"))
         setUpRouting(hub, modes);
+    // A machine set to a zone the platform's list of zones leaves out.
+    if (state == QLatin1String("data-etcutc"))
+        hub.preferences().setTimeZone(QTimeZone(QByteArrayLiteral("Etc/UTC")));
     if (state.startsWith(QLatin1String("data"))) {
         hub.startSession(modes.at(2), 25 * 60);
         page->fakes().clock.advance(25 * 60);
@@ -214,6 +219,8 @@ QWidget *settingsScreen(const QString &state, Context &context)
 }
 
 // ---- The main window -------------------------------------------------------------------------
+
+constexpr int titleBarHeight = 28;
 
 // "<screen>-<session>": the sidebar on that screen; the session bar over it with no session
 // ("idle"), one running ten minutes in ("running"), paused ("paused"), running for a planner
@@ -274,6 +281,19 @@ QWidget *mainWindowScreen(const QString &state, Context &context)
     page->controller = std::make_unique<MainWindowController>(hub);
     page->controller->show();
     MainWindow *window = page->controller->window();
+    // Offscreen there is no frame: a plain strip stands for the title bar and shows the title.
+    auto *titleBar = new QLabel(window->windowTitle());
+    titleBar->setObjectName(QStringLiteral("titleBar"));
+    titleBar->setAlignment(Qt::AlignCenter);
+    titleBar->setFixedHeight(titleBarHeight);
+    titleBar->setFont(Theme::font(FontRole::headline));
+    titleBar->setStyleSheet(
+        QStringLiteral("background:%1;color:%2;border-bottom:1px solid %3")
+            .arg(page->palette().color(QPalette::Button).name(),
+                 page->palette().color(QPalette::WindowText).name(),
+                 Theme::color(ColorRole::separator, page->palette()).name(QColor::HexArgb)));
+    QObject::connect(window, &QWidget::windowTitleChanged, titleBar, &QLabel::setText);
+    page->layout()->addWidget(titleBar);
     window->setParent(page);
     page->layout()->addWidget(window);
     window->show();
@@ -295,10 +315,12 @@ QList<Scenario> windowScenarios()
 {
     // The main window's detail column at the window's default size; height 0 takes the form's.
     const QSize settings(680, 0);
-    const QSize window(900, 620);
+    // With the strip that stands for the title bar over it.
+    const QSize window(900, 620 + titleBarHeight);
     QList<Scenario> list;
-    for (const char *state : {"full", "loop", "sounds", "alerts", "alerts-unavailable", "alerts-nopanel",
-                              "alerts-browsers", "routing", "data", "data-saved", "data-failed"})
+    for (const char *state :
+         {"full", "loop", "sounds", "alerts", "alerts-unavailable", "alerts-nopanel", "alerts-browsers",
+          "routing", "data", "data-saved", "data-failed", "data-etcutc"})
         list.append({QStringLiteral("settings"), QString::fromLatin1(state), settings});
     for (const char *state : {"timer-idle", "timer-running", "timer-paused", "timer-link", "timer-planner",
                               "modes-longname", "settings-running", "stats-paused", "history-link",

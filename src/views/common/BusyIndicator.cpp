@@ -36,6 +36,11 @@ void BusyIndicator::setColor(const QColor &color)
     update();
 }
 
+bool BusyIndicator::isTurning() const
+{
+    return m_turn->state() == QAbstractAnimation::Running;
+}
+
 void BusyIndicator::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);

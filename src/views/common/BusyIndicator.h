@@ -19,6 +19,8 @@ public:
     // Draws in this colour (the arc; the track faintly) instead of the palette's text, for an
     // indicator on a filled button.
     void setColor(const QColor &color);
+    // Whether the arc is going round (shown, with animations on).
+    bool isTurning() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

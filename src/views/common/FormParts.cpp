@@ -90,6 +90,25 @@ void FormPage::fitNow()
 } // namespace stillwick
 
 namespace stillwick::FormParts {
+namespace {
+
+// Passes a wheel turn over an unfocused control on to the widgets around it, as if the control
+// had none of its own.
+class WheelWithFocusOnly : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Wheel || static_cast<QWidget *>(watched)->hasFocus())
+            return false;
+        event->ignore();
+        return true;
+    }
+};
+
+} // namespace
 
 QLabel *label(const QString &text, FontRole font, ColorRole role, bool wraps)
 {
@@ -186,6 +205,12 @@ QWidget *withFooter(QGroupBox *box, QLabel **footer, const QString &text)
     if (footer)
         *footer = f;
     return holder;
+}
+
+void wheelOnlyWithFocus(QWidget *control)
+{
+    control->setFocusPolicy(Qt::StrongFocus);
+    control->installEventFilter(new WheelWithFocusOnly(control));
 }
 
 void clear(QLayout *layout)

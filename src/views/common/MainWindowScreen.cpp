@@ -87,6 +87,11 @@ QString symbolName(Screen screen)
     return {};
 }
 
+QString windowTitle(Screen screen)
+{
+    return title(screen) + QStringLiteral(" \u2013 Stillwick");
+}
+
 QList<Group> groups()
 {
     return {Group::focus, Group::review, Group::setup};

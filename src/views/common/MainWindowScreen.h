@@ -26,6 +26,8 @@ Screen selected(const std::optional<QString> &stored);
 // The sidebar's label and symbol of a screen.
 QString title(Screen screen);
 QString symbolName(Screen screen);
+// The window's title while the screen shows: the screen's label, then the app's name.
+QString windowTitle(Screen screen);
 
 // The sidebar's titled groups, in order, and their screens in order.
 enum class Group { focus, review, setup };

@@ -110,13 +110,15 @@ DiagnosticsView::DiagnosticsView(DiagnosticsModel *model, QWidget *parent) : QWi
     emptyDescription->setAlignment(Qt::AlignHCenter);
     emptyDescription->setWordWrap(true);
     // Placed by alignment, a wrapping label gets the width and height of its own size hint
-    // and loses its last lines; between stretches it takes the width and the height for it.
+    // and loses its last lines; between stretches it takes the width and the height for it. It
+    // stretches first, so it is as wide as it may be before the stretches share what is left
+    // (stretching alike, the three would split the row and wrap the text at a third of it).
     emptyDescription->setMaximumWidth(emptyDescriptionWidth);
     emptyDescription->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *descriptionRow = new QHBoxLayout;
-    descriptionRow->addStretch(1);
-    descriptionRow->addWidget(emptyDescription);
-    descriptionRow->addStretch(1);
+    descriptionRow->addStretch(0);
+    descriptionRow->addWidget(emptyDescription, 1);
+    descriptionRow->addStretch(0);
     emptyColumn->addLayout(descriptionRow);
     emptyColumn->addStretch(1);
     m_body->addWidget(empty);

@@ -2,6 +2,7 @@
 
 #include "sessions/ModeStore.h"
 #include "sessions/TimeFormatting.h"
+#include "views/common/SessionFigures.h"
 
 #include <algorithm>
 #include <numeric>
@@ -29,6 +30,7 @@ void HistoryListModel::setArchive(const SessionArchive &archive, const QTimeZone
         m_archive = archive;
         m_zone = zone;
         m_order = std::move(order);
+        findCurrentRow();
         if (!m_order.empty())
             Q_EMIT dataChanged(index(0), index(int(m_order.size()) - 1));
         return;
@@ -37,7 +39,37 @@ void HistoryListModel::setArchive(const SessionArchive &archive, const QTimeZone
     m_archive = archive;
     m_zone = zone;
     m_order = std::move(order);
+    findCurrentRow();
     endResetModel();
+}
+
+void HistoryListModel::setCurrent(const std::optional<Session> &current, const QDateTime &now)
+{
+    const int before = m_currentRow;
+    const bool sameSession = current && m_current && current->id == m_current->id;
+    m_current = current;
+    m_now = now;
+    if (!sameSession)
+        findCurrentRow();
+    for (int row : {before, m_currentRow}) {
+        if (row >= 0)
+            Q_EMIT dataChanged(index(row), index(row), {focusedRole, statusRole, statusColorRole});
+        if (before == m_currentRow)
+            break;
+    }
+}
+
+void HistoryListModel::findCurrentRow()
+{
+    m_currentRow = -1;
+    if (!m_current)
+        return;
+    for (size_t row = 0; row < m_order.size(); ++row) {
+        if (m_archive.sessions[m_order[row]].id == m_current->id) {
+            m_currentRow = int(row);
+            return;
+        }
+    }
 }
 
 void HistoryListModel::modesChanged()
@@ -47,7 +79,7 @@ void HistoryListModel::modesChanged()
 }
 
 HistoryListModel::Row HistoryListModel::row(const Session &session, const QTimeZone &zone,
-                                            const ModeStore &modes)
+                                            const ModeStore &modes, const std::optional<QDateTime> &liveAt)
 {
     const FocusMode mode = modes.mode(session.modeID, session.effectiveKind());
     const bool completed = session.status == SessionStatus::completed;
@@ -55,7 +87,7 @@ HistoryListModel::Row HistoryListModel::row(const Session &session, const QTimeZ
         session.id,
         session.shownName(),
         TimeFormatting::dayAndClock(session.startedAt, zone),
-        TimeFormatting::compact(session.focusedDuration),
+        TimeFormatting::compact(liveAt ? SessionFigures::focused(session, *liveAt) : session.focusedDuration),
         toString(session.status),
         completed ? ColorRole::success : ColorRole::secondary,
         mode.symbolName,
@@ -65,6 +97,8 @@ HistoryListModel::Row HistoryListModel::row(const Session &session, const QTimeZ
 
 HistoryListModel::Row HistoryListModel::row(int index) const
 {
+    if (index == m_currentRow && m_current)
+        return row(*m_current, m_zone, m_modes, m_now);
     return row(m_archive.sessions[m_order[size_t(index)]], m_zone, m_modes);
 }
 

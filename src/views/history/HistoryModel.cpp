@@ -73,6 +73,7 @@ void HistoryModel::refreshCurrent()
 {
     State next = m_state;
     const std::optional<Session> &current = m_hub.sessions().currentSession();
+    m_list.setCurrent(current, m_hub.sessions().now());
     next.current =
         current ? details(*current, m_hub.sessions().now(), m_hub.preferences().timeZone()) : QList<Detail>();
     publish(std::move(next));

@@ -4,34 +4,36 @@
 #include "views/common/ClosedWindow.h"
 
 #include <QAction>
-#include <QHBoxLayout>
 #include <QIcon>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 namespace stillwick {
-namespace {
-
-const QString title = QStringLiteral("Stillwick");
-
-} // namespace
 
 MainWindow::MainWindow(std::shared_ptr<Defaults> defaults, QWidget *parent)
     : QMainWindow(parent), m_defaults(std::move(defaults))
 {
     setObjectName(QStringLiteral("mainWindow"));
-    setWindowTitle(title);
+    setWindowTitle(MainWindowScreen::windowTitle(m_screen));
     setWindowIcon(QIcon(QStringLiteral(":/icons/app.stillwick.Stillwick.svg")));
     setMinimumSize(smallestSize);
-    auto *central = new QWidget;
-    central->setObjectName(QStringLiteral("mainWindowContent"));
-    m_columns = new QHBoxLayout(central);
-    m_columns->setContentsMargins(0, 0, 0, 0);
-    m_columns->setSpacing(0);
-    m_detail = new QVBoxLayout;
+    m_columns = new QSplitter(Qt::Horizontal);
+    m_columns->setObjectName(QStringLiteral("mainWindowContent"));
+    m_columns->setChildrenCollapsible(false);
+    // A hairline between the columns; the handle still takes the pointer a few pixels either side.
+    m_columns->setHandleWidth(1);
+    auto *detail = new QWidget;
+    detail->setObjectName(QStringLiteral("detailColumn"));
+    m_detail = new QVBoxLayout(detail);
     m_detail->setContentsMargins(0, 0, 0, 0);
     m_detail->setSpacing(0);
-    m_columns->addLayout(m_detail, 1);
-    setCentralWidget(central);
+    m_columns->addWidget(detail);
+    m_columns->setStretchFactor(0, 1);
+    setCentralWidget(m_columns);
+
+    // Other parts switch the screen by writing the preference, also while the window is open.
+    m_selectionWatch =
+        m_defaults->observe(QString::fromLatin1(MainWindowScreen::key), [this] { followSelection(); });
 
     auto *quit = new QAction(this);
     quit->setObjectName(QStringLiteral("quitAction"));
@@ -66,9 +68,15 @@ void MainWindow::followSelection()
         wanted = Screen::timer;
     if (m_screenWidget && wanted == m_screen)
         return;
-    delete m_screenWidget;
-    m_screenWidget = nullptr;
+    if (m_screenWidget) {
+        // Later: the switch may come from a click inside the screen that goes.
+        m_screenWidget->hide();
+        m_detail->removeWidget(m_screenWidget);
+        m_screenWidget->deleteLater();
+        m_screenWidget = nullptr;
+    }
     m_screen = wanted;
+    setWindowTitle(MainWindowScreen::windowTitle(wanted));
     if (!m_factories.contains(wanted))
         return;
     m_screenWidget = m_factories.value(wanted)();
@@ -83,6 +91,9 @@ void MainWindow::setSidebar(QWidget *sidebar)
     delete m_sidebar;
     m_sidebar = sidebar;
     m_columns->insertWidget(0, sidebar);
+    // The sidebar starts at its ideal width; the detail column takes the rest.
+    m_columns->setStretchFactor(0, 0);
+    m_columns->setStretchFactor(1, 1);
 }
 
 void MainWindow::setSessionBar(QWidget *bar)

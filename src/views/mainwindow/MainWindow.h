@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Defaults.h"
 #include "views/common/MainWindowScreen.h"
 
 #include <QMainWindow>
@@ -7,18 +8,18 @@
 #include <functional>
 #include <memory>
 
-class QHBoxLayout;
+class QSplitter;
 class QVBoxLayout;
 
 namespace stillwick {
 
-class Defaults;
-
-// The app's one ordinary window: a sidebar place, and a detail column of a session bar place
-// over the selected screen. Screens are added by their raw value; the selected one is read from
-// the preferences ("mainWindowScreen") and built afresh whenever the selection changes, so a
-// screen left behind loses its view-local state. A selection naming a screen that is not there
-// shows the timer. The frame is kept under "StillwickMain"; closing only hides the window.
+// The app's one ordinary window: a sidebar place beside a detail column of a session bar place
+// over the selected screen, the two split by a handle that drags the sidebar between its
+// narrowest and widest. Screens are added by their raw value; the selected one is read from the
+// preferences ("mainWindowScreen"), followed whenever anyone writes it, and built afresh
+// whenever the selection changes, so a screen left behind loses its view-local state. A
+// selection naming a screen that is not there shows the timer. The window's title names the
+// screen. The frame is kept under "StillwickMain"; closing only hides the window.
 class MainWindow : public QMainWindow {
 public:
     static constexpr const char *geometryKey = "StillwickMain";
@@ -63,8 +64,9 @@ private:
     QMap<MainWindowScreen::Screen, ScreenFactory> m_factories;
     MainWindowScreen::Screen m_screen = MainWindowScreen::Screen::timer;
     QWidget *m_screenWidget = nullptr;
-    QHBoxLayout *m_columns;
+    QSplitter *m_columns;
     QVBoxLayout *m_detail;
+    Defaults::Observation m_selectionWatch;
     QWidget *m_sidebar = nullptr;
     QWidget *m_sessionBar = nullptr;
 };

@@ -1,5 +1,6 @@
 #include "AppPickerView.h"
 
+#include "views/common/BusyIndicator.h"
 #include "views/common/FormParts.h"
 #include "views/common/SymbolProvider.h"
 
@@ -183,9 +184,15 @@ AppPickerView::AppPickerView(InstalledApps &apps, const QString &title, const QS
 
     auto *loadingRow = new QWidget;
     loadingRow->setObjectName(QStringLiteral("loadingRow"));
+    // The list's first row: on the list's ground, the indicator under the column of icons.
+    loadingRow->setBackgroundRole(QPalette::Base);
+    loadingRow->setAutoFillBackground(true);
     auto *loadingLine = new QHBoxLayout(loadingRow);
-    loadingLine->setContentsMargins(14, 10, 14, 0);
-    loadingLine->addWidget(FormParts::symbol(QStringLiteral("arrow.clockwise"), ColorRole::secondary, 16));
+    loadingLine->setContentsMargins(15, 10, 14, 10);
+    loadingLine->setSpacing(15);
+    auto *spinner = new BusyIndicator(nullptr, BusyIndicator::smallSide);
+    spinner->setObjectName(QStringLiteral("loadingIndicator"));
+    loadingLine->addWidget(spinner);
     m_loading = FormParts::label(loadingText, FontRole::body, ColorRole::secondary);
     loadingLine->addWidget(m_loading, 1);
     column->addWidget(loadingRow);

@@ -4,6 +4,7 @@
 #include "sessions/UuidText.h"
 #include "views/common/AdaptiveGridLayout.h"
 #include "views/common/ElidedButton.h"
+#include "views/common/FormParts.h"
 #include "views/common/SymbolProvider.h"
 
 #include <QHBoxLayout>
@@ -150,6 +151,8 @@ SessionChooserView::SessionChooserView(SessionChooserModel *model, QWidget *pare
     m_stepper->setFont(partFont(true));
     m_stepper->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_stepper->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    // The timer screen and the prompts scroll.
+    FormParts::wheelOnlyWithFocus(m_stepper);
     connect(m_stepper, &QSpinBox::valueChanged, m_model,
             [this](int value) { m_model->setStepperMinutes(value); });
     custom->addWidget(m_stepper);

@@ -20,6 +20,7 @@
 #include <QFileInfo>
 #include <QTimeZone>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -146,14 +147,20 @@ std::optional<QString> SettingsModel::extensionHelp(const QString &dataFolder)
     return std::nullopt;
 }
 
-QStringList SettingsModel::timeZoneIDs()
+QStringList SettingsModel::timeZoneIDs(const QString &current)
 {
-    static const QStringList ids = [] {
+    static const QStringList available = [] {
         QStringList list;
         for (const QByteArray &id : QTimeZone::availableTimeZoneIds())
             list.append(QString::fromUtf8(id));
         return list;
     }();
+    if (current.isEmpty() || available.contains(current))
+        return available;
+    QStringList ids = available;
+    const auto place =
+        std::find_if(ids.cbegin(), ids.cend(), [&](const QString &id) { return id > current; });
+    ids.insert(place - ids.cbegin(), current);
     return ids;
 }
 
@@ -491,6 +498,7 @@ void SettingsModel::update()
     next.taskExceptions = int(routing.taskModeIDs.size());
 
     next.timeZoneID = QString::fromUtf8(preferences.timeZone().id());
+    next.timeZoneOptions = timeZoneIDs(next.timeZoneID);
     if (m_hub.storeURL())
         next.storePath = QDir::toNativeSeparators(*m_hub.storeURL());
 

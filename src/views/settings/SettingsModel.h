@@ -98,6 +98,7 @@ public:
         int taskExceptions = 0;
         // Data.
         QString timeZoneID;
+        QStringList timeZoneOptions;
         std::optional<QString> exportMessage;
         bool exportFailed = false;
         std::optional<QString> storePath;
@@ -132,8 +133,10 @@ public:
     // The folder or file that explains how to add the browser extension; none when there is
     // neither beside the app's data.
     static std::optional<QString> extensionHelp(const QString &dataFolder);
-    // The time zone ids offered, in the platform's order.
-    static QStringList timeZoneIDs();
+    // The time zone ids offered: the platform's, in its order, and the zone in use where that
+    // list lacks it (aliases such as Etc/UTC, which a machine may well be set to), in its
+    // alphabetical place.
+    static QStringList timeZoneIDs(const QString &current);
 
     explicit SettingsModel(AppModel &hub, QObject *parent = nullptr);
 

@@ -53,6 +53,7 @@ QSpinBox *stepper(const QString &name, int minimum, int maximum, int step, const
     box->setSuffix(suffix);
     box->setKeyboardTracking(false);
     box->setFont(Theme::font(FontRole::body, true));
+    FormParts::wheelOnlyWithFocus(box);
     return box;
 }
 
@@ -73,6 +74,7 @@ QComboBox *picker(const QString &name)
     auto *box = new QComboBox;
     box->setObjectName(name);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    FormParts::wheelOnlyWithFocus(box);
     return box;
 }
 
@@ -353,7 +355,6 @@ QWidget *SettingsView::dataSection()
     QFormLayout *form = nullptr;
     QGroupBox *box = FormParts::section(dataTitle, QStringLiteral("dataSection"), &form);
     m_timeZone = picker(QStringLiteral("timeZonePicker"));
-    m_timeZone->addItems(SettingsModel::timeZoneIDs());
     m_timeZone->setMaxVisibleItems(20);
     connect(m_timeZone, &QComboBox::activated, this,
             [this](int index) { m_model.setTimeZone(m_timeZone->itemText(index)); });
@@ -515,6 +516,11 @@ void SettingsView::render(const SettingsModel::State &state)
 
     {
         const QSignalBlocker block(m_timeZone);
+        if (m_shownTimeZones != state.timeZoneOptions) {
+            m_timeZone->clear();
+            m_timeZone->addItems(state.timeZoneOptions);
+            m_shownTimeZones = state.timeZoneOptions;
+        }
         m_timeZone->setCurrentIndex(m_timeZone->findText(state.timeZoneID));
     }
     m_exportMessage->setVisible(state.exportMessage.has_value());

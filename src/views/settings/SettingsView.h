@@ -81,6 +81,7 @@ private:
     QLabel *m_exceptionCount;
     // Data.
     QComboBox *m_timeZone;
+    QStringList m_shownTimeZones;
     QLabel *m_exportMessage;
     QLabel *m_storePath;
     QPointer<QFileDialog> m_exportDialog;

@@ -38,6 +38,7 @@ const auto kWaiting = QStringLiteral("waiting to sync");
 const auto kAllSent = QStringLiteral("everything sent");
 const auto kUnlinked = QStringLiteral(" of that was focused without a planner task attached.");
 const auto kChartHeading = QStringLiteral("Distractions \u00b7 last 7 days");
+const auto kChartDay = QStringLiteral("%1: %2");
 const auto kTopAppsHeading = QStringLiteral("Most distracting apps");
 const auto kNothingLogged = QStringLiteral("Nothing logged yet.");
 
@@ -123,6 +124,14 @@ QList<StatsModel::Bar> StatsModel::bars(const QList<StatsCalculator::DayBucket> 
         result.append({date, locale.dayName(date.dayOfWeek(), QLocale::ShortFormat), bucket.distractions});
     }
     return result;
+}
+
+QString StatsModel::chartDescription(const QList<Bar> &bars)
+{
+    QStringList days;
+    for (const Bar &bar : bars)
+        days.append(kChartDay.arg(bar.label).arg(bar.distractions));
+    return days.join(QStringLiteral(", "));
 }
 
 StatsModel::Axis StatsModel::axis(qint64 largest)

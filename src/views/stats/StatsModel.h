@@ -92,6 +92,8 @@ public:
     // were cut in, so a bar never carries the name of the day before or after.
     static QList<Bar> bars(const QList<StatsCalculator::DayBucket> &buckets, const QTimeZone &zone,
                            const QLocale &locale = QLocale());
+    // What the chart shows, read out to those who cannot see it: each day with its count.
+    static QString chartDescription(const QList<Bar> &bars);
     // About four round marks (1, 2, 2.5 or 5 times a power of ten) up to at least `largest`, and
     // at least up to 4.
     static Axis axis(qint64 largest);

@@ -50,7 +50,7 @@ TEST_F(DiagnosticsViewTest, AFreshScreenInvitesARun)
     EXPECT_TRUE(child<QPushButton>(QStringLiteral("runAllButton"))->isEnabled());
 }
 
-TEST_F(DiagnosticsViewTest, TheInvitationKeepsEveryLineAtEachWidth)
+TEST_F(DiagnosticsViewTest, TheInvitationTakesItsFullWidthAndKeepsEveryLine)
 {
     // The main window's narrowest detail column, its usual one, and a wide one.
     for (const int width : {540, 700, 1200}) {
@@ -59,9 +59,11 @@ TEST_F(DiagnosticsViewTest, TheInvitationKeepsEveryLineAtEachWidth)
         const QLabel *description = child<QLabel>(QStringLiteral("nothingCheckedDescription"));
         EXPECT_GE(description->height(), description->heightForWidth(description->width()))
             << "clipped at " << width;
-        EXPECT_GE(description->height(), 3 * description->fontMetrics().lineSpacing())
+        EXPECT_GE(description->height(), 2 * description->fontMetrics().lineSpacing())
             << "the long description wraps onto several lines at " << width;
-        EXPECT_LE(description->width(), 420) << width;
+        EXPECT_EQ(description->width(), 420) << "the room there is, up to 420, at " << width;
+        EXPECT_NEAR(description->geometry().center().x(), description->parentWidget()->width() / 2, 2)
+            << "centred at " << width;
     }
 }
 

@@ -1,6 +1,8 @@
 // What the history screen derives: the current session's rows and the list's rows and order.
+#include "HubTestSupport.h"
 #include "StatsViewsTestSupport.h"
 #include "ViewsTestSupport.h"
+#include "sessions/SessionManager.h"
 
 #include <gtest/gtest.h>
 
@@ -235,6 +237,51 @@ TEST_F(HistoryListModelTest, ChangedValuesKeepTheListInPlaceNewSessionsResetIt)
     fixture.modes.setModes({work, rest});
     list.modesChanged();
     EXPECT_EQ(ColorRole(list.index(0).data(HistoryListModel::tintRole).toInt()), ColorRole::orange);
+}
+
+// The running session's row and the block above the list show one focused time: saved two
+// seconds in (a distraction), the session runs on to 23 seconds without another save.
+TEST(HistoryScreenModel, TheRunningRowCountsLiveWithTheBlockAbove)
+{
+    ViewsHub hub;
+    const FocusMode work = hub->modes().modes().first();
+    hub->sessions().start(work, 1500);
+    HistoryModel model(*hub);
+    hub.advance(2);
+    hub->sessions().recordDistraction(u"chat"_s, u"Chat"_s, std::nullopt);
+    hub.advance(21);
+    const auto focusedDetail = [&] {
+        for (const Detail &detail : model.state().current)
+            if (detail.label == u"Focused"_s)
+                return detail.value;
+        return QString();
+    };
+    const auto focusedRow = [&] {
+        return model.list().index(0).data(HistoryListModel::focusedRole).toString();
+    };
+    EXPECT_EQ(focusedDetail(), u"23s"_s);
+    EXPECT_EQ(focusedRow(), u"23s"_s);
+    EXPECT_EQ(hub->sessions().archive().sessions.first().focusedDuration, 2) << "saved at two seconds";
+
+    int changes = 0;
+    QObject::connect(&model.list(), &QAbstractItemModel::dataChanged,
+                     [&](const QModelIndex &from, const QModelIndex &to) {
+                         EXPECT_EQ(from.row(), 0);
+                         EXPECT_EQ(to.row(), 0) << "a tick redraws the running row alone";
+                         ++changes;
+                     });
+    hub.advance(1);
+    EXPECT_GE(changes, 1);
+    EXPECT_EQ(focusedRow(), u"24s"_s);
+
+    hub->sessions().pause(PauseReason::user);
+    hub.advance(30);
+    EXPECT_EQ(focusedRow(), u"24s"_s) << "paused, it stands still";
+    EXPECT_EQ(model.list().index(0).data(HistoryListModel::statusRole).toString(), u"paused"_s);
+
+    hub->sessions().end(true);
+    EXPECT_EQ(focusedRow(), u"24s"_s) << "ended, the stored time, now up to date";
+    EXPECT_EQ(model.list().index(0).data(HistoryListModel::statusRole).toString(), u"cancelled"_s);
 }
 
 } // namespace

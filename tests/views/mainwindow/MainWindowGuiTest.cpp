@@ -6,17 +6,21 @@
 #include "HubTestSupport.h"
 #include "StandInOverlayWindows.h"
 #include "ViewsTestSupport.h"
+#include "WheelTestSupport.h"
 #include "platform/Defaults.h"
 #include "shell/OverlayPresenter.h"
 #include "shell/OverlayWindows.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
 #include "views/mainwindow/TimerScreenView.h"
+#include "views/settings/SettingsView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QSplitter>
 #include <QWindow>
 #include <gtest/gtest.h>
 
@@ -40,7 +44,7 @@ TEST_F(MainWindowTest, TheFirstShowBuildsTheWindowALaterOneBringsItBack)
     controller.show();
     MainWindow *window = controller.window();
     ASSERT_NE(window, nullptr);
-    EXPECT_EQ(window->windowTitle(), QStringLiteral("Stillwick"));
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Timer \u2013 Stillwick"));
     EXPECT_EQ(window->size(), QSize(900, 620));
     EXPECT_EQ(window->minimumSize(), QSize(780, 560));
     EXPECT_TRUE(window->isVisible());
@@ -90,7 +94,7 @@ TEST_F(MainWindowTest, ClosedItIsDeletedAndOpensAgainAsItWasLeft)
     EXPECT_TRUE(controller.window()->isVisible());
     EXPECT_EQ(controller.window()->geometry(), QRect(40, 50, 1000, 700));
     EXPECT_EQ(controller.window()->screen(), MainWindowScreen::Screen::modes);
-    EXPECT_EQ(controller.window()->windowHandle()->title(), QStringLiteral("Stillwick"));
+    EXPECT_EQ(controller.window()->windowHandle()->title(), QStringLiteral("Modes \u2013 Stillwick"));
     settle();
     EXPECT_EQ(controller.window()->grab().toImage(), drawn)
         << "drawn as before with the fonts and symbols that closing let go";
@@ -157,6 +161,106 @@ TEST_F(MainWindowTest, TheWindowShowsTheSelectedScreenAndFollowsAWrite)
     hub->platform().defaults->set(screenKey(), QStringLiteral("history"));
     controller.show();
     EXPECT_EQ(built, 2) << "coming back builds it afresh";
+}
+
+// Whoever writes the preference, the open window follows at once, without being shown again,
+// and its title names the screen (the desktop shows it where a navigation title would be).
+TEST_F(MainWindowTest, AnOpenWindowFollowsAWriteAndItsTitleNamesTheScreen)
+{
+    MainWindowController controller(*hub);
+    hub->platform().defaults->set(screenKey(), QStringLiteral("stats"));
+    controller.show();
+    MainWindow *window = controller.window();
+    EXPECT_EQ(window->screen(), MainWindowScreen::Screen::stats);
+    EXPECT_EQ(window->windowHandle()->title(), QStringLiteral("Stats \u2013 Stillwick"));
+
+    hub->platform().defaults->set(screenKey(), QStringLiteral("settings"));
+    EXPECT_EQ(window->screen(), MainWindowScreen::Screen::settings);
+    EXPECT_NE(dynamic_cast<SettingsView *>(window->screenWidget()), nullptr);
+    EXPECT_EQ(window->windowHandle()->title(), QStringLiteral("Settings \u2013 Stillwick"));
+
+    // A value naming no screen shows the timer, and is left as it is.
+    hub->platform().defaults->set(screenKey(), QStringLiteral("Diagnostics"));
+    EXPECT_EQ(window->screen(), MainWindowScreen::Screen::timer);
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Timer \u2013 Stillwick"));
+    EXPECT_EQ(hub->platform().defaults->stringValue(screenKey()), QStringLiteral("Diagnostics"));
+
+    // The screen that goes may be the one whose click wrote the value: it is deleted afterwards.
+    QPointer<QWidget> left = window->screenWidget();
+    hub->platform().defaults->set(screenKey(), QStringLiteral("history"));
+    EXPECT_FALSE(left.isNull());
+    EXPECT_FALSE(left->isVisible());
+    settle();
+    EXPECT_TRUE(left.isNull());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("History \u2013 Stillwick"));
+}
+
+TEST(MainWindowScreenTitles, EachScreenNamesTheWindow)
+{
+    const std::pair<MainWindowScreen::Screen, const char16_t *> cases[] = {
+        {MainWindowScreen::Screen::timer, u"Timer \u2013 Stillwick"},
+        {MainWindowScreen::Screen::verdale, u"Verdale \u2013 Stillwick"},
+        {MainWindowScreen::Screen::stats, u"Stats \u2013 Stillwick"},
+        {MainWindowScreen::Screen::history, u"History \u2013 Stillwick"},
+        {MainWindowScreen::Screen::modes, u"Modes \u2013 Stillwick"},
+        {MainWindowScreen::Screen::settings, u"Settings \u2013 Stillwick"},
+        {MainWindowScreen::Screen::diagnostics, u"Diagnostics \u2013 Stillwick"},
+    };
+    for (const auto &[screen, title] : cases)
+        EXPECT_EQ(MainWindowScreen::windowTitle(screen), QString::fromUtf16(title));
+}
+
+// The sidebar sits in a splitter: it starts at its ideal width, and dragging the handle moves it
+// no narrower than 170 and no wider than 240 pixels.
+TEST_F(MainWindowTest, TheSidebarDragsBetweenItsNarrowestAndWidest)
+{
+    MainWindowController controller(*hub);
+    controller.show();
+    MainWindow *window = controller.window();
+    settle();
+    auto *split = window->findChild<QSplitter *>(QStringLiteral("mainWindowContent"));
+    ASSERT_NE(split, nullptr);
+    QWidget *sidebar = window->findChild<QWidget *>(QStringLiteral("sidebar"));
+    ASSERT_EQ(split->widget(0), sidebar);
+    EXPECT_EQ(split->widget(1)->objectName(), QStringLiteral("detailColumn"));
+    EXPECT_EQ(sidebar->width(), 190);
+    EXPECT_FALSE(split->childrenCollapsible());
+
+    QSplitterHandle *handle = split->handle(1);
+    const auto drag = [&](int by) {
+        const QPoint from = handle->rect().center();
+        const QPoint to = from + QPoint(by, 0);
+        QMouseEvent press(QEvent::MouseButtonPress, QPointF(from), QPointF(handle->mapToGlobal(from)),
+                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &press);
+        QMouseEvent move(QEvent::MouseMove, QPointF(to), QPointF(handle->mapToGlobal(to)), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, QPointF(to), QPointF(handle->mapToGlobal(to)),
+                            Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(handle, &release);
+    };
+    drag(25);
+    // The hairline sits in the middle of a handle a few pixels wide: a press can move it by those.
+    EXPECT_NEAR(sidebar->width(), 215, 2);
+    drag(200);
+    EXPECT_EQ(sidebar->width(), 240) << "no wider than 240";
+    drag(-300);
+    EXPECT_EQ(sidebar->width(), 170) << "no narrower than 170, and never folded away";
+    EXPECT_EQ(split->widget(1)->width() + sidebar->width() + split->handleWidth(), window->width());
+}
+
+// The timer screen scrolls in a short window: its minutes stepper lets the wheel through.
+TEST_F(MainWindowTest, TheTimerScreensStepperLeavesTheWheelToThePage)
+{
+    MainWindowController controller(*hub);
+    controller.show();
+    MainWindow *window = controller.window();
+    window->resize(MainWindow::smallestSize);
+    settle();
+    auto *timer = dynamic_cast<TimerScreenView *>(window->screenWidget());
+    ASSERT_NE(timer, nullptr);
+    expectWheelScrollsPastControls(timer);
 }
 
 TEST_F(MainWindowTest, CtrlQAsksTheAppToQuit)

@@ -3,9 +3,11 @@
 #include "FormTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "WheelTestSupport.h"
 #include "blocking/InstalledApps.h"
 #include "platform/Defaults.h"
 #include "sessions/UuidText.h"
+#include "views/common/BusyIndicator.h"
 #include "views/modes/AppPickerView.h"
 #include "views/modes/ModeEditorView.h"
 #include "views/modes/ModesScreenView.h"
@@ -21,8 +23,10 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSemaphore>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QWheelEvent>
@@ -295,6 +299,19 @@ TEST_F(ModesScreenTest, SheetButtonBarsKeepTheirControlsApart)
     }
 }
 
+TEST_F(ModesScreenTest, TheEditorsWheelScrollsItsFormNotItsControls)
+{
+    control(view.get(), QStringLiteral("edit/") + uuidText(work.id))->click();
+    ModeEditorView *editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    settle();
+    expectWheelScrollsPastControls(control<QScrollArea>(editor, QStringLiteral("modeEditorScroll")));
+    EXPECT_EQ(editor->model().state().mode.kind, ModeKind::focus);
+    control(editor, QStringLiteral("saveButton"))->click();
+    settle();
+    EXPECT_EQ(onDisk().at(1).defaultMinutes, 50) << "the length is as it was";
+}
+
 TEST_F(ModesScreenTest, PickerTicksInstalledAppsIntoTheEditorsList)
 {
     const QString folder = InstalledApps::searchPaths().first();
@@ -347,6 +364,47 @@ TEST_F(ModesScreenTest, PickerTicksInstalledAppsIntoTheEditorsList)
     settle();
     EXPECT_EQ(onDisk().at(1).apps,
               (QStringList{QStringLiteral("org.example.GuiPickerNotes"), QStringLiteral("gui-loose")}));
+}
+
+// While the catalogue is read for the first time, the list shows a loading row with a turning busy
+// indicator; once the scan has ended the row goes.
+TEST(AppPickerLoading, TheLoadingRowTurnsUntilTheCatalogueArrives)
+{
+    useFixedLook();
+    Motion::setEnabled(true);
+    const auto motionOff = qScopeGuard([] { Motion::setEnabled(false); });
+    auto scanMayEnd = std::make_shared<QSemaphore>();
+    // However the test ends, the scan's thread is let go.
+    const auto unblock = qScopeGuard([scanMayEnd] { scanMayEnd->release(); });
+    InstalledApps catalogue([scanMayEnd](const QStringList &) {
+        scanMayEnd->acquire();
+        return QList<InstalledApp>{
+            {QStringLiteral("org.example.Notes"), QStringLiteral("Notes"), QString(), QString()}};
+    });
+    AppPickerView picker(catalogue, QStringLiteral("Apps to block during Work"),
+                         {QStringLiteral("typed.by.hand")});
+    picker.show();
+    auto *row = picker.findChild<QWidget *>(QStringLiteral("loadingRow"));
+    auto *spinner = picker.findChild<BusyIndicator *>(QStringLiteral("loadingIndicator"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(spinner, nullptr);
+    EXPECT_EQ(spinner->parentWidget(), row);
+    EXPECT_FALSE(row->isVisible()) << "nothing is being read yet";
+
+    picker.model().appear();
+    settle();
+    EXPECT_TRUE(row->isVisible());
+    EXPECT_TRUE(spinner->isVisible());
+    EXPECT_TRUE(spinner->isTurning());
+    EXPECT_LT(spinner->geometry().right(), row->findChild<QLabel *>()->geometry().left())
+        << "before the text";
+
+    scanMayEnd->release();
+    ASSERT_TRUE(waitUntil([&] { return !catalogue.isLoading(); }));
+    settle();
+    EXPECT_FALSE(row->isVisible());
+    EXPECT_FALSE(spinner->isTurning());
+    EXPECT_EQ(picker.list()->model()->rowCount(), 2) << "the app, then the identifier typed by hand";
 }
 
 } // namespace

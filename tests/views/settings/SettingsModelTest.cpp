@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -90,6 +91,41 @@ TEST(SettingsTexts, NotificationsOfferTheDesktopsSettingsOrSayWhatToDo)
         EXPECT_EQ(SettingsModel::notificationHelp(authorization, hasSettings), help)
             << toString(authorization).toStdString()
             << (hasSettings ? " with settings" : " without settings");
+}
+
+// The zone in use is always among the offered ones, also where the platform's list of zones
+// leaves it out (Etc/UTC, the zone of many machines, is such an alias).
+TEST(SettingsTexts, TheZoneInUseIsOffered)
+{
+    const QStringList platform = SettingsModel::timeZoneIDs(QString());
+    ASSERT_TRUE(platform.contains(QStringLiteral("Europe/Berlin")));
+    for (const char *zone : {"Etc/UTC", "Etc/GMT+5", "America/Buenos_Aires", "Europe/Berlin", "UTC"}) {
+        SCOPED_TRACE(zone);
+        const QString id = QString::fromLatin1(zone);
+        const QStringList offered = SettingsModel::timeZoneIDs(id);
+        EXPECT_EQ(offered.count(id), 1);
+        const qsizetype at = offered.indexOf(id);
+        if (platform.contains(id)) {
+            EXPECT_EQ(offered, platform) << "nothing added to a list that has it";
+            continue;
+        }
+        EXPECT_EQ(offered.size(), platform.size() + 1);
+        ASSERT_GT(at, 0);
+        ASSERT_LT(at, offered.size() - 1);
+        EXPECT_LT(offered.at(at - 1), id) << "in its alphabetical place";
+        EXPECT_GT(offered.at(at + 1), id);
+    }
+}
+
+TEST_F(SettingsModelTest, AMachineOnEtcUtcSeesItsZoneSelected)
+{
+    hub->preferences().setTimeZone(QTimeZone(QByteArrayLiteral("Etc/UTC")));
+    SettingsModel model(*hub);
+    EXPECT_EQ(model.state().timeZoneID, QStringLiteral("Etc/UTC"));
+    EXPECT_TRUE(model.state().timeZoneOptions.contains(QStringLiteral("Etc/UTC")));
+    model.setTimeZone(QStringLiteral("Asia/Tokyo"));
+    EXPECT_EQ(model.state().timeZoneOptions, SettingsModel::timeZoneIDs(QString()))
+        << "a zone of the platform's list adds nothing";
 }
 
 TEST(SettingsTexts, CategoryDotFallsBackToTheSlateColour)

@@ -3,6 +3,7 @@
 #include "FormTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "WheelTestSupport.h"
 #include "platform/Defaults.h"
 #include "sessions/CycleCoordinator.h"
 #include "sessions/SessionManager.h"
@@ -18,8 +19,11 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTimeZone>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -146,6 +150,32 @@ TEST_F(SettingsViewTest, LoopAndSoundControlsStoreAndApply)
     savePicture(view.get(), QStringLiteral("settings-loop"));
 }
 
+// The wheel over the page scrolls it, whatever control lies under the pointer, and changes and
+// saves nothing; a control takes the wheel once it has the focus.
+TEST_F(SettingsViewTest, TheWheelScrollsThePageUntilAControlHasTheFocus)
+{
+    control(QStringLiteral("loopEnabled"))->click();
+    settle();
+    auto *scroll = control<QScrollArea>(QStringLiteral("settingsScroll"));
+    const QString breakEnd = onDisk()->soundName(SoundEvent::breakEnd);
+    const CycleSettings loop = onDisk()->cycle();
+    expectWheelScrollsPastControls(scroll);
+    EXPECT_EQ(onDisk()->soundName(SoundEvent::breakEnd), breakEnd) << "nothing saved";
+    EXPECT_EQ(onDisk()->cycle(), loop);
+
+    auto *breakEnds = control<QComboBox>(QStringLiteral("sound/breakEnd"));
+    ASSERT_GE(breakEnds->count(), 2);
+    scroll->ensureWidgetVisible(breakEnds);
+    QApplication::setActiveWindow(view.get());
+    breakEnds->setFocus();
+    ASSERT_TRUE(breakEnds->hasFocus());
+    const int position = scroll->verticalScrollBar()->value();
+    const bool last = breakEnds->currentIndex() == breakEnds->count() - 1;
+    turnWheel(breakEnds, last ? 1 : -1);
+    EXPECT_NE(onDisk()->soundName(SoundEvent::breakEnd), breakEnd) << "focused, it takes the wheel";
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), position);
+}
+
 TEST_F(SettingsViewTest, AlertAndRoutingControlsStoreAndApply)
 {
     control(QStringLiteral("breakOverlay"))->click();
@@ -213,7 +243,11 @@ TEST_F(SettingsViewTest, AlertAndRoutingControlsStoreAndApply)
     choose(category, QStringLiteral("Default (Work)"));
     EXPECT_FALSE(onDisk()->verdaleRouting().categoryModeIDs.contains(QStringLiteral("work")));
 
-    choose(control<QComboBox>(QStringLiteral("timeZonePicker")), QStringLiteral("Asia/Tokyo"));
+    // The machine's zone may be one the platform's list leaves out: it shows all the same.
+    auto *zones = control<QComboBox>(QStringLiteral("timeZonePicker"));
+    hub->preferences().setTimeZone(QTimeZone(QByteArrayLiteral("Etc/UTC")));
+    EXPECT_EQ(zones->currentText(), QStringLiteral("Etc/UTC"));
+    choose(zones, QStringLiteral("Asia/Tokyo"));
     EXPECT_EQ(onDisk()->timeZone().id(), QByteArray("Asia/Tokyo"));
     EXPECT_EQ(hub->preferences().defaults()->stringValue(QStringLiteral("timeZoneIdentifier")),
               std::optional<QString>(QStringLiteral("Asia/Tokyo")));

@@ -95,6 +95,8 @@ TEST_F(StatsHistoryScreens, StatisticsOfTheFixtureHistoryFollowThePinnedZone)
     EXPECT_EQ(chart->dayLabels(),
               (QStringList{u"Tue"_s, u"Wed"_s, u"Thu"_s, u"Fri"_s, u"Sat"_s, u"Sun"_s, u"Mon"_s}));
     EXPECT_EQ(chart->values(), (QList<qreal>{0, 0, 0, 0, 1, 0, 2}));
+    EXPECT_EQ(chart->accessibleName(), u"Distractions \u00b7 last 7 days"_s);
+    EXPECT_EQ(chart->accessibleDescription(), u"Tue: 0, Wed: 0, Thu: 0, Fri: 0, Sat: 1, Sun: 0, Mon: 2"_s);
     EXPECT_EQ(topApps(view), (QStringList{u"Slack 2"_s, u"news.example.com 1"_s}));
     EXPECT_FALSE(child<QLabel>(view, u"nothingLogged"_s)->isVisible());
 
@@ -114,6 +116,64 @@ TEST_F(StatsHistoryScreens, StatisticsOfTheFixtureHistoryFollowThePinnedZone)
     EXPECT_EQ(child<StatTile>(view, u"summary/5"_s)->value(), u"6"_s);
     EXPECT_EQ(chart->values().last(), 5);
     EXPECT_EQ(topApps(view).first(), u"Chat 3"_s);
+}
+
+// The bars are drawn with rounded corners in the accent's gradient, the day names under them and
+// the axis' marks beside them.
+TEST(StatsScreen, TheChartDrawsRoundedBarsOverTheirDays)
+{
+    useFixedLook();
+    QWidget window;
+    window.setAutoFillBackground(true);
+    auto *chart = new DistractionChartView(&window);
+    window.resize(560, DistractionChartView::chartHeight);
+    chart->setGeometry(0, 0, 560, DistractionChartView::chartHeight);
+    QList<StatsModel::Bar> bars;
+    for (int day = 0; day < 7; ++day)
+        bars.append({QDate(2026, 2, 24).addDays(day),
+                     QLocale(QLocale::English).dayName(day % 7 + 1, QLocale::ShortFormat), day == 6 ? 4 : 0});
+    chart->render(bars, StatsModel::axis(4));
+    window.show();
+    EXPECT_EQ(chart->height(), 180);
+    EXPECT_EQ(chart->axisMaximum(), 4);
+    EXPECT_EQ(chart->axisTickCount(), 5);
+    const QRectF bar = chart->barRects().last();
+    ASSERT_GT(bar.height(), 100);
+    // Drawn four times as fine, so that the few pixels a corner loses are whole pixels.
+    constexpr qreal fine = 4;
+    QImage picture((QSizeF(chart->size()) * fine).toSize(), QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(fine);
+    picture.fill(chart->palette().color(QPalette::Window));
+    chart->QWidget::render(&picture);
+    const QColor accent = Theme::color(ColorRole::accent, chart->palette());
+    const auto near = [&](QPointF at, const QColor &colour) {
+        const QColor c = picture.pixelColor((at * fine).toPoint());
+        return qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) +
+                   qAbs(c.blue() - colour.blue()) <
+               60;
+    };
+    const QColor background = chart->palette().color(QPalette::Window);
+    EXPECT_TRUE(near(bar.bottomLeft() + QPointF(6, -6), accent)) << "inside the bar";
+    EXPECT_TRUE(near(QPointF(bar.center().x(), bar.bottom() - 1), accent)) << "the bottom edge";
+    // The corners are cut: a point one pixel in from each corner shows the background, where a
+    // point as far in from the middle of an edge lies inside the bar.
+    const struct {
+        QPointF corner;
+        QPointF inwards;
+    } corners[] = {{bar.topLeft(), {1, 1}},
+                   {bar.topRight(), {-1, 1}},
+                   {bar.bottomLeft(), {1, -1}},
+                   {bar.bottomRight(), {-1, -1}}};
+    for (const auto &[corner, inwards] : corners) {
+        EXPECT_TRUE(near(corner + inwards, background)) << corner.x() << "," << corner.y();
+        EXPECT_FALSE(near(QPointF(bar.center().x(), corner.y() + inwards.y()), background))
+            << corner.x() << "," << corner.y();
+    }
+    EXPECT_GT(pixelsNear(picture.copy(QRectF(bar.topLeft() * fine, QSizeF(bar.width(), 10) * fine).toRect()),
+                         accent.lighter(125), 30),
+              0)
+        << "lighter towards the top";
+    savePicture(chart, u"stats-chart-rounded"_s);
 }
 
 TEST(StatsScreen, AnEmptyHistorySaysNothingIsLogged)

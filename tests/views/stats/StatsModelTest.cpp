@@ -1,6 +1,7 @@
 // What the statistics screen derives: its tiles, the planner week, the chart's days and axis.
 #include "StatsViewsTestSupport.h"
 #include "ViewsTestSupport.h"
+#include "views/stats/DistractionChartView.h"
 
 #include <gtest/gtest.h>
 
@@ -193,6 +194,43 @@ TEST(StatsModelChart, AxisHasAboutFourRoundMarks)
         EXPECT_GE(StatsModel::axis(c.largest).maximum, c.largest);
     }
     EXPECT_EQ(StatsModel::axis(100).tickCount(), 5);
+}
+
+TEST(StatsModelChart, TheChartReadsOutEachDayAndItsCount)
+{
+    EXPECT_EQ(StatsModel::chartDescription({{QDate(2026, 3, 1), QStringLiteral("Sun"), 0},
+                                            {QDate(2026, 3, 2), QStringLiteral("Mon"), 12}}),
+              QStringLiteral("Sun: 0, Mon: 12"));
+    EXPECT_EQ(StatsModel::chartDescription({}), QString());
+}
+
+// Seven bars in a 700 by 140 plot on an axis up to 4: 0.6 of each day's width, centred on it,
+// as tall as their share; rounded by 5, less where a bar is too small for that.
+TEST(StatsModelChart, BarsStandInTheirDaysWithRoundedCorners)
+{
+    const QRectF plot(50, 10, 700, 140);
+    const QList<QRectF> bars = DistractionChartView::barRects(plot, {0, 1, 2, 4, 9, 0, -1}, 4);
+    ASSERT_EQ(bars.size(), 7);
+    struct Case {
+        int day;
+        QRectF rect;
+        qreal radius;
+    };
+    const Case cases[] = {
+        {0, {70, 150, 60, 0}, 0},                               // no distractions: nothing to draw
+        {1, {170, 115, 60, 35}, 5},                             // a quarter of the height
+        {2, {270, 80, 60, 70}, 5},  {3, {370, 10, 60, 140}, 5}, // the axis' top
+        {4, {470, 10, 60, 140}, 5},                             // above the axis: held at its top
+        {6, {670, 150, 60, 0}, 0},                              // below zero: none
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(bars[c.day], c.rect) << c.day;
+        EXPECT_EQ(DistractionChartView::cornerRadius(bars[c.day]), c.radius) << c.day;
+    }
+    EXPECT_EQ(DistractionChartView::cornerRadius(QRectF(0, 0, 60, 6)), 3) << "half a low bar's height";
+    EXPECT_EQ(DistractionChartView::cornerRadius(QRectF(0, 0, 4, 60)), 2) << "half a thin bar's width";
+    EXPECT_TRUE(DistractionChartView::barRects(plot, {}, 4).isEmpty());
+    EXPECT_EQ(DistractionChartView::barRects(plot, {3}, 0).first().height(), 0) << "an axis of nothing";
 }
 
 } // namespace
