@@ -11,6 +11,7 @@
 #include "platform/linux/NativeHostInstaller.h"
 #include "platform/linux/NativeMessagingHost.h"
 #include "platform/linux/SingleInstance.h"
+#include "platform/linux/SystemClock.h"
 #include "selfcheck/SelfCheck.h"
 #include "shell/AppModel.h"
 #include "shell/Diagnostics.h"
@@ -168,7 +169,8 @@ int StillwickApp::main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Stillwick"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(Paths::applicationId));
 
-    SingleInstance instance(Paths::runtimeFolder());
+    SystemClock instanceClock;
+    SingleInstance instance(Paths::runtimeFolder(), instanceClock);
     instance.setActivationToken(activationToken);
     const Result<SingleInstance::Role> role = instance.claim(arguments.mid(1));
     if (role.hasError()) {
