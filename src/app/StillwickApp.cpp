@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 #include "DevFlags.h"
 #include "platform/Logging.h"
+#include "platform/MemorySettings.h"
 #include "platform/Paths.h"
 #include "platform/linux/ActivationToken.h"
 #include "platform/linux/DesktopMotionPreference.h"
@@ -123,6 +124,7 @@ void StillwickApp::launch(const QStringList &arguments)
 
 int StillwickApp::main(int argc, char **argv)
 {
+    applyMemorySettings();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
