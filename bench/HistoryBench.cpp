@@ -4,6 +4,7 @@
 #include "RealisticArchive.h"
 #include "ReferenceHistoryCodec.h"
 #include "platform/AtomicFile.h"
+#include "platform/MemorySettings.h"
 #include "platform/linux/SystemClock.h"
 #include "sessions/HistoryDecoder.h"
 #include "sessions/JSONSessionStore.h"
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 #include <malloc.h>
 #include <map>
 #include <string>
@@ -159,7 +161,8 @@ double liveHeapMB()
 
 // The app saves on every change all day: resident memory must not grow with the number of
 // saves and loads. RSS after the first round, after 10, 100 and 1000, and after the last; the
-// live heap after the first and the last.
+// live heap after the first and the last. The heap is set up as the app's (see main()), and the
+// first and last figures are also printed on a line of their own.
 void SaveLoadRounds(benchmark::State &state)
 {
     const SessionArchive &archive = archiveOf(int(state.range(0)));
@@ -188,6 +191,9 @@ void SaveLoadRounds(benchmark::State &state)
     state.counters["heap_MB_1"] = heapBefore;
     state.counters["heap_MB_last"] = liveHeapMB();
     state.counters["rounds"] = rounds;
+    std::printf("resident memory over %d save/load rounds of %lld sessions: %.1f MB after the first, "
+                "%.1f MB after the last\n",
+                rounds, static_cast<long long>(state.range(0)), before, residentMB());
 }
 
 } // namespace
@@ -205,6 +211,8 @@ BENCHMARK(SaveLoadRounds)->Args({10'000, 2'000})->Iterations(1)->Unit(benchmark:
 
 int main(int argc, char **argv)
 {
+    // As the app runs: its heap settings decide how much of what the saves free stays resident.
+    applyMemorySettings();
     QCoreApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

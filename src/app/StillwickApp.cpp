@@ -3,6 +3,7 @@
 #include "AppDelegate.h"
 #include "DevFlags.h"
 #include "platform/Logging.h"
+#include "platform/MemorySettings.h"
 #include "platform/Paths.h"
 #include "platform/linux/ActivationToken.h"
 #include "platform/linux/DesktopMotionPreference.h"
@@ -11,6 +12,7 @@
 #include "platform/linux/NativeHostInstaller.h"
 #include "platform/linux/NativeMessagingHost.h"
 #include "platform/linux/SingleInstance.h"
+#include "platform/linux/SystemClock.h"
 #include "selfcheck/SelfCheck.h"
 #include "shell/AppModel.h"
 #include "shell/Diagnostics.h"
@@ -122,6 +124,7 @@ void StillwickApp::launch(const QStringList &arguments)
 
 int StillwickApp::main(int argc, char **argv)
 {
+    applyMemorySettings();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
@@ -168,7 +171,8 @@ int StillwickApp::main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("Stillwick"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(Paths::applicationId));
 
-    SingleInstance instance(Paths::runtimeFolder());
+    SystemClock instanceClock;
+    SingleInstance instance(Paths::runtimeFolder(), instanceClock);
     instance.setActivationToken(activationToken);
     const Result<SingleInstance::Role> role = instance.claim(arguments.mid(1));
     if (role.hasError()) {

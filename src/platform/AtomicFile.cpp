@@ -6,6 +6,7 @@
 #include <QUuid>
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -55,7 +56,50 @@ bool syncUnsupported(int error)
     return error == EINVAL || error == ENOTSUP || error == EOPNOTSUPP || error == EROFS;
 }
 
+// As many links as the kernel follows in one path.
+constexpr int maxLinks = 40;
+
 } // namespace
+
+Result<QString> writeTarget(const QString &path)
+{
+    QString current = path;
+    for (int followed = 0; followed <= maxLinks; ++followed) {
+        const QByteArray encoded = QFile::encodeName(current);
+        struct stat status {};
+        if (::lstat(encoded.constData(), &status) != 0 || !S_ISLNK(status.st_mode)) {
+            if (followed > 0 && !QFileInfo(QFileInfo(current).path()).isDir())
+                return Error{QStringLiteral("%1 is a symbolic link to %2, whose folder does not exist")
+                                 .arg(path, current)};
+            return current;
+        }
+        QByteArray link(qsizetype(PATH_MAX), Qt::Uninitialized);
+        const ssize_t size = ::readlink(encoded.constData(), link.data(), size_t(link.size()));
+        if (size < 0 || size >= link.size())
+            return Error{describe("cannot read the symbolic link", current, size < 0 ? errno : ENAMETOOLONG)};
+        link.truncate(qsizetype(size));
+        QString next = QFile::decodeName(link);
+        if (QDir::isRelativePath(next))
+            next = QFileInfo(current).path() + QLatin1Char('/') + next;
+        // The folder as it really is: ".." after a linked folder is not what the text suggests.
+        const QFileInfo nextInfo(next);
+        const QString folder = QFileInfo(nextInfo.path()).canonicalFilePath();
+        current = folder.isEmpty() ? next : folder + QLatin1Char('/') + nextInfo.fileName();
+    }
+    return Error{QStringLiteral("%1 leads through more than %2 symbolic links, or in a circle")
+                     .arg(path)
+                     .arg(maxLinks)};
+}
+
+std::optional<Error> brokenLink(const QString &path)
+{
+    const Result<QString> target = writeTarget(path);
+    if (target.hasError())
+        return target.error();
+    if (*target != path && !QFileInfo::exists(*target))
+        return Error{QStringLiteral("%1 is a symbolic link to %2, which does not exist").arg(path, *target)};
+    return std::nullopt;
+}
 
 Result<void> writeFileAtomically(const QString &path, const QByteArray &bytes,
                                  const AtomicFileOptions &options)
@@ -125,13 +169,6 @@ QRegularExpression defaultTemporaryNames(const QString &path)
 AtomicFileWriter::AtomicFileWriter(QString path, AtomicFileOptions options)
     : m_path(std::move(path)), m_options(std::move(options))
 {
-    const QFileInfo target(m_path);
-    const QString tempName = m_options.tempFileName.isEmpty()
-                                 ? target.fileName() + QLatin1Char('.') +
-                                       QUuid::createUuid().toString(QUuid::WithoutBraces) +
-                                       QStringLiteral(".tmp")
-                                 : m_options.tempFileName;
-    m_tempPath = target.absolutePath() + QLatin1Char('/') + tempName;
     if (!m_options.sync)
         m_options.sync = ::fsync;
 }
@@ -143,11 +180,24 @@ AtomicFileWriter::~AtomicFileWriter()
 
 Result<void> AtomicFileWriter::open()
 {
+    // Renaming over a link would replace the link: the real file is replaced, from beside it.
+    const Result<QString> resolved = writeTarget(m_path);
+    if (resolved.hasError())
+        return resolved.error();
+    m_target = *resolved;
+    const QFileInfo targetInfo(m_target);
+    const QString tempName = m_options.tempFileName.isEmpty()
+                                 ? targetInfo.fileName() + QLatin1Char('.') +
+                                       QUuid::createUuid().toString(QUuid::WithoutBraces) +
+                                       QStringLiteral(".tmp")
+                                 : m_options.tempFileName;
+    m_tempPath = targetInfo.absolutePath() + QLatin1Char('/') + tempName;
+
     // The rename puts the temporary file's mode in place of the target's: give it the mode the
     // target has, or the one a new file should have.
     struct stat target {};
     const bool replacing =
-        ::stat(QFile::encodeName(m_path).constData(), &target) == 0 && S_ISREG(target.st_mode);
+        ::stat(QFile::encodeName(m_target).constData(), &target) == 0 && S_ISREG(target.st_mode);
     const mode_t newMode = m_options.ownerOnly ? 0600 : 0666;
     m_fd = ::open(QFile::encodeName(m_tempPath).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
                   replacing ? 0600 : newMode);
@@ -163,7 +213,7 @@ Result<void> AtomicFileWriter::open()
 Result<void> AtomicFileWriter::write(const QByteArray &bytes)
 {
     if (m_fd < 0)
-        return Error{QStringLiteral("%1 is not open").arg(m_tempPath)};
+        return Error{QStringLiteral("%1 is not open").arg(m_path)};
     off_t offset = m_offset;
     if (!writeAll(m_fd, bytes.constData(), bytes.size(), offset))
         return fail("cannot write");
@@ -174,7 +224,7 @@ Result<void> AtomicFileWriter::write(const QByteArray &bytes)
 Result<void> AtomicFileWriter::commit()
 {
     if (m_fd < 0)
-        return Error{QStringLiteral("%1 is not open").arg(m_tempPath)};
+        return Error{QStringLiteral("%1 is not open").arg(m_path)};
     if (m_options.sync(m_fd) != 0 && !syncUnsupported(errno))
         return fail("cannot sync");
     const int fd = m_fd;
@@ -185,13 +235,13 @@ Result<void> AtomicFileWriter::commit()
         ::unlink(tempPath.constData());
         return Error{describe("cannot close", m_tempPath, error)};
     }
-    if (::rename(tempPath.constData(), QFile::encodeName(m_path).constData()) != 0) {
+    if (::rename(tempPath.constData(), QFile::encodeName(m_target).constData()) != 0) {
         const int error = errno;
         ::unlink(tempPath.constData());
-        return Error{describe("cannot replace", m_path, error)};
+        return Error{describe("cannot replace", m_target, error)};
     }
     // Without this the rename itself may be lost on a crash even though the data is on disk.
-    const int dirFd = ::open(QFile::encodeName(QFileInfo(m_path).absolutePath()).constData(),
+    const int dirFd = ::open(QFile::encodeName(QFileInfo(m_target).absolutePath()).constData(),
                              O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dirFd >= 0) {
         m_options.sync(dirFd);

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QRegularExpression>
 #include <QString>
+#include <optional>
 #include <unistd.h>
 
 namespace stillwick {
@@ -24,12 +25,24 @@ struct AtomicFileOptions {
 // Writes `bytes` to `path` so that a reader sees either the old or the new content, never a
 // mix: a temporary file in the same folder is written, flushed and synced, renamed over the
 // target, and the folder is synced so the rename survives a power cut. The folder must exist.
-// A file system that cannot sync (EINVAL, ENOTSUP) is written all the same.
+// A file system that cannot sync (EINVAL, ENOTSUP) is written all the same. When `path` is a
+// symbolic link, the file it leads to is written that way, in its own folder, and the link
+// stays (see writeTarget()).
 [[nodiscard]] Result<void> writeFileAtomically(const QString &path, const QByteArray &bytes,
                                                const AtomicFileOptions &options = {});
 // The same for content made in pieces: the pieces are written one after another, as if joined.
 [[nodiscard]] Result<void> writeFileAtomically(const QString &path, const QList<QByteArray> &pieces,
                                                const AtomicFileOptions &options = {});
+
+// The file a write to `path` changes: `path` itself, or, when it is a symbolic link, the file
+// its chain of links ends at (which may not exist yet), in its real folder. Fails on a chain
+// that loops or is too long, and on one that ends in a folder that does not exist.
+[[nodiscard]] Result<QString> writeTarget(const QString &path);
+// Why a file that is read before it is written must not be written: it is a symbolic link that
+// leads nowhere (in a circle, or to a file that does not exist), and a new file there could
+// stand in for one the user has elsewhere (on a drive not mounted now). Nothing for a file, a
+// link to one, or no file at all.
+[[nodiscard]] std::optional<Error> brokenLink(const QString &path);
 
 // Creates `folder` and its missing parents, each readable by the owner alone (0700). A folder
 // that exists keeps its mode.
@@ -61,6 +74,7 @@ private:
     void abandon();
 
     QString m_path;
+    QString m_target; // where m_path leads
     QString m_tempPath;
     AtomicFileOptions m_options;
     int m_fd = -1;

@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <vector>
@@ -42,8 +43,19 @@ std::shared_ptr<Defaults> Defaults::standard()
 
 void Defaults::load()
 {
-    if (const int removed = removeStaleTemporaryFiles(m_folder, defaultTemporaryNames(m_path)); removed > 0)
-        qCInfo(lcApp) << "removed" << removed << "temporary files of interrupted saves of" << m_path;
+    // Saves go to the file a link leads to (and the link stays), so what an interrupted one
+    // left and what is moved aside lie beside that file.
+    const Result<QString> target = writeTarget(m_path);
+    const QString real = target.ok() ? *target : m_path;
+    if (const int removed =
+            removeStaleTemporaryFiles(QFileInfo(real).absolutePath(), defaultTemporaryNames(real));
+        removed > 0)
+        qCInfo(lcApp) << "removed" << removed << "temporary files of interrupted saves of" << real;
+    m_protected = brokenLink(m_path);
+    if (m_protected) {
+        qCCritical(lcApp).noquote() << m_protected->message + QStringLiteral("; changes stay in memory");
+        return;
+    }
     QFile file(m_path);
     if (!file.exists())
         return;
@@ -62,9 +74,9 @@ void Defaults::load()
     if (!document.isObject()) {
         // Keep the damaged file for the user instead of overwriting it at the next change.
         const QString aside =
-            m_path + QStringLiteral(".corrupt-") +
+            real + QStringLiteral(".corrupt-") +
             QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
-        if (QFile::rename(m_path, aside)) {
+        if (QFile::rename(real, aside)) {
             qCWarning(lcApp) << "defaults file is not a JSON object, moved aside to" << aside
                              << error.errorString();
         } else {

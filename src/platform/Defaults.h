@@ -18,7 +18,8 @@ namespace stillwick {
 // Values keep their type: booleans, numbers, texts, lists and dictionaries are stored as the
 // matching JSON value, and opaque data (for example a compact JSON document) is stored as an
 // object {"$data": "<base64>"} so it never reads back as text. Every change is written to disk
-// at once, atomically. A file that does not parse is moved aside ("<file>.corrupt-<instant>")
+// at once, atomically; a suite file that is a symbolic link is written through it. A file that
+// does not parse is moved aside ("<file>.corrupt-<instant>", beside the file a link leads to)
 // and the suite starts empty; when it cannot be moved, or the file cannot be read at all, changes
 // stay in memory for this run, so the user's file is never overwritten.
 class Defaults {

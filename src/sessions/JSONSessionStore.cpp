@@ -110,9 +110,9 @@ std::optional<Error> JSONSessionStore::protectedFileError() const
     return m_protected;
 }
 
-Result<QString> JSONSessionStore::moveAside()
+Result<QString> JSONSessionStore::moveAside(const QString &real)
 {
-    const QString folder = QFileInfo(m_filePath).absolutePath() + QLatin1Char('/');
+    const QString folder = QFileInfo(real).absolutePath() + QLatin1Char('/');
     const QString stamp = fileStamp(m_clock.now());
     // Two bad files within one second would want the same name: the second gets a unique one.
     const QStringList candidates = {
@@ -122,9 +122,9 @@ Result<QString> JSONSessionStore::moveAside()
     };
     Error failure;
     for (const QString &name : candidates) {
-        const Result<void> moved = moveWithoutReplacing(m_filePath, folder + name);
+        const Result<void> moved = moveWithoutReplacing(real, folder + name);
         if (moved.ok())
-            return name;
+            return folder + name;
         failure = moved.error();
     }
     return failure;
@@ -143,9 +143,19 @@ void JSONSessionStore::removeStaleTemporaryFiles(const QString &folder)
 Result<SessionArchive> JSONSessionStore::load()
 {
     QMutexLocker locker(&m_lock);
-    removeStaleTemporaryFiles(QFileInfo(m_filePath).absolutePath());
+    // Saves go to the file a link leads to (and the link stays), so what an interrupted one
+    // left and what is moved aside lie beside that file.
+    const Result<QString> target = writeTarget(m_filePath);
+    const QString real = target.ok() ? *target : m_filePath;
+    removeStaleTemporaryFiles(QFileInfo(real).absolutePath());
     if (const std::optional<QString> spare = usableSpareFolder())
         removeStaleTemporaryFiles(*spare);
+    if (const std::optional<Error> broken = brokenLink(m_filePath)) {
+        m_protected = Error{QStringLiteral("history.json cannot be read or saved: %1").arg(broken->message)};
+        qCCritical(lcStore, "%s; it is left as it is and will not be saved over",
+                   qUtf8Printable(m_protected->message));
+        return *m_protected;
+    }
     QFile file(m_filePath);
     if (!file.exists())
         return SessionArchive::empty();
@@ -170,7 +180,7 @@ Result<SessionArchive> JSONSessionStore::load()
     if (auto decoded = HistoryDecoder().decode(std::move(bytes), &decodeError))
         return std::move(*decoded);
 
-    const Result<QString> movedTo = moveAside();
+    const Result<QString> movedTo = moveAside(real);
     if (movedTo.ok()) {
         qCCritical(lcStore, "history.json could not be decoded (%s); moved to %s",
                    qUtf8Printable(decodeError), qUtf8Printable(*movedTo));

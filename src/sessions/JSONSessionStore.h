@@ -14,11 +14,13 @@ class Clock;
 // through a temporary "history.<UUID>.tmp", so a crash leaves the old or the new file, never a
 // torn one; load() removes such files that a killed save left behind. A file that does not decode is moved
 // aside to "history.corrupt-<instant>.json" and an empty history is used. A new history file (and a folder
-// made for it) is readable by the user alone; a saved file keeps the mode it had.
+// made for it) is readable by the user alone; a saved file keeps the mode it had. A history file
+// that is a symbolic link is written through it and stays a link; the temporary and set-aside
+// files then lie beside the file it leads to.
 //
-// A history file is never saved over when it could not be read (a read error) or could not be
-// moved aside after failing to decode: load() reports the error, and every later save() of
-// this store is refused, so the user's file stays as it is until someone looks at it.
+// A history file is never saved over when it could not be read (a read error), is a link that
+// leads nowhere, or could not be moved aside after failing to decode: load() reports the error, and every
+// later save() of this store is refused, so the user's file stays as it is until someone looks at it.
 //
 // A run is kept aside (saveAside) in "history.unsaved-<instant>.json" beside the history, or,
 // when that folder takes nothing more (a full disk), in the spare folder, which lies on
@@ -53,14 +55,14 @@ public:
     std::optional<Error> protectedFileError() const;
 
 private:
-    // Drops the temporary files of saves that were killed before they finished.
+    // Drops the temporary files of saves that were killed before they finished, in `folder`.
     void removeStaleTemporaryFiles(const QString &folder);
     // The spare folder when it is there and safe to use; none otherwise.
     std::optional<QString> usableSpareFolder() const;
     // Writes `archive` to `path` atomically; the lock is held.
     Result<void> write(const QString &path, const SessionArchive &archive);
-    // Moves the undecodable file aside; the name it now has.
-    Result<QString> moveAside();
+    // Moves the undecodable file `real` aside in its folder; the path it now has.
+    Result<QString> moveAside(const QString &real);
 
     const QString m_filePath;
     Clock &m_clock;

@@ -3,12 +3,25 @@
 // main window back, a focus link reaches the hub, and a malformed link is logged and ignored.
 // A bare launch restores a minimised window and reopens a closed one, each in front and active,
 // also with an XEmbed tray whose item is a window of the app's own (see CMakeLists.txt).
+// A process holding many idle connections to the running app does not stop a later launch.
 #include "LaunchedInstance.h"
 #include "TestSupport.h"
 
+#include <QDeadlineTimer>
+#include <QFile>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QStringList>
+#include <QThread>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+#include <vector>
 
 using namespace stillwick::test;
 
@@ -53,6 +66,55 @@ bool shownAndActive(const QString &window)
     return windowState(window) == QLatin1String("Normal") && activeWindow() == window;
 }
 
+// Closes the main window as the window manager's close (Alt+F4) does; it only hides.
+bool closeMainWindow(const QString &window)
+{
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                                  window, QStringLiteral("key"), QStringLiteral("alt+F4")});
+    return waitUntil([] { return visibleMainWindow().isEmpty(); }, 15000);
+}
+
+// Connections to a local socket that send nothing, held until it is destroyed.
+class IdleConnections {
+public:
+    ~IdleConnections()
+    {
+        for (const int fd : m_fds)
+            ::close(fd);
+    }
+    // Opens up to `count` within `timeoutMs`; returns how many are open.
+    int open(const QString &path, int count, int timeoutMs)
+    {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(path);
+        std::memcpy(address.sun_path, name.constData(),
+                    std::min<size_t>(name.size(), sizeof(address.sun_path) - 1));
+        const QDeadlineTimer deadline(timeoutMs);
+        while (int(m_fds.size()) < count && !deadline.hasExpired()) {
+            const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+            if (fd < 0)
+                break;
+            m_fds.push_back(fd);
+            // A full backlog refuses at once: try again once the app has taken some.
+            int connected = -1;
+            while ((connected = ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof(address))) !=
+                       0 &&
+                   errno == EAGAIN && !deadline.hasExpired())
+                QThread::msleep(5);
+            if (connected != 0) {
+                ::close(m_fds.back());
+                m_fds.pop_back();
+                break;
+            }
+        }
+        return int(m_fds.size());
+    }
+
+private:
+    std::vector<int> m_fds;
+};
+
 class TwoLaunches : public FirstInstanceTest {};
 
 TEST_F(TwoLaunches, TheSecondHandsItsLinkToTheFirstAndExits)
@@ -62,10 +124,7 @@ TEST_F(TwoLaunches, TheSecondHandsItsLinkToTheFirstAndExits)
     QString window;
     ASSERT_TRUE(waitUntil([&] { return !(window = visibleMainWindow()).isEmpty(); }, 15000));
 
-    // The window manager's close (Alt+F4) only hides it.
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                                  window, QStringLiteral("key"), QStringLiteral("alt+F4")});
-    ASSERT_TRUE(waitUntil([] { return visibleMainWindow().isEmpty(); }, 15000));
+    ASSERT_TRUE(closeMainWindow(window));
     EXPECT_EQ(first.state(), QProcess::Running);
 
     EXPECT_EQ(launch({QStringLiteral("stillwick://open")}), 0);
@@ -79,6 +138,44 @@ TEST_F(TwoLaunches, TheSecondHandsItsLinkToTheFirstAndExits)
         << log.toStdString();
 
     EXPECT_EQ(launch({}), 0) << "no arguments: opened again";
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
+TEST_F(TwoLaunches, ALaunchIsAnsweredWhileAProcessHoldsManyIdleConnections)
+{
+    // This test holds more descriptors than a desktop session's usual limit of 1,024, which the
+    // running app gets.
+    constexpr int idleCount = 1100;
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &limit), 0);
+    if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < rlim_t(idleCount + 200))
+        GTEST_SKIP() << "this process may not open " << idleCount << " connections";
+    if (limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < rlim_t(idleCount + 200)) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, idleCount + 1000);
+        ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &limit), 0);
+    }
+    first.setChildProcessModifier([] {
+        rlimit app{};
+        ::getrlimit(RLIMIT_NOFILE, &app);
+        app.rlim_cur = std::min<rlim_t>(app.rlim_max, 1024);
+        ::setrlimit(RLIMIT_NOFILE, &app);
+    });
+    first.start(QStringLiteral(STILLWICK_BINARY), {});
+    ASSERT_TRUE(firstSays(QStringLiteral("no system tray"))) << log.toStdString();
+    QString window;
+    ASSERT_TRUE(waitUntil([&] { return !(window = visibleMainWindow()).isEmpty(); }, 15000));
+    ASSERT_TRUE(closeMainWindow(window));
+
+    const QString socket = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) +
+                           QStringLiteral("/app.stillwick.Stillwick.socket");
+    IdleConnections idle;
+    EXPECT_EQ(idle.open(socket, idleCount, 20000), idleCount) << "the app keeps taking connections";
+    EXPECT_EQ(first.state(), QProcess::Running);
+
+    EXPECT_EQ(launch({QStringLiteral("stillwick://open")}), 0);
+    EXPECT_TRUE(waitUntil([] { return !visibleMainWindow().isEmpty(); }, 15000))
+        << "the app still shows its window";
+    EXPECT_EQ(launch({}), 0);
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 

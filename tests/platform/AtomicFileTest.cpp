@@ -1,15 +1,20 @@
 #include "platform/AtomicFile.h"
 
+#include "QtPrinters.h"
 #include "ResultPrinter.h"
 #include "TestSupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 using namespace stillwick;
 
@@ -116,4 +121,77 @@ TEST(AtomicFile, APrivateFolderIsOwnerOnlyAndAnExistingOneIsLeftAlone)
 
     ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("file")), "x"));
     EXPECT_TRUE(makePrivateFolder(dir.filePath(QStringLiteral("file/below"))).hasError());
+}
+
+TEST(AtomicFile, AWriteThroughALinkChangesItsTargetAndKeepsTheLink)
+{
+    // The user keeps the real files in a folder of their own and links to them. "@" stands for
+    // the test's folder, for a link that names its target in full.
+    struct Link {
+        const char *path;
+        const char *target;
+    };
+    struct Case {
+        const char *name;
+        std::vector<Link> links;
+        const char *changed; // the file the write to app/data.json must change
+        bool existed;
+    };
+    const Case cases[] = {
+        {"a link to a file elsewhere", {{"app/data.json", "../real/data.json"}}, "real/data.json", true},
+        {"a chain of links through another folder",
+         {{"app/data.json", "../hop/data.json"}, {"hop/data.json", "../real/renamed.json"}},
+         "real/renamed.json",
+         true},
+        {"a link naming its target in full", {{"app/data.json", "@/real/data.json"}}, "real/data.json", true},
+        {"a link to a file not made yet", {{"app/data.json", "../real/new.json"}}, "real/new.json", false},
+    };
+    for (const Case &c : cases) {
+        QTemporaryDir dir;
+        for (const char *folder : {"app", "hop", "real"})
+            ASSERT_TRUE(QDir(dir.path()).mkdir(QString::fromLatin1(folder)));
+        const auto at = [&](const char *relative) { return dir.filePath(QString::fromLatin1(relative)); };
+        const QString changed = at(c.changed);
+        if (c.existed) {
+            ASSERT_TRUE(test::writeFile(changed, "old"));
+            ASSERT_EQ(::chmod(QFile::encodeName(changed).constData(), 0640), 0);
+        }
+        for (const Link &link : c.links) {
+            const QString target = QString::fromLatin1(link.target).replace(QLatin1Char('@'), dir.path());
+            ASSERT_EQ(::symlink(QFile::encodeName(target).constData(),
+                                QFile::encodeName(at(link.path)).constData()),
+                      0);
+        }
+
+        ASSERT_EQ(writeFileAtomically(at("app/data.json"), "new", {.ownerOnly = true}), Result<void>())
+            << c.name;
+        EXPECT_EQ(test::readFile(changed), QByteArray("new")) << c.name;
+        EXPECT_EQ(test::modeOf(changed), c.existed ? 0640 : 0600) << c.name;
+        for (const Link &link : c.links)
+            EXPECT_TRUE(QFileInfo(at(link.path)).isSymLink()) << c.name << ": " << link.path;
+        EXPECT_EQ(QDir(at("real")).entryList(QDir::Files | QDir::System),
+                  QStringList{QFileInfo(changed).fileName()})
+            << c.name << ": the temporary file was renamed beside the real file";
+    }
+}
+
+TEST(AtomicFile, ALinkThatLeadsNowhereIsAnErrorAndChangesNothing)
+{
+    QTemporaryDir dir;
+    const QString loop = dir.filePath(QStringLiteral("loop.json"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("back.json")), loop));
+    ASSERT_TRUE(QFile::link(loop, dir.filePath(QStringLiteral("back.json"))));
+    const QString lost = dir.filePath(QStringLiteral("lost.json"));
+    ASSERT_TRUE(QFile::link(dir.filePath(QStringLiteral("unmounted/lost.json")), lost));
+    const QStringList before =
+        QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot);
+
+    for (const auto &[path, reason] : {std::pair{loop, QStringLiteral("symbolic links")},
+                                       std::pair{lost, QStringLiteral("does not exist")}}) {
+        const Result<void> written = writeFileAtomically(path, "new");
+        ASSERT_TRUE(written.hasError()) << path.toStdString();
+        EXPECT_TRUE(written.error().message.contains(path) && written.error().message.contains(reason))
+            << written.error().message.toStdString();
+    }
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot), before);
 }

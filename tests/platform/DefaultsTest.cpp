@@ -1,5 +1,6 @@
 #include "platform/Defaults.h"
 
+#include "QtPrinters.h"
 #include "ResultPrinter.h"
 #include "TestSupport.h"
 
@@ -179,4 +180,57 @@ TEST(Defaults, ObserversHearChangesOfTheirKeyUntilTheyLetGo)
     // A handle may outlive its suite.
     defaults.reset();
     other.reset();
+}
+
+TEST(Defaults, ASuiteFileThatIsALinkIsWrittenThroughAndKept)
+{
+    // The settings live in the user's own folder of configuration files, linked from ours.
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("config"));
+    const QString dotfiles = dir.filePath(QStringLiteral("dotfiles"));
+    ASSERT_TRUE(QDir().mkpath(folder) && QDir().mkpath(dotfiles));
+    const QString real = dotfiles + QStringLiteral("/stillwick.json");
+    const QString link = folder + QStringLiteral("/suite.json");
+    ASSERT_TRUE(test::writeFile(real, "{ not json"));
+    ASSERT_EQ(::symlink("../dotfiles/stillwick.json", QFile::encodeName(link).constData()), 0);
+    // What a save killed mid-way left beside the real file.
+    const QString stale = QStringLiteral("stillwick.json.") +
+                          QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp");
+    ASSERT_TRUE(test::writeFile(dotfiles + QLatin1Char('/') + stale, "{}"));
+
+    {
+        Defaults defaults(folder, QStringLiteral("suite"));
+        EXPECT_FALSE(defaults.protectedFileError());
+        EXPECT_EQ(defaults.set(QStringLiteral("key"), 1), Result<void>());
+    }
+    EXPECT_TRUE(QFileInfo(link).isSymLink());
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::System), QStringList{QStringLiteral("suite.json")});
+    const QStringList aside =
+        QDir(dotfiles).entryList({QStringLiteral("stillwick.json.corrupt-*")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1) << "the damaged file is kept beside the real one";
+    EXPECT_EQ(test::readFile(dotfiles + QLatin1Char('/') + aside.first()), QByteArray("{ not json"));
+    EXPECT_EQ(QDir(dotfiles).entryList(QDir::Files, QDir::Name),
+              (QStringList{QStringLiteral("stillwick.json"), aside.first()}))
+        << "and the temporary file of the killed save is gone";
+    EXPECT_EQ(Defaults(folder, QStringLiteral("suite")).intValue(QStringLiteral("key")), 1);
+}
+
+TEST(Defaults, ASuiteLinkThatLeadsNowhereIsReportedAndChangesStayInMemory)
+{
+    for (const char *target : {"unmounted/suite.json", "elsewhere.json", "suite.json"}) {
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("suite.json"));
+        ASSERT_EQ(::symlink(target, QFile::encodeName(link).constData()), 0);
+        Defaults defaults(dir.path(), QStringLiteral("suite"));
+        ASSERT_TRUE(defaults.protectedFileError()) << target;
+        const QString message = defaults.protectedFileError()->message;
+        EXPECT_TRUE(message.startsWith(link) && message.contains(QStringLiteral("symbolic link")))
+            << message.toStdString();
+        EXPECT_TRUE(defaults.set(QStringLiteral("key"), 1).hasError());
+        EXPECT_EQ(defaults.intValue(QStringLiteral("key")), 1);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot),
+                  QStringList{QStringLiteral("suite.json")})
+            << target;
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+    }
 }

@@ -1,11 +1,13 @@
 // One running app per user: the first claim listens, a later one hands its arguments over and
 // is acknowledged; a dead run's lock is taken over; a live holder that never answers, a folder
-// others may write to and a hand-over that is not a list of arguments are refused.
+// others may write to and a hand-over that is not a list of arguments are refused; connections
+// that hand nothing over are dropped in time, and never pile up past the limit.
 #include "platform/linux/SingleInstance.h"
 
 #include "LogCapture.h"
 #include "ResultPrinter.h"
 #include "TestSupport.h"
+#include "platform/fake/FakeClock.h"
 
 #include <QCoreApplication>
 #include <QDataStream>
@@ -17,7 +19,9 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
+#include <vector>
 
 using namespace stillwick;
 
@@ -29,7 +33,8 @@ Result<SingleInstance::Role> claimElsewhere(const QString &folder, const QString
 {
     Result<SingleInstance::Role> result = Error{QStringLiteral("not run")};
     QThread *thread = QThread::create([&] {
-        SingleInstance later(folder);
+        FakeClock clock;
+        SingleInstance later(folder, clock);
         later.setActivationToken(activationToken);
         result = later.claim(arguments, 3000);
     });
@@ -48,11 +53,37 @@ protected:
         QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     }
     QTemporaryDir dir;
+    FakeClock clock;
 };
+
+// Peers that connect and then send `bytes` (perhaps nothing) and no more.
+std::vector<std::unique_ptr<QLocalSocket>> connectIdle(const QString &path, int count,
+                                                       const QByteArray &bytes = {})
+{
+    std::vector<std::unique_ptr<QLocalSocket>> peers;
+    for (int i = 0; i < count; ++i) {
+        auto peer = std::make_unique<QLocalSocket>();
+        peer->connectToServer(path);
+        EXPECT_TRUE(peer->waitForConnected(1000));
+        if (!bytes.isEmpty()) {
+            peer->write(bytes);
+            peer->flush();
+        }
+        peers.push_back(std::move(peer));
+    }
+    return peers;
+}
+
+int stillConnected(const std::vector<std::unique_ptr<QLocalSocket>> &peers)
+{
+    QCoreApplication::processEvents();
+    return int(std::count_if(peers.begin(), peers.end(),
+                             [](const auto &peer) { return peer->state() == QLocalSocket::ConnectedState; }));
+}
 
 TEST_F(SingleInstanceTest, ALaterLaunchHandsItsArgumentsToTheRunningOne)
 {
-    SingleInstance running(dir.path());
+    SingleInstance running(dir.path(), clock);
     ASSERT_EQ(running.claim({}), SingleInstance::Role::primary);
     QList<QStringList> received;
     QStringList tokens;
@@ -88,7 +119,7 @@ TEST_F(SingleInstanceTest, ALockLeftByADeadRunIsTakenOver)
     ASSERT_TRUE(socket.open(QIODevice::WriteOnly));
     socket.close();
 
-    SingleInstance next(dir.path());
+    SingleInstance next(dir.path(), clock);
     EXPECT_EQ(next.claim({}), SingleInstance::Role::primary);
     EXPECT_EQ(claimElsewhere(dir.path(), {}), SingleInstance::Role::handedOver);
 }
@@ -97,7 +128,7 @@ TEST_F(SingleInstanceTest, ALiveHolderThatNeverAnswersIsAnError)
 {
     QLockFile held(dir.path() + QStringLiteral("/app.stillwick.Stillwick.lock"));
     ASSERT_TRUE(held.tryLock(0));
-    SingleInstance next(dir.path());
+    SingleInstance next(dir.path(), clock);
     const Result<SingleInstance::Role> role = next.claim({}, 300);
     ASSERT_TRUE(role.hasError());
     EXPECT_TRUE(role.error().message.contains(QStringLiteral("does not answer")))
@@ -108,7 +139,7 @@ TEST_F(SingleInstanceTest, AFolderOthersMayWriteToIsRefused)
 {
     QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
                                           QFile::WriteGroup | QFile::ReadGroup | QFile::ExeGroup);
-    SingleInstance next(dir.path());
+    SingleInstance next(dir.path(), clock);
     const Result<SingleInstance::Role> role = next.claim({});
     ASSERT_TRUE(role.hasError());
     EXPECT_TRUE(role.error().message.contains(QStringLiteral("writable by other users")))
@@ -117,7 +148,7 @@ TEST_F(SingleInstanceTest, AFolderOthersMayWriteToIsRefused)
 
 TEST_F(SingleInstanceTest, AHandOverThatIsNotAListOfArgumentsIsDropped)
 {
-    SingleInstance running(dir.path());
+    SingleInstance running(dir.path(), clock);
     ASSERT_EQ(running.claim({}), SingleInstance::Role::primary);
     int received = 0;
     QObject::connect(&running, &SingleInstance::argumentsReceived, [&received] { ++received; });
@@ -146,6 +177,50 @@ TEST_F(SingleInstanceTest, AHandOverThatIsNotAListOfArgumentsIsDropped)
     send(tooLong);
     EXPECT_EQ(received, 0);
     EXPECT_EQ(log.messages().size(), 4) << log.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(SingleInstanceTest, AConnectionThatHandsNothingOverInTimeIsDropped)
+{
+    SingleInstance running(dir.path(), clock);
+    ASSERT_EQ(running.claim({}), SingleInstance::Role::primary);
+    test::LogCapture log("stillwick.app");
+    QByteArray partial;
+    QDataStream(&partial, QIODevice::WriteOnly) << quint32(100);
+    auto silent = connectIdle(running.socketPath(), 2);
+    auto halfway = connectIdle(running.socketPath(), 1, partial + "[\"stillwick:");
+    silent.push_back(std::move(halfway.front()));
+    ASSERT_TRUE(test::waitUntil([&] { return clock.pendingCount() == 3; })) << "all three are accepted";
+
+    clock.advance(SingleInstance::handOverSeconds - 0.1);
+    EXPECT_EQ(stillConnected(silent), 3);
+    clock.advance(0.1);
+    EXPECT_TRUE(test::waitUntil([&] { return stillConnected(silent) == 0; }, 5000));
+    EXPECT_EQ(log.messages().size(), 3) << log.messages().join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(claimElsewhere(dir.path(), {}), SingleInstance::Role::handedOver);
+}
+
+TEST_F(SingleInstanceTest, ConnectionsThatWaitNeverPileUpAndALaunchIsStillAnswered)
+{
+    SingleInstance running(dir.path(), clock);
+    ASSERT_EQ(running.claim({}), SingleInstance::Role::primary);
+    int received = 0;
+    QObject::connect(&running, &SingleInstance::argumentsReceived, [&received] { ++received; });
+    test::LogCapture log("stillwick.app");
+
+    const int limit = SingleInstance::maxWaitingConnections;
+    auto idle = connectIdle(running.socketPath(), 3 * limit);
+    // The longest waiting make way for newer ones: only the newest few stay.
+    EXPECT_TRUE(test::waitUntil([&] { return stillConnected(idle) == limit; }, 5000))
+        << stillConnected(idle) << " still connected";
+    EXPECT_TRUE(std::none_of(idle.begin(), idle.begin() + 2 * limit, [](const auto &peer) {
+        return peer->state() == QLocalSocket::ConnectedState;
+    })) << "the newest stay, not the oldest";
+    EXPECT_EQ(log.messages().size(), 1)
+        << "once, not for each: " << log.messages().join(QLatin1Char('\n')).toStdString();
+
+    EXPECT_EQ(claimElsewhere(dir.path(), {QStringLiteral("stillwick://open")}),
+              SingleInstance::Role::handedOver);
+    EXPECT_EQ(received, 1);
 }
 
 } // namespace

@@ -245,7 +245,8 @@ TEST_F(JSONSessionStoreTest, UndecodableFileIsMovedAsideUnderUniqueNames)
     ASSERT_FALSE(log.lines().isEmpty());
     EXPECT_TRUE(log.lines()[0].startsWith(
         QStringLiteral("stillwick.store critical: history.json could not be decoded (")));
-    EXPECT_TRUE(log.lines()[0].endsWith(QStringLiteral("); moved to ") + firstAside));
+    EXPECT_TRUE(
+        log.lines()[0].endsWith(QStringLiteral("); moved to ") + folder() + QLatin1Char('/') + firstAside));
 
     // The next save starts a new history beside the kept files.
     JSONSessionStore store(path(), m_clock);
@@ -330,6 +331,75 @@ TEST_F(JSONSessionStoreTest, KeptRunsAreFoundBesideAndInTheSpareFolderOldestFirs
     EXPECT_EQ(store.removeKeptRun(*beside), Result<void>());
     EXPECT_FALSE(QFileInfo::exists(*beside));
     EXPECT_EQ(store.removeKeptRun(*beside), Result<void>()) << "already gone";
+}
+
+TEST_F(JSONSessionStoreTest, AHistoryThatIsALinkIsWrittenThroughAndTheLinkKept)
+{
+    // The history lives in a synced folder of the user's, linked from ours.
+    const QString synced = folder() + QStringLiteral("/synced");
+    ASSERT_TRUE(QDir().mkpath(synced));
+    const QString real = synced + QStringLiteral("/stillwick-history.json");
+    const SessionArchive archive = sampleArchive();
+    ASSERT_EQ(JSONSessionStore(real, m_clock).save(SessionArchive::empty()), Result<void>());
+    ASSERT_EQ(::chmod(QFile::encodeName(real).constData(), 0640), 0);
+    ASSERT_EQ(::symlink("synced/stillwick-history.json", QFile::encodeName(path()).constData()), 0);
+
+    JSONSessionStore store(path(), m_clock);
+    EXPECT_EQ(store.load(), SessionArchive::empty());
+    ASSERT_EQ(store.save(archive), Result<void>());
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(filesIn(synced), QStringList{QStringLiteral("stillwick-history.json")});
+    EXPECT_EQ(test::modeOf(real), 0640);
+    EXPECT_EQ(JSONSessionStore(real, m_clock).load(), archive);
+
+    // A killed save's leftover and a damaged history, both beside the real file.
+    const QString stale = QStringLiteral("history.") + uuidText(QUuid::createUuid()) + QStringLiteral(".tmp");
+    ASSERT_TRUE(test::writeFile(synced + QLatin1Char('/') + stale, "partial"));
+    ASSERT_TRUE(test::writeFile(real, "{ not json"));
+    test::LogCapture log;
+    EXPECT_EQ(JSONSessionStore(path(), m_clock).load(), SessionArchive::empty());
+    const QString aside = QStringLiteral("history.corrupt-2026-12-13T23-30-00Z.json");
+    EXPECT_EQ(filesIn(synced), QStringList{aside});
+    EXPECT_EQ(test::readFile(synced + QLatin1Char('/') + aside), QByteArray("{ not json"));
+    ASSERT_EQ(log.problems().size(), 1);
+    EXPECT_TRUE(log.problems()[0].endsWith(QStringLiteral("; moved to ") + synced + QLatin1Char('/') + aside))
+        << log.problems()[0].toStdString();
+    EXPECT_TRUE(QFileInfo(path()).isSymLink());
+    EXPECT_EQ(filesIn(folder()), (QStringList{QStringLiteral("history.json"), QStringLiteral("synced")}));
+}
+
+TEST_F(JSONSessionStoreTest, AHistoryLinkThatLeadsNowhereIsReportedAndTheRunKeptAside)
+{
+    // Where the user's history is cannot be told (a drive not mounted now, a link in a circle):
+    // nothing is made in its place, and this run's sessions go beside the link.
+    struct Case {
+        const char *name;
+        const char *target;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"a link into a folder that is not there", "unmounted/history.json", "whose folder does not exist"},
+        {"a link to a file that is not there", "synced/history.json", "which does not exist"},
+        {"a link in a circle", "history.json", "symbolic links, or in a circle"},
+    };
+    ASSERT_TRUE(QDir().mkpath(folder() + QStringLiteral("/synced")));
+    for (const Case &c : cases) {
+        ASSERT_EQ(::symlink(c.target, QFile::encodeName(path()).constData()), 0);
+        JSONSessionStore store(path(), m_clock);
+        const Result<SessionArchive> loaded = store.load();
+        ASSERT_TRUE(loaded.hasError()) << c.name;
+        EXPECT_TRUE(loaded.error().message.contains(QString::fromLatin1(c.says)))
+            << c.name << ": " << loaded.error().message.toStdString();
+        const SessionArchive run = sampleArchive();
+        EXPECT_TRUE(store.save(run).hasError()) << c.name;
+        const Result<QString> kept = store.saveAside(run);
+        ASSERT_TRUE(kept.ok()) << c.name;
+        EXPECT_EQ(JSONSessionStore(kept.value(), m_clock).load(), run) << c.name;
+        EXPECT_TRUE(QFileInfo(path()).isSymLink()) << c.name;
+        EXPECT_EQ(filesIn(folder() + QStringLiteral("/synced")), QStringList()) << c.name;
+        EXPECT_FALSE(QFileInfo::exists(folder() + QStringLiteral("/unmounted"))) << c.name;
+        ASSERT_TRUE(QFile::remove(path()) && QFile::remove(kept.value()));
+    }
 }
 
 TEST(InMemorySessionStore, ReturnsTheLastSavedArchive)

@@ -7,15 +7,14 @@
 #include "platform/linux/Logging.h"
 #include "platform/linux/NativeMessageReader.h"
 #include "platform/linux/PeerCredentials.h"
+#include "platform/linux/PrivateSocketFolder.h"
 
-#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QPointer>
 #include <climits>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace stillwick {
@@ -39,26 +38,6 @@ struct BrowserBridgeServer::Connection {
     QHash<int, std::shared_ptr<Pending>> pending;
 };
 
-namespace {
-
-// Why a folder may not hold the socket, or empty when it may: it must be this user's own
-// and closed to others, or someone else could replace the socket.
-QString checkFolder(const QString &folder)
-{
-    if (!QDir(folder).exists() && !QDir().mkpath(folder))
-        return QStringLiteral("cannot create %1").arg(folder);
-    struct stat info {};
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return QStringLiteral("%1 is not a folder").arg(folder);
-    if (info.st_uid != geteuid())
-        return QStringLiteral("%1 belongs to another user").arg(folder);
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return QStringLiteral("%1 is writable by other users").arg(folder);
-    return {};
-}
-
-} // namespace
-
 BrowserBridgeServer::BrowserBridgeServer(Clock &clock, QObject *parent, QString procRoot)
     : QObject(parent), m_clock(clock), m_procRoot(std::move(procRoot))
 {
@@ -74,8 +53,9 @@ bool BrowserBridgeServer::listen(const QString &path)
     close();
     m_path = path.isEmpty() ? BrowserProtocol::socketPath() : path;
     m_error.clear();
-    if (const QString problem = checkFolder(QFileInfo(m_path).absolutePath()); !problem.isEmpty()) {
-        m_error = QStringLiteral("Cannot listen for the browser extension: %1.").arg(problem);
+    if (const Result<void> fit = PrivateSocketFolder::check(QFileInfo(m_path).absolutePath());
+        fit.hasError()) {
+        m_error = QStringLiteral("Cannot listen for the browser extension: %1.").arg(fit.error().message);
         return false;
     }
     {

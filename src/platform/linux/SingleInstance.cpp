@@ -1,43 +1,32 @@
 #include "SingleInstance.h"
 
+#include "platform/Clock.h"
 #include "platform/Logging.h"
 #include "platform/Paths.h"
 #include "platform/linux/PeerCredentials.h"
+#include "platform/linux/PrivateSocketFolder.h"
 
 #include <QDataStream>
 #include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QThread>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <algorithm>
 
 namespace stillwick {
+
+struct SingleInstance::Waiting {
+    QLocalSocket *socket = nullptr;
+    std::unique_ptr<ClockTimer> deadline;
+};
+
 namespace {
 
 const QByteArray acknowledgement = QByteArrayLiteral("ok\n");
 constexpr int retryMilliseconds = 25;
-
-// The socket's folder must be this user's own and closed to others, or someone else could put
-// a socket of their own in its place.
-Result<void> checkFolder(const QString &folder)
-{
-    if (!QDir(folder).exists() && !QDir().mkpath(folder))
-        return Error{QStringLiteral("cannot create %1").arg(folder)};
-    struct stat info {};
-    if (::lstat(QFile::encodeName(folder).constData(), &info) != 0 || !S_ISDIR(info.st_mode))
-        return Error{QStringLiteral("%1 is not a folder").arg(folder)};
-    if (info.st_uid != geteuid())
-        return Error{QStringLiteral("%1 belongs to another user").arg(folder)};
-    if ((info.st_mode & (S_IWGRP | S_IWOTH)) != 0)
-        return Error{QStringLiteral("%1 is writable by other users").arg(folder)};
-    return {};
-}
 
 QByteArray encode(const QStringList &arguments, const QString &activationToken)
 {
@@ -52,12 +41,16 @@ QByteArray encode(const QStringList &arguments, const QString &activationToken)
 
 } // namespace
 
-SingleInstance::SingleInstance(QString folder, QObject *parent) : QObject(parent), m_folder(std::move(folder))
+SingleInstance::SingleInstance(QString folder, Clock &clock, QObject *parent)
+    : QObject(parent), m_folder(std::move(folder)), m_clock(clock)
 {
 }
 
 SingleInstance::~SingleInstance()
 {
+    for (const auto &waiting : m_waiting)
+        waiting->socket->disconnect(this);
+    m_waiting.clear();
     if (m_server) {
         m_server->close();
         QLocalServer::removeServer(socketPath());
@@ -76,7 +69,7 @@ QString SingleInstance::socketPath() const
 
 Result<SingleInstance::Role> SingleInstance::claim(const QStringList &arguments, int timeoutMilliseconds)
 {
-    if (Result<void> fit = checkFolder(m_folder); fit.hasError())
+    if (Result<void> fit = PrivateSocketFolder::check(m_folder); fit.hasError())
         return Error{QStringLiteral("cannot make sure only one Stillwick runs: ") + fit.error().message};
     m_lock = std::make_unique<QLockFile>(lockPath());
     // Only a dead owner makes a lock stale, never its age: a long run keeps it.
@@ -150,12 +143,31 @@ Result<bool> SingleInstance::handOver(const QStringList &arguments, int timeoutM
 void SingleInstance::accept()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         if (!PeerCredentials::isSameUser(socket->socketDescriptor())) {
             qCWarning(lcApp, "refused a hand-over from another user");
             socket->abort();
+            socket->deleteLater();
             continue;
         }
+        if (int(m_waiting.size()) >= maxWaitingConnections) {
+            // Once per crowd: a process opening connections in a loop would fill the log.
+            if (!m_crowded)
+                qCWarning(lcApp,
+                          "more than %d connections are waiting to hand over: dropping the longest waiting",
+                          maxWaitingConnections);
+            m_crowded = true;
+            drop(m_waiting.front()->socket);
+        }
+        // Unread input stays in the kernel beyond what one hand-over needs.
+        socket->setReadBufferSize(qint64(sizeof(quint32)) + maximumMessageBytes);
+        auto waiting = std::make_unique<Waiting>();
+        waiting->socket = socket;
+        waiting->deadline = m_clock.callAfter(handOverSeconds, [this, socket] {
+            qCWarning(lcApp, "dropped a connection that handed nothing over within %g s", handOverSeconds);
+            drop(socket);
+        });
+        m_waiting.push_back(std::move(waiting));
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] { forget(socket); });
         connect(socket, &QLocalSocket::readyRead, this, [this, socket] { read(socket); });
         read(socket);
     }
@@ -169,7 +181,7 @@ void SingleInstance::read(QLocalSocket *socket)
     QDataStream(socket->peek(sizeof(quint32))) >> length;
     if (length > maximumMessageBytes) {
         qCWarning(lcApp, "refused a hand-over of %u bytes", length);
-        socket->abort();
+        drop(socket);
         return;
     }
     if (socket->bytesAvailable() < qint64(sizeof(quint32)) + length)
@@ -186,7 +198,7 @@ void SingleInstance::read(QLocalSocket *socket)
     if (error.error != QJsonParseError::NoError || !list.isArray() ||
         !(token.isUndefined() || token.isString())) {
         qCWarning(lcApp, "refused a hand-over that is not a list of arguments");
-        socket->abort();
+        drop(socket);
         return;
     }
     QStringList arguments;
@@ -194,8 +206,32 @@ void SingleInstance::read(QLocalSocket *socket)
         arguments.append(value.toString());
     socket->write(acknowledgement);
     socket->flush();
+    socket->disconnect(this);
     socket->disconnectFromServer();
+    forget(socket);
     Q_EMIT argumentsReceived(arguments, token.toString());
+}
+
+void SingleInstance::drop(QLocalSocket *socket)
+{
+    socket->disconnect(this);
+    socket->abort();
+    forget(socket);
+}
+
+void SingleInstance::forget(QLocalSocket *socket)
+{
+    // Destroying the entry may end the deadline call that got here: nothing runs after it.
+    std::unique_ptr<Waiting> entry;
+    const auto it = std::find_if(m_waiting.begin(), m_waiting.end(),
+                                 [socket](const auto &waiting) { return waiting->socket == socket; });
+    if (it != m_waiting.end()) {
+        entry = std::move(*it);
+        m_waiting.erase(it);
+    }
+    if (m_waiting.empty())
+        m_crowded = false;
+    socket->deleteLater();
 }
 
 } // namespace stillwick

@@ -6,16 +6,21 @@
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include <vector>
 
 class QLocalServer;
 class QLocalSocket;
 
 namespace stillwick {
 
+class Clock;
+
 // One running Stillwick per user. The first launch takes a lock in the runtime folder and
 // listens on an owner-only local socket beside it; a later launch hands its arguments to the
 // running one over that socket and ends. A lock left by a process that died is taken over;
-// of launches started together exactly one becomes the running app.
+// of launches started together exactly one becomes the running app. A later launch says all it
+// has at once, so the running app keeps only a few connections waiting, each for a few
+// seconds: a process that opens many and sends nothing cannot use up its file descriptors.
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -23,8 +28,14 @@ public:
 
     // The largest hand-over accepted: a few links, not a file.
     static constexpr qint64 maximumMessageBytes = 64 * 1024;
+    // Connections whose hand-over has not fully arrived; at this many the longest waiting is
+    // dropped for a new one, which is likely a launch that has its arguments ready.
+    static constexpr int maxWaitingConnections = 16;
+    // How long a connection may take to deliver its hand-over before it is dropped.
+    static constexpr double handOverSeconds = 3.0;
 
-    explicit SingleInstance(QString folder, QObject *parent = nullptr);
+    // `clock` times the connections that wait.
+    SingleInstance(QString folder, Clock &clock, QObject *parent = nullptr);
     ~SingleInstance() override;
 
     // Becomes the running app, or hands `arguments` (the program path left out) to the one
@@ -46,13 +57,21 @@ Q_SIGNALS:
 private:
     Result<void> listen();
     Result<bool> handOver(const QStringList &arguments, int timeoutMilliseconds);
+    struct Waiting;
     void accept();
     void read(QLocalSocket *socket);
+    // Closes a connection that was not acknowledged.
+    void drop(QLocalSocket *socket);
+    // Stops counting a connection that ended or was answered.
+    void forget(QLocalSocket *socket);
 
     QString m_folder;
     QString m_activationToken;
+    Clock &m_clock;
     std::unique_ptr<QLockFile> m_lock;
     QLocalServer *m_server = nullptr;
+    std::vector<std::unique_ptr<Waiting>> m_waiting; // the longest waiting first
+    bool m_crowded = false;                          // some were dropped to make room
 };
 
 } // namespace stillwick
