@@ -3,8 +3,11 @@
 #include "views/common/TimerRingView.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QtMath>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -191,6 +194,99 @@ TEST(TimerRingView, AClosedWindowsRingNeitherSpringsNorRollsAndShowsTheLatestWhe
     EXPECT_TRUE(view.isSpringing()) << "seen again, it moves as before";
     driver.advanceBy(150);
     EXPECT_NE(picture(view), atOnce);
+}
+
+// Keeps the regions of the paint events a widget gets.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent *>(event)->region());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(TimerRingView, ATickRepaintsTheArcsEndAndTheRollingDigitsOnly)
+{
+    useFixedLook();
+    MotionReset reset;
+    const qreal d = 210;
+    const qreal w = TimerRing::lineWidth(d);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    TimerRingView view(&window);
+    view.render({0.5, QStringLiteral("12:30"), QStringLiteral("Deep work"), ModeTint::purple, false, d});
+    window.show();
+    QCoreApplication::processEvents();
+    PaintLog log(&view);
+    ManualAnimationDriver driver;
+    Motion::setEnabled(true);
+
+    // A second of a 25-minute session: the arc's end creeps on, the last digit rolls.
+    view.render(
+        {0.5 + 1.0 / 1500, QStringLiteral("12:29"), QStringLiteral("Deep work"), ModeTint::purple, false, d});
+    for (int tick = 0; tick < 20; ++tick) {
+        driver.advanceBy(16);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(log.regions.isEmpty());
+    QRegion painted;
+    for (const QRegion &region : std::as_const(log.regions))
+        painted += region;
+    const QPoint arcEnd(qRound(d / 2), qRound(d - w / 2)); // six o'clock
+    EXPECT_TRUE(painted.contains(arcEnd));
+    EXPECT_FALSE(painted.contains(QPoint(qRound(w / 2), qRound(d / 2)))) << "nine o'clock stands still";
+    EXPECT_FALSE(painted.contains(QPoint(qRound(d / 2) - 40, qRound(d / 2) - 10))) << "and so do the minutes";
+    EXPECT_LT(painted.boundingRect().width() * painted.boundingRect().height(), d * d / 4);
+
+    // What the parts make is what a whole repaint makes.
+    const QImage parts = picture(view);
+    view.update();
+    EXPECT_EQ(picture(view), parts);
+}
+
+TEST(TimerRingView, AfterManySmallStepsTheRingLooksAsOneDrawnAtOnce)
+{
+    useFixedLook();
+    const qreal d = 132;
+    const auto state = [&](double progress) {
+        return TimerRingState{
+            progress, QStringLiteral("12:30"), QStringLiteral("Deep work"), ModeTint::purple, false, d};
+    };
+    QWidget window;
+    window.setAutoFillBackground(true);
+    TimerRingView view(&window);
+    // A 25-minute session's seconds, each drawn, then a few back (a clock set back).
+    for (int second = 0; second <= 400; ++second) {
+        view.render(state(second / 1500.0));
+        picture(view);
+    }
+    for (int second = 400; second >= 390; --second) {
+        view.render(state(second / 1500.0));
+        picture(view);
+    }
+    QWidget freshWindow;
+    freshWindow.setAutoFillBackground(true);
+    TimerRingView fresh(&freshWindow);
+    fresh.render(state(390 / 1500.0));
+    const QImage stepped = picture(view);
+    const QImage atOnce = picture(fresh);
+    // The strokes' edges may differ by a shade where the arc was flattened in other pieces.
+    int worst = 0;
+    for (int y = 0; y < stepped.height(); ++y) {
+        for (int x = 0; x < stepped.width(); ++x) {
+            const QColor a = stepped.pixelColor(x, y);
+            const QColor b = atOnce.pixelColor(x, y);
+            worst = std::max(
+                {worst, qAbs(a.red() - b.red()), qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue())});
+        }
+    }
+    EXPECT_LE(worst, 64);
 }
 
 TEST(CountdownTransition, ChangedDigitsRollUnlessMotionIsOff)
