@@ -1,11 +1,15 @@
 """Starts Stillwick and a minimal Qt tray app on the current X server and session bus, and
-prints side by side: the time from exec to the tray item registered, the resident memory after an idle minute (Stillwick with a running session), and
-the CPU used over that minute; then the same minute again with Stillwick's windows closed. Run by bench/app-benchmark, which sets up the display, the bus
-with the tray's watcher, and a home holding a year of history.
+prints side by side: the time from exec to the tray item registered, then, with a running session,
+the CPU used over an idle minute and the resident memory after it in four states: Stillwick's main
+window (on its timer screen) and popover open, the main window alone, the popover alone, and both
+closed. Run by bench/app-benchmark, which sets up the display, the bus with the tray's watcher, and a
+home holding a year of history. With a profile folder, `perf record -g` follows Stillwick through
+each state into <folder>/<state>.data.
 
-Usage: app_benchmark.py <stillwick> <minimal-tray-app> <idle-seconds>
+Usage: app_benchmark.py <stillwick> <minimal-tray-app> <idle-seconds> [profile-folder]
 """
 import os
+import signal
 import subprocess
 import sys
 import time
@@ -68,6 +72,7 @@ def start(loop, watcher, command, env):
 
 def main():
     stillwick, minimal, idle = sys.argv[1], sys.argv[2], float(sys.argv[3])
+    profile_dir = sys.argv[4] if len(sys.argv) > 4 else None
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     watcher = Watcher(bus)
@@ -96,43 +101,64 @@ def main():
         'org.kde.StatusNotifierItem', 'ToolTip', dbus_interface=dbus.PROPERTIES_IFACE)
     running = str(tooltip[2]) not in ('', 'Stillwick')
 
-    def idle_run():
+    def idle_run(name):
+        recorder = None
+        if profile_dir:
+            recorder = subprocess.Popen(['perf', 'record', '-g', '-q', '-o', os.path.join(profile_dir, f'{name}.data'),
+                                         '-p', str(app.pid)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         cpu_before = {p.pid: cpu_seconds(p.pid) for p in (small, app)}
         began = time.monotonic()
         run_until(loop, lambda: time.monotonic() - began >= idle, idle + 5)
         elapsed = time.monotonic() - began
         cpu = {p.pid: 100 * (cpu_seconds(p.pid) - cpu_before[p.pid]) / elapsed for p in (small, app)}
         rss = {p.pid: resident_mb(p.pid) for p in (small, app)}
+        if recorder:
+            recorder.send_signal(signal.SIGINT)
+            recorder.wait(60)
         return elapsed, cpu, rss
 
-    # As the start left it: the main window (shown at launch) and the popover open.
-    elapsed, cpu, rss = idle_run()
-    # Then as a user leaves it: the popover closed (Escape) and the main window closed (Alt+F4
-    # closes it in openbox), the session still running in the tray.
-    subprocess.run(['xdotool', 'key', 'Escape'], check=True)
-    for window in subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(app.pid), '--name', '.'],
-                                 capture_output=True, text=True).stdout.split():
-        subprocess.run(['xdotool', 'windowactivate', '--sync', window, 'key', 'alt+F4'], check=False)
-    time.sleep(1)
-    left_open = subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(app.pid), '--name', '.'],
-                               capture_output=True, text=True).stdout.split()
-    closed_elapsed, closed_cpu, closed_rss = idle_run()
+    def visible_windows():
+        return subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(app.pid), '--name', '.'],
+                              capture_output=True, text=True).stdout.split()
 
-    print(f'{"":34}{"Stillwick":>12}{"minimal tray":>14}{"difference":>12}')
-    print(f'{"exec to tray item registered (ms)":34}{app_start * 1000:12.0f}{small_start * 1000:14.0f}'
+    def close_main_window():
+        # Alt+F4 closes it in openbox; the popover, a popup, is closed first by Escape.
+        for window in visible_windows():
+            subprocess.run(['xdotool', 'windowactivate', '--sync', window, 'key', 'alt+F4'], check=False)
+
+    def open_popover():
+        bus.get_object(item, '/StatusNotifierItem').Activate(
+            dbus.Int32(40), dbus.Int32(10), dbus_interface='org.kde.StatusNotifierItem')
+
+    # As the start left it: the main window (shown at launch) and the popover open; then each
+    # alone, as a user leaves them (Escape closes the popover); then both closed, the session
+    # still running in the tray.
+    states = []
+    for name, label, arrange, expected in (
+            ('both', 'main window and popover', lambda: None, 2),
+            ('main', 'main window alone', lambda: subprocess.run(['xdotool', 'key', 'Escape'], check=True), 1),
+            ('popover', 'popover alone', lambda: (close_main_window(), time.sleep(1), open_popover()), 1),
+            ('closed', 'windows closed', lambda: subprocess.run(['xdotool', 'key', 'Escape'], check=True), 0)):
+        arrange()
+        time.sleep(1)
+        shown = len(visible_windows())
+        elapsed, cpu, rss = idle_run(name)
+        states.append((label, elapsed, cpu, rss, shown, expected))
+
+    print(f'{"":40}{"Stillwick":>12}{"minimal tray":>14}{"difference":>12}')
+    print(f'{"exec to tray item registered (ms)":40}{app_start * 1000:12.0f}{small_start * 1000:14.0f}'
           f'{(app_start - small_start) * 1000:12.0f}')
-    print(f'{"resident after idle (MB)":34}{rss[app.pid]:12.1f}{rss[small.pid]:14.1f}'
-          f'{rss[app.pid] - rss[small.pid]:12.1f}')
-    print(f'{"CPU over the idle run (%)":34}{cpu[app.pid]:12.3f}{cpu[small.pid]:14.3f}'
-          f'{cpu[app.pid] - cpu[small.pid]:12.3f}')
-    print(f'{"windows closed: resident (MB)":34}{closed_rss[app.pid]:12.1f}{closed_rss[small.pid]:14.1f}'
-          f'{closed_rss[app.pid] - closed_rss[small.pid]:12.1f}')
-    print(f'{"windows closed: CPU (%)":34}{closed_cpu[app.pid]:12.3f}{closed_cpu[small.pid]:14.3f}'
-          f'{closed_cpu[app.pid] - closed_cpu[small.pid]:12.3f}')
-    print(f'idle runs: {elapsed:.0f} s with the main window and popover open, then {closed_elapsed:.0f} s with '
-          f'{"both closed" if not left_open else str(len(left_open)) + " window(s) still open"}; '
-          f'Stillwick session running: {"yes, " + str(tooltip[2]) if running else "NO"}; '
-          f'Stillwick was started once before')
+    for label, _, cpu, rss, _, _ in states:
+        print(f'{label + ": CPU (%)":40}{cpu[app.pid]:12.3f}{cpu[small.pid]:14.3f}'
+              f'{cpu[app.pid] - cpu[small.pid]:12.3f}')
+        print(f'{label + ": resident (MB)":40}{rss[app.pid]:12.1f}{rss[small.pid]:14.1f}'
+              f'{rss[app.pid] - rss[small.pid]:12.1f}')
+    runs = ', '.join(f'{label} {elapsed:.0f} s' + ('' if shown == expected else f' ({shown} window(s) shown)')
+                     for label, elapsed, _, _, shown, expected in states)
+    print(f'idle runs: {runs}; Stillwick session running: {"yes, " + str(tooltip[2]) if running else "NO"}; '
+          f'Stillwick was started once before; load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores')
+    if profile_dir:
+        print(f'profiles of Stillwick in each state: {profile_dir}/{{both,main,popover,closed}}.data')
 
     for process in (app, small):
         process.terminate()

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "ManualAnimationDriver.h"
 #include "ViewsTestSupport.h"
 #include "views/common/Motion.h"
 #include "views/common/Theme.h"
 
-#include <QAnimationDriver>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
@@ -19,28 +19,6 @@ inline void useFixedLook(bool dark = false)
     Theme::installFixed(dark);
     Motion::setEnabled(false);
 }
-
-// Drives every animation by hand while it lives: time moves only through advanceBy().
-class ManualAnimationDriver : public QAnimationDriver {
-public:
-    ManualAnimationDriver() { install(); }
-    ~ManualAnimationDriver() override { uninstall(); }
-
-    void advanceBy(qint64 milliseconds)
-    {
-        // Animations join the timer through two queued calls (start the timer, then start the
-        // animations), and take the time of the tick after that as their start.
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
-        advance();
-        m_elapsed += milliseconds;
-        advance();
-    }
-    qint64 elapsed() const override { return m_elapsed; }
-
-private:
-    qint64 m_elapsed = 0;
-};
 
 // Saves a picture of the widget under the build folder, for people to look at.
 inline void savePicture(QWidget *widget, const QString &name)

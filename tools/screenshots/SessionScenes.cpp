@@ -1,20 +1,24 @@
 #include "SessionScenes.h"
 
 #include "FullFileSystem.h"
+#include "ManualAnimationDriver.h"
 #include "PlannerSignIn.h"
 #include "planner/VerdaleHabit.h"
 #include "planner/VerdaleTask.h"
 #include "platform/fake/FakePlatform.h"
 #include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
+#include "views/common/Motion.h"
 #include "views/common/TimerRingView.h"
 #include "views/mainwindow/TimerScreenView.h"
 #include "views/session/SessionChooserView.h"
 #include "views/session/SessionPanelModel.h"
 #include "views/tray/MenuBarContentView.h"
 
+#include <QEvent>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -151,9 +155,43 @@ private:
     std::unique_ptr<AppModel> m_hub;
 };
 
+// Once the page is shown, its clock moves on a second and the animations stand still a given
+// time into the digits' roll, for the picture; animations go off again with the page.
+class MidRoll : public QObject {
+public:
+    MidRoll(QWidget *page, FakeClock &clock, int milliseconds)
+        : QObject(page), m_clock(clock), m_milliseconds(milliseconds)
+    {
+        page->installEventFilter(this);
+    }
+    ~MidRoll() override { Motion::setEnabled(false); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && !m_driver) {
+            m_driver = std::make_unique<test::ManualAnimationDriver>();
+            QTimer::singleShot(0, this, [this] {
+                Motion::setEnabled(true);
+                m_clock.advance(1);
+                m_driver->advanceBy(m_milliseconds);
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    FakeClock &m_clock;
+    int m_milliseconds;
+    std::unique_ptr<test::ManualAnimationDriver> m_driver;
+};
+
+// The digits' roll is caught this far into its 300 ms.
+constexpr int midRollMilliseconds = 100;
+
 // idle, running (ten minutes in, the loop on and blocking), paused, and a long mode name; signed
 // in to the planner with today's tasks and habits, idle ("planner-idle") or running for a task
-// ("planner").
+// ("planner"); "rolling" is forty minutes left, caught in the roll to 39:59.
 void setUpSession(HubPage &page, const QString &state)
 {
     AppModel &hub = page.hub();
@@ -199,6 +237,11 @@ void setUpSession(HubPage &page, const QString &state)
         link = task;
     }
     hub.startSession(modes[0], modes[0].defaultMinutes * 60.0, link);
+    if (state == QLatin1String("rolling")) {
+        page.clock().advance(10 * 60);
+        new MidRoll(&page, page.clock(), midRollMilliseconds);
+        return;
+    }
     page.clock().advance(10 * 60 + 1);
     if (state == QLatin1String("paused"))
         hub.sessions().pause(PauseReason::user);

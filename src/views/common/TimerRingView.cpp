@@ -5,10 +5,12 @@
 #include "Theme.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVariantAnimation>
 #include <QtMath>
 #include <cmath>
+#include <utility>
 
 namespace stillwick {
 namespace {
@@ -17,6 +19,9 @@ const QString remainingSuffix = QStringLiteral(" remaining");
 
 // Space between the countdown and the caption.
 constexpr qreal rowSpacing = 2;
+
+// The arc's end moves at most this far (in sixteenths of a degree) to be drawn again alone.
+constexpr int endMoveSpan = 10 * 16;
 
 } // namespace
 
@@ -35,6 +40,28 @@ qreal TimerRing::arcOpacity(bool isPaused)
     return isPaused ? 0.45 : 1.0;
 }
 
+QRectF TimerRing::endArea(qreal diameter, int fromSpan, int toSpan)
+{
+    const qreal w = lineWidth(diameter);
+    const qreal r = (diameter - w) / 2;
+    const auto at = [&](qreal span) {
+        const qreal angle = qDegreesToRadians(span / 16);
+        return QPointF(diameter / 2 + r * qSin(angle), diameter / 2 - r * qCos(angle));
+    };
+    // Both ends and the middle of the stretch between them, with the round cap around each and
+    // a pixel or two of antialiasing.
+    const QPointF points[] = {at(fromSpan), at(toSpan), at((fromSpan + toSpan) / 2.0)};
+    qreal left = points[0].x(), right = left, top = points[0].y(), bottom = top;
+    for (const QPointF &p : points) {
+        left = qMin(left, p.x());
+        right = qMax(right, p.x());
+        top = qMin(top, p.y());
+        bottom = qMax(bottom, p.y());
+    }
+    const qreal margin = w / 2 + 2;
+    return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-margin, -margin, margin, margin);
+}
+
 QString TimerRing::accessibleName(const QString &caption, const QString &countdown)
 {
     return caption + QStringLiteral(", ") + countdown + remainingSuffix;
@@ -45,10 +72,16 @@ TimerRingView::TimerRingView(QWidget *parent)
 {
     setObjectName(QStringLiteral("timerRing"));
     connect(m_arc, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
-        m_shownFraction = value.toReal();
-        update();
+        const qreal before = std::exchange(m_shownFraction, value.toReal());
+        updateArc(before, m_shownFraction);
     });
-    m_countdown->onFrame = [this] { update(m_countdownBox.toAlignedRect().adjusted(-1, -1, 1, 1)); };
+    // A frame of the roll repaints the characters that roll, the rest of the ring stands still.
+    m_countdown->onFrame = [this] {
+        if (m_text)
+            update(m_countdown->changedArea(m_text->countdownBox).toAlignedRect().adjusted(-1, -1, 1, 1));
+        else
+            update();
+    };
     setFixedSize(sizeHint());
 }
 
@@ -59,6 +92,10 @@ void TimerRingView::render(const TimerRingState &state)
     const bool first = !m_hasState;
     const qreal target = TimerRing::arcFraction(state.progress);
     const bool moves = first || target != TimerRing::arcFraction(m_state.progress);
+    // Only the arc's end and the countdown change on a tick; anything else is drawn anew.
+    const bool whole = first || state.caption != m_state.caption || state.tint != m_state.tint ||
+                       state.isPaused != m_state.isPaused || state.diameter != m_state.diameter;
+    const qreal shownBefore = m_shownFraction;
     m_state = state;
     m_hasState = true;
 
@@ -78,7 +115,22 @@ void TimerRingView::render(const TimerRingState &state)
         // A new target while the spring runs continues from where the arc is now.
         Motion::play(m_arc, m_shownFraction, target, Motion::springMilliseconds, Motion::springCurve());
     }
-    update();
+    if (whole)
+        update();
+    else
+        updateArc(shownBefore, m_shownFraction);
+}
+
+void TimerRingView::updateArc(qreal from, qreal to)
+{
+    const int fromSpan = qRound(from * 360 * 16);
+    const int toSpan = qRound(to * 360 * 16);
+    if (fromSpan == toSpan)
+        return;
+    if (qAbs(toSpan - fromSpan) > endMoveSpan)
+        update();
+    else
+        update(TimerRing::endArea(m_state.diameter, fromSpan, toSpan).toAlignedRect());
 }
 
 bool TimerRingView::isSpringing() const
@@ -96,16 +148,32 @@ const QPixmap &TimerRingView::ringPicture(const RingKey &key)
 {
     if (!m_ring.isNull() && key == m_ringKey)
         return m_ring;
-    m_ringKey = key;
     const qreal d = key.diameter;
     const qreal w = TimerRing::lineWidth(d);
-    const int side = qCeil(d * key.pixelRatio);
-    m_ring = QPixmap(side, side);
-    m_ring.setDevicePixelRatio(key.pixelRatio);
-    m_ring.fill(Qt::transparent);
-    QPainter painter(&m_ring);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF circle(w / 2, w / 2, d - w, d - w);
+    // A tick moves only the arc's end: the picture is drawn again around the end alone, which
+    // keeps the strokes' pixels few (a whole ring's are split among worker threads).
+    RingKey sameEnd = key;
+    sameEnd.arcSpan = m_ringKey.arcSpan;
+    const bool endOnly =
+        !m_ring.isNull() && sameEnd == m_ringKey && qAbs(key.arcSpan - m_ringKey.arcSpan) <= endMoveSpan;
+    const QRectF area = TimerRing::endArea(d, m_ringKey.arcSpan, key.arcSpan);
+    m_ringKey = key;
+    if (!endOnly) {
+        const int side = qCeil(d * key.pixelRatio);
+        m_ring = QPixmap(side, side);
+        m_ring.setDevicePixelRatio(key.pixelRatio);
+        m_ring.fill(Qt::transparent);
+    }
+    QPainter painter(&m_ring);
+    if (endOnly) {
+        // Cleared through the clip, so that exactly the pixels drawn again start empty.
+        painter.setClipRect(area);
+        painter.setCompositionMode(QPainter::CompositionMode_Source);
+        painter.fillRect(QRectF(0, 0, d, d), Qt::transparent);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
+    painter.setRenderHint(QPainter::Antialiasing);
 
     QPen track(key.track, w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
     track.setMiterLimit(10);
@@ -119,10 +187,35 @@ const QPixmap &TimerRingView::ringPicture(const RingKey &key)
     return m_ring;
 }
 
-void TimerRingView::paintEvent(QPaintEvent *)
+const TimerRingView::TextLayout &TimerRingView::textLayout()
 {
     const qreal d = m_state.diameter;
+    const QFont countdownFont = Theme::ringCountdownFont(d);
+    const QFont captionFont = Theme::font(FontRole::caption);
+    if (m_text && m_text->diameter == d && m_text->caption == m_state.caption &&
+        m_text->countdownFont == countdownFont && m_text->captionFont == captionFont)
+        return *m_text;
     const qreal w = TimerRing::lineWidth(d);
+    const QFontMetricsF countdownMetrics(countdownFont);
+    const QFontMetricsF captionMetrics(captionFont);
+    const qreal height = countdownMetrics.height() + rowSpacing + captionMetrics.height();
+    const qreal top = (d - height) / 2;
+    const qreal opening = d - 2 * w;
+    const QRectF countdownBox(w, top, opening, countdownMetrics.height());
+    const QRectF captionBox(w, countdownBox.bottom() + rowSpacing, opening, captionMetrics.height());
+    m_text = TextLayout{d,
+                        m_state.caption,
+                        countdownFont,
+                        captionFont,
+                        countdownBox,
+                        captionBox,
+                        captionMetrics.elidedText(m_state.caption, Qt::ElideRight, opening * 0.9)};
+    return *m_text;
+}
+
+void TimerRingView::paintEvent(QPaintEvent *event)
+{
+    const qreal d = m_state.diameter;
     const QPalette &pal = palette();
     QColor arcColor = Theme::color(Theme::role(m_state.tint), pal);
     arcColor.setAlphaF(arcColor.alphaF() * TimerRing::arcOpacity(m_state.isPaused));
@@ -133,22 +226,14 @@ void TimerRingView::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.drawPixmap(0, 0, ring);
 
-    const QFont countdownFont = Theme::ringCountdownFont(d);
-    const QFont captionFont = Theme::font(FontRole::caption);
-    const QFontMetricsF countdownMetrics(countdownFont);
-    const QFontMetricsF captionMetrics(captionFont);
-    const qreal height = countdownMetrics.height() + rowSpacing + captionMetrics.height();
-    const qreal top = (d - height) / 2;
-    const qreal opening = d - 2 * w;
-    const QRectF countdownBox(w, top, opening, countdownMetrics.height());
-    m_countdownBox = countdownBox;
-    m_countdown->paint(painter, countdownBox, countdownFont, Theme::color(ColorRole::primary, pal));
-
-    painter.setFont(captionFont);
+    const TextLayout &text = textLayout();
+    m_countdown->paint(painter, text.countdownBox, text.countdownFont, Theme::color(ColorRole::primary, pal));
+    // A frame of the rolling digits repaints only their box.
+    if (!event->region().intersects(text.captionBox.toAlignedRect()))
+        return;
+    painter.setFont(text.captionFont);
     painter.setPen(Theme::color(ColorRole::secondary, pal));
-    const QRectF captionBox(w, countdownBox.bottom() + rowSpacing, opening, captionMetrics.height());
-    painter.drawText(captionBox, Qt::AlignHCenter | Qt::AlignTop,
-                     captionMetrics.elidedText(m_state.caption, Qt::ElideRight, opening * 0.9));
+    painter.drawText(text.captionBox, Qt::AlignHCenter | Qt::AlignTop, text.shownCaption);
 }
 
 } // namespace stillwick

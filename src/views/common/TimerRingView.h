@@ -3,9 +3,12 @@
 #include "sessions/ModeTint.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
+#include <QRectF>
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 class QVariantAnimation;
 
@@ -32,6 +35,9 @@ qreal lineWidth(qreal diameter);
 qreal arcFraction(double progress);
 // The arc's opacity: dimmed while paused.
 qreal arcOpacity(bool isPaused);
+// The part of a ring of `diameter` that holds the arc's end as it moves between two spans
+// (sixteenths of a degree, clockwise from the top), its round cap included.
+QRectF endArea(qreal diameter, int fromSpan, int toSpan);
 // What assistive technology reads for the ring.
 QString accessibleName(const QString &caption, const QString &countdown);
 } // namespace TimerRing
@@ -68,12 +74,27 @@ private:
         bool operator==(const RingKey &) const = default;
     };
     const QPixmap &ringPicture(const RingKey &key);
+    // Repaints what the arc's move from one fraction to another changes.
+    void updateArc(qreal from, qreal to);
+
+    // Where the countdown and the caption go, and the caption as shown: worked out once per
+    // size, font and caption, not in each frame of the digits.
+    struct TextLayout {
+        qreal diameter = 0;
+        QString caption;
+        QFont countdownFont;
+        QFont captionFont;
+        QRectF countdownBox;
+        QRectF captionBox;
+        QString shownCaption;
+    };
+    const TextLayout &textLayout();
 
     TimerRingState m_state;
     bool m_hasState = false;
     qreal m_shownFraction = 0;
     QVariantAnimation *m_arc;
-    QRectF m_countdownBox;
+    std::optional<TextLayout> m_text;
     CountdownTransition *m_countdown;
     // The rolling digits repaint many frames a second inside the ring; the ring's strokes are
     // drawn once per change instead of in each of them.

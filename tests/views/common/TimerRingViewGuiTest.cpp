@@ -3,8 +3,11 @@
 #include "views/common/TimerRingView.h"
 
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QtMath>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -26,6 +29,15 @@ struct MotionReset {
 QImage picture(TimerRingView &view)
 {
     return view.parentWidget()->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+}
+
+int differingPixels(const QImage &a, const QImage &b)
+{
+    int count = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            count += a.pixel(x, y) != b.pixel(x, y);
+    return count;
 }
 
 } // namespace
@@ -184,6 +196,99 @@ TEST(TimerRingView, AClosedWindowsRingNeitherSpringsNorRollsAndShowsTheLatestWhe
     EXPECT_NE(picture(view), atOnce);
 }
 
+// Keeps the regions of the paint events a widget gets.
+class PaintLog : public QObject {
+public:
+    explicit PaintLog(QWidget *widget) { widget->installEventFilter(this); }
+    QList<QRegion> regions;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            regions.append(static_cast<QPaintEvent *>(event)->region());
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+TEST(TimerRingView, ATickRepaintsTheArcsEndAndTheRollingDigitsOnly)
+{
+    useFixedLook();
+    MotionReset reset;
+    const qreal d = 210;
+    const qreal w = TimerRing::lineWidth(d);
+    QWidget window;
+    window.setAutoFillBackground(true);
+    TimerRingView view(&window);
+    view.render({0.5, QStringLiteral("12:30"), QStringLiteral("Deep work"), ModeTint::purple, false, d});
+    window.show();
+    QCoreApplication::processEvents();
+    PaintLog log(&view);
+    ManualAnimationDriver driver;
+    Motion::setEnabled(true);
+
+    // A second of a 25-minute session: the arc's end creeps on, the last digit rolls.
+    view.render(
+        {0.5 + 1.0 / 1500, QStringLiteral("12:29"), QStringLiteral("Deep work"), ModeTint::purple, false, d});
+    for (int tick = 0; tick < 20; ++tick) {
+        driver.advanceBy(16);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_FALSE(log.regions.isEmpty());
+    QRegion painted;
+    for (const QRegion &region : std::as_const(log.regions))
+        painted += region;
+    const QPoint arcEnd(qRound(d / 2), qRound(d - w / 2)); // six o'clock
+    EXPECT_TRUE(painted.contains(arcEnd));
+    EXPECT_FALSE(painted.contains(QPoint(qRound(w / 2), qRound(d / 2)))) << "nine o'clock stands still";
+    EXPECT_FALSE(painted.contains(QPoint(qRound(d / 2) - 40, qRound(d / 2) - 10))) << "and so do the minutes";
+    EXPECT_LT(painted.boundingRect().width() * painted.boundingRect().height(), d * d / 4);
+
+    // What the parts make is what a whole repaint makes.
+    const QImage parts = picture(view);
+    view.update();
+    EXPECT_EQ(picture(view), parts);
+}
+
+TEST(TimerRingView, AfterManySmallStepsTheRingLooksAsOneDrawnAtOnce)
+{
+    useFixedLook();
+    const qreal d = 132;
+    const auto state = [&](double progress) {
+        return TimerRingState{
+            progress, QStringLiteral("12:30"), QStringLiteral("Deep work"), ModeTint::purple, false, d};
+    };
+    QWidget window;
+    window.setAutoFillBackground(true);
+    TimerRingView view(&window);
+    // A 25-minute session's seconds, each drawn, then a few back (a clock set back).
+    for (int second = 0; second <= 400; ++second) {
+        view.render(state(second / 1500.0));
+        picture(view);
+    }
+    for (int second = 400; second >= 390; --second) {
+        view.render(state(second / 1500.0));
+        picture(view);
+    }
+    QWidget freshWindow;
+    freshWindow.setAutoFillBackground(true);
+    TimerRingView fresh(&freshWindow);
+    fresh.render(state(390 / 1500.0));
+    const QImage stepped = picture(view);
+    const QImage atOnce = picture(fresh);
+    // The strokes' edges may differ by a shade where the arc was flattened in other pieces.
+    int worst = 0;
+    for (int y = 0; y < stepped.height(); ++y) {
+        for (int x = 0; x < stepped.width(); ++x) {
+            const QColor a = stepped.pixelColor(x, y);
+            const QColor b = atOnce.pixelColor(x, y);
+            worst = std::max(
+                {worst, qAbs(a.red() - b.red()), qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue())});
+        }
+    }
+    EXPECT_LE(worst, 64);
+}
+
 TEST(CountdownTransition, ChangedDigitsRollUnlessMotionIsOff)
 {
     useFixedLook();
@@ -232,4 +337,130 @@ TEST(CountdownTransition, ChangedDigitsRollUnlessMotionIsOff)
     EXPECT_FALSE(text.isRolling());
     draw(text);
     EXPECT_NE(canvas, still);
+}
+
+TEST(CountdownTransition, DrawsTheTextAsTheTextEngineDoesFromPicturesMadeOnce)
+{
+    useFixedLook();
+    // The sizes of the popover's and the timer screen's rings at scale 1 and 2, at a place off
+    // the pixel grid; "11" is a kerned pair in the digits' font.
+    struct Case {
+        qreal diameter;
+        qreal scale;
+        QString text;
+    };
+    const Case cases[] = {{132, 1, QStringLiteral("12:30")},
+                          {210, 1, QStringLiteral("11:11")},
+                          {132, 2, QStringLiteral("11:10")},
+                          {210, 2, QStringLiteral("1:00:00")}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.diameter << " @" << c.scale << "x " << c.text.toStdString());
+        const QFont font = Theme::ringCountdownFont(c.diameter);
+        const QFontMetricsF metrics(font);
+        const QRectF box(12.3, 20.6, c.diameter * 0.85, metrics.height());
+        const QColor ink(0x1d, 0x1d, 0x1f);
+        QImage canvas(QSize(220, 100) * c.scale, QImage::Format_ARGB32_Premultiplied);
+        canvas.setDevicePixelRatio(c.scale);
+        canvas.fill(Qt::white);
+        QImage expected = canvas.copy();
+        {
+            QPainter painter(&expected);
+            painter.setFont(font);
+            painter.setPen(ink);
+            const qreal baseline = box.top() + (box.height() - metrics.height()) / 2 + metrics.ascent();
+            painter.drawText(
+                QPointF(box.left() + (box.width() - metrics.horizontalAdvance(c.text)) / 2, baseline),
+                c.text);
+        }
+        CountdownTransition text;
+        text.setText(c.text);
+        int pictures = 0;
+        for (int frame = 0; frame < 3; ++frame) {
+            QImage drawn = canvas.copy();
+            QPainter painter(&drawn);
+            text.paint(painter, box, font, ink);
+            painter.end();
+            EXPECT_EQ(differingPixels(drawn, expected), 0) << "frame " << frame;
+            if (frame == 0)
+                pictures = text.picturesDrawn();
+        }
+        // A character's picture for each place it takes, made in the first frame.
+        EXPECT_LE(pictures, c.text.size());
+        EXPECT_EQ(text.picturesDrawn(), pictures);
+    }
+}
+
+TEST(CountdownTransition, AChangeRepaintsTheColumnsOfTheCharactersThatRoll)
+{
+    useFixedLook();
+    MotionReset reset;
+    ManualAnimationDriver driver;
+    const QFont font = Theme::ringCountdownFont(132);
+    const QRectF box(10, 10, 112, QFontMetricsF(font).height());
+    QImage canvas(160, 80, QImage::Format_ARGB32_Premultiplied);
+    CountdownTransition text;
+    text.setText(QStringLiteral("12:30"));
+    EXPECT_EQ(text.changedArea(box), box) << "not drawn yet";
+    {
+        QPainter painter(&canvas);
+        text.paint(painter, box, font, Qt::black);
+    }
+    // The middle of the character at `index`.
+    const auto column = [&](int index) {
+        const QFontMetricsF metrics(font);
+        const QString shown = text.text();
+        const qreal left = box.center().x() - metrics.horizontalAdvance(shown) / 2;
+        return QPointF(left + metrics.horizontalAdvance(shown.left(index)) +
+                           metrics.horizontalAdvance(shown.at(index)) / 2,
+                       box.center().y());
+    };
+
+    Motion::setEnabled(true);
+    text.setText(QStringLiteral("12:29"));
+    QRectF area = text.changedArea(box);
+    EXPECT_TRUE(area.contains(column(3)) && area.contains(column(4)));
+    EXPECT_FALSE(area.contains(column(0)) || area.contains(column(1))) << "the minutes stand still";
+    EXPECT_EQ(area.top(), box.top());
+    EXPECT_EQ(area.bottom(), box.bottom());
+
+    driver.advanceBy(100);
+    text.setText(QStringLiteral("12:28"));
+    EXPECT_EQ(text.changedArea(box), box) << "cut short, the older roll's characters go too";
+    driver.advanceBy(400);
+    EXPECT_FALSE(text.isRolling());
+    text.setText(QStringLiteral("12:27"));
+    area = text.changedArea(box);
+    EXPECT_TRUE(area.contains(column(4)));
+    EXPECT_FALSE(area.contains(column(3)));
+
+    text.setText(QStringLiteral("1:00:00"));
+    EXPECT_EQ(text.changedArea(box), box) << "another length rolls as a whole";
+}
+
+TEST(CountdownTransition, AFrameThatWouldDrawWhatIsShownAlreadyIsNotAskedFor)
+{
+    useFixedLook();
+    MotionReset reset;
+    ManualAnimationDriver driver;
+    const QFont font = Theme::ringCountdownFont(132);
+    QImage canvas(160, 80, QImage::Format_ARGB32_Premultiplied);
+    CountdownTransition text;
+    int frames = 0;
+    text.onFrame = [&] { ++frames; };
+    text.setText(QStringLiteral("40:00"));
+    {
+        QPainter painter(&canvas);
+        text.paint(painter, QRectF(10, 10.4, 140, 40), font, Qt::black);
+    }
+    frames = 0;
+    Motion::setEnabled(true);
+    text.setText(QStringLiteral("39:59"));
+    // The roll's 300 ms at the animation timer's 16 ms: 19 steps after its start.
+    for (int tick = 0; tick < 20; ++tick)
+        driver.advanceBy(16);
+    EXPECT_FALSE(text.isRolling());
+    // Its start shows the old text where it stands, and the curve's last steps move less than a
+    // pixel and an opacity step.
+    EXPECT_LE(frames, 17);
+    EXPECT_GE(frames, 12) << "every step that shows a change is drawn";
 }
