@@ -165,6 +165,10 @@ int StillwickApp::main(int argc, char **argv)
     // and keeps most of the regular-expression library and its code pages in memory.
     if (!qEnvironmentVariableIsSet("QT_ENABLE_REGEXP_JIT"))
         qputenv("QT_ENABLE_REGEXP_JIT", "0");
+    // Shared-memory uploads make the next paint of a window wait for the X server to answer; the
+    // small areas the app repaints (a countdown's rolling digits) cost less sent on the socket.
+    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+        qputenv("QT_XCB_NO_MITSHM", "1");
     // Before Qt takes it from the environment: a launch that finds Stillwick running hands it on.
     const QString activationToken = ActivationToken::fromEnvironment();
     QApplication app(argc, argv);
@@ -190,6 +194,7 @@ int StillwickApp::main(int argc, char **argv)
 
     Theme::install();
     Motion::followDesktop(new DesktopMotionPreference(&app));
+    Motion::paceFrames(&app);
     LinuxPlatform platform;
     StillwickApp stillwick(platform.seams());
     installOverlayViews(stillwick.hub(), platform.windowManager());

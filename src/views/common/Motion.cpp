@@ -2,8 +2,11 @@
 
 #include "platform/MotionPreference.h"
 
+#include <QAnimationDriver>
+#include <QBasicTimer>
 #include <QList>
 #include <QPointer>
+#include <QTimerEvent>
 #include <QVariantAnimation>
 #include <QtMath>
 
@@ -18,6 +21,32 @@ QList<QPointer<QVariantAnimation>> &running()
     static QList<QPointer<QVariantAnimation>> animations;
     return animations;
 }
+
+// Qt's own driver with another interval: it advances every animation at once on each tick.
+class PacedAnimationDriver final : public QAnimationDriver {
+public:
+    using QAnimationDriver::QAnimationDriver;
+
+protected:
+    void start() override
+    {
+        m_ticks.start(Motion::frameMilliseconds, Qt::PreciseTimer, this);
+        QAnimationDriver::start();
+    }
+    void stop() override
+    {
+        m_ticks.stop();
+        QAnimationDriver::stop();
+    }
+    void timerEvent(QTimerEvent *event) override
+    {
+        if (event->timerId() == m_ticks.timerId())
+            advance();
+    }
+
+private:
+    QBasicTimer m_ticks;
+};
 
 qreal springCurveValue(qreal progress)
 {
@@ -72,6 +101,11 @@ void Motion::followDesktop(MotionPreference *preference)
     QObject::connect(preference, &MotionPreference::changed, preference,
                      [preference] { setReducedByDesktop(preference->reducesMotion()); });
     QObject::connect(preference, &QObject::destroyed, [] { setReducedByDesktop(false); });
+}
+
+void Motion::paceFrames(QObject *owner)
+{
+    (new PacedAnimationDriver(owner))->install();
 }
 
 void Motion::play(QVariantAnimation *animation, const QVariant &from, const QVariant &to, int milliseconds,

@@ -3,6 +3,7 @@
 #include <QEasingCurve>
 #include <QVariant>
 
+class QObject;
 class QVariantAnimation;
 
 namespace stillwick {
@@ -18,6 +19,8 @@ public:
     // A countdown digit that changes slides 0.35 em down and fades while the new one drops in.
     static constexpr int digitMilliseconds = 300;
     static constexpr qreal digitTravelEm = 0.35;
+    // Time between two frames of any animation: 30 a second.
+    static constexpr int frameMilliseconds = 33;
 
     // The spring's position at `progress` (0 to 1) of its 500 ms; 0.54 at 100 ms, 0.99 at 370 ms.
     static qreal spring(qreal progress);
@@ -29,6 +32,12 @@ public:
     static bool isReducedByDesktop();
     // Keeps animations off while the desktop asks for reduced motion.
     static void followDesktop(MotionPreference *preference);
+
+    // Draws every animation at one frame each frameMilliseconds, in place of Qt's 60 a second.
+    // The timings and curves stay; a frame costs the app a wake-up and a paint whether or not the
+    // eye needs it, and the ticking countdown rolls all the time a window shows it. The pace
+    // lasts as long as `owner`.
+    static void paceFrames(QObject *owner);
 
     // Plays `animation` from `from` to `to`, or sets it at its end at once when animations are
     // off. A running animation that Motion started is finished when animations switch off.

@@ -75,10 +75,11 @@ TimerRingView::TimerRingView(QWidget *parent)
         const qreal before = std::exchange(m_shownFraction, value.toReal());
         updateArc(before, m_shownFraction);
     });
-    // A frame of the roll repaints the characters that roll, the rest of the ring stands still.
+    // A frame of the roll repaints the characters that roll, the rest of the ring stands still. It
+    // paints at once: a posted update would wake the event loop a second time for each frame.
     m_countdown->onFrame = [this] {
         if (m_text)
-            update(m_countdown->changedArea(m_text->countdownBox).toAlignedRect().adjusted(-1, -1, 1, 1));
+            repaint(m_countdown->changedArea(m_text->countdownBox).toAlignedRect().adjusted(-1, -1, 1, 1));
         else
             update();
     };

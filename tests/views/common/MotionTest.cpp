@@ -2,8 +2,12 @@
 
 #include "platform/fake/FakeMotionPreference.h"
 
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QVariantAnimation>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace stillwick;
 
@@ -85,4 +89,38 @@ TEST(Motion, FollowsTheDesktopsReducedMotion)
         desktop.setReducesMotion(true);
     }
     EXPECT_TRUE(Motion::isEnabled()) << "a preference that goes away no longer holds animations off";
+}
+
+TEST(Motion, PacedFramesComeThirtyASecondOnTheSameTimingAndCurve)
+{
+    MotionReset reset;
+    Motion::setEnabled(true);
+    auto pace = std::make_unique<QObject>();
+    Motion::paceFrames(pace.get());
+
+    // A countdown digit's roll, its frames as they come.
+    QVariantAnimation roll;
+    const QEasingCurve curve(QEasingCurve::OutCubic);
+    QElapsedTimer clock;
+    QList<qint64> frameTimes;
+    QObject::connect(&roll, &QVariantAnimation::valueChanged, [&](const QVariant &value) {
+        frameTimes.append(clock.elapsed());
+        EXPECT_DOUBLE_EQ(value.toDouble(), curve.valueForProgress(roll.currentTime() / 300.0))
+            << "at " << roll.currentTime() << " ms";
+    });
+    QEventLoop loop;
+    QObject::connect(&roll, &QAbstractAnimation::finished, &loop, &QEventLoop::quit);
+    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+    clock.start();
+    Motion::play(&roll, 0.0, 1.0, Motion::digitMilliseconds, curve);
+    loop.exec();
+
+    ASSERT_EQ(roll.state(), QAbstractAnimation::Stopped);
+    EXPECT_DOUBLE_EQ(roll.currentValue().toDouble(), 1.0);
+    // 300 ms at 30 frames a second: about nine, where Qt's own pace draws eighteen. A busy
+    // machine only makes them fewer.
+    EXPECT_LE(frameTimes.size(), 12);
+    EXPECT_GE(frameTimes.size(), 3);
+    for (qsizetype i = 2; i < frameTimes.size(); ++i)
+        EXPECT_GE(frameTimes.at(i) - frameTimes.at(i - 1), Motion::frameMilliseconds - 8) << "frame " << i;
 }
