@@ -160,27 +160,30 @@ const QPixmap &TimerRingView::ringPicture(const RingKey &key)
         !m_ring.isNull() && sameEnd == m_ringKey && qAbs(key.arcSpan - m_ringKey.arcSpan) <= endMoveSpan;
     const QRectF area = TimerRing::endArea(d, m_ringKey.arcSpan, key.arcSpan);
     m_ringKey = key;
+    const int side = qCeil(d * key.pixelRatio);
     if (!endOnly) {
-        const int side = qCeil(d * key.pixelRatio);
         m_ring = QPixmap(side, side);
         m_ring.setDevicePixelRatio(key.pixelRatio);
         m_ring.fill(Qt::transparent);
+        m_track = QPixmap(side, side);
+        m_track.setDevicePixelRatio(key.pixelRatio);
+        m_track.fill(Qt::transparent);
+        QPainter trackPainter(&m_track);
+        trackPainter.setRenderHint(QPainter::Antialiasing);
+        QPen track(key.track, w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
+        track.setMiterLimit(10);
+        trackPainter.setPen(track);
+        trackPainter.setBrush(Qt::NoBrush);
+        trackPainter.drawEllipse(circle);
     }
     QPainter painter(&m_ring);
-    if (endOnly) {
-        // Cleared through the clip, so that exactly the pixels drawn again start empty.
+    // The track's pixels, copied: the whole picture at first, only the end's area on a tick.
+    if (endOnly)
         painter.setClipRect(area);
-        painter.setCompositionMode(QPainter::CompositionMode_Source);
-        painter.fillRect(QRectF(0, 0, d, d), Qt::transparent);
-        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
-    }
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawPixmap(0, 0, m_track);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing);
-
-    QPen track(key.track, w, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin);
-    track.setMiterLimit(10);
-    painter.setPen(track);
-    painter.setBrush(Qt::NoBrush);
-    painter.drawEllipse(circle);
 
     painter.setPen(QPen(key.arc, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     // From the top, clockwise: Qt's angles run counter-clockwise from three o'clock.

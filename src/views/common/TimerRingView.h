@@ -100,6 +100,9 @@ private:
     // drawn once per change instead of in each of them.
     RingKey m_ringKey;
     QPixmap m_ring;
+    // The track alone, for the same diameter, ratio and colour: a tick copies the few pixels
+    // around the arc's end from it rather than stroking the whole circle again.
+    QPixmap m_track;
 };
 
 } // namespace stillwick

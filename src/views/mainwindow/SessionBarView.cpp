@@ -3,6 +3,7 @@
 #include "views/common/ElidedLabel.h"
 #include "views/common/FormParts.h"
 #include "views/common/SymbolProvider.h"
+#include "views/common/TickingLabel.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -41,11 +42,11 @@ SessionBarView::SessionBarView(AppModel &hub, QWidget *parent) : QWidget(parent)
     Theme::setTextRole(m_name, ColorRole::primary);
     m_name->setObjectName(QStringLiteral("sessionBarName"));
     row->addWidget(m_name);
-    m_countdown = FormParts::label(QString(), FontRole::body, ColorRole::secondary);
+    m_countdown = new TickingLabel;
+    Theme::setTextRole(m_countdown, ColorRole::secondary);
     m_countdown->setObjectName(QStringLiteral("sessionBarCountdown"));
     m_countdown->setFont(Theme::font(FontRole::body, true));
-    m_countdown->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
-    row->addWidget(m_countdown);
+    row->addWidget(m_countdown, 0, Qt::AlignVCenter);
     m_link = new ElidedLabel;
     m_link->setFont(Theme::font(FontRole::body));
     Theme::setTextRole(m_link, ColorRole::tertiary);
@@ -110,7 +111,7 @@ void SessionBarView::render(const SessionBarModel::State &state)
             SymbolProvider::icon(state.symbolName, state.tint).pixmap(symbolPixels, symbolPixels));
     }
     m_name->setFullText(state.name);
-    m_countdown->setText(state.countdown);
+    m_countdown->setTickingText(state.countdown);
     m_link->setVisible(state.linkText.has_value());
     m_link->setFullText(state.linkText.value_or(QString()));
     m_pause->setVisible(state.isRunning);

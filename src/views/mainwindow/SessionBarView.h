@@ -10,6 +10,7 @@ class QToolButton;
 namespace stillwick {
 
 class ElidedLabel;
+class TickingLabel;
 
 class SessionBarView : public QWidget {
     Q_OBJECT
@@ -29,7 +30,7 @@ private:
     QLabel *m_warningText;
     QLabel *m_symbol;
     ElidedLabel *m_name;
-    QLabel *m_countdown;
+    TickingLabel *m_countdown;
     ElidedLabel *m_link;
     QToolButton *m_pause;
     QToolButton *m_resume;

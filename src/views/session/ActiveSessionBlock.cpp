@@ -6,6 +6,7 @@
 #include "shell/AppModel.h"
 #include "views/common/SymbolLabel.h"
 #include "views/common/SymbolProvider.h"
+#include "views/common/TickingLabel.h"
 #include "views/common/TimerRingView.h"
 
 #include <QGroupBox>
@@ -63,12 +64,12 @@ ActiveSessionBlock::ActiveSessionBlock(SessionPanelModel *model, QWidget *parent
     m_ring = new TimerRingView;
     column->addWidget(m_ring, 0, Qt::AlignHCenter);
 
-    m_focused = new QLabel;
+    m_focused = new TickingLabel;
     m_focused->setObjectName(QStringLiteral("focusedLine"));
     m_focused->setFont(Theme::font(m.lineFont));
     m_focused->setAlignment(Qt::AlignHCenter);
     Theme::setTextRole(m_focused, ColorRole::secondary);
-    column->addWidget(m_focused);
+    column->addWidget(m_focused, 0, Qt::AlignHCenter);
 
     auto *controls = new QWidget;
     controls->setObjectName(QStringLiteral("controlRow"));
@@ -156,7 +157,7 @@ void ActiveSessionBlock::render(const SessionPanelModel::State &state)
     if (!state.isActive)
         return;
     m_ring->render(state.ring);
-    m_focused->setText(state.focusedLine);
+    m_focused->setTickingText(state.focusedLine);
     m_pause->setVisible(state.isRunning);
     m_resume->setVisible(!state.isRunning);
     if (retint)

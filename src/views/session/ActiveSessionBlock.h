@@ -12,6 +12,7 @@ namespace stillwick {
 class BlockingStripView;
 class CycleStripView;
 class SymbolLabel;
+class TickingLabel;
 class TimerRingView;
 class VerdaleLinkStripView;
 
@@ -35,7 +36,7 @@ private:
     bool m_rendered = false;
     SessionPanelModel::State m_state;
     TimerRingView *m_ring;
-    QLabel *m_focused;
+    TickingLabel *m_focused;
     QPushButton *m_pause;
     QPushButton *m_resume;
     QPushButton *m_end;
