@@ -18,6 +18,8 @@ constexpr int subPixelSteps = 64;
 constexpr int pictureMargin = 2;
 // Room either side of a rolling character's column, in pixels.
 constexpr qreal columnMargin = 2;
+// The opacities frames tell apart, in the paint engine's 256 steps.
+constexpr int opacityStep = 8;
 // More pictures than a countdown needs in one place.
 constexpr qsizetype maximumPictures = 96;
 
@@ -131,7 +133,9 @@ std::optional<CountdownTransition::Look> CountdownTransition::look(qreal progres
     const qreal p = qMin<qreal>(progress, 1);
     // As drawCharacter() places a character, and as the paint engine weighs an opacity.
     const auto row = [&](qreal dy) { return qRound(m_baselineOnDevice + dy * m_ratio); };
-    const auto alpha = [](qreal opacity) { return int(opacity * 256); };
+    // In steps of 1/32: a smaller step of a 300 ms fade is not seen, and a frame costs as much
+    // as any other.
+    const auto alpha = [](qreal opacity) { return int(opacity * 256) / opacityStep * opacityStep; };
     Look now{row(m_travel * p), alpha(1 - p), row(-m_travel * (1 - p)), alpha(p)};
     // A character drawn at no opacity is not drawn, wherever it would be.
     if (now.outgoingAlpha == 0)

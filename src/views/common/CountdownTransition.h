@@ -62,8 +62,9 @@ private:
         QList<qreal> x;
         qreal width = 0;
     };
-    // What a frame of the roll puts on the screen: the device row and the opacity (in the
-    // paint engine's 256 steps) of the outgoing and the incoming characters.
+    // What a frame of the roll puts on the screen, as far as the eye tells: the device row and
+    // the opacity (in the paint engine's 256 steps, taken 8 at a time) of the outgoing and the
+    // incoming characters.
     struct Look {
         int outgoingRow = 0;
         int outgoingAlpha = 0;

@@ -122,6 +122,11 @@ void TimerRingView::render(const TimerRingState &state)
         updateArc(shownBefore, m_shownFraction);
 }
 
+void TimerRingView::setOverWindowBackground(bool over)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent, over);
+}
+
 void TimerRingView::updateArc(qreal from, qreal to)
 {
     const int fromSpan = qRound(from * 360 * 16);
@@ -227,6 +232,8 @@ void TimerRingView::paintEvent(QPaintEvent *event)
                                        Theme::color(ColorRole::quaternary, pal), arcColor});
 
     QPainter painter(this);
+    if (testAttribute(Qt::WA_OpaquePaintEvent))
+        painter.fillRect(event->rect(), pal.color(QPalette::Window));
     painter.setRenderHint(QPainter::Antialiasing);
     painter.drawPixmap(0, 0, ring);
 

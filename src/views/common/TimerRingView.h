@@ -50,6 +50,9 @@ public:
     explicit TimerRingView(QWidget *parent = nullptr);
 
     void render(const TimerRingState &state);
+    // For a ring over the window's own plain background (the popover, the timer screen): it fills
+    // that colour under itself, so that a frame of its digits paints no widget behind it.
+    void setOverWindowBackground(bool over);
     const TimerRingState &state() const { return m_state; }
     // The fraction the arc covers right now, mid-animation included.
     qreal shownFraction() const { return m_shownFraction; }

@@ -62,6 +62,7 @@ ActiveSessionBlock::ActiveSessionBlock(SessionPanelModel *model, QWidget *parent
     column->setSpacing(m.spacing);
 
     m_ring = new TimerRingView;
+    m_ring->setOverWindowBackground(true);
     column->addWidget(m_ring, 0, Qt::AlignHCenter);
 
     m_focused = new TickingLabel;
