@@ -167,11 +167,15 @@ int StillwickApp::main(int argc, char **argv)
         qputenv("QT_ENABLE_REGEXP_JIT", "0");
     // Shared-memory uploads make the next paint of a window wait for the X server to answer; the
     // small areas the app repaints (a countdown's rolling digits) cost less sent on the socket.
-    if (!qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM"))
+    const bool shmChosen = qEnvironmentVariableIsSet("QT_XCB_NO_MITSHM");
+    if (!shmChosen)
         qputenv("QT_XCB_NO_MITSHM", "1");
     // Before Qt takes it from the environment: a launch that finds Stillwick running hands it on.
     const QString activationToken = ActivationToken::fromEnvironment();
     QApplication app(argc, argv);
+    // Read as the display connection opened: the programs the app starts choose for themselves.
+    if (!shmChosen)
+        qunsetenv("QT_XCB_NO_MITSHM");
     QCoreApplication::setApplicationName(QStringLiteral("Stillwick"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(Paths::applicationId));
 
