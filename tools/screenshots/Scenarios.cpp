@@ -9,6 +9,7 @@
 #include "SessionScenes.h"
 #include "TrayScenes.h"
 #include "WindowScenes.h"
+#include "sessions/UuidText.h"
 #include "views/common/SymbolProvider.h"
 #include "views/common/Theme.h"
 
@@ -37,6 +38,13 @@ FocusMode makeMode(int n, const QString &name, const QString &symbol, ModeTint t
     m.rule = rule;
     m.apps = apps;
     return m;
+}
+
+Scenario withFocus(Scenario scenario, const QString &label, const QString &control)
+{
+    scenario.state += QStringLiteral("-focus-") + label;
+    scenario.focus = control;
+    return scenario;
 }
 
 QList<FocusMode> everydayModes()
@@ -252,6 +260,41 @@ QList<Scenario> scenarios()
         {QStringLiteral("planner"), QStringLiteral("offline"), detail},
         {QStringLiteral("planner"), QStringLiteral("tasks-narrow"), narrowDetail},
     };
+    // Keyboard focus on each kind of control the sessions' surfaces have: filled, tinted and
+    // plain buttons, cards, the stepper, a split button and a toolbar button.
+    const QString deepWork = QStringLiteral("mode/") + uuidText(fixedId(1));
+    list.append({
+        withFocus({QStringLiteral("popover"), QStringLiteral("idle"), popover}, QStringLiteral("start"),
+                  QStringLiteral("startButton")),
+        withFocus({QStringLiteral("popover"), QStringLiteral("idle"), popover}, QStringLiteral("mode"),
+                  deepWork),
+        withFocus({QStringLiteral("popover"), QStringLiteral("idle"), popover}, QStringLiteral("stepper"),
+                  QStringLiteral("minutesStepper")),
+        withFocus({QStringLiteral("popover"), QStringLiteral("idle"), popover}, QStringLiteral("stats"),
+                  QStringLiteral("statsButton")),
+        withFocus({QStringLiteral("popover"), QStringLiteral("paused"), popover}, QStringLiteral("resume"),
+                  QStringLiteral("resumeButton")),
+        withFocus({QStringLiteral("popover"), QStringLiteral("running"), popover}, QStringLiteral("end"),
+                  QStringLiteral("endButton")),
+        withFocus({QStringLiteral("timer"), QStringLiteral("idle"), mainWindow}, QStringLiteral("preset"),
+                  QStringLiteral("preset/45")),
+        withFocus({QStringLiteral("timer"), QStringLiteral("paused"), mainWindow}, QStringLiteral("resume"),
+                  QStringLiteral("resumeButton")),
+        withFocus({QStringLiteral("timer"), QStringLiteral("planner-idle"), mainWindow},
+                  QStringLiteral("task"), QStringLiteral("plannerStart/t1")),
+        withFocus({QStringLiteral("chooser-overlay"), QStringLiteral("default"), prompt},
+                  QStringLiteral("card"), deepWork),
+        withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-opaque"), screen},
+                  QStringLiteral("start"), QStringLiteral("startButton")),
+        withFocus({QStringLiteral("prompt"), QStringLiteral("end-countdown-translucent"), screen},
+                  QStringLiteral("startnow"), QStringLiteral("startNowButton")),
+        withFocus({QStringLiteral("prompt"), QStringLiteral("break-running-opaque"), screen},
+                  QStringLiteral("skip"), QStringLiteral("skipBreakButton")),
+        withFocus({QStringLiteral("prompt"), QStringLiteral("break-paused-translucent"), screen},
+                  QStringLiteral("resume"), QStringLiteral("resumeButton")),
+        withFocus({QStringLiteral("prompt"), QStringLiteral("wake-none-opaque"), screen},
+                  QStringLiteral("skip"), QStringLiteral("skipButton")),
+    });
     list.append(windowScenarios());
     return list;
 }

@@ -55,7 +55,13 @@ struct Scenario {
     QSize size;
     QList<bool> darkness = {false, true};
     QList<int> scales = {1, 2};
+    // The object name of a control the keyboard's focus is brought onto with Tab before the
+    // picture; the state then ends in "-focus-<label>", and the builder gets the part before.
+    QString focus;
 };
+
+// A scenario with the keyboard's focus on a control.
+Scenario withFocus(Scenario scenario, const QString &label, const QString &control);
 
 // Fixed identities, so that object names and pictures do not change from run to run.
 QUuid fixedId(int n);

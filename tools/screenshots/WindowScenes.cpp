@@ -326,6 +326,11 @@ QList<Scenario> windowScenarios()
                               "modes-longname", "settings-running", "stats-paused", "history-link",
                               "diagnostics-idle", "timer-save-failed", "history-save-failed-idle"})
         list.append({QStringLiteral("main-window"), QString::fromLatin1(state), window});
+    // The sidebar's row and the session bar's buttons under the keyboard's focus.
+    list.append(withFocus({QStringLiteral("main-window"), QStringLiteral("timer-running"), window},
+                          QStringLiteral("sidebar"), QStringLiteral("sidebar")));
+    list.append(withFocus({QStringLiteral("main-window"), QStringLiteral("timer-running"), window},
+                          QStringLiteral("pause"), QStringLiteral("sessionBarPause")));
     return list;
 }
 

@@ -2,6 +2,7 @@
 // Sans at 13 px, Liberation Sans digits, the fixed light and dark palettes, Adwaita symbols,
 // animations off, English (United States), UTC and a fixed clock. See README.md.
 #include "FullFileSystem.h"
+#include "KeyboardFocus.h"
 #include "Scenarios.h"
 #include "views/common/Motion.h"
 #include "views/common/Theme.h"
@@ -10,6 +11,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -54,7 +56,10 @@ int renderScale(int scale, const QString &out, const QString &only)
             // A fixed backdrop under translucent surfaces: grab() keeps alpha.
             QWidget backdrop;
             backdrop.setAutoFillBackground(true);
-            QWidget *content = screen->build(scenario.state, context);
+            const QString state = scenario.focus.isEmpty()
+                                      ? scenario.state
+                                      : scenario.state.section(QStringLiteral("-focus-"), 0, 0);
+            QWidget *content = screen->build(state, context);
             if (!content) {
                 std::fprintf(stderr, "screenshots: skipped %s\n",
                              qPrintable(fileName(scenario, dark, scale)));
@@ -79,8 +84,25 @@ int renderScale(int scale, const QString &out, const QString &only)
             // What the last pass queued (a scroll area's page fitting itself to a viewport that
             // lost its scroll bar) is done before the picture.
             QApplication::processEvents();
+            if (!scenario.focus.isEmpty()) {
+                QWidget *control = backdrop.findChild<QWidget *>(scenario.focus);
+                if (!control || !test::tabTo(control)) {
+                    std::fprintf(stderr, "screenshots: %s: Tab does not reach %s\n",
+                                 qPrintable(fileName(scenario, dark, scale)), qPrintable(scenario.focus));
+                    ++failures;
+                    continue;
+                }
+                QApplication::processEvents();
+            }
             const QString path = out + QLatin1Char('/') + fileName(scenario, dark, scale);
-            if (!backdrop.grab().save(path)) {
+            const QPixmap picture = backdrop.grab();
+            if (!scenario.focus.isEmpty()) {
+                // A press of the mouse ends the keyboard's turn: the next pictures show no ring.
+                QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton,
+                                  Qt::LeftButton, Qt::NoModifier);
+                QApplication::sendEvent(&backdrop, &press);
+            }
+            if (!picture.save(path)) {
                 std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
                 ++failures;
             } else {

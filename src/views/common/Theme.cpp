@@ -1,5 +1,6 @@
 #include "Theme.h"
 
+#include "FocusRing.h"
 #include "SymbolProvider.h"
 
 #include <QAbstractButton>
@@ -141,6 +142,10 @@ public:
     void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
                        const QWidget *widget) const override
     {
+        // Focus is the focus ring's, or a list row's own mark below: the style's faint line
+        // inside a control would come on top of it.
+        if (element == PE_FrameFocusRect)
+            return;
         // Fusion draws arrows faded, which on a tinted split button (the same colour, lighter)
         // all but hides its menu's arrow: that one is drawn in the button's full text colour.
         if (const auto *button = qobject_cast<const QToolButton *>(widget);
@@ -181,7 +186,29 @@ public:
         painter->restore();
     }
 
+    void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                     const QWidget *widget) const override
+    {
+        const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option);
+        if (element != CE_ItemViewItem || !item || !item->state.testFlag(State_HasFocus)) {
+            QProxyStyle::drawControl(element, option, painter, widget);
+            return;
+        }
+        QStyleOptionViewItem plain(*item);
+        plain.state &= ~State_HasFocus;
+        QProxyStyle::drawControl(element, &plain, painter, widget);
+        // The current row of a list with focus, while the keys move around: a ring inside the
+        // row, in the highlighted text's colour on a selected row.
+        if (FocusRing::keyboardNavigation())
+            FocusRing::paint(painter, QRectF(item->rect).adjusted(1, 1, -1, -1), focusRowRadius,
+                             item->palette.color(item->state.testFlag(State_Selected)
+                                                     ? QPalette::HighlightedText
+                                                     : QPalette::Highlight));
+    }
+
 private:
+    static constexpr qreal focusRowRadius = 4;
+
     static void drawDownArrow(const QStyleOption *option, QPainter *painter)
     {
         const QRectF rect = option->rect;
@@ -466,6 +493,7 @@ void Theme::setTextRole(QWidget *widget, ColorRole role)
 void Theme::install()
 {
     PaletteFollower::ensureInstalled();
+    FocusRing::install();
     // Once the style sheet is set, style() is the sheet's wrapper and names no style.
     if (QStyle *style = QApplication::style();
         qApp->styleSheet().isEmpty() && !dynamic_cast<IndicatorStyle *>(style) &&

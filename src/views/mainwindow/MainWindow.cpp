@@ -1,12 +1,17 @@
 #include "MainWindow.h"
 
+#include "MainWindowPlacement.h"
 #include "platform/Defaults.h"
 #include "views/common/ClosedWindow.h"
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QIcon>
+#include <QScreen>
 #include <QSplitter>
+#include <QStyle>
 #include <QVBoxLayout>
+#include <QWindow>
 
 namespace stillwick {
 
@@ -105,13 +110,58 @@ void MainWindow::setSessionBar(QWidget *bar)
 
 void MainWindow::placeFirstTime(const QRect &available)
 {
-    if (const std::optional<QByteArray> saved = m_defaults->dataValue(QString::fromLatin1(geometryKey));
-        saved && restoreGeometry(*saved))
+    QRect area = available;
+    std::optional<QRect> saved;
+    if (const std::optional<QByteArray> frame = m_defaults->dataValue(QString::fromLatin1(geometryKey))) {
+        // The smallest size of a larger screen would hold the restored frame as large.
+        setMinimumSize(0, 0);
+        if (restoreGeometry(*frame)) {
+            saved = geometry();
+            if (const QScreen *screen = QGuiApplication::screenAt(saved->center()))
+                area = screen->availableGeometry();
+        }
+    }
+    // The window manager's frame is known once it framed the window: until then, a title bar of
+    // the style's height, as restoreGeometry() reckons, and the frame is fitted again once known.
+    const QMargins frame(0, style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), 0, 0);
+    const MainWindowPlacement::Placement placed =
+        MainWindowPlacement::place(saved, defaultSize, smallestSize, area, frame);
+    setMinimumSize(placed.minimumSize);
+    if (!isMaximized() && !isFullScreen())
+        setGeometry(placed.geometry);
+    m_fitFrame = true;
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    // The window manager has framed the window by the time it shows it: the native window's
+    // first exposure, which the widget itself does not get.
+    if (event->type() == QEvent::Show && m_fitFrame && windowHandle())
+        windowHandle()->installEventFilter(this);
+    return QMainWindow::event(event);
+}
+
+bool MainWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == windowHandle() && event->type() == QEvent::Expose)
+        fitFrame();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void MainWindow::fitFrame()
+{
+    const QWindow *handle = windowHandle();
+    if (!m_fitFrame || !handle || !isVisible() || handle->frameMargins().isNull())
         return;
-    resize(defaultSize);
-    QRect frame(QPoint(0, 0), defaultSize);
-    frame.moveCenter(available.center());
-    move(frame.topLeft());
+    m_fitFrame = false;
+    windowHandle()->removeEventFilter(this);
+    if (isMaximized() || isFullScreen() || !handle->screen())
+        return;
+    const MainWindowPlacement::Placement placed = MainWindowPlacement::place(
+        geometry(), defaultSize, smallestSize, handle->screen()->availableGeometry(), handle->frameMargins());
+    setMinimumSize(placed.minimumSize);
+    if (placed.geometry != geometry())
+        setGeometry(placed.geometry);
 }
 
 void MainWindow::saveFrame()

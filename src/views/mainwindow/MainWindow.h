@@ -43,7 +43,8 @@ public:
     void setSidebar(QWidget *sidebar);
     void setSessionBar(QWidget *bar);
 
-    // The frame the user left in an earlier run, else the default size centred on `available`.
+    // The frame the user left in an earlier run, else the default size centred on `available`;
+    // either kept inside its screen's available area, which also bounds the smallest size.
     void placeFirstTime(const QRect &available);
     void saveFrame();
 
@@ -57,9 +58,14 @@ public:
     std::function<void()> onReleasable;
 
 protected:
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Fits the window to its screen again with the frame the window manager gave it, once.
+    void fitFrame();
+
     std::shared_ptr<Defaults> m_defaults;
     QMap<MainWindowScreen::Screen, ScreenFactory> m_factories;
     MainWindowScreen::Screen m_screen = MainWindowScreen::Screen::timer;
@@ -69,6 +75,7 @@ private:
     Defaults::Observation m_selectionWatch;
     QWidget *m_sidebar = nullptr;
     QWidget *m_sessionBar = nullptr;
+    bool m_fitFrame = false;
 };
 
 } // namespace stillwick

@@ -1,6 +1,7 @@
 #include "MainWindowSidebar.h"
 
 #include "MainWindow.h"
+#include "views/common/FocusRing.h"
 #include "views/common/SymbolProvider.h"
 #include "views/common/Theme.h"
 
@@ -22,17 +23,25 @@ public:
     {
         QStyleOptionViewItem item = option;
         initStyleOption(&item, index);
-        if (item.state & QStyle::State_Selected) {
+        const bool selected = item.state.testFlag(QStyle::State_Selected);
+        const bool focused = item.state.testFlag(QStyle::State_HasFocus);
+        if (selected) {
             painter->fillRect(item.rect, item.palette.brush(QPalette::Highlight));
-            // The focus frame over the title would tint part of the band.
-            item.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+            // The style's selection would tint part of the band.
+            item.state &= ~QStyle::State_Selected;
             item.palette.setColor(QPalette::Text, item.palette.color(QPalette::HighlightedText));
-            const QVariant selected = index.data(MainWindowSidebar::selectedIconRole);
-            if (selected.canConvert<QIcon>())
-                item.icon = selected.value<QIcon>();
+            const QVariant icon = index.data(MainWindowSidebar::selectedIconRole);
+            if (icon.canConvert<QIcon>())
+                item.icon = icon.value<QIcon>();
         }
+        item.state &= ~QStyle::State_HasFocus;
         const QStyle *style = item.widget ? item.widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
+        // The row the keys stand on, as in every list: here on the band, in its text's colour.
+        if (focused && FocusRing::keyboardNavigation())
+            FocusRing::paint(
+                painter, QRectF(option.rect).adjusted(1, 1, -1, -1), 4,
+                option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight));
     }
 };
 
@@ -56,11 +65,15 @@ MainWindowSidebar::MainWindowSidebar(MainWindow &window, QWidget *parent)
     setMinimumWidth(minimumWidth);
     setMaximumWidth(maximumWidth);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
-    connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
+    // Return, like a click, stores the row's screen, also the timer shown for a stored value
+    // that names no screen.
+    const auto choose = [this](const QModelIndex &index) {
         const QVariant screen = index.data(screenRole);
         if (screen.isValid())
             m_window.select(MainWindowScreen::Screen(screen.toInt()));
-    });
+    };
+    connect(this, &QListView::clicked, this, choose);
+    connect(this, &QListView::activated, this, choose);
     rebuild();
 }
 
@@ -123,6 +136,60 @@ QModelIndex MainWindowSidebar::indexOf(MainWindowScreen::Screen screen) const
             return index;
     }
     return {};
+}
+
+QModelIndex MainWindowSidebar::screenRow(int from, int step) const
+{
+    for (int row = from; row >= 0 && row < m_items.rowCount(); row += step) {
+        const QModelIndex index = m_items.index(row, 0);
+        if (index.data(screenRole).isValid())
+            return index;
+    }
+    return {};
+}
+
+QModelIndex MainWindowSidebar::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
+{
+    const int row = currentIndex().isValid() ? currentIndex().row() : -1;
+    QModelIndex next;
+    switch (action) {
+    case MoveUp:
+    case MovePrevious:
+        next = screenRow(row - 1, -1);
+        break;
+    case MoveDown:
+    case MoveNext:
+        next = screenRow(row + 1, 1);
+        break;
+    case MoveHome:
+    case MovePageUp:
+        next = screenRow(0, 1);
+        break;
+    case MoveEnd:
+    case MovePageDown:
+        next = screenRow(m_items.rowCount() - 1, -1);
+        break;
+    default:
+        return QListView::moveCursor(action, modifiers);
+    }
+    // At either end the cursor stays where it is.
+    return next.isValid() ? next : currentIndex();
+}
+
+void MainWindowSidebar::keyboardSearch(const QString &search)
+{
+    const QModelIndex before = currentIndex();
+    QListView::keyboardSearch(search);
+    if (!currentIndex().data(screenRole).isValid() && before.isValid())
+        setCurrentIndex(before);
+}
+
+void MainWindowSidebar::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QListView::currentChanged(current, previous);
+    const QVariant screen = current.data(screenRole);
+    if (screen.isValid() && MainWindowScreen::Screen(screen.toInt()) != m_window.screen())
+        m_window.select(MainWindowScreen::Screen(screen.toInt()));
 }
 
 void MainWindowSidebar::follow()

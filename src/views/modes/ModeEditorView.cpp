@@ -1,6 +1,7 @@
 #include "ModeEditorView.h"
 
 #include "AppPickerView.h"
+#include "views/common/FocusRing.h"
 #include "views/common/FormParts.h"
 #include "views/common/SymbolProvider.h"
 
@@ -104,6 +105,7 @@ TintSwatch::TintSwatch(ModeTint tint, QWidget *parent) : QAbstractButton(parent)
     setToolTip(toString(tint));
     setAccessibleName(toString(tint));
     setCursor(Qt::PointingHandCursor);
+    setProperty(FocusRing::radiusProperty, width() / 2.0);
 }
 
 void TintSwatch::paintEvent(QPaintEvent *)
@@ -129,6 +131,7 @@ SymbolChoice::SymbolChoice(const QString &symbol, QWidget *parent) : QAbstractBu
     setToolTip(symbol);
     setAccessibleName(symbol);
     setCursor(Qt::PointingHandCursor);
+    setProperty(FocusRing::radiusProperty, 6);
 }
 
 void SymbolChoice::setTint(ModeTint tint)

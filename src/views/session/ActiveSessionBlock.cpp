@@ -152,7 +152,6 @@ void ActiveSessionBlock::render(const SessionPanelModel::State &state)
 {
     if (m_rendered && state == m_state)
         return;
-    const bool retint = !m_rendered || state.tint != m_state.tint;
     m_state = state;
     m_rendered = true;
     if (!state.isActive)
@@ -161,8 +160,9 @@ void ActiveSessionBlock::render(const SessionPanelModel::State &state)
     m_focused->setTickingText(state.focusedLine);
     m_pause->setVisible(state.isRunning);
     m_resume->setVisible(!state.isRunning);
-    if (retint)
-        Theme::styleButton(m_resume, ButtonStyle::prominent, ControlSize::large, state.tint);
+    // Styled on every active state: one first drawn while idle has not been styled yet, and one
+    // that showed a break keeps the break's tint until a session in another tint restyles it.
+    Theme::styleButton(m_resume, ButtonStyle::prominent, ControlSize::large, state.tint);
     m_distractions->setVisible(state.distractions.has_value());
     m_distractions->setText(state.distractions.value_or(QString()));
 }

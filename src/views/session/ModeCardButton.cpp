@@ -1,5 +1,6 @@
 #include "ModeCardButton.h"
 
+#include "views/common/FocusRing.h"
 #include "views/common/SymbolProvider.h"
 
 #include <QFontMetricsF>
@@ -24,6 +25,7 @@ ModeCardButton::ModeCardButton(QWidget *parent) : QAbstractButton(parent)
     setCheckable(true);
     setCursor(Qt::PointingHandCursor);
     setAttribute(Qt::WA_TranslucentBackground);
+    setProperty(FocusRing::radiusProperty, cornerRadius);
 }
 
 void ModeCardButton::setContent(const QString &name, const QString &detail, const QString &symbolName,
@@ -87,14 +89,6 @@ void ModeCardButton::paintEvent(QPaintEvent *)
     painter.setPen(Theme::color(ColorRole::tertiary, pal));
     painter.drawText(QRectF(textInset, y, textWidth, detailMetrics.height()), Qt::AlignCenter,
                      detailMetrics.elidedText(m_detail, Qt::ElideRight, textWidth));
-
-    if (hasFocus()) {
-        QColor focus = Theme::color(ColorRole::accent, pal);
-        focus.setAlphaF(0.5);
-        painter.setPen(QPen(focus, 2));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), cornerRadius, cornerRadius);
-    }
 }
 
 } // namespace stillwick

@@ -64,6 +64,35 @@ QWidget *centred(QWidget *inner)
     return row;
 }
 
+// A length typed past the longest becomes the longest: the spin box's own check turned the
+// digit away, so that 300 read 30.
+class MinutesField : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QValidator::State validate(QString &input, int &pos) const override
+    {
+        const QValidator::State state = QSpinBox::validate(input, pos);
+        if (state != QValidator::Invalid)
+            return state;
+        QStringView digits(input);
+        if (digits.startsWith(prefix()))
+            digits = digits.mid(prefix().size());
+        if (digits.endsWith(suffix()))
+            digits.chop(suffix().size());
+        digits = digits.trimmed();
+        bool ok = !digits.isEmpty() &&
+                  std::all_of(digits.begin(), digits.end(), [](QChar c) { return c.isDigit(); });
+        const qlonglong value = ok ? digits.toLongLong(&ok) : 0;
+        if (!ok || value <= maximum())
+            return state;
+        input = prefix() + textFromValue(maximum()) + suffix();
+        pos = qMin(pos, int(input.size() - suffix().size()));
+        return QValidator::Acceptable;
+    }
+};
+
 } // namespace
 
 SessionChooserView::SessionChooserView(SessionChooserModel *model, QWidget *parent)
@@ -74,6 +103,12 @@ SessionChooserView::SessionChooserView(SessionChooserModel *model, QWidget *pare
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(m.partSpacing);
+    // Holds the chooser's place in its window's Tab order: buttons made later (the modes and
+    // presets come with the state) would otherwise go to its end. Never shown, so never a stop.
+    m_tabPlace = new QWidget(this);
+    m_tabPlace->setObjectName(QStringLiteral("chooserTabPlace"));
+    m_tabPlace->setFocusPolicy(Qt::TabFocus);
+    m_tabPlace->hide();
 
     m_modeGrid = new QWidget;
     m_modeGrid->setObjectName(QStringLiteral("modePicker"));
@@ -83,6 +118,8 @@ SessionChooserView::SessionChooserView(SessionChooserModel *model, QWidget *pare
     m_modeScroll = new QScrollArea;
     m_modeScroll->setObjectName(QStringLiteral("modePickerScroll"));
     m_modeScroll->setFrameShape(QFrame::NoFrame);
+    // Tab goes to the modes themselves; the page scrolls to the one that has the focus.
+    m_modeScroll->setFocusPolicy(Qt::NoFocus);
     m_modeScroll->setWidgetResizable(true);
     m_modeScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_modeScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
@@ -141,7 +178,7 @@ SessionChooserView::SessionChooserView(SessionChooserModel *model, QWidget *pare
         connect(m_minusFive, &QPushButton::clicked, m_model, [this] { m_model->stepBy(-5); });
         custom->addWidget(m_minusFive);
     }
-    m_stepper = new QSpinBox;
+    m_stepper = new MinutesField;
     m_stepper->setObjectName(QStringLiteral("minutesStepper"));
     m_stepper->setRange(SessionChooserModel::minimumMinutes, SessionChooserModel::maximumMinutes);
     m_stepper->setSingleStep(1);
@@ -217,6 +254,8 @@ void SessionChooserView::render(const SessionChooserModel::State &state)
         buildModeButtons(state);
     if (!samePresets)
         buildPresets(state);
+    if (!sameModes || !samePresets)
+        orderTabs();
     m_state = state;
     m_rendered = true;
     updateModeButtons(state);
@@ -327,6 +366,25 @@ void SessionChooserView::buildPresets(const SessionChooserModel::State &state)
             button->ensurePolished();
             button->setMinimumHeight(button->sizeHint().height() + 2 * m.labelPadding);
         }
+    }
+}
+
+void SessionChooserView::orderTabs()
+{
+    // As drawn: the modes, "New mode", the presets, the custom length, Start.
+    QList<QWidget *> order(m_modeButtons.cbegin(), m_modeButtons.cend());
+    if (m_newMode)
+        order.append(m_newMode);
+    order.append(QList<QWidget *>(m_presetButtons.cbegin(), m_presetButtons.cend()));
+    for (QWidget *widget : {static_cast<QWidget *>(m_minusFive), static_cast<QWidget *>(m_stepper),
+                            static_cast<QWidget *>(m_plusFive), static_cast<QWidget *>(m_start)}) {
+        if (widget)
+            order.append(widget);
+    }
+    QWidget *previous = m_tabPlace;
+    for (QWidget *widget : std::as_const(order)) {
+        QWidget::setTabOrder(previous, widget);
+        previous = widget;
     }
 }
 

@@ -36,6 +36,7 @@ private:
     void buildModeButtons(const SessionChooserModel::State &state);
     void updateModeButtons(const SessionChooserModel::State &state);
     void buildPresets(const SessionChooserModel::State &state);
+    void orderTabs();
     void fitModeScroll();
     QFont partFont(bool digits) const;
 
@@ -44,6 +45,7 @@ private:
     SessionChooserModel::State m_state;
     bool m_rendered = false;
 
+    QWidget *m_tabPlace = nullptr;
     QWidget *m_modeGrid = nullptr;
     AdaptiveGridLayout *m_modeLayout = nullptr;
     QScrollArea *m_modeScroll = nullptr;

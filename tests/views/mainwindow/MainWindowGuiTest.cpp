@@ -4,6 +4,7 @@
 #include "FormTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "OffscreenScreens.h"
 #include "StandInOverlayWindows.h"
 #include "ViewsTestSupport.h"
 #include "WheelTestSupport.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QSplitter>
 #include <QWindow>
 #include <gtest/gtest.h>
@@ -31,9 +33,25 @@ namespace {
 
 class MainWindowTest : public ::testing::Test {
 protected:
-    MainWindowTest() { useFixedLook(); }
-    QString screenKey() const { return QString::fromLatin1(MainWindowScreen::key); }
+    // A screen that holds the window at its default size: the platform's own is 800 x 600.
+    MainWindowTest()
+    {
+        useFixedLook();
+        setScreen(1280, 800);
+    }
+    ~MainWindowTest() override { setOffscreenConfiguration(before); }
 
+    QString screenKey() const { return QString::fromLatin1(MainWindowScreen::key); }
+    // The platform's one screen, its size in device pixels.
+    void setScreen(int width, int height)
+    {
+        // A screen of another name each time: the platform updates the size of one it has only
+        // in part.
+        setOffscreenScreens({offscreenScreen(QStringLiteral("SCREEN%1").arg(++screens), 0, width, height)});
+    }
+
+    const QJsonObject before = offscreenConfiguration();
+    int screens = 0;
     ViewsHub hub;
 };
 
@@ -128,6 +146,38 @@ TEST_F(MainWindowTest, TheFrameTheUserLeftWinsOverTheCentredDefault)
     again.show();
     EXPECT_EQ(again.window()->geometry().size(), QSize(1000, 700));
     EXPECT_EQ(again.window()->geometry().topLeft(), QPoint(40, 50));
+}
+
+// A 1440 x 900 screen at twice the scale holds 720 x 450 points (offscreen the points are the
+// screen's own; the scale itself runs in views_window_scale_2): the window opens inside it with its
+// frame and can be made no larger than it; it opened at 900 x 620 up and left of the screen, its
+// smallest size larger than the screen. A frame saved on a larger screen comes inside it too.
+TEST_F(MainWindowTest, OnASmallScreenTheWindowOpensInsideIt)
+{
+    setScreen(720, 450);
+    for (const bool saved : {false, true}) {
+        SCOPED_TRACE(saved ? "a frame saved on a larger screen" : "the default size");
+        if (saved) {
+            setScreen(1920, 1200);
+            MainWindowController larger(*hub);
+            larger.show();
+            larger.window()->setGeometry(600, 300, 1200, 800);
+            larger.window()->close();
+            setScreen(720, 450);
+        }
+        MainWindowController controller(*hub);
+        controller.show();
+        MainWindow *window = controller.window();
+        const QRect available = window->windowHandle()->screen()->availableGeometry();
+        ASSERT_EQ(available.size(), QSize(720, 450));
+        EXPECT_TRUE(available.contains(window->frameGeometry()))
+            << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+            << window->frameGeometry().width() << "x" << window->frameGeometry().height();
+        EXPECT_LE(window->minimumWidth(), available.width());
+        EXPECT_LE(window->minimumHeight(), available.height());
+        EXPECT_GE(window->width(), available.width() - 8) << "as much of the screen as it can have";
+        window->close();
+    }
 }
 
 TEST_F(MainWindowTest, TheWindowShowsTheSelectedScreenAndFollowsAWrite)

@@ -4,6 +4,7 @@
 #include "FormTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "KeyboardFocus.h"
 #include "platform/Defaults.h"
 #include "sessions/SessionManager.h"
 #include "views/common/SessionFigures.h"
@@ -14,6 +15,8 @@
 #include "views/modes/ModesScreenView.h"
 #include "views/settings/SettingsView.h"
 
+#include <QItemSelectionModel>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -137,6 +140,73 @@ TEST_F(MainWindowSidebarTest, SidebarListsTheWindowsScreensAndAClickIsStored)
               std::optional<QString>(QStringLiteral("Modes")));
     settle();
     savePicture(window, QStringLiteral("main-window-timer"));
+}
+
+// The keys go from screen to screen, over the group titles, and show the screen they land on,
+// marked in the sidebar as a click marks it; the row the keys stand on carries the focus mark.
+// They moved a highlight, onto the titles too, and the screen stayed.
+TEST_F(MainWindowSidebarTest, TheKeysShowTheNextOrPreviousScreen)
+{
+    MainWindowController controller(*hub);
+    controller.show();
+    MainWindow *window = controller.window();
+    auto *sidebar = window->findChild<MainWindowSidebar *>(QStringLiteral("sidebar"));
+    ASSERT_NE(sidebar, nullptr);
+    ASSERT_TRUE(tabTo(sidebar));
+    const auto press = [sidebar](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(sidebar, &event);
+        settle();
+    };
+    const std::pair<Qt::Key, Screen> steps[] = {
+        {Qt::Key_Down, Screen::verdale},
+        {Qt::Key_Down, Screen::stats},
+        {Qt::Key_Down, Screen::history},
+        {Qt::Key_Down, Screen::modes},
+        {Qt::Key_Up, Screen::history},
+        {Qt::Key_Up, Screen::stats},
+        {Qt::Key_Up, Screen::verdale},
+        {Qt::Key_Up, Screen::timer},
+        {Qt::Key_Up, Screen::timer},
+        {Qt::Key_End, Screen::diagnostics},
+        {Qt::Key_Down, Screen::diagnostics},
+        {Qt::Key_Home, Screen::timer},
+        {Qt::Key_PageDown, Screen::diagnostics},
+        {Qt::Key_PageUp, Screen::timer},
+    };
+    int step = 0;
+    for (const auto &[key, screen] : steps) {
+        SCOPED_TRACE(step++);
+        press(key);
+        EXPECT_EQ(window->screen(), screen);
+        EXPECT_EQ(hub->platform().defaults->stringValue(screenKey()),
+                  std::optional<QString>(MainWindowScreen::rawValue(screen)));
+        EXPECT_EQ(sidebar->currentIndex(), sidebar->indexOf(screen));
+        EXPECT_EQ(sidebar->selectionModel()->selectedIndexes(), QModelIndexList{sidebar->indexOf(screen)});
+    }
+    press(Qt::Key_Down);
+
+    // The focus mark: a ring of the highlighted text's colour inside the row's band.
+    const QRect row = sidebar->visualRect(sidebar->currentIndex());
+    const QImage picture = sidebar->viewport()->grab().toImage();
+    const QColor ring = picture.pixelColor(row.left() + 1, row.center().y());
+    EXPECT_EQ(ring, sidebar->palette().color(QPalette::HighlightedText));
+    EXPECT_EQ(picture.pixelColor(row.center().x(), row.top() + 1), ring);
+    EXPECT_EQ(picture.pixelColor(row.left() + 4, row.top() + 4),
+              sidebar->palette().color(QPalette::Highlight));
+
+    // Typing a title's first letter does not stop on the title.
+    QKeyEvent letter(QEvent::KeyPress, Qt::Key_R, Qt::NoModifier, QStringLiteral("r"));
+    QApplication::sendEvent(sidebar, &letter);
+    EXPECT_EQ(sidebar->currentIndex(), sidebar->indexOf(window->screen()));
+
+    // Return stores the row's screen, also the timer shown for a value that names no screen.
+    hub->platform().defaults->set(screenKey(), QStringLiteral("Stats"));
+    controller.show();
+    ASSERT_EQ(window->screen(), Screen::timer);
+    press(Qt::Key_Return);
+    EXPECT_EQ(hub->platform().defaults->stringValue(screenKey()),
+              std::optional<QString>(QStringLiteral("timer")));
 }
 
 TEST_F(MainWindowSidebarTest, SessionBarFollowsTheSessionAndItsButtons)

@@ -3,6 +3,7 @@
 // screen away or adds one while a prompt is up.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "OffscreenScreens.h"
 #include "platform/fake/FakeWindowManager.h"
 #include "sessions/SessionManager.h"
 #include "shell/OverlayPresenter.h"
@@ -18,39 +19,15 @@
 #include <QLabel>
 #include <QScreen>
 #include <gtest/gtest.h>
-#include <qpa/qplatformnativeinterface.h>
 
 using namespace stillwick;
 using namespace stillwick::test;
 
 namespace {
 
-QJsonObject screen(const QString &name, int x, int width, int height)
-{
-    return QJsonObject{{QStringLiteral("name"), name},
-                       {QStringLiteral("x"), x},
-                       {QStringLiteral("y"), 0},
-                       {QStringLiteral("width"), width},
-                       {QStringLiteral("height"), height},
-                       {QStringLiteral("logicalDpi"), 96},
-                       {QStringLiteral("logicalBaseDpi"), 96},
-                       {QStringLiteral("dpr"), 1}};
-}
-
-const QJsonObject left = screen(QStringLiteral("LEFT"), 0, 1280, 800);
-const QJsonObject right = screen(QStringLiteral("RIGHT"), 1280, 1024, 768);
-const QJsonObject third = screen(QStringLiteral("THIRD"), 2304, 800, 600);
-
-// Gives the offscreen platform these screens, as a display being plugged in or out.
-void setScreens(const QJsonArray &screens)
-{
-    // The platform hands it out as a plain resource; it takes the native interface itself.
-    using SetConfiguration = void (*)(const QJsonObject &, QPlatformNativeInterface *);
-    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
-    auto set = reinterpret_cast<SetConfiguration>(native->nativeResourceForIntegration("setConfiguration"));
-    ASSERT_TRUE(set) << "the offscreen platform configures its screens";
-    set(QJsonObject{{QStringLiteral("screens"), screens}}, native);
-}
+const QJsonObject left = offscreenScreen(QStringLiteral("LEFT"), 0, 1280, 800);
+const QJsonObject right = offscreenScreen(QStringLiteral("RIGHT"), 1280, 1024, 768);
+const QJsonObject third = offscreenScreen(QStringLiteral("THIRD"), 2304, 800, 600);
 
 // The screens each window covers, by name, in window order.
 QStringList covered(const QList<OverlayWindow *> &windows)
@@ -69,10 +46,10 @@ protected:
     void SetUp() override
     {
         useFixedLook();
-        setScreens({left, right});
+        setOffscreenScreens({left, right});
         ASSERT_EQ(QGuiApplication::screens().size(), 2) << "two screens from the configuration file";
     }
-    void TearDown() override { setScreens({left, right}); }
+    void TearDown() override { setOffscreenScreens({left, right}); }
 
     FakeWindowManager windowManager;
 };
@@ -137,11 +114,11 @@ TEST_F(OverlayScreens, TheHubsPromptFollowsScreensThatComeAndGo)
     for (OverlayWindow *window : windows.windows())
         EXPECT_EQ(window->content()->objectName(), QStringLiteral("sessionEndPrompt"));
 
-    setScreens({left});
+    setOffscreenScreens({left});
     EXPECT_TRUE(waitUntil([&] { return windows.count() == 1; }));
     EXPECT_EQ(covered(windows.windows()), QStringList{QStringLiteral("LEFT")});
 
-    setScreens({left, right, third});
+    setOffscreenScreens({left, right, third});
     EXPECT_TRUE(waitUntil([&] { return windows.count() == 3; }));
     EXPECT_EQ(covered(windows.windows()),
               (QStringList{QStringLiteral("LEFT"), QStringLiteral("RIGHT"), QStringLiteral("THIRD")}));
@@ -149,7 +126,7 @@ TEST_F(OverlayScreens, TheHubsPromptFollowsScreensThatComeAndGo)
     hub->setPendingEnd(std::nullopt);
     hub->syncOverlay();
     EXPECT_EQ(windows.count(), 0);
-    setScreens({left});
+    setOffscreenScreens({left});
     QCoreApplication::processEvents();
     EXPECT_EQ(windows.count(), 0) << "no overlay, nothing rebuilt";
 }

@@ -228,3 +228,81 @@ TEST_F(SessionChooserViewTest, ALongModeNameStaysOnOneLine)
     EXPECT_TRUE(start->text().endsWith(QChar(0x2026)));
     EXPECT_LE(start->fontMetrics().horizontalAdvance(start->text()), start->width());
 }
+
+// A length typed past the longest is the longest: the field turned the third digit away, so
+// that 300 read 30.
+TEST_F(SessionChooserViewTest, TypedMinutesPastTheLongestBecomeTheLongest)
+{
+    show(Style::compact, 256);
+    auto *stepper = child<QSpinBox>(QStringLiteral("minutesStepper"));
+    auto *field = stepper->findChild<QLineEdit *>();
+    ASSERT_NE(field, nullptr);
+    stepper->setFocus();
+    const std::pair<const char *, int> cases[] = {{"300", 240}, {"999", 240}, {"2400", 240}, {"240", 240},
+                                                  {"7", 7},     {"45", 45},   {"120", 120}};
+    for (const auto &[typed, minutes] : cases) {
+        SCOPED_TRACE(typed);
+        field->selectAll();
+        for (const QChar digit : QString::fromLatin1(typed)) {
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + digit.digitValue(), Qt::NoModifier, QString(digit));
+            QCoreApplication::sendEvent(stepper, &press);
+        }
+        EXPECT_EQ(model->minutes(), minutes);
+        EXPECT_EQ(stepper->value(), minutes);
+        EXPECT_EQ(field->text(), QString::number(minutes) + QStringLiteral(" min"));
+        EXPECT_EQ(f.modes.mode(deep.id)->defaultMinutes, minutes) << "saved as the mode's length";
+    }
+}
+
+// Tab goes through the chooser in the order it is drawn, in both styles, also after its modes
+// were made anew while it was shown, and leaves it for what comes after it.
+TEST_F(SessionChooserViewTest, TabFollowsTheOrderOnScreen)
+{
+    for (const Style style : {Style::compact, Style::overlay}) {
+        SCOPED_TRACE(style == Style::compact ? "compact" : "overlay");
+        f.modes.setModes({deep, reading, rest});
+        show(style, style == Style::compact ? 256 : 700);
+        auto *after = new QPushButton(QStringLiteral("After"), window.get());
+        after->setObjectName(QStringLiteral("after"));
+        after->show();
+        const auto nameOf = [](QWidget *widget) {
+            while (widget && widget->objectName().isEmpty())
+                widget = widget->parentWidget();
+            return widget ? widget->objectName() : QString();
+        };
+        const auto tabs = [&](QWidget *from, int count) {
+            from->setFocus(Qt::TabFocusReason);
+            QStringList order{nameOf(window->focusWidget())};
+            for (int i = 1; i < count; ++i) {
+                QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+                QCoreApplication::sendEvent(window->focusWidget(), &tab);
+                order << nameOf(window->focusWidget());
+            }
+            return order;
+        };
+        const auto expected = [&](const QList<FocusMode> &modes) {
+            QStringList names;
+            for (const FocusMode &m : modes)
+                names << modeName(m);
+            if (style == Style::compact)
+                names << QStringLiteral("newModeButton");
+            names << QStringLiteral("preset/15") << QStringLiteral("preset/25")
+                  << QStringLiteral("preset/50");
+            if (style == Style::overlay)
+                names << QStringLiteral("minusFiveButton");
+            names << QStringLiteral("minutesStepper");
+            if (style == Style::overlay)
+                names << QStringLiteral("plusFiveButton");
+            names << QStringLiteral("startButton") << QStringLiteral("after");
+            return names;
+        };
+        QStringList wanted = expected({deep, reading, rest});
+        EXPECT_EQ(tabs(window->findChild<QAbstractButton *>(modeName(deep)), int(wanted.size())), wanted);
+
+        const FocusMode writing = mode(QStringLiteral("Writing"), 40);
+        f.modes.setModes({writing, deep, rest});
+        QCoreApplication::processEvents();
+        wanted = expected({writing, deep, rest});
+        EXPECT_EQ(tabs(window->findChild<QAbstractButton *>(modeName(writing)), int(wanted.size())), wanted);
+    }
+}

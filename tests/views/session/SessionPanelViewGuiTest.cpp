@@ -147,6 +147,38 @@ TEST_F(PanelViewTest, ThePopoverStartsPausesResumesAndEndsASession)
     EXPECT_TRUE(shown(QStringLiteral("sessionChooser"))) << "back to the idle block";
 }
 
+// Resume is the prominent button in the paused session's tint with its symbol white on it,
+// however its block was first drawn: a block built while idle styled nothing and took the idle
+// tint for its own, so a Study session in the accent kept a plain button, and one that showed
+// a break kept the break's green.
+TEST_F(PanelViewTest, ResumeIsProminentInThePausedSessionsTint)
+{
+    const FocusMode study = mode(QStringLiteral("Study"), 25, ModeKind::focus, ModeTint::accent);
+    hub->modes().setModes({study, rest});
+    const QList<QList<FocusMode>> runs = {{study}, {rest, study}, {study, rest}};
+    for (const Place place : {Place::popover, Place::timerScreen}) {
+        for (const QList<FocusMode> &run : runs) {
+            SCOPED_TRACE(place == Place::popover ? "popover" : "timer screen");
+            place == Place::popover ? popover() : timerScreen();
+            ASSERT_FALSE(shown(QStringLiteral("activeSession")));
+            for (const FocusMode &m : run) {
+                SCOPED_TRACE(m.name.toStdString());
+                hub->startSession(m, m.defaultMinutes * 60);
+                button(QStringLiteral("pauseButton"))->click();
+                QPushButton *resume = button(QStringLiteral("resumeButton"));
+                ASSERT_TRUE(shown(QStringLiteral("resumeButton")));
+                const QImage picture = resume->grab().toImage();
+                const int area = picture.width() * picture.height();
+                const QColor fill = Theme::fill(Theme::role(m.tint), resume->palette());
+                EXPECT_GT(pixelsNear(picture, fill, 12), area / 2) << "filled with the tint";
+                EXPECT_GT(pixelsNear(picture, Qt::white, 24), area / 50) << "the label and its symbol";
+                button(QStringLiteral("endButton"))->click();
+                ASSERT_FALSE(hub->sessions().currentSession());
+            }
+        }
+    }
+}
+
 // A full disk under the history: the popover and the main window's session bar say so, with
 // a session and without one, the timer screen leaves it to the bar, and all of it goes once a
 // save has gone through.

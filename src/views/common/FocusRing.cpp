@@ -1,0 +1,226 @@
+#include "FocusRing.h"
+
+#include "Theme.h"
+
+#include <QAbstractItemView>
+#include <QAbstractScrollArea>
+#include <QAbstractSpinBox>
+#include <QApplication>
+#include <QComboBox>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace stillwick {
+namespace {
+
+// The corner radius of the control: the style sheet's button shapes, else the style's.
+qreal controlRadius(const QWidget *control)
+{
+    if (const QVariant radius = control->property(FocusRing::radiusProperty); radius.isValid())
+        return radius.toReal();
+    const QString style = control->property("buttonStyle").toString();
+    if (style == QLatin1String("bordered") || style == QLatin1String("prominent")) {
+        const QString size = control->property("controlSize").toString();
+        return size == QLatin1String("small") ? 5 : size == QLatin1String("large") ? 8 : 6;
+    }
+    return 4;
+}
+
+// The control a focused widget stands for: the spin box or box around its text field.
+QWidget *controlOf(QWidget *widget)
+{
+    while (widget && !widget->isWindow()) {
+        QWidget *parent = widget->parentWidget();
+        if (!parent || !(parent->focusProxy() == widget || qobject_cast<QAbstractSpinBox *>(parent) ||
+                         qobject_cast<QComboBox *>(parent)))
+            break;
+        widget = parent;
+    }
+    return widget;
+}
+
+bool navigationKey(int key)
+{
+    switch (key) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+// Watches the keys, the mouse and the focus of the whole application, and keeps one ring over
+// the focused control while the keyboard is in use.
+class FocusRingTracker : public QObject {
+public:
+    explicit FocusRingTracker(QObject *parent) : QObject(parent)
+    {
+        qApp->installEventFilter(this);
+        connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+            m_target = now ? controlOf(now) : nullptr;
+            place();
+        });
+    }
+
+    static FocusRingTracker *instance()
+    {
+        static QPointer<FocusRingTracker> tracker;
+        if (!tracker && qApp)
+            tracker = new FocusRingTracker(qApp);
+        return tracker;
+    }
+
+    bool keyboard() const { return m_keyboard; }
+    FocusRing *ring() const { return m_ring && m_ring->isVisible() ? m_ring.data() : nullptr; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (!m_keyboard && navigationKey(static_cast<QKeyEvent *>(event)->key())) {
+                m_keyboard = true;
+                place();
+            }
+            break;
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::TouchBegin:
+            if (m_keyboard) {
+                m_keyboard = false;
+                place();
+            }
+            break;
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::Show:
+        case QEvent::Hide:
+        case QEvent::ParentChange:
+        case QEvent::EnabledChange:
+            // The control, or something it sits in, moved: a scrolled page, a new layout.
+            if (m_target && watched != m_ring && watched->isWidgetType() &&
+                (watched == m_target || static_cast<QWidget *>(watched)->isAncestorOf(m_target)))
+                place();
+            break;
+        default:
+            break;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    void place()
+    {
+        QWidget *target = m_target;
+        const bool show =
+            m_keyboard && target && FocusRing::marks(target) && target->isVisible() && target->isEnabled();
+        if (!show) {
+            if (m_ring)
+                m_ring->hide();
+            return;
+        }
+        QWidget *window = target->window();
+        if (!m_ring)
+            m_ring = new FocusRing(window);
+        else if (m_ring->parentWidget() != window)
+            m_ring->setParent(window);
+        m_ring->follow(target);
+    }
+
+    QPointer<QWidget> m_target;
+    QPointer<FocusRing> m_ring;
+    bool m_keyboard = false;
+};
+
+FocusRing::FocusRing(QWidget *window) : QWidget(window)
+{
+    setObjectName(QStringLiteral("focusRing"));
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+    setAttribute(Qt::WA_NoSystemBackground);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void FocusRing::install()
+{
+    FocusRingTracker::instance();
+}
+
+FocusRing *FocusRing::shown()
+{
+    FocusRingTracker *tracker = FocusRingTracker::instance();
+    return tracker ? tracker->ring() : nullptr;
+}
+
+bool FocusRing::keyboardNavigation()
+{
+    FocusRingTracker *tracker = FocusRingTracker::instance();
+    return tracker && tracker->keyboard();
+}
+
+bool FocusRing::marks(const QWidget *widget)
+{
+    return widget && !widget->isWindow() && !qobject_cast<const QAbstractItemView *>(widget) &&
+           !qobject_cast<const QMenu *>(widget) && !qobject_cast<const QMenuBar *>(widget);
+}
+
+void FocusRing::paint(QPainter *painter, const QRectF &rect, qreal radius, const QColor &color)
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, true);
+    painter->setPen(QPen(color, lineWidth));
+    painter->setBrush(Qt::NoBrush);
+    const qreal half = lineWidth / 2.0;
+    painter->drawRoundedRect(rect.adjusted(half, half, -half, -half), radius, radius);
+    painter->restore();
+}
+
+void FocusRing::follow(QWidget *target)
+{
+    m_target = target;
+    QWidget *window = parentWidget();
+    const int outset = gap + lineWidth;
+    QRect ring =
+        QRect(target->mapTo(window, QPoint(0, 0)), target->size()).adjusted(-outset, -outset, outset, outset);
+    // A page scrolled under its viewport shows the part of the ring over the viewport; at the
+    // window's edge the ring keeps inside it.
+    QRect clip = window->rect();
+    for (QWidget *w = target->parentWidget(); w && w != window; w = w->parentWidget()) {
+        auto *area = qobject_cast<QAbstractScrollArea *>(w->parentWidget());
+        if (area && area->viewport() == w)
+            clip &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+    }
+    ring &= clip;
+    if (ring.isEmpty()) {
+        hide();
+        return;
+    }
+    m_radius = controlRadius(target) + outset - lineWidth / 2.0;
+    setGeometry(ring);
+    raise();
+    show();
+    update();
+}
+
+void FocusRing::paintEvent(QPaintEvent *)
+{
+    if (!m_target)
+        return;
+    QPainter painter(this);
+    paint(&painter, rect(), m_radius, Theme::color(ColorRole::accent, m_target->palette()));
+}
+
+} // namespace stillwick

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+
+class QPainter;
+
+namespace stillwick {
+
+// The mark of keyboard focus: a ring in the accent colour just outside the focused control,
+// with a gap of the window between the two. A widget of its own draws it over the window, so
+// that every control shows it alike, whatever draws the control: the style sheet's buttons
+// drew no mark at all, and the style's own was a faint line inside the button that vanished
+// on a filled one. It comes once the keyboard moves around (Tab, the arrows) and goes at the
+// next press of the mouse, as on the desktop. Lists mark their current row instead, with
+// paint() (the style does, see Theme).
+class FocusRing : public QWidget {
+public:
+    static constexpr int gap = 2;
+    static constexpr int lineWidth = 2;
+    // The corner radius of a control that draws itself; the ring's corners follow it.
+    static constexpr const char *radiusProperty = "stillwickFocusRadius";
+
+    // Follows the application's focus from now on; Theme::install() calls it.
+    static void install();
+    // The ring on screen now, or null.
+    static FocusRing *shown();
+    // Whether focus moved with the keys since the mouse was last pressed.
+    static bool keyboardNavigation();
+    // Whether focus on this widget gets the ring: not a list (its row is marked), a menu or a
+    // window of its own.
+    static bool marks(const QWidget *widget);
+    // A ring stroked inside `rect`.
+    static void paint(QPainter *painter, const QRectF &rect, qreal radius, const QColor &color);
+
+    QWidget *target() const { return m_target; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    friend class FocusRingTracker;
+    explicit FocusRing(QWidget *window);
+
+    void follow(QWidget *target);
+
+    QPointer<QWidget> m_target;
+    qreal m_radius = 0;
+};
+
+} // namespace stillwick

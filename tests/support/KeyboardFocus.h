@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+namespace stillwick::test {
+
+// Brings the keyboard focus onto a control as a person does: from the control before it in
+// its window's Tab order, with the Tab key (from the one after it, with Shift+Tab, when it is
+// the first). True when the control, or a part of it, has the focus then.
+inline bool tabTo(QWidget *control)
+{
+    QWidget *window = control->window();
+    window->activateWindow();
+    QApplication::setActiveWindow(window);
+    const auto takesTab = [control](QWidget *w) {
+        return w != control && !control->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) &&
+               w->isVisibleTo(w->window()) && w->isEnabled() && !w->isWindow();
+    };
+    QWidget *from = control->previousInFocusChain();
+    while (from != control && !takesTab(from))
+        from = from->previousInFocusChain();
+    Qt::Key key = Qt::Key_Tab;
+    if (from == control) {
+        key = Qt::Key_Backtab;
+        from = control->nextInFocusChain();
+        while (from != control && !takesTab(from))
+            from = from->nextInFocusChain();
+    }
+    // When it is the only control that takes Tab, the key brings it back to itself.
+    from->setFocus(Qt::OtherFocusReason);
+    QWidget *focus = QApplication::focusWidget() ? QApplication::focusWidget() : window->focusWidget();
+    if (focus) {
+        QKeyEvent press(QEvent::KeyPress, key, key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        QApplication::sendEvent(focus, &press);
+    }
+    focus = QApplication::focusWidget() ? QApplication::focusWidget() : window->focusWidget();
+    return focus && (focus == control || control->isAncestorOf(focus));
+}
+
+} // namespace stillwick::test

@@ -1,0 +1,53 @@
+#pragma once
+
+// The offscreen platform's screens, changed while the process runs as a display being plugged
+// in or out, through the platform's own configuration call (a QPA interface, hence Qt's private
+// headers).
+#include <QGuiApplication>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+#include <gtest/gtest.h>
+#include <qpa/qplatformnativeinterface.h>
+
+namespace stillwick::test {
+
+// A screen of the configuration.
+inline QJsonObject offscreenScreen(const QString &name, int x, int width, int height)
+{
+    return QJsonObject{{QStringLiteral("name"), name},
+                       {QStringLiteral("x"), x},
+                       {QStringLiteral("y"), 0},
+                       {QStringLiteral("width"), width},
+                       {QStringLiteral("height"), height},
+                       {QStringLiteral("logicalDpi"), 96},
+                       {QStringLiteral("logicalBaseDpi"), 96},
+                       {QStringLiteral("dpr"), 1}};
+}
+
+// The platform's configuration now, to put back later.
+inline QJsonObject offscreenConfiguration()
+{
+    // The platform hands its calls out as plain resources; they take the native interface.
+    using Configuration = QJsonObject (*)(QPlatformNativeInterface *);
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    auto get = reinterpret_cast<Configuration>(native->nativeResourceForIntegration("configuration"));
+    return get ? get(native) : QJsonObject();
+}
+
+inline void setOffscreenConfiguration(const QJsonObject &configuration)
+{
+    using SetConfiguration = void (*)(const QJsonObject &, QPlatformNativeInterface *);
+    QPlatformNativeInterface *native = QGuiApplication::platformNativeInterface();
+    auto set = reinterpret_cast<SetConfiguration>(native->nativeResourceForIntegration("setConfiguration"));
+    ASSERT_TRUE(set) << "the offscreen platform configures its screens";
+    set(configuration, native);
+}
+
+// Gives the offscreen platform these screens.
+inline void setOffscreenScreens(const QJsonArray &screens)
+{
+    setOffscreenConfiguration(QJsonObject{{QStringLiteral("screens"), screens}});
+}
+
+} // namespace stillwick::test
