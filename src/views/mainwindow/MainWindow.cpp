@@ -134,17 +134,31 @@ void MainWindow::placeFirstTime(const QRect &available)
 
 bool MainWindow::event(QEvent *event)
 {
-    // The window manager has framed the window by the time it shows it: the native window's
-    // first exposure, which the widget itself does not get.
-    if (event->type() == QEvent::Show && m_fitFrame && windowHandle())
+    const bool handled = QMainWindow::event(event);
+    // The window manager frames the window as it shows it; the native window hears of it (its
+    // state, size or exposure), the widget not always.
+    if (event->type() == QEvent::Show && m_fitFrame && windowHandle()) {
         windowHandle()->installEventFilter(this);
-    return QMainWindow::event(event);
+        fitFrame();
+    }
+    return handled;
 }
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == windowHandle() && event->type() == QEvent::Expose)
-        fitFrame();
+    if (watched == windowHandle()) {
+        switch (event->type()) {
+        case QEvent::Expose:
+        case QEvent::WindowStateChange:
+        case QEvent::Move:
+        case QEvent::Resize:
+        case QEvent::FocusIn:
+            fitFrame();
+            break;
+        default:
+            break;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 

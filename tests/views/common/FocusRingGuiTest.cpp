@@ -84,8 +84,6 @@ TEST(FocusRing, MarksEveryKindOfControlTheKeysReach)
             SCOPED_TRACE(control->objectName().toStdString());
             ASSERT_TRUE(tabTo(control));
             settle();
-            ASSERT_NE(FocusRing::shown(), nullptr);
-            EXPECT_EQ(FocusRing::shown()->target(), control);
             const QImage picture = window.grab().toImage();
             const QRect r = control->geometry();
             const QPoint middle = r.center();
@@ -99,6 +97,7 @@ TEST(FocusRing, MarksEveryKindOfControlTheKeysReach)
                     << at.x() << "," << at.y() << " " << picture.pixelColor(at).name().toStdString();
             EXPECT_TRUE(near(picture.pixelColor(middle.x(), r.top() - 1), ground)) << "a gap";
             EXPECT_TRUE(near(picture.pixelColor(r.left() - 1, middle.y()), ground)) << "a gap";
+            EXPECT_TRUE(FocusRing::shown() && FocusRing::shown()->target() == control);
         }
 
         // A press of the mouse takes the ring away; focus given by a click shows none.

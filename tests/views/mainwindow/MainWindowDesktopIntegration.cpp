@@ -82,18 +82,17 @@ TEST(MainWindowOnTheDesktop, OpensInsideTheAvailableArea)
     controller.show();
     MainWindow *window = controller.window();
     ASSERT_TRUE(waitUntil([&] {
-        return window->isVisible() && !window->windowHandle()->frameMargins().isNull();
-    })) << "the window manager frames the window";
-    // Its frame settles where the window manager puts it.
+        return window->windowHandle()->isExposed() && !window->windowHandle()->frameMargins().isNull();
+    })) << "the window manager frames and shows the window";
+    // Its frame settles where the window manager puts it: the same over ten turns of the loop.
     QRect frame;
-    waitUntil(
-        [&] {
-            const QRect now = window->frameGeometry();
-            const bool same = now == frame;
-            frame = now;
-            return same;
-        },
-        1000);
+    int same = 0;
+    waitUntil([&] {
+        const QRect now = window->frameGeometry();
+        same = now == frame ? same + 1 : 0;
+        frame = now;
+        return same >= 10;
+    });
     EXPECT_TRUE(available.contains(window->frameGeometry()))
         << "frame " << text(window->frameGeometry()).toStdString() << " on " << text(available).toStdString();
     EXPECT_LE(window->minimumWidth(), available.width());

@@ -167,6 +167,7 @@ TEST_F(MainWindowTest, OnASmallScreenTheWindowOpensInsideIt)
         }
         MainWindowController controller(*hub);
         controller.show();
+        settle();
         MainWindow *window = controller.window();
         const QRect available = window->windowHandle()->screen()->availableGeometry();
         ASSERT_EQ(available.size(), QSize(720, 450));
