@@ -326,7 +326,10 @@ QList<Scenario> windowScenarios()
                               "modes-longname", "settings-running", "stats-paused", "history-link",
                               "diagnostics-idle", "timer-save-failed", "history-save-failed-idle"})
         list.append({QStringLiteral("main-window"), QString::fromLatin1(state), window});
-    // The sidebar's row and the session bar's buttons under the keyboard's focus.
+    // A box of the form, the sidebar's row and the session bar's button under the keyboard's
+    // focus.
+    list.append(withFocus({QStringLiteral("settings"), QStringLiteral("loop"), settings},
+                          QStringLiteral("check"), QStringLiteral("loopEnabled")));
     list.append(withFocus({QStringLiteral("main-window"), QStringLiteral("timer-running"), window},
                           QStringLiteral("sidebar"), QStringLiteral("sidebar")));
     list.append(withFocus({QStringLiteral("main-window"), QStringLiteral("timer-running"), window},
