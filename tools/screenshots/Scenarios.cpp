@@ -187,6 +187,7 @@ QList<Scenario> scenarios()
         {QStringLiteral("symbols"), QStringLiteral("theme"), QSize(616, 13 * 44 + 16)},
         {QStringLiteral("modes"), QStringLiteral("default"), QSize(640, 420)},
         {QStringLiteral("modes"), QStringLiteral("longname"), QSize(640, 420)},
+        {QStringLiteral("modes"), QStringLiteral("longername"), QSize(640, 420)},
         {QStringLiteral("modes"), QStringLiteral("refused"), QSize(640, 300)},
         {QStringLiteral("mode-editor"), QStringLiteral("new"), QSize(520, 560)},
         {QStringLiteral("mode-editor"), QStringLiteral("blocklist"), QSize(520, 560)},
