@@ -18,10 +18,14 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusObjectPath>
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
+#include <QFileInfo>
+#include <QImage>
 #include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -88,6 +92,66 @@ QString toolTipTitle(const QString &item)
     return title;
 }
 
+// The item's properties as a host reads them all at once.
+QVariantMap allProperties(const QString &item)
+{
+    QDBusMessage getAll = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
+                                                         propertiesInterface, QStringLiteral("GetAll"));
+    getAll << itemInterface;
+    const QDBusMessage reply = call(getAll);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return {};
+    return qdbus_cast<QVariantMap>(reply.arguments().constFirst());
+}
+
+QString itemProperty(const QString &item, const char *name)
+{
+    return property(item, QStringLiteral("/StatusNotifierItem"), itemInterface, QString::fromLatin1(name))
+        .toString();
+}
+
+// The sides of the item's pictures, as a host reads them: (width, height, ARGB bytes) each.
+QList<int> pixmapSides(const QString &item)
+{
+    const QVariant value =
+        property(item, QStringLiteral("/StatusNotifierItem"), itemInterface, QStringLiteral("IconPixmap"));
+    QList<int> sides;
+    if (!value.canConvert<QDBusArgument>())
+        return sides;
+    const QDBusArgument argument = value.value<QDBusArgument>();
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0, height = 0;
+        QByteArray bytes;
+        argument.beginStructure();
+        argument >> width >> height >> bytes;
+        argument.endStructure();
+        if (width == height && bytes.size() == width * height * 4)
+            sides.append(width);
+    }
+    argument.endArray();
+    return sides;
+}
+
+// The label signals an item sends, as a host hears them.
+class LabelListener : public QObject {
+    Q_OBJECT
+public:
+    explicit LabelListener(const QString &item)
+    {
+        QDBusConnection::sessionBus().connect(item, QStringLiteral("/StatusNotifierItem"), itemInterface,
+                                              QStringLiteral("XAyatanaNewLabel"), this,
+                                              SLOT(heard(QString, QString)));
+    }
+    QStringList labels;
+
+public Q_SLOTS:
+    void heard(const QString &label, const QString &guide)
+    {
+        labels.append(label + QLatin1Char('/') + guide);
+    }
+};
+
 // The stand-in tray's watcher (tests/support/status_notifier_watcher.py) on the session bus, for
 // as long as it lives: a panel that starts after the app, and stops or restarts.
 class StandInWatcher {
@@ -149,6 +213,16 @@ TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
     ASSERT_TRUE(waitUntil([&] { return !(items = registeredItems()).isEmpty(); }));
     const QString item = items.constFirst().section(QLatin1Char('/'), 0, 0);
     EXPECT_EQ(toolTipTitle(item), QStringLiteral("Stillwick"));
+    EXPECT_EQ(itemProperty(item, "XAyatanaLabel"), QString()) << "nothing beside the mark while idle";
+    EXPECT_EQ(itemProperty(item, "Status"), QStringLiteral("Active"));
+    EXPECT_EQ(property(item, QStringLiteral("/StatusNotifierItem"), itemInterface, QStringLiteral("Menu"))
+                  .value<QDBusObjectPath>()
+                  .path(),
+              QStringLiteral("/NO_DBUSMENU"))
+        << "no menu: a click opens the popover";
+    const QList<int> sides = pixmapSides(item);
+    EXPECT_TRUE(sides.contains(22) && sides.contains(24)) << sides.size();
+    LabelListener listener(item);
 
     QDBusMessage activate = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
                                                            itemInterface, QStringLiteral("Activate"));
@@ -163,8 +237,18 @@ TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
     ASSERT_TRUE(sessions.currentSession());
     EXPECT_EQ(sessions.currentSession()->status, SessionStatus::running);
     EXPECT_EQ(toolTipTitle(item), QStringLiteral("25:00"));
+    EXPECT_EQ(itemProperty(item, "XAyatanaLabel"), QStringLiteral("25:00"));
     fakes.clock.advance(61);
     EXPECT_EQ(toolTipTitle(item), QStringLiteral("23:59"));
+    // Read one by one and all at once, and heard as each changes.
+    EXPECT_EQ(itemProperty(item, "XAyatanaLabel"), QStringLiteral("23:59"));
+    EXPECT_EQ(itemProperty(item, "XAyatanaLabelGuide"), QStringLiteral("00:00"));
+    const QVariantMap all = allProperties(item);
+    EXPECT_EQ(all.value(QStringLiteral("XAyatanaLabel")).toString(), QStringLiteral("23:59"));
+    EXPECT_EQ(all.value(QStringLiteral("XAyatanaLabelGuide")).toString(), QStringLiteral("00:00"));
+    EXPECT_TRUE(all.contains(QStringLiteral("IconPixmap")));
+    EXPECT_TRUE(waitUntil([&] { return listener.labels.contains(QStringLiteral("23:59/00:00")); }))
+        << listener.labels.join(QLatin1Char(' ')).toStdString();
 
     popoverButton("pauseButton")->click();
     EXPECT_EQ(sessions.currentSession()->status, SessionStatus::paused);
@@ -177,7 +261,36 @@ TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
     ASSERT_FALSE(sessions.archive().sessions.isEmpty());
     EXPECT_EQ(sessions.archive().sessions.constLast().status, SessionStatus::cancelled);
     EXPECT_EQ(toolTipTitle(item), QStringLiteral("Stillwick"));
+    EXPECT_EQ(itemProperty(item, "XAyatanaLabel"), QString());
     EXPECT_TRUE(log.problems().isEmpty()) << log.problems().join(QLatin1Char('\n')).toStdString();
+}
+
+// The Ayatana indicators' host reads pictures by name only: the item names a file of its
+// picture, a new one for each picture, and the old one goes.
+TEST_F(DesktopApp, WithATrayThatReadsIconsByNameTheItemNamesAFileOfItsPicture)
+{
+    const QString indicator = QStringLiteral("org.ayatana.indicator.application");
+    ASSERT_TRUE(QDBusConnection::sessionBus().registerService(indicator));
+    const auto release = qScopeGuard([&] { QDBusConnection::sessionBus().unregisterService(indicator); });
+    const qsizetype before = registeredItems().size();
+    app = std::make_unique<StillwickApp>(fakes.seams());
+    app->launch({QStringLiteral("stillwick")});
+    QStringList items;
+    ASSERT_TRUE(waitUntil([&] { return (items = registeredItems()).size() > before; }));
+    const QString item = items.constLast().section(QLatin1Char('/'), 0, 0);
+    const QString idle = itemProperty(item, "IconName");
+    ASSERT_TRUE(QFileInfo(idle).isAbsolute()) << idle.toStdString();
+    const QImage picture(idle);
+    EXPECT_FALSE(picture.isNull()) << idle.toStdString();
+    EXPECT_EQ(picture.height(), 22);
+
+    app->hub().startSession(app->hub().modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
+    const QString running = itemProperty(item, "IconName");
+    EXPECT_NE(running, idle);
+    EXPECT_TRUE(QFileInfo::exists(running));
+    EXPECT_FALSE(QFileInfo::exists(idle));
+    app.reset();
+    EXPECT_FALSE(QFileInfo::exists(running)) << "nothing left behind";
 }
 
 TEST_F(DesktopApp, WithATrayAProbeRunHasTheItemAndHandlesItsLinks)
@@ -255,3 +368,5 @@ TEST_F(DesktopApp, WithoutATrayTheMainWindowOpensAndClosingItKeepsTheAppRunning)
 }
 
 } // namespace
+
+#include "TrayDesktopTest.moc"

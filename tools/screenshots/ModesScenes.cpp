@@ -19,6 +19,11 @@ QWidget *modesScreen(const QString &state, Context &context)
     QList<FocusMode> modes = everydayModes();
     if (state == QLatin1String("longname"))
         modes[0].name = QStringLiteral("Deep work on the quarterly planning document before the review");
+    // Longer than its row: it ends in "…" before the buttons.
+    if (state == QLatin1String("longername"))
+        modes[0].name =
+            QStringLiteral("Deep work on the quarterly planning document before the review with the "
+                           "whole team");
     context.modes().setModes(modes);
     auto *view = new ModesScreenView(context.modes(), nullptr);
     if (state == QLatin1String("refused")) {

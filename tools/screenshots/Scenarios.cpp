@@ -158,7 +158,8 @@ QList<Scenario> scenarios()
     const QSize prompt(760, 0);
     const QSize ring(164, 164);
     const QSize largeRing(242, 242);
-    const QSize tray(316, 80);
+    // Two panels of the 22 and 24 pixel squares, as drawn and four times larger, and the row.
+    const QSize tray(414, 224);
     // The main window's detail column at its default size, taller to show a whole screen, and
     // at its smallest.
     const QSize detail(680, 580);
@@ -188,13 +189,17 @@ QList<Scenario> scenarios()
         {QStringLiteral("chooser-overlay"), QStringLiteral("rest"), prompt},
         {QStringLiteral("chooser-overlay"), QStringLiteral("longname"), prompt},
         {QStringLiteral("tray-label"), QStringLiteral("idle"), tray},
+        {QStringLiteral("tray-label"), QStringLiteral("start"), tray},
         {QStringLiteral("tray-label"), QStringLiteral("running"), tray},
+        {QStringLiteral("tray-label"), QStringLiteral("last-minute"), tray},
         {QStringLiteral("tray-label"), QStringLiteral("paused"), tray},
+        {QStringLiteral("tray-label"), QStringLiteral("hour"), tray},
         {QStringLiteral("tray-label"), QStringLiteral("hours"), tray},
         {QStringLiteral("symbols"), QStringLiteral("ours"), QSize(616, 4 * 44 + 16)},
         {QStringLiteral("symbols"), QStringLiteral("theme"), QSize(616, 13 * 44 + 16)},
         {QStringLiteral("modes"), QStringLiteral("default"), QSize(640, 420)},
         {QStringLiteral("modes"), QStringLiteral("longname"), QSize(640, 420)},
+        {QStringLiteral("modes"), QStringLiteral("longername"), QSize(640, 420)},
         {QStringLiteral("modes"), QStringLiteral("refused"), QSize(640, 300)},
         {QStringLiteral("mode-editor"), QStringLiteral("new"), QSize(520, 560)},
         {QStringLiteral("mode-editor"), QStringLiteral("blocklist"), QSize(520, 560)},

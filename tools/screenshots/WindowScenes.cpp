@@ -162,12 +162,13 @@ void setUpRouting(AppModel &hub, const QList<FocusMode> &modes)
     hub.preferences().setVerdaleRouting(routing);
 }
 
-// States: "full" (the whole form as a new user sees it), "loop", "sounds", "alerts" (the
-// notification service answering), "alerts-unavailable" (no service, though the desktop has a
-// settings panel: the row says a service is needed), "alerts-nopanel" (no service, no panel),
-// "alerts-browsers" (three running browsers: with the extension, without it, never checked), "routing"
-// (categories with rules, a habit and fallback mode, two task exceptions), "data", "data-saved",
-// "data-failed", "data-etcutc" (the zone Etc/UTC).
+// States: "full" (the whole form as a new user sees it), "loop", "sounds", "sounds-failed" (a
+// preview that could not be played), "alerts" (the notification service answering),
+// "alerts-unavailable" (no service, though the desktop has a settings panel: the row says a
+// service is needed), "alerts-nopanel" (no service, no panel), "alerts-browsers" (three running
+// browsers: with the extension, without it, never checked), "routing" (categories with rules, a
+// habit and fallback mode, two task exceptions), "data", "data-saved", "data-failed",
+// "data-etcutc" (the zone Etc/UTC).
 QWidget *settingsScreen(const QString &state, Context &context)
 {
     auto *page = new SettingsPicture(context.now());
@@ -210,6 +211,11 @@ QWidget *settingsScreen(const QString &state, Context &context)
                                QDir(page->home()).filePath(QStringLiteral("stillwick-history.csv")));
     if (state == QLatin1String("data-failed") && hub.storeURL())
         view->model().exportTo(HistoryExporter::Format::json, *hub.storeURL());
+    // A preview where no sound can be played, as without an audio device.
+    if (state == QLatin1String("sounds-failed")) {
+        page->fakes().soundOutput.failure = QStringLiteral("Failed to open the audio device");
+        view->model().preview(SoundEvent::breakEnd);
+    }
     page->layout()->addWidget(view);
 
     const QString section = state.section(QLatin1Char('-'), 0, 0);
@@ -319,8 +325,8 @@ QList<Scenario> windowScenarios()
     const QSize window(900, 620 + titleBarHeight);
     QList<Scenario> list;
     for (const char *state :
-         {"full", "loop", "sounds", "alerts", "alerts-unavailable", "alerts-nopanel", "alerts-browsers",
-          "routing", "data", "data-saved", "data-failed", "data-etcutc"})
+         {"full", "loop", "sounds", "sounds-failed", "alerts", "alerts-unavailable", "alerts-nopanel",
+          "alerts-browsers", "routing", "data", "data-saved", "data-failed", "data-etcutc"})
         list.append({QStringLiteral("settings"), QString::fromLatin1(state), settings});
     for (const char *state : {"timer-idle", "timer-running", "timer-paused", "timer-link", "timer-planner",
                               "modes-longname", "settings-running", "stats-paused", "history-link",

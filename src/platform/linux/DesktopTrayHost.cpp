@@ -1,5 +1,8 @@
 #include "DesktopTrayHost.h"
 
+#include "QtTrayIcon.h"
+#include "StatusNotifierItem.h"
+
 #include <QDBusConnectionInterface>
 #include <QDBusServiceWatcher>
 #include <QGuiApplication>
@@ -47,6 +50,17 @@ bool DesktopTrayHost::hasXEmbedTray()
 bool DesktopTrayHost::isAvailable() const
 {
     return hasStatusNotifierWatcher() || hasXEmbedTray();
+}
+
+Result<std::unique_ptr<TrayIcon>> DesktopTrayHost::createIcon()
+{
+    if (hasStatusNotifierWatcher()) {
+        Result<std::unique_ptr<StatusNotifierItem>> item = StatusNotifierItem::create();
+        if (item.hasError())
+            return item.error();
+        return std::unique_ptr<TrayIcon>(std::move(item).value());
+    }
+    return std::unique_ptr<TrayIcon>(std::make_unique<QtTrayIcon>());
 }
 
 void DesktopTrayHost::xembedTrayChanged(QScreen *)

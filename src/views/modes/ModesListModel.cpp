@@ -75,6 +75,7 @@ void ModesListModel::save(const FocusMode &mode)
 {
     // Closed first: the store's change redraws the list without the editor.
     m_state.editing.reset();
+    m_state.deletionBlock.reset();
     if (find(mode.id))
         m_store.update(mode);
     else
@@ -90,8 +91,10 @@ void ModesListModel::cancel()
 
 void ModesListModel::duplicate(const QUuid &id)
 {
-    if (const std::optional<FocusMode> mode = find(id))
+    if (const std::optional<FocusMode> mode = find(id)) {
         m_store.duplicate(*mode);
+        dropRefusal();
+    }
 }
 
 void ModesListModel::remove(const QUuid &id)
@@ -112,6 +115,16 @@ void ModesListModel::remove(const QUuid &id)
 void ModesListModel::move(const QSet<int> &fromOffsets, int toOffset)
 {
     m_store.move(fromOffsets, toOffset);
+    dropRefusal();
+}
+
+void ModesListModel::dropRefusal()
+{
+    // A change went through since: the refusal is old news.
+    if (!m_state.deletionBlock)
+        return;
+    m_state.deletionBlock.reset();
+    Q_EMIT changed();
 }
 
 void ModesListModel::refresh()

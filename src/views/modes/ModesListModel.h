@@ -32,7 +32,8 @@ public:
 
     struct State {
         QList<Row> rows;
-        // The last refused deletion, until a deletion goes through.
+        // The last refused deletion, until a change goes through (a save, a copy, a move or a
+        // deletion).
         std::optional<QString> deletionBlock;
         // The mode in the editor; none while the editor is closed.
         std::optional<FocusMode> editing;
@@ -65,6 +66,7 @@ Q_SIGNALS:
 
 private:
     void refresh();
+    void dropRefusal();
     std::optional<FocusMode> find(const QUuid &id) const;
 
     ModeStore &m_store;

@@ -2,6 +2,7 @@
 
 #include "ModeEditorView.h"
 #include "sessions/UuidText.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/FormParts.h"
 #include "views/common/SymbolProvider.h"
 
@@ -204,13 +205,19 @@ QWidget *ModesScreenView::makeRow(const ModesListModel::Row &row, int index)
     line->addWidget(icon);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *name = FormParts::label(row.name, FontRole::body, ColorRole::primary);
-    name->setObjectName(QStringLiteral("modeName"));
-    name->setMinimumWidth(0);
-    name->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    QLabel *subtitle = FormParts::label(row.subtitle, FontRole::caption, ColorRole::secondary);
-    subtitle->setObjectName(QStringLiteral("modeSubtitle"));
-    subtitle->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    // Ignored across, so that a long name takes the room the buttons leave and no more.
+    const auto elided = [](const QString &text, FontRole font, ColorRole role, const QString &objectName) {
+        auto *label = new ElidedLabel;
+        label->setObjectName(objectName);
+        label->setFont(Theme::font(font));
+        Theme::setTextRole(label, role);
+        label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+        label->setFullText(text);
+        return label;
+    };
+    ElidedLabel *name = elided(row.name, FontRole::body, ColorRole::primary, QStringLiteral("modeName"));
+    ElidedLabel *subtitle =
+        elided(row.subtitle, FontRole::caption, ColorRole::secondary, QStringLiteral("modeSubtitle"));
     texts->addWidget(name);
     texts->addWidget(subtitle);
     line->addLayout(texts, 1);

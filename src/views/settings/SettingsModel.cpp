@@ -34,6 +34,7 @@ const QString exportFailedText = QStringLiteral("Export failed: ");
 const QString needsServiceText =
     QStringLiteral("Needs a notification service: your desktop's, or one such as dunst");
 const QString noSettingsText = QStringLiteral("Allow Stillwick in your desktop's notification settings");
+const QString previewFailedText = QStringLiteral("%1 could not be played: %2");
 
 int wholeSeconds(double seconds)
 {
@@ -255,7 +256,13 @@ void SettingsModel::setSoundName(SoundEvent event, const QString &name)
 
 void SettingsModel::preview(SoundEvent event)
 {
-    m_hub.sounds().play(m_hub.preferences().soundName(event));
+    const QString name = m_hub.preferences().soundName(event);
+    const Result<void> played = m_hub.sounds().play(name);
+    if (played.hasError())
+        m_previewFailure = PreviewFailure{event, name, previewFailedText.arg(name, played.error().message)};
+    else
+        m_previewFailure.reset();
+    update();
 }
 
 void SettingsModel::setBreakOverlayEnabled(bool on)
@@ -457,8 +464,12 @@ void SettingsModel::update()
     next.soundNames = SoundPlayer::availableSoundNames();
     for (SoundEvent event : allSoundEvents()) {
         const QString name = preferences.soundName(event);
-        next.sounds.append({event, soundLabel(event),
-                            next.soundNames.contains(name) ? std::optional<QString>(name) : std::nullopt});
+        next.sounds.append(
+            {event, soundLabel(event),
+             next.soundNames.contains(name) ? std::optional<QString>(name) : std::nullopt,
+             m_previewFailure && m_previewFailure->event == event && m_previewFailure->name == name
+                 ? std::optional<QString>(m_previewFailure->text)
+                 : std::nullopt});
     }
 
     next.breakOverlayEnabled = preferences.breakOverlayEnabled();

@@ -38,6 +38,8 @@ public:
         QString label;
         // The name the picker shows; none when it is not among the offered names.
         std::optional<QString> selected;
+        // Why the last preview of this sound was not heard, while that sound is still chosen.
+        std::optional<QString> previewFailure;
         bool operator==(const SoundRow &) const = default;
     };
 
@@ -150,6 +152,7 @@ public:
     // Sounds.
     void setSoundsEnabled(bool on);
     void setSoundName(SoundEvent event, const QString &name);
+    // Plays the event's sound; where it cannot be played, its row says why.
     void preview(SoundEvent event);
     // Alerts.
     void setBreakOverlayEnabled(bool on);
@@ -188,8 +191,16 @@ private:
     void extensionsChanged(const QString &browserId);
     QList<BrowserLine> runningBrowsers() const;
 
+    // The last preview that could not be played: its event, its sound and why.
+    struct PreviewFailure {
+        SoundEvent event;
+        QString name;
+        QString text;
+    };
+
     AppModel &m_hub;
     State m_state;
+    std::optional<PreviewFailure> m_previewFailure;
     std::optional<State> m_announced;
 };
 

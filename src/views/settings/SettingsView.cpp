@@ -221,8 +221,13 @@ QWidget *SettingsView::soundsSection()
         play->setObjectName(QStringLiteral("preview/") + toString(event));
         connect(play, &QToolButton::clicked, this, [this, event] { m_model.preview(event); });
         row->addWidget(play);
-        row->addStretch(1);
+        QLabel *failure = FormParts::label(QString(), FontRole::caption, ColorRole::failure, true);
+        failure->setObjectName(QStringLiteral("previewFailure/") + toString(event));
+        failure->hide();
+        row->addWidget(failure, 1);
+        row->addStretch(0);
         m_soundPickers.insert(event, names);
+        m_previewFailures.insert(event, failure);
         form->addRow(SettingsModel::soundLabel(event), line);
     }
     return FormParts::withFooter(box, nullptr, soundsFooter);
@@ -430,6 +435,9 @@ void SettingsView::render(const SettingsModel::State &state)
             names->addItems(state.soundNames);
         }
         names->setCurrentIndex(row.selected ? names->findText(*row.selected) : -1);
+        QLabel *failure = m_previewFailures.value(row.event);
+        failure->setText(row.previewFailure.value_or(QString()));
+        failure->setVisible(row.previewFailure.has_value());
     }
 
     m_breakOverlay->setChecked(state.breakOverlayEnabled);

@@ -54,6 +54,7 @@ private:
     QCheckBox *m_soundsEnabled;
     QFormLayout *m_soundRows;
     QMap<SoundEvent, QComboBox *> m_soundPickers;
+    QMap<SoundEvent, QLabel *> m_previewFailures;
     // Alerts.
     QCheckBox *m_breakOverlay;
     QSpinBox *m_autoStart;

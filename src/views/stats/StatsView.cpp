@@ -42,7 +42,6 @@ StatsView::StatsView(StatsModel &model, QWidget *parent) : QScrollArea(parent), 
     setWidgetResizable(true);
     setFrameShape(QFrame::NoFrame);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     auto *content = new QWidget;
     content->setObjectName(QStringLiteral("statsContent"));

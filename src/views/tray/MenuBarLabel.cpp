@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QtMath>
+#include <cmath>
 
 namespace stillwick {
 namespace {
@@ -23,9 +24,10 @@ const QString markFallbackSymbol = QStringLiteral("timer");
 constexpr qreal rowMarkHeight = 0.8;
 constexpr qreal rowGlyphHeight = 0.6;
 constexpr qreal rowTextPixels = 0.62;
-constexpr qreal stackedTopBand = 0.42;
-constexpr qreal stackedGap = 0.04;
-constexpr qreal stackedInset = 0.02;
+constexpr qreal glanceGlyphBand = 0.3;
+constexpr qreal glanceGap = 0.06;
+// Room for the glyphs' edge: a pixel of a 22-pixel item.
+constexpr qreal glanceInset = 1.0 / 22;
 
 qreal markAspect()
 {
@@ -160,11 +162,31 @@ MenuBarLabelState MenuBarLabel::state(const std::optional<Session> &session, con
         state.toolTip = appName;
         return state;
     }
-    const QString countdown = TimeFormatting::countdown(SessionFigures::remaining(*session, now));
+    const double remaining = SessionFigures::remaining(*session, now);
+    const QString countdown = TimeFormatting::countdown(remaining);
     state.showsPauseGlyph = session->status == SessionStatus::paused;
     state.countdown = countdown;
+    state.glance = glance(remaining);
     state.toolTip = state.showsPauseGlyph ? pausedPrefix + countdown : countdown;
+    state.label = countdown;
+    state.labelGuide = countdown;
+    for (QChar &c : state.labelGuide) {
+        if (c.isDigit())
+            c = QLatin1Char('0');
+    }
     return state;
+}
+
+QString MenuBarLabel::glance(double seconds)
+{
+    // Whole seconds as the countdown rounds them, so that the two agree.
+    const qint64 left = std::isfinite(seconds) ? qMax<qint64>(0, std::llround(qMin(seconds, 1e15))) : 0;
+    if (left < 60)
+        return QString::number(left) + QLatin1Char('s');
+    const qint64 minutes = (left + 59) / 60;
+    if (minutes <= 99)
+        return QString::number(minutes);
+    return QString::number((minutes + 59) / 60) + QLatin1Char('h');
 }
 
 QFont MenuBarLabel::countdownFont(qreal pixels)
@@ -173,6 +195,13 @@ QFont MenuBarLabel::countdownFont(qreal pixels)
     font.setFamilies({Theme::digitsFamily()});
     font.setPixelSize(qMax(1, qFloor(pixels)));
     font.setWeight(pixels < 14 ? QFont::Bold : QFont::Medium);
+    return font;
+}
+
+QFont MenuBarLabel::glanceFont(qreal pixels)
+{
+    QFont font = countdownFont(pixels);
+    font.setWeight(QFont::Bold);
     return font;
 }
 
@@ -203,59 +232,52 @@ MenuBarLabel::Layout MenuBarLabel::layout(const MenuBarLabelState &state, const 
     }
 
     const qreal row = rowWidth(state, h);
-    if (row <= w) {
+    if (row <= w || !state.glance) {
         qreal x = (w - row) / 2;
         const qreal markHeight = h * rowMarkHeight;
         result.mark = QRectF(x, (h - markHeight) / 2, markHeight * markAspect(), markHeight);
-        x = result.mark.right();
+        x = result.mark->right();
         if (state.showsPauseGlyph) {
             const qreal side = h * rowGlyphHeight;
             result.pauseGlyph = QRectF(x + spacing, (h - side) / 2, side, side);
             x = result.pauseGlyph->right();
         }
         if (state.countdown) {
-            result.countdownPixels = h * rowTextPixels;
-            const QFontMetricsF metrics(countdownFont(result.countdownPixels));
-            result.countdown = QRectF(x + spacing, (h - metrics.height()) / 2,
-                                      metrics.horizontalAdvance(*state.countdown), metrics.height());
+            result.textPixels = h * rowTextPixels;
+            const QFontMetricsF metrics(countdownFont(result.textPixels));
+            result.text = QRectF(x + spacing, (h - metrics.height()) / 2,
+                                 metrics.horizontalAdvance(*state.countdown), metrics.height());
+            result.baseline = QPointF(result.text->left(), result.text->top() + metrics.ascent());
         }
         return result;
     }
 
-    // Stacked: the mark (and the glyph) in a band at the top, the countdown as large as fits
-    // under it.
-    result.stacked = true;
-    const qreal inset = qMax(w, h) * stackedInset;
-    const QRectF top(inset, inset, w - 2 * inset, h * stackedTopBand - inset);
+    // The glance: the pause glyph in a band at the top, the text as large as its ink fits.
+    result.glance = true;
+    const qreal inset = qMax(w, h) * glanceInset;
+    QRectF box = QRectF(QPointF(0, 0), size).adjusted(inset, inset, -inset, -inset);
     if (state.showsPauseGlyph) {
-        const qreal side = top.height();
-        const qreal markWidth = side * markAspect();
-        const qreal gap = spacing * h / 22;
-        const qreal total = markWidth + gap + side;
-        const qreal scale = total > top.width() ? top.width() / total : 1.0;
-        const qreal left = top.center().x() - total * scale / 2;
-        result.mark = QRectF(left, top.top() + side * (1 - scale) / 2, markWidth * scale, side * scale);
-        result.pauseGlyph =
-            QRectF(result.mark.right() + gap * scale, result.mark.top(), side * scale, side * scale);
-    } else {
-        result.mark = fitMark(top);
+        const qreal side = h * glanceGlyphBand;
+        result.pauseGlyph = QRectF(box.center().x() - side / 2, box.top(), side, side);
+        box.setTop(result.pauseGlyph->bottom() + h * glanceGap);
     }
-    if (state.countdown) {
-        const QRectF bottom(inset, h * (stackedTopBand + stackedGap), w - 2 * inset,
-                            h * (1 - stackedTopBand - stackedGap) - inset);
-        // The largest size whose text fits the band both ways.
-        qreal pixels = bottom.height() / QFontMetricsF(countdownFont(100)).height() * 100;
-        pixels = qMin(pixels, bottom.width() / textWidth(*state.countdown, 100) * 100);
-        pixels = qFloor(pixels);
-        while (pixels > 1 && (textWidth(*state.countdown, pixels) > bottom.width() ||
-                              QFontMetricsF(countdownFont(pixels)).height() > bottom.height() + 0.5))
-            pixels -= 1;
-        const QFontMetricsF metrics(countdownFont(pixels));
-        const qreal textW = metrics.horizontalAdvance(*state.countdown);
-        result.countdownPixels = pixels;
-        result.countdown = QRectF(bottom.center().x() - textW / 2, bottom.center().y() - metrics.height() / 2,
-                                  textW, metrics.height());
-    }
+    const QString &text = *state.glance;
+    // A single digit takes the room of two, so that the size holds from "10" to "9".
+    const QString widest = text.size() < 2 ? QStringLiteral("00") : text;
+    const auto ink = [](const QString &t, qreal pixels) {
+        return QFontMetricsF(glanceFont(pixels)).tightBoundingRect(t);
+    };
+    const auto scale = [&](qreal pixels) {
+        return qMax(box.width() > 0 ? ink(widest, pixels).width() / box.width() : 1.0,
+                    box.height() > 0 ? ink(text, pixels).height() / box.height() : 1.0);
+    };
+    qreal pixels = qFloor(100 / scale(100));
+    while (pixels > 1 && scale(pixels) > 1)
+        pixels -= 1;
+    const QRectF shape = ink(text, pixels);
+    result.textPixels = pixels;
+    result.baseline = QPointF(box.center().x() - shape.center().x(), box.center().y() - shape.center().y());
+    result.text = shape.translated(result.baseline);
     return result;
 }
 
@@ -273,7 +295,8 @@ QPixmap MenuBarLabel::render(const MenuBarLabelState &state, const QSize &size, 
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    drawMark(painter, parts.mark, devicePixelRatio, color, mark);
+    if (parts.mark)
+        drawMark(painter, *parts.mark, devicePixelRatio, color, mark);
     if (parts.pauseGlyph) {
         const QRectF &box = *parts.pauseGlyph;
         const int side = qMax(1, qRound(box.height()));
@@ -281,13 +304,13 @@ QPixmap MenuBarLabel::render(const MenuBarLabelState &state, const QSize &size, 
             SymbolProvider::icon(pauseSymbol, color).pixmap(QSize(side, side), devicePixelRatio);
         painter.drawPixmap(QPointF(box.center().x() - side / 2.0, box.center().y() - side / 2.0), glyph);
     }
-    if (parts.countdown) {
-        const QFont font = countdownFont(parts.countdownPixels);
-        painter.setFont(font);
+    if (parts.text) {
+        painter.setFont(parts.glance ? glanceFont(parts.textPixels) : countdownFont(parts.textPixels));
         painter.setPen(color);
-        const QFontMetricsF metrics(font);
-        painter.drawText(QPointF(parts.countdown->left(), parts.countdown->top() + metrics.ascent()),
-                         *state.countdown);
+        // On whole device pixels, which keeps the digits' strokes sharp at small sizes.
+        const QPointF baseline(qRound(parts.baseline.x() * devicePixelRatio) / devicePixelRatio,
+                               qRound(parts.baseline.y() * devicePixelRatio) / devicePixelRatio);
+        painter.drawText(baseline, parts.glance ? *state.glance : *state.countdown);
     }
     painter.end();
     if (!ink.edge)

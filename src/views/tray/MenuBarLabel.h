@@ -19,8 +19,14 @@ namespace stillwick {
 struct MenuBarLabelState {
     bool showsPauseGlyph = false;
     std::optional<QString> countdown;
-    // Trays show icons, not text, so the countdown is the tooltip as well.
+    // The time left as a square item shows it, large enough to read at a glance (see glance()).
+    std::optional<QString> glance;
+    // Most trays show icons, not text, so the countdown is the tooltip as well.
     QString toolTip;
+    // Beside the icon, on trays that show text: the countdown, empty without a session; and the
+    // widest text of its kind, so that the tray keeps room for it from tick to tick.
+    QString label;
+    QString labelGuide;
 
     bool operator==(const MenuBarLabelState &) const = default;
 };
@@ -41,20 +47,29 @@ struct MenuBarInk {
 // tray icon at whatever size the tray asks for, in the panel's text colour.
 //
 // A size wide enough for the row (mark, glyph, countdown, 4 apart) gets the row. Trays ask for
-// squares (Qt letterboxes anything else), so a square gets the countdown under a smaller mark.
+// squares of 16 to 24 pixels (Qt letterboxes anything else), where a whole countdown would be a
+// few pixels tall: a square running a session shows the glance alone, as large as it fits, under
+// the pause glyph while paused; an idle one shows the mark.
 class MenuBarLabel {
 public:
     static constexpr qreal spacing = 4;
 
     static MenuBarLabelState state(const std::optional<Session> &session, const QDateTime &now);
+    // The time left in two or three characters, counting what has begun as a kitchen timer
+    // does: the minutes ("25" from 25:00 down to 24:01, "1" for the last but one), the seconds
+    // in the last minute ("59s"), and the hours beyond 99 minutes ("2h").
+    static QString glance(double seconds);
 
     // Where each part goes in a box of `size` logical pixels.
     struct Layout {
-        bool stacked = false;
-        QRectF mark;
+        // The glance in place of the row.
+        bool glance = false;
+        std::optional<QRectF> mark;
         std::optional<QRectF> pauseGlyph;
-        std::optional<QRectF> countdown; // the text's own box
-        qreal countdownPixels = 0;       // the digits' font size
+        // The text's box: the countdown's line in the row, the glance's own ink in a square.
+        std::optional<QRectF> text;
+        QPointF baseline;     // where the text is drawn from
+        qreal textPixels = 0; // its font size
     };
     static Layout layout(const MenuBarLabelState &state, const QSizeF &size);
     // The width of the row at a height.
@@ -62,6 +77,8 @@ public:
 
     // The font of the countdown at a pixel size: digits of one advance, bold for small sizes.
     static QFont countdownFont(qreal pixels);
+    // The glance's: the same digits, bold.
+    static QFont glanceFont(qreal pixels);
 
     // The label drawn in `color` into `size` logical pixels at the device pixel ratio. Without
     // artwork the mark is the "timer" symbol.

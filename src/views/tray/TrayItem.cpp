@@ -2,6 +2,7 @@
 
 #include "PopoverPlacement.h"
 #include "PopoverWindow.h"
+#include "platform/Logging.h"
 #include "platform/TrayHost.h"
 #include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
@@ -9,7 +10,6 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
-#include <QSystemTrayIcon>
 
 namespace stillwick {
 
@@ -18,10 +18,7 @@ TrayItem::TrayItem(AppModel &hub, PopoverWindow &popover, TrayHost &host, QObjec
 {
 }
 
-TrayItem::~TrayItem()
-{
-    delete m_icon;
-}
+TrayItem::~TrayItem() = default;
 
 MenuBarInk TrayItem::panelInk(const QString &currentDesktop)
 {
@@ -45,23 +42,27 @@ bool TrayItem::show()
         }
         return false;
     }
-    create();
-    return true;
+    return create();
 }
 
-void TrayItem::create()
+bool TrayItem::create()
 {
-    // Once made, Qt's item registers again with a tray that restarts.
-    m_icon = new QSystemTrayIcon;
+    // Once made, the item registers again with a tray that restarts.
+    Result<std::unique_ptr<TrayIcon>> made = m_host.createIcon();
+    if (made.hasError()) {
+        qCWarning(lcApp, "the tray item could not be made: %s", qUtf8Printable(made.error().message));
+        return false;
+    }
+    m_icon = std::move(made).value();
     m_icon->setObjectName(QStringLiteral("trayIcon"));
-    connect(m_icon, &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason) { activate(); });
+    connect(m_icon.get(), &TrayIcon::activated, this, &TrayItem::activate);
     SessionManager &sessions = m_hub.sessions();
     connect(&sessions, &SessionManager::nowChanged, this, [this] { refresh(); });
     connect(&sessions, &SessionManager::currentSessionChanged, this, [this] { refresh(); });
     qApp->installEventFilter(this);
     refresh(true);
     m_icon->show();
+    return true;
 }
 
 bool TrayItem::eventFilter(QObject *watched, QEvent *event)
@@ -85,6 +86,7 @@ void TrayItem::refresh(bool force)
     m_ink = ink;
     m_icon->setIcon(MenuBarLabel::icon(state, ink));
     m_icon->setToolTip(state.toolTip);
+    m_icon->setLabel(state.label, state.labelGuide);
 }
 
 void TrayItem::activate()

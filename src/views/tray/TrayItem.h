@@ -5,20 +5,21 @@
 #include <QColor>
 #include <QObject>
 #include <QPalette>
+#include <memory>
 #include <optional>
-
-class QSystemTrayIcon;
 
 namespace stillwick {
 
 class AppModel;
 class PopoverWindow;
 class TrayHost;
+class TrayIcon;
 
 // The app's item in the system tray (a StatusNotifierItem, or XEmbed on a plain X11 tray): the
-// label drawn into its icon on every tick of the session clock, the countdown in its tooltip,
-// and the popover on a click. Where the desktop has no tray yet it makes nothing, and the app is
-// used from its main window, until a tray starts (a panel after the app, or one restarting).
+// label drawn into its icon on every tick of the session clock, the countdown in its tooltip and
+// beside the icon where the tray shows text, and the popover on a click. Where the desktop has no tray yet it
+// makes nothing, and the app is used from its main window, until a tray starts (a panel after the app, or one
+// restarting).
 class TrayItem : public QObject {
     Q_OBJECT
 public:
@@ -29,7 +30,7 @@ public:
     // as soon as a tray does.
     bool show();
     bool isShown() const { return m_icon != nullptr; }
-    QSystemTrayIcon *icon() const { return m_icon; }
+    TrayIcon *icon() const { return m_icon.get(); }
     const MenuBarLabelState &labelState() const { return m_state; }
 
     // What the label is drawn in. GNOME's top bar is dark in both of its looks: white. No other
@@ -42,7 +43,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void create();
+    bool create();
     void refresh(bool force = false);
     void activate();
 
@@ -50,7 +51,7 @@ private:
     PopoverWindow &m_popover;
     TrayHost &m_host;
     bool m_waitingForHost = false;
-    QSystemTrayIcon *m_icon = nullptr;
+    std::unique_ptr<TrayIcon> m_icon;
     MenuBarLabelState m_state;
     std::optional<MenuBarInk> m_ink;
 };

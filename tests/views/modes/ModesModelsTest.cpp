@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -95,6 +96,40 @@ TEST(ModesListModel, LastModeOfEachKindIsRefusedUntilADeletionGoesThrough)
     model.cancel();
     EXPECT_TRUE(model.state().deletionBlock.has_value());
     EXPECT_EQ(f.modes.modes().size(), 2);
+}
+
+// A refusal stays while nothing changes, and goes with the next change that goes through, even
+// one that leaves the rows as they were.
+TEST(ModesListModel, ARefusalGoesWithTheNextChangeThatGoesThrough)
+{
+    const FocusMode study = mode(QStringLiteral("Study"), 25);
+    const FocusMode rest = mode(QStringLiteral("Break"), 5, ModeKind::rest);
+    struct Case {
+        const char *what;
+        std::function<void(ModesListModel &)> change;
+    } cases[] = {
+        {"a save of a new mode", [](ModesListModel &m) { m.save(ModesListModel::newModeTemplate()); }},
+        {"a save without changes",
+         [&](ModesListModel &m) {
+             m.edit(study.id);
+             m.save(study);
+         }},
+        {"a copy", [&](ModesListModel &m) { m.duplicate(study.id); }},
+        {"a move", [](ModesListModel &m) { m.move({1}, 0); }},
+        {"a move to where it was", [](ModesListModel &m) { m.move({0}, 0); }},
+    };
+    for (const Case &c : cases) {
+        ModesFixture f;
+        f.modes.setModes({study, rest});
+        ModesListModel model(f.modes);
+        model.remove(rest.id);
+        ASSERT_TRUE(model.state().deletionBlock.has_value()) << c.what;
+        int announced = 0;
+        QObject::connect(&model, &ModesListModel::changed, [&] { ++announced; });
+        c.change(model);
+        EXPECT_FALSE(model.state().deletionBlock.has_value()) << c.what;
+        EXPECT_GT(announced, 0) << c.what;
+    }
 }
 
 TEST(ModesListModel, EditorSaveAddsOrReplacesInPlaceAndCancelChangesNothing)

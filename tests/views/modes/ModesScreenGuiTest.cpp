@@ -230,6 +230,32 @@ TEST_F(ModesScreenTest, DraggingTheFirstRowBelowTheLastMovesItToTheEnd)
               (QStringList{QStringLiteral("Study"), QStringLiteral("Work"), QStringLiteral("Break")}));
 }
 
+// A name longer than its row ends in "…" before the row's buttons, with the whole name in its
+// tooltip; a short one shows whole.
+TEST_F(ModesScreenTest, ALongNameInTheListEndsInAnEllipsisBeforeTheButtons)
+{
+    FocusMode long_ = work;
+    long_.name =
+        QStringLiteral("Deep work on the quarterly planning document before the review with the whole "
+                       "team and its guests");
+    hub->modes().update(long_);
+    settle();
+    QWidget *row = control<QWidget>(view.get(), QStringLiteral("modeRow/") + uuidText(work.id));
+    ASSERT_NE(row, nullptr);
+    auto *name = control<QLabel>(row, QStringLiteral("modeName"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_TRUE(name->text().endsWith(QStringLiteral("\u2026"))) << name->text().toStdString();
+    EXPECT_TRUE(long_.name.startsWith(name->text().chopped(1)));
+    EXPECT_EQ(name->toolTip(), long_.name);
+    QWidget *edit = control<QWidget>(row, QStringLiteral("edit/") + uuidText(work.id));
+    EXPECT_LE(name->mapTo(row, QPoint(name->fontMetrics().horizontalAdvance(name->text()), 0)).x(),
+              edit->geometry().left());
+
+    QWidget *shortRow = control<QWidget>(view.get(), QStringLiteral("modeRow/") + uuidText(study.id));
+    EXPECT_EQ(control<QLabel>(shortRow, QStringLiteral("modeName"))->text(), QStringLiteral("Study"));
+    savePicture(view.get(), QStringLiteral("modes-long-name"));
+}
+
 // A long name opens at its beginning; the icon row's 24 symbols overflow the sheet, and a plain
 // mouse wheel runs along the row to the last one, then lets the page have it.
 TEST_F(ModesScreenTest, EditorShowsALongNameFromItsStartAndTheWheelRunsAlongTheIconRow)

@@ -7,11 +7,13 @@
 #include "sessions/CycleCoordinator.h"
 #include "sessions/SessionManager.h"
 #include "shell/NotificationService.h"
+#include "shell/SoundPlayer.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -362,4 +364,44 @@ TEST_F(SettingsModelTest, ExportMessageSaysWhereItWentOrWhyItFailed)
     // A new screen starts without a message.
     SettingsModel again(*hub);
     EXPECT_FALSE(again.state().exportMessage.has_value());
+}
+
+TEST_F(SettingsModelTest, APreviewThatCannotBePlayedSaysWhyInItsRowWhileThatSoundIsChosen)
+{
+    SettingsModel model(*hub);
+    const auto failures = [&] {
+        QList<std::optional<QString>> list;
+        for (const SettingsModel::SoundRow &row : model.state().sounds)
+            list.append(row.previewFailure);
+        return list;
+    };
+    const QList<std::optional<QString>> none(model.state().sounds.size());
+    ASSERT_EQ(model.state().sounds.size(), 3);
+    EXPECT_EQ(failures(), none);
+
+    hub.fakes.soundOutput.failure = QStringLiteral("no audio device");
+    const QString sessionEndSound = hub->preferences().soundName(SoundEvent::sessionEnd);
+    model.preview(SoundEvent::sessionEnd);
+    EXPECT_EQ(failures(), (QList<std::optional<QString>>{
+                              sessionEndSound + QStringLiteral(" could not be played: no audio device"),
+                              std::nullopt, std::nullopt}));
+
+    // The last preview's row says it; another sound chosen there is not the one that failed.
+    model.preview(SoundEvent::breakEnd);
+    EXPECT_FALSE(failures().at(0).has_value());
+    ASSERT_TRUE(failures().at(1).has_value());
+    const QStringList names = SoundPlayer::availableSoundNames();
+    const QString failed = hub->preferences().soundName(SoundEvent::breakEnd);
+    const auto other =
+        std::find_if(names.cbegin(), names.cend(), [&](const QString &n) { return n != failed; });
+    ASSERT_NE(other, names.cend());
+    model.setSoundName(SoundEvent::breakEnd, *other);
+    EXPECT_EQ(failures(), none);
+
+    // Heard again: nothing to say.
+    model.preview(SoundEvent::distraction);
+    ASSERT_TRUE(failures().at(2).has_value());
+    hub.fakes.soundOutput.failure.reset();
+    model.preview(SoundEvent::distraction);
+    EXPECT_EQ(failures(), none);
 }

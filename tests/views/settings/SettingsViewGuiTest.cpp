@@ -150,6 +150,35 @@ TEST_F(SettingsViewTest, LoopAndSoundControlsStoreAndApply)
     savePicture(view.get(), QStringLiteral("settings-loop"));
 }
 
+// A preview that cannot be played says why beside its button, inside the page, until one is
+// heard.
+TEST_F(SettingsViewTest, APreviewThatCannotBePlayedSaysWhyBesideItsButton)
+{
+    auto *failure = control<QLabel>(QStringLiteral("previewFailure/breakEnd"));
+    ASSERT_NE(failure, nullptr);
+    EXPECT_FALSE(failure->isVisibleTo(view.get()));
+    hub.fakes.soundOutput.failure = QStringLiteral("Failed to open the audio device");
+    auto *button = control<QToolButton>(QStringLiteral("preview/breakEnd"));
+    button->click();
+    settle();
+    EXPECT_TRUE(failure->isVisibleTo(view.get()));
+    EXPECT_EQ(failure->text(), hub->preferences().soundName(SoundEvent::breakEnd) +
+                                   QStringLiteral(" could not be played: Failed to open the audio device"));
+    EXPECT_FALSE(control<QLabel>(QStringLiteral("previewFailure/sessionEnd"))->isVisibleTo(view.get()));
+    const QRect beside(failure->mapTo(view.get(), QPoint(0, 0)), failure->size());
+    const QRect play(button->mapTo(view.get(), QPoint(0, 0)), button->size());
+    EXPECT_GT(beside.left(), play.right());
+    EXPECT_LT(beside.top(), play.bottom());
+    EXPECT_LE(beside.right(), view->width());
+    EXPECT_TRUE(drawsColor(failure, Theme::color(ColorRole::failure, failure->palette())));
+    savePicture(view.get(), QStringLiteral("settings-preview-failed"));
+
+    hub.fakes.soundOutput.failure.reset();
+    button->click();
+    settle();
+    EXPECT_FALSE(failure->isVisibleTo(view.get()));
+}
+
 // The wheel over the page scrolls it, whatever control lies under the pointer, and changes and
 // saves nothing; a control takes the wheel once it has the focus.
 TEST_F(SettingsViewTest, TheWheelScrollsThePageUntilAControlHasTheFocus)

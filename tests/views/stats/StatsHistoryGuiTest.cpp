@@ -1,19 +1,24 @@
 // The statistics and history screens offscreen over a hub whose history is a real file read
 // from a fixture: what each screen shows, and how it follows the archive, the pinned zone, the
 // sign-in and the session clock.
+#include "FormTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "StatsViewsTestSupport.h"
 #include "planner/VerdaleAuth.h"
+#include "platform/Defaults.h"
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
 #include "views/history/HistoryView.h"
+#include "views/mainwindow/MainWindow.h"
+#include "views/mainwindow/MainWindowController.h"
 #include "views/stats/DistractionChartView.h"
 #include "views/stats/StatTile.h"
 #include "views/stats/StatsView.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QListView>
 #include <QScrollBar>
 #include <gtest/gtest.h>
@@ -193,6 +198,32 @@ TEST(StatsScreen, AnEmptyHistorySaysNothingIsLogged)
     EXPECT_EQ(chart->axisMaximum(), 4);
     EXPECT_TRUE(view.findChild<QLabel *>(u"nothingLogged"_s)->isVisible());
     EXPECT_TRUE(topApps(view).isEmpty());
+}
+
+// In the main window at its default size the statistics fit, and no scroll bar shows beside
+// them; a screen too short for them scrolls.
+TEST_F(StatsHistoryScreens, TheStatisticsScrollOnlyWhenTheyDoNotFit)
+{
+    MainWindowController controller(*hub);
+    hub->platform().defaults->set(QString::fromLatin1(MainWindowScreen::key), u"stats"_s);
+    controller.show();
+    settle();
+    MainWindow *window = controller.window();
+    ASSERT_EQ(window->size(), MainWindow::defaultSize);
+    auto *stats = dynamic_cast<StatsView *>(window->screenWidget());
+    ASSERT_NE(stats, nullptr);
+    const int needed = stats->widget()->layout()->totalHeightForWidth(stats->viewport()->width());
+    ASSERT_LE(needed, stats->viewport()->height()) << "the statistics do not fit at the default size";
+    EXPECT_FALSE(stats->verticalScrollBar()->isVisible());
+    savePicture(window, u"stats-default-size"_s);
+
+    StatsModel model(*hub);
+    StatsView shorter(model);
+    shorter.resize(stats->width(), needed / 2);
+    shorter.show();
+    settle();
+    EXPECT_TRUE(shorter.verticalScrollBar()->isVisible());
+    EXPECT_GT(shorter.verticalScrollBar()->maximum(), 0);
 }
 
 TEST_F(SignedInStatsScreen, ThePlannerWeekShowsWhileSignedIn)

@@ -13,9 +13,15 @@ using namespace stillwick::test;
 
 namespace {
 
-MenuBarLabelState running(const QString &countdown, bool paused = false)
+MenuBarLabelState running(const QString &countdown, const QString &glance, bool paused = false)
 {
-    return {paused, countdown, countdown};
+    MenuBarLabelState state;
+    state.showsPauseGlyph = paused;
+    state.countdown = countdown;
+    state.glance = glance;
+    state.toolTip = countdown;
+    state.label = countdown;
+    return state;
 }
 
 double luminance(QRgb colour)
@@ -116,36 +122,78 @@ TEST(MenuBarLabel, LayoutsForTheSizesTraysAskFor)
 {
     useFixedLook();
     const MenuBarLabelState idle = MenuBarLabel::state(std::nullopt, QDateTime());
-    for (const QSizeF size : {QSizeF(16, 16), QSizeF(22, 22), QSizeF(64, 64), QSizeF(120, 24)}) {
+    const QList<MenuBarLabelState> sessions{running(QStringLiteral("24:59"), QStringLiteral("25")),
+                                            running(QStringLiteral("00:59"), QStringLiteral("59s")),
+                                            running(QStringLiteral("1:05:00"), QStringLiteral("65"), true),
+                                            running(QStringLiteral("1:59:59"), QStringLiteral("2h"), true)};
+    for (const QSizeF size :
+         {QSizeF(16, 16), QSizeF(22, 22), QSizeF(24, 24), QSizeF(64, 64), QSizeF(120, 24)}) {
         const MenuBarLabel::Layout idleLayout = MenuBarLabel::layout(idle, size);
-        EXPECT_TRUE(inside(idleLayout.mark, size));
-        EXPECT_NEAR(idleLayout.mark.width() / idleLayout.mark.height(), 20.0 / 18, 0.01);
-        EXPECT_FALSE(idleLayout.countdown);
+        ASSERT_TRUE(idleLayout.mark);
+        EXPECT_TRUE(inside(*idleLayout.mark, size));
+        EXPECT_NEAR(idleLayout.mark->width() / idleLayout.mark->height(), 20.0 / 18, 0.01);
+        EXPECT_FALSE(idleLayout.text);
 
-        for (const MenuBarLabelState &state :
-             {running(QStringLiteral("24:59")), running(QStringLiteral("1:05:00"), true)}) {
+        for (const MenuBarLabelState &state : sessions) {
+            const std::string what = std::to_string(int(size.width())) + " " + state.countdown->toStdString();
             const MenuBarLabel::Layout layout = MenuBarLabel::layout(state, size);
-            ASSERT_TRUE(layout.countdown);
-            EXPECT_TRUE(inside(layout.mark, size)) << size.width();
-            EXPECT_TRUE(inside(*layout.countdown, size))
-                << size.width() << " " << state.countdown->toStdString();
-            EXPECT_EQ(bool(layout.pauseGlyph), state.showsPauseGlyph);
+            ASSERT_TRUE(layout.text) << what;
+            EXPECT_TRUE(inside(*layout.text, size)) << what;
+            EXPECT_EQ(bool(layout.pauseGlyph), state.showsPauseGlyph) << what;
             if (layout.pauseGlyph) {
-                EXPECT_TRUE(inside(*layout.pauseGlyph, size));
-                EXPECT_FALSE(layout.pauseGlyph->intersects(layout.mark));
+                EXPECT_TRUE(inside(*layout.pauseGlyph, size)) << what;
+                EXPECT_FALSE(layout.pauseGlyph->intersects(*layout.text)) << what;
             }
-            EXPECT_FALSE(layout.countdown->intersects(layout.mark));
-            EXPECT_EQ(layout.stacked, size.width() < MenuBarLabel::rowWidth(state, size.height()));
+            EXPECT_EQ(layout.glance, size.width() < MenuBarLabel::rowWidth(state, size.height())) << what;
+            if (layout.glance) {
+                EXPECT_FALSE(layout.mark) << what << ": the glance alone";
+            } else {
+                ASSERT_TRUE(layout.mark) << what;
+                EXPECT_TRUE(inside(*layout.mark, size)) << what;
+                EXPECT_FALSE(layout.text->intersects(*layout.mark)) << what;
+            }
         }
     }
-    // A square gets the stacked label; a wide box the row, mark, glyph and countdown 4 apart.
-    const MenuBarLabelState paused = running(QStringLiteral("24:59"), true);
-    EXPECT_TRUE(MenuBarLabel::layout(paused, QSizeF(22, 22)).stacked);
+    // A wide box gets the row, mark, glyph and countdown 4 apart.
+    const MenuBarLabelState paused = running(QStringLiteral("24:59"), QStringLiteral("25"), true);
     const MenuBarLabel::Layout row = MenuBarLabel::layout(paused, QSizeF(120, 24));
-    EXPECT_FALSE(row.stacked);
-    EXPECT_NEAR(row.pauseGlyph->left() - row.mark.right(), 4, 0.01);
-    EXPECT_NEAR(row.countdown->left() - row.pauseGlyph->right(), 4, 0.01);
-    EXPECT_GE(MenuBarLabel::layout(paused, QSizeF(22, 22)).countdownPixels, 6) << "still legible in 22 px";
+    EXPECT_FALSE(row.glance);
+    EXPECT_NEAR(row.pauseGlyph->left() - row.mark->right(), 4, 0.01);
+    EXPECT_NEAR(row.text->left() - row.pauseGlyph->right(), 4, 0.01);
+}
+
+// In the squares of a 22 to 24 pixel tray the time left reads at a glance: its digits stand half
+// the item's height or more, a little less under the pause glyph or as three characters.
+TEST(MenuBarLabel, TheGlanceFillsTheSquaresOfSmallTrays)
+{
+    useFixedLook();
+    struct Case {
+        MenuBarLabelState state;
+        double share; // of the side, at least
+    } cases[] = {
+        {running(QStringLiteral("24:59"), QStringLiteral("25")), 0.5},
+        {running(QStringLiteral("09:59"), QStringLiteral("10")), 0.5},
+        {running(QStringLiteral("01:00"), QStringLiteral("1")), 0.5},
+        {running(QStringLiteral("00:59"), QStringLiteral("59s")), 0.33},
+        {running(QStringLiteral("1:59:59"), QStringLiteral("2h")), 0.5},
+        {running(QStringLiteral("24:59"), QStringLiteral("25"), true), 0.5},
+        {running(QStringLiteral("00:59"), QStringLiteral("59s"), true), 0.33},
+    };
+    for (const Case &c : cases) {
+        for (const qreal side : {22.0, 24.0}) {
+            const MenuBarLabel::Layout layout = MenuBarLabel::layout(c.state, QSizeF(side, side));
+            ASSERT_TRUE(layout.glance);
+            ASSERT_TRUE(layout.text);
+            EXPECT_GE(layout.text->height(), c.share * side)
+                << c.state.glance->toStdString() << (c.state.showsPauseGlyph ? " paused" : "") << " at "
+                << side;
+        }
+    }
+    // One digit is as tall as two: the size holds from "10" to "9".
+    const auto height = [](const QString &glance) {
+        return MenuBarLabel::layout(running(QStringLiteral("09:00"), glance), QSizeF(22, 22)).text->height();
+    };
+    EXPECT_EQ(height(QStringLiteral("9")), height(QStringLiteral("10")));
 }
 
 TEST(MenuBarLabel, DrawsInThePanelsColourAtTheAskedSize)
@@ -162,8 +210,9 @@ TEST(MenuBarLabel, DrawsInThePanelsColourAtTheAskedSize)
         EXPECT_GT(pixelsNear(image, panelText, 3), 20 * ratio * ratio) << "the mark, in the panel's colour";
         EXPECT_EQ(pixelsNear(image, Qt::black, 60), 0) << "nothing of the artwork's own colour";
     }
-    const QImage counting =
-        MenuBarLabel::render(running(QStringLiteral("24:59"), true), QSize(64, 64), 1.0, panelText).toImage();
+    const QImage counting = MenuBarLabel::render(running(QStringLiteral("24:59"), QStringLiteral("25"), true),
+                                                 QSize(64, 64), 1.0, panelText)
+                                .toImage();
     const QImage still =
         MenuBarLabel::render(MenuBarLabel::state(std::nullopt, QDateTime()), QSize(64, 64), 1.0, panelText)
             .toImage();
@@ -180,7 +229,7 @@ TEST(MenuBarLabel, DrawsInThePanelsColourAtTheAskedSize)
                             .toImage());
 
     // The icon draws itself at every size asked of it.
-    const QIcon icon = MenuBarLabel::icon(running(QStringLiteral("12:00")), panelText);
+    const QIcon icon = MenuBarLabel::icon(running(QStringLiteral("12:00"), QStringLiteral("12")), panelText);
     for (int side : {16, 22, 24, 32, 48, 64})
         EXPECT_EQ(icon.pixmap(QSize(side, side)).size(), QSize(side, side));
     EXPECT_TRUE(icon.availableSizes().contains(QSize(22, 22)));
@@ -195,8 +244,9 @@ TEST(MenuBarLabel, ReadsOnDarkAndLightPanelsWhereThePanelsColourIsNotKnown)
                                QColor(0xff, 0xff, 0xff)};
     const MenuBarInk ink = TrayItem::panelInk(QStringLiteral("XFCE"));
     const QList<MenuBarLabelState> states{MenuBarLabel::state(std::nullopt, QDateTime()),
-                                          running(QStringLiteral("24:59")),
-                                          running(QStringLiteral("8:05"), true)};
+                                          running(QStringLiteral("24:59"), QStringLiteral("25")),
+                                          running(QStringLiteral("00:59"), QStringLiteral("59s")),
+                                          running(QStringLiteral("08:05"), QStringLiteral("9"), true)};
     for (const MenuBarLabelState &state : states) {
         for (const QSize size : {QSize(22, 22), QSize(24, 24), QSize(120, 24)}) {
             for (const qreal ratio : {1.0, 2.0}) {

@@ -1,16 +1,19 @@
 // The tray's popover window offscreen: a frameless popup 288 wide placed by its anchor, closed
 // by the next tray click, and not reopened by the click that just closed it. Where there is no
-// tray (offscreen), the tray item makes nothing.
+// tray (offscreen), the tray item makes nothing; in a tray it follows the session.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "ViewsTestSupport.h"
 #include "platform/TrayHost.h"
 #include "views/tray/MenuBarContentView.h"
+#include "views/tray/MenuBarLabel.h"
 #include "views/tray/PopoverWindow.h"
 #include "views/tray/TrayItem.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QIcon>
+#include <QImage>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -127,6 +130,7 @@ TEST_F(PopoverWindowTest, ClosedItKeepsNothingAndOpensAgainWithItsContentBuiltAf
 class NoTrayHost final : public TrayHost {
 public:
     bool isAvailable() const override { return false; }
+    Result<std::unique_ptr<TrayIcon>> createIcon() override { return Error{QStringLiteral("no tray")}; }
 };
 
 TEST_F(PopoverWindowTest, WithoutATrayNothingIsPutThere)
@@ -135,6 +139,76 @@ TEST_F(PopoverWindowTest, WithoutATrayNothingIsPutThere)
     TrayItem tray(*hub, *popover, host);
     EXPECT_FALSE(tray.show()) << "the offscreen platform has no tray";
     EXPECT_FALSE(tray.isShown());
+}
+
+// An item that keeps what it was given, in a tray that shows text.
+class RecordingTrayIcon final : public TrayIcon {
+public:
+    void setIcon(const QIcon &value) override
+    {
+        icon = value;
+        ++icons;
+    }
+    void setToolTip(const QString &text) override { toolTip = text; }
+    void setLabel(const QString &text, const QString &widest) override
+    {
+        label = text;
+        labelGuide = widest;
+    }
+    void show() override { shownWithIcon = !icon.isNull(); }
+    QRect geometry() const override { return {}; }
+
+    QIcon icon;
+    int icons = 0;
+    QString toolTip;
+    QString label;
+    QString labelGuide;
+    std::optional<bool> shownWithIcon;
+};
+
+class RecordingTrayHost final : public TrayHost {
+public:
+    bool isAvailable() const override { return true; }
+    Result<std::unique_ptr<TrayIcon>> createIcon() override
+    {
+        auto made = std::make_unique<RecordingTrayIcon>();
+        item = made.get();
+        return std::unique_ptr<TrayIcon>(std::move(made));
+    }
+    RecordingTrayIcon *item = nullptr;
+};
+
+// The item follows the session on every tick: the glance drawn into its icon, the countdown in
+// its tooltip and beside it; a click opens the popover.
+TEST_F(PopoverWindowTest, TheItemShowsTheTimeLeftInItsIconTooltipAndLabel)
+{
+    RecordingTrayHost host;
+    TrayItem tray(*hub, *popover, host);
+    ASSERT_TRUE(tray.show());
+    ASSERT_NE(host.item, nullptr);
+    EXPECT_EQ(host.item->shownWithIcon, std::optional<bool>(true)) << "drawn before it is shown";
+    EXPECT_EQ(host.item->toolTip, QStringLiteral("Stillwick"));
+    EXPECT_EQ(host.item->label, QString()) << "nothing beside the mark while idle";
+
+    hub->startSession(hub->modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
+    EXPECT_EQ(host.item->toolTip, QStringLiteral("25:00"));
+    EXPECT_EQ(host.item->label, QStringLiteral("25:00"));
+    EXPECT_EQ(host.item->labelGuide, QStringLiteral("00:00"));
+    const int drawn = host.item->icons;
+    hub.advance(15 * 60 + 1);
+    EXPECT_EQ(host.item->label, QStringLiteral("09:59"));
+    EXPECT_GT(host.item->icons, drawn);
+    const QImage shown = host.item->icon.pixmap(QSize(22, 22), 1.0).toImage();
+    const QImage expected =
+        MenuBarLabel::render(tray.labelState(), QSize(22, 22), 1.0,
+                             TrayItem::panelInk(qEnvironmentVariable("XDG_CURRENT_DESKTOP")))
+            .toImage();
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    EXPECT_EQ(tray.labelState().glance, std::optional<QString>(QStringLiteral("10")));
+
+    Q_EMIT host.item->activated();
+    EXPECT_TRUE(popover->isVisible());
 }
 
 TEST(TrayItem, GnomesDarkBarGetsWhiteAndEveryOtherPanelAnEdgedLabel)

@@ -1,0 +1,3 @@
+#include "TrayIcon.h"
+
+// The interface has no code of its own; this unit carries its meta-object.
