@@ -52,9 +52,7 @@ StillwickApp::StillwickApp(PlatformSeams seams, QObject *parent)
     // The host's own answer: asking Qt would settle its kind of tray item before a panel starts.
     m_trayHost = std::make_unique<DesktopTrayHost>();
     m_hub->diagnostics().trayArtwork = [host = m_trayHost.get()] {
-        const std::optional<MenuBarImage> &image = MenuBarIcon::image();
-        return Diagnostics::TrayArtwork{image ? std::optional<bool>(image->isTemplate) : std::nullopt,
-                                        host->isAvailable()};
+        return MenuBarIcon::inspect(MenuBarIcon::image(), host->isAvailable());
     };
     m_windows = std::make_unique<MainWindowController>(*m_hub);
     m_delegate = std::make_unique<AppDelegate>(*m_hub, *m_windows);

@@ -37,6 +37,10 @@ inline constexpr char timedOut[] = "The browser didn't come back in time.";
 // The keyring.
 inline constexpr char noKeyring[] = "No keyring is available (no Secret Service), so your Verdale sign-in is "
                                     "kept only until Stillwick quits.";
+inline constexpr char noDefaultKeyring[] =
+    "Your keyring service has no default keyring (none was ever created), so your Verdale sign-in is "
+    "kept only until Stillwick quits. To keep it, create a keyring named \u201clogin\u201d in your "
+    "desktop's Passwords and Keys app and make it the default.";
 inline constexpr char keyringFailed[] = "The keyring refused to keep your Verdale sign-in: %1";
 
 // Sync.

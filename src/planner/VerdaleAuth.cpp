@@ -155,6 +155,9 @@ void VerdaleAuth::noteKeyringResult(SecretStore::Status status, const QString &e
     case SecretStore::Status::noService:
         problem = plannertexts::text(plannertexts::noKeyring);
         break;
+    case SecretStore::Status::noKeyring:
+        problem = plannertexts::text(plannertexts::noDefaultKeyring);
+        break;
     case SecretStore::Status::failed:
         problem = plannertexts::text(plannertexts::keyringFailed).arg(error);
         break;

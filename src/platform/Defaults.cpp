@@ -12,12 +12,25 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QUuid>
+#include <cerrno>
+#include <sys/stat.h>
 #include <vector>
 
 namespace stillwick {
 namespace {
 
 const QString dataKey = QStringLiteral("$data");
+
+// What the user is told, after the last ": " of an error (see Defaults.h).
+const QString linkInACircle = QStringLiteral("the settings file is a link that leads in a circle");
+const QString linkToNothing = QStringLiteral("the settings file is a link to a file that does not exist");
+const QString linkNotFollowed = QStringLiteral("the settings file is a link that cannot be followed");
+const QString unreadable = QStringLiteral("the settings file cannot be read");
+const QString damaged = QStringLiteral("the settings file is damaged and could not be moved aside");
+const QString cameBack =
+    QStringLiteral("the settings file came back after Stillwick started, so it is not saved over");
+const QString inMemory = QStringLiteral("; changes stay in memory");
 
 bool isData(const QJsonValue &value)
 {
@@ -51,9 +64,12 @@ void Defaults::load()
             removeStaleTemporaryFiles(QFileInfo(real).absolutePath(), defaultTemporaryNames(real));
         removed > 0)
         qCInfo(lcApp) << "removed" << removed << "temporary files of interrupted saves of" << real;
-    m_protected = brokenLink(m_path);
-    if (m_protected) {
-        qCCritical(lcApp).noquote() << m_protected->message + QStringLiteral("; changes stay in memory");
+    if (const std::optional<Error> broken = brokenLink(m_path)) {
+        struct stat status {};
+        const bool circle = ::stat(QFile::encodeName(m_path).constData(), &status) != 0 && errno == ELOOP;
+        m_protected =
+            Error{broken->message + QStringLiteral(": ") + (circle ? linkInACircle : linkToNothing)};
+        qCCritical(lcApp).noquote() << broken->message + inMemory;
         return;
     }
     QFile file(m_path);
@@ -64,8 +80,9 @@ void Defaults::load()
         bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
         // Saving now would replace every setting the user has with the few set in this run.
-        m_protected = Error{QStringLiteral("%1 could not be read: %2").arg(m_path, file.errorString())};
-        qCCritical(lcApp).noquote() << m_protected->message + QStringLiteral("; changes stay in memory");
+        const QString why = QStringLiteral("%1 could not be read (%2)").arg(m_path, file.errorString());
+        m_protected = Error{why + QStringLiteral(": ") + unreadable};
+        qCCritical(lcApp).noquote() << why + inMemory;
         return;
     }
     file.close();
@@ -80,9 +97,10 @@ void Defaults::load()
             qCWarning(lcApp) << "defaults file is not a JSON object, moved aside to" << aside
                              << error.errorString();
         } else {
-            m_protected = Error{QStringLiteral("%1 is not a JSON object (%2) and could not be moved aside")
-                                    .arg(m_path, error.errorString())};
-            qCCritical(lcApp).noquote() << m_protected->message + QStringLiteral("; changes stay in memory");
+            const QString why = QStringLiteral("%1 is not a JSON object (%2) and could not be moved aside")
+                                    .arg(m_path, error.errorString());
+            m_protected = Error{why + QStringLiteral(": ") + damaged};
+            qCCritical(lcApp).noquote() << why + inMemory;
         }
         return;
     }
@@ -93,20 +111,85 @@ void Defaults::load()
 
 Result<void> Defaults::save()
 {
-    if (m_protected)
-        return Error{QStringLiteral("changes stay in memory: %1").arg(m_protected->message)};
-    if (Result<void> made = makePrivateFolder(m_folder); made.hasError()) {
-        qCWarning(lcApp) << "cannot save defaults:" << made.error().message;
-        return made;
+    if (m_lastSaveError)
+        reconsiderProtection();
+    const Result<void> saved = m_protected ? Result<void>(*m_protected) : write();
+    if (saved.hasError() && !m_protected) {
+        // Said once; every change after it fails the same way.
+        if (m_lastSaveError != saved.error())
+            qCWarning(lcApp).noquote()
+                << QStringLiteral("cannot save the settings:") << saved.error().message;
+        else
+            qCDebug(lcApp).noquote() << QStringLiteral("cannot save the settings again:")
+                                     << saved.error().message;
+    } else if (saved.ok() && m_lastSaveError) {
+        qCInfo(lcApp).noquote() << QStringLiteral("saved the settings again in") << m_path;
     }
+    setLastSaveError(saved.hasError() ? std::optional<Error>(saved.error()) : std::nullopt);
+    return saved;
+}
+
+Result<void> Defaults::write()
+{
+    if (Result<void> made = makePrivateFolder(m_folder); made.hasError())
+        return made;
+    const Result<QString> target = writeTarget(m_path);
+    if (target.hasError())
+        return Error{target.error().message + QStringLiteral(": ") + linkNotFollowed};
     QJsonObject object;
     for (auto it = m_values.cbegin(); it != m_values.cend(); ++it)
         object.insert(it.key(), it.value());
-    Result<void> written = writeFileAtomically(m_path, QJsonDocument(object).toJson(QJsonDocument::Indented),
-                                               {.ownerOnly = true});
+    // The temporary file is gone with the failure: the error names the file the user knows.
+    const QString fileName = QFileInfo(*target).fileName();
+    const QString tempName = fileName + QLatin1Char('.') +
+                             QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".tmp");
+    const Result<void> written =
+        writeFileAtomically(m_path, QJsonDocument(object).toJson(QJsonDocument::Indented),
+                            {.tempFileName = tempName, .ownerOnly = true});
     if (written.hasError())
-        qCWarning(lcApp) << "cannot save defaults:" << written.error().message;
+        return Error{QString(written.error().message).replace(tempName, fileName)};
     return written;
+}
+
+Result<void> Defaults::saveAgain()
+{
+    if (!m_lastSaveError)
+        return {};
+    return save();
+}
+
+void Defaults::reconsiderProtection()
+{
+    if (!m_protected)
+        return;
+    struct stat status {};
+    if (::lstat(QFile::encodeName(m_path).constData(), &status) != 0 && errno == ENOENT) {
+        // Nothing is left there that a new file could stand in for.
+        qCInfo(lcApp).noquote() << m_path << QStringLiteral("is gone: this run's settings are saved there");
+        m_protected.reset();
+        return;
+    }
+    if (brokenLink(m_path))
+        return;
+    QFile file(m_path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    const QJsonDocument document = JsonText::parse(file.readAll());
+    if (file.error() != QFileDevice::NoError || !document.isObject())
+        return;
+    // The user's settings are there again; this run started without them.
+    if (!m_protected->message.endsWith(cameBack)) {
+        m_protected = Error{QStringLiteral("%1 can be read again: %2").arg(m_path, cameBack)};
+        qCWarning(lcApp).noquote() << m_protected->message;
+    }
+}
+
+void Defaults::setLastSaveError(const std::optional<Error> &error)
+{
+    if (m_lastSaveError == error)
+        return;
+    m_lastSaveError = error;
+    notify(std::nullopt);
 }
 
 bool Defaults::contains(const QString &key) const
@@ -184,8 +267,18 @@ Result<void> Defaults::remove(const QString &key)
 
 Defaults::Observation Defaults::observe(const QString &key, std::function<void()> changed)
 {
+    return addObserver(key, std::move(changed));
+}
+
+Defaults::Observation Defaults::observeSaveError(std::function<void()> changed)
+{
+    return addObserver(std::nullopt, std::move(changed));
+}
+
+Defaults::Observation Defaults::addObserver(std::optional<QString> key, std::function<void()> changed)
+{
     const quint64 id = m_nextObserver++;
-    m_observers->emplace(id, Observer{key, std::move(changed)});
+    m_observers->emplace(id, Observer{std::move(key), std::move(changed)});
     std::weak_ptr<Observers> observers = m_observers;
     return Observation(nullptr, [observers, id](void *) {
         if (const std::shared_ptr<Observers> list = observers.lock())
@@ -193,7 +286,7 @@ Defaults::Observation Defaults::observe(const QString &key, std::function<void()
     });
 }
 
-void Defaults::notify(const QString &key)
+void Defaults::notify(const std::optional<QString> &key)
 {
     // An observer may drop its own handle or another's while it runs: call only those still there.
     std::vector<quint64> ids;

@@ -22,6 +22,11 @@ namespace stillwick {
 // does not parse is moved aside ("<file>.corrupt-<instant>", beside the file a link leads to)
 // and the suite starts empty; when it cannot be moved, or the file cannot be read at all, changes
 // stay in memory for this run, so the user's file is never overwritten.
+//
+// A write that fails (a full disk, a file kept from being overwritten) keeps the change in
+// memory; lastSaveError() says why until a save goes through. Its message names the suite file
+// and ends in a plain reason after its last ": ". The next change saves again, and so does
+// saveAgain(), which the app calls on a timer and as it quits.
 class Defaults {
 public:
     static constexpr const char *standardSuiteName = "app.stillwick.Stillwick";
@@ -56,16 +61,25 @@ public:
     // reached the file), for as long as the returned handle is kept.
     using Observation = std::shared_ptr<void>;
     [[nodiscard]] Observation observe(const QString &key, std::function<void()> changed);
+    // The same for changes of lastSaveError().
+    [[nodiscard]] Observation observeSaveError(std::function<void()> changed);
 
     // Why writes stay in memory (see above); nothing while they reach the file.
     std::optional<Error> protectedFileError() const { return m_protected; }
+    // Why the last write did not reach the file; nothing once one has.
+    const std::optional<Error> &lastSaveError() const { return m_lastSaveError; }
+    // Writes what is in memory when the last write failed. A file kept from being overwritten
+    // is written only once nothing is left at its place that could be lost (the broken link or
+    // the unreadable file removed); when the file can be read again it stays the user's, and
+    // this run's changes stay in memory.
+    Result<void> saveAgain();
 
     // Removes the suite's file (scratch suites of the self-check).
     void removeSuiteFile();
 
 private:
     struct Observer {
-        QString key;
+        std::optional<QString> key; // none: the save error
         std::function<void()> changed;
     };
     // Shared with the handles, which may outlive the suite.
@@ -73,13 +87,19 @@ private:
 
     void load();
     Result<void> save();
-    void notify(const QString &key);
+    Result<void> write();
+    // Whether a file kept from being overwritten may be written now (see saveAgain()).
+    void reconsiderProtection();
+    void setLastSaveError(const std::optional<Error> &error);
+    Observation addObserver(std::optional<QString> key, std::function<void()> changed);
+    void notify(const std::optional<QString> &key);
 
     QString m_folder;
     QString m_suiteName;
     QString m_path;
     QMap<QString, QJsonValue> m_values;
     std::optional<Error> m_protected;
+    std::optional<Error> m_lastSaveError;
     std::shared_ptr<Observers> m_observers = std::make_shared<Observers>();
     quint64 m_nextObserver = 0;
 };

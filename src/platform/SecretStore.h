@@ -15,6 +15,7 @@ public:
         ok,
         notFound,  // read: nothing stored under the key
         noService, // no secret store on this session (no Secret Service on the bus)
+        noKeyring, // the Secret Service runs but has no default keyring to keep items in
         failed,    // any other refusal (locked and dismissed, access denied, ...)
     };
 

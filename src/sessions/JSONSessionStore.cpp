@@ -143,6 +143,7 @@ void JSONSessionStore::removeStaleTemporaryFiles(const QString &folder)
 Result<SessionArchive> JSONSessionStore::load()
 {
     QMutexLocker locker(&m_lock);
+    m_setAside.reset();
     // Saves go to the file a link leads to (and the link stays), so what an interrupted one
     // left and what is moved aside lie beside that file.
     const Result<QString> target = writeTarget(m_filePath);
@@ -184,6 +185,7 @@ Result<SessionArchive> JSONSessionStore::load()
     if (movedTo.ok()) {
         qCCritical(lcStore, "history.json could not be decoded (%s); moved to %s",
                    qUtf8Printable(decodeError), qUtf8Printable(*movedTo));
+        m_setAside = *movedTo;
         return SessionArchive::empty();
     }
     m_protected =
@@ -192,6 +194,12 @@ Result<SessionArchive> JSONSessionStore::load()
     qCCritical(lcStore, "%s; it is left in place and will not be saved over",
                qUtf8Printable(m_protected->message));
     return *m_protected;
+}
+
+std::optional<QString> JSONSessionStore::setAsideFile() const
+{
+    QMutexLocker locker(&m_lock);
+    return m_setAside;
 }
 
 Result<void> JSONSessionStore::save(const SessionArchive &archive)

@@ -43,6 +43,7 @@ public:
     QString fileURL() const { return m_filePath; }
 
     Result<SessionArchive> load() override;
+    std::optional<QString> setAsideFile() const override;
     Result<void> save(const SessionArchive &archive) override;
     // "history.unsaved-<instant>.json" beside the history, else in the spare folder; the
     // same name for every call of this store, and one file of it at a time.
@@ -69,6 +70,7 @@ private:
     const QString m_spareFolder;
     mutable QMutex m_lock; // file work of one store never overlaps
     std::optional<Error> m_protected;
+    std::optional<QString> m_setAside;
     QString m_asideName;
 };
 

@@ -4,6 +4,7 @@
 #include "platform/Defaults.h"
 #include "platform/JsonText.h"
 #include "platform/SoundLibrary.h"
+#include "platform/TimeZones.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -117,20 +118,17 @@ template <typename T> QJsonObject keyedByRawValue(const QMap<SessionType, T> &ma
     return object;
 }
 
-QTimeZone systemZone()
-{
-    const QTimeZone zone = QTimeZone::systemTimeZone();
-    return zone.isValid() ? zone : QTimeZone(QByteArrayLiteral("UTC"));
-}
-
 } // namespace
 
 PreferencesStore::PreferencesStore(std::shared_ptr<Defaults> defaults, SoundNameSource installedSoundNames,
-                                   QObject *parent)
-    : QObject(parent), m_defaults(std::move(defaults)), m_installedSoundNames(std::move(installedSoundNames))
+                                   ZoneSource systemZone, QObject *parent)
+    : QObject(parent), m_defaults(std::move(defaults)), m_installedSoundNames(std::move(installedSoundNames)),
+      m_systemZone(std::move(systemZone))
 {
     if (!m_installedSoundNames)
         m_installedSoundNames = [] { return SoundLibrary::availableNames(); };
+    if (!m_systemZone)
+        m_systemZone = &TimeZones::system;
     load();
 }
 
@@ -209,12 +207,12 @@ void PreferencesStore::load()
     m_autoStartDelay = d.doubleValue(autoStartDelayKey).value_or(10.0);
     m_breakOverlayEnabled = d.boolValue(breakOverlayKey).value_or(true);
 
+    // A zone the user pinned stays pinned whatever zone the system has now.
     const std::optional<QString> zoneId = d.stringValue(timeZoneKey);
-    if (zoneId && QTimeZone::isTimeZoneIdAvailable(zoneId->toUtf8()) &&
-        QTimeZone(zoneId->toUtf8()).isValid()) {
+    if (zoneId && TimeZones::isKnown(zoneId->toUtf8())) {
         m_timeZone = QTimeZone(zoneId->toUtf8());
     } else {
-        m_timeZone = systemZone();
+        m_timeZone = m_systemZone();
         m_defaults->set(timeZoneKey, QString::fromUtf8(m_timeZone.id()));
     }
 }

@@ -25,10 +25,12 @@ class PreferencesStore : public QObject {
 public:
     // The names of the installed sounds, against which chosen sound names are checked.
     using SoundNameSource = std::function<QStringList()>;
+    // The zone the system is set to, used when no known zone is stored.
+    using ZoneSource = std::function<QTimeZone()>;
 
-    // Without a source, the sounds installed on this machine are used.
+    // Without sources, the sounds installed on this machine and its zone are used.
     explicit PreferencesStore(std::shared_ptr<Defaults> defaults, SoundNameSource installedSoundNames = {},
-                              QObject *parent = nullptr);
+                              ZoneSource systemZone = {}, QObject *parent = nullptr);
 
     const std::shared_ptr<Defaults> &defaults() const { return m_defaults; }
 
@@ -97,6 +99,7 @@ private:
 
     std::shared_ptr<Defaults> m_defaults;
     SoundNameSource m_installedSoundNames;
+    ZoneSource m_systemZone;
 
     QMap<SessionType, QStringList> m_allowLists;
     QMap<SessionType, double> m_plannedDurations;

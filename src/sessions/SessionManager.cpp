@@ -25,6 +25,7 @@ SessionManager::SessionManager(std::shared_ptr<SessionStore> store, PreferencesS
 {
     if (Result<SessionArchive> loaded = m_store->load(); loaded.ok()) {
         m_archive = std::move(loaded).value();
+        m_setAsideHistory = m_store->setAsideFile();
     } else {
         m_archive = SessionArchive::empty();
         m_loadError = loaded.error();

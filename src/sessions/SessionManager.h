@@ -56,6 +56,9 @@ public:
     // Whether the one-second clock runs: exactly while a session is running or paused.
     bool hasTimer() const { return m_timer != nullptr; }
     const std::optional<Error> &loadError() const { return m_loadError; }
+    // Where a history that could not be decoded was set aside at the start, this run having
+    // started a new one; none when the history loaded.
+    const std::optional<QString> &setAsideHistory() const { return m_setAsideHistory; }
     // Where this run's sessions are kept when the history could not be loaded or saved;
     // nothing until the first of them was kept, once a save has taken them in, or when they
     // are not in a file.
@@ -142,6 +145,7 @@ private:
     std::optional<FocusMode> m_activeMode;
     std::unique_ptr<ClockTimer> m_timer;
     std::optional<Error> m_loadError;
+    std::optional<QString> m_setAsideHistory;
     std::optional<QString> m_unsavedRunFile;
     std::optional<Error> m_lastSaveError;
     std::unique_ptr<ClockTimer> m_retryTimer;

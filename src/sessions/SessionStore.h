@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 namespace stillwick {
 
@@ -21,6 +22,9 @@ public:
 
     // The stored archive (empty when nothing is stored yet), or why it cannot be read.
     [[nodiscard]] virtual Result<SessionArchive> load() = 0;
+    // Where the last load() moved a stored archive it could not decode, the empty archive
+    // taking its place; none when it moved nothing.
+    virtual std::optional<QString> setAsideFile() const { return std::nullopt; }
     // Replaces what is stored by `archive`.
     [[nodiscard]] virtual Result<void> save(const SessionArchive &archive) = 0;
     // Keeps `archive` beside what is stored, which stays untouched: where a run whose load

@@ -51,6 +51,7 @@ AppModel::AppModel(PlatformSeams platform, QObject *parent) : QObject(parent), m
 {
     Clock &clock = m_platform.clock;
     const std::shared_ptr<Defaults> &defaults = m_platform.defaults;
+    followSettingsSaves();
 
     m_notifications = std::make_unique<NotificationService>(m_platform.notifications);
     m_overlay = std::make_unique<OverlayPresenter>(m_platform.workspace);
@@ -149,6 +150,32 @@ AppModel::~AppModel()
     m_sessions->onStateChanged = nullptr;
     m_sleepWake->onWake = nullptr;
     m_overlay->contentBuilder = nullptr;
+    m_settingsSaveWatch.reset();
+    m_settingsRetry.reset();
+    // The last chance for this run's settings.
+    if (m_platform.defaults->lastSaveError())
+        (void)m_platform.defaults->saveAgain();
+}
+
+const std::optional<Error> &AppModel::settingsSaveError() const
+{
+    return m_platform.defaults->lastSaveError();
+}
+
+void AppModel::followSettingsSaves()
+{
+    const auto follow = [this] {
+        if (!settingsSaveError())
+            m_settingsRetry.reset();
+        else if (!m_settingsRetry)
+            m_settingsRetry = m_platform.clock.callEvery(settingsRetryInterval,
+                                                         [this] { (void)m_platform.defaults->saveAgain(); });
+        Q_EMIT settingsSaveErrorChanged();
+    };
+    m_settingsSaveWatch = m_platform.defaults->observeSaveError(follow);
+    // A suite that failed before the hub was built.
+    if (settingsSaveError())
+        follow();
 }
 
 void AppModel::wireCallbacks()

@@ -10,6 +10,7 @@
 #include "platform/CancelToken.h"
 #include "platform/NetworkReachability.h"
 #include "platform/PlatformSeams.h"
+#include "platform/Result.h"
 #include "sessions/CycleStep.h"
 #include "sessions/FocusMode.h"
 #include "sessions/Session.h"
@@ -35,6 +36,7 @@ namespace stillwick {
 
 class AppBlocker;
 class BannerPresenter;
+class ClockTimer;
 class CycleCoordinator;
 class Diagnostics;
 class DistractionMonitor;
@@ -122,6 +124,10 @@ public:
     const PlatformSeams &platform() const { return m_platform; }
     // The history file; none when the history lives in memory only.
     const std::optional<QString> &storeURL() const { return m_storeURL; }
+    // Why the settings could not be saved, for the views, until a save goes through. They are
+    // saved again at the next change, every settingsRetryInterval seconds and as the hub goes.
+    const std::optional<Error> &settingsSaveError() const;
+    static constexpr double settingsRetryInterval = 30;
 
     // The planner's data as last refreshed.
     const QList<VerdaleTask> &verdaleTasks() const { return m_verdaleTasks; }
@@ -290,11 +296,13 @@ Q_SIGNALS:
     void pendingDeepLinkChanged();
     void deepLinkAccountMismatchChanged();
     void deepLinkAwaitingConfirmationChanged();
+    void settingsSaveErrorChanged();
 
 private:
     void wireCallbacks();
     void wireOverlayContent();
     void watchForActivity();
+    void followSettingsSaves();
     QCoro::Task<void> startupTask();
 
     // Session start and end.
@@ -391,6 +399,8 @@ private:
     quint64 m_registrationGeneration = 0;
     // Cancelled as the hub goes, so a registration waiting to retry ends with it.
     CancelToken m_registrationRetry;
+    std::shared_ptr<void> m_settingsSaveWatch;
+    std::unique_ptr<ClockTimer> m_settingsRetry;
     // As the desktop last told us.
     bool m_destroying = false;
     bool m_applicationActive = false;

@@ -49,6 +49,10 @@ const QString inMemory = QStringLiteral("Running in memory \u2014 nothing is bei
 const QString cannotWrite = QStringLiteral("Cannot write to %1: %2");
 const QString writable = QStringLiteral("Writable \u00b7 %1 session%2 stored");
 const QString lastSaveFailed = QStringLiteral("The last save failed: %1 \u2014 Stillwick keeps trying");
+const QString historySetAside =
+    QStringLiteral("The history could not be read and was set aside as %1; this run started a new one");
+const QString historyNotLoaded = QStringLiteral("The history could not be loaded and is left as it is: %1");
+const QString runKeptIn = QStringLiteral("this run's sessions are kept in %1");
 const QString notificationsAllowed = QStringLiteral("Allowed \u2014 session-end alerts will appear");
 const QString notificationsNotAllowed =
     QStringLiteral("Not allowed. The in-app banner still fires, so nothing is missed.");
@@ -82,8 +86,14 @@ const QString appsNone = QStringLiteral("Still indexing, or nothing was found");
 const QString artworkMissing =
     QStringLiteral("The artwork is missing from the app \u2014 a symbol is being used instead");
 const QString artworkTemplate = QStringLiteral("Loaded as a template, so it adapts to light and dark");
+// The tray paints a template's shape in the panel's text colour: a picture of more than one
+// colour, or without a transparent ground, comes out a solid blot.
 const QString artworkNotTemplate =
-    QStringLiteral("Loaded, but not as a template \u2014 it may be hard to see in one appearance");
+    QStringLiteral("Loaded, but its pictures are not one colour on a transparent ground, so the tray "
+                   "draws a solid shape in their place");
+const QString artworkWrongSize =
+    QStringLiteral("Loaded as a template, but its pictures are not the menu bar's size at 1x, 2x and 3x "
+                   "\u2014 it may look blurred");
 const QString noTray =
     QStringLiteral("No system tray on this desktop, so Stillwick lives in its main window; on GNOME, "
                    "the AppIndicator extension adds a tray");
@@ -234,8 +244,15 @@ DiagnosticItem Diagnostics::historyFileCheck()
     const std::optional<QString> &store = m_model.storeURL();
     if (!store)
         return {historyTitle, DiagnosticStatus::failed, inMemory, std::nullopt};
-    if (const std::optional<Error> &failed = m_model.sessions().lastSaveError())
+    const SessionManager &sessions = m_model.sessions();
+    if (const std::optional<Error> &failed = sessions.lastSaveError())
         return {historyTitle, DiagnosticStatus::failed, lastSaveFailed.arg(failed->message), std::nullopt};
+    if (const std::optional<Error> &unread = sessions.loadError()) {
+        QString detail = historyNotLoaded.arg(unread->message);
+        if (const std::optional<QString> &kept = sessions.unsavedRunFile())
+            detail += separator + runKeptIn.arg(QDir::toNativeSeparators(*kept));
+        return {historyTitle, DiagnosticStatus::failed, detail, std::nullopt};
+    }
     const QString folder = QFileInfo(*store).absolutePath();
     // Every step of the write is checked, down to the data reaching the disk: a full disk may
     // take the open and the buffered write and refuse only the flush.
@@ -251,8 +268,13 @@ DiagnosticItem Diagnostics::historyFileCheck()
     if (!written)
         return {historyTitle, DiagnosticStatus::failed,
                 cannotWrite.arg(QDir::toNativeSeparators(folder), reason), std::nullopt};
-    const qsizetype count = m_model.sessions().archive().sessions.size();
-    return {historyTitle, DiagnosticStatus::passed, writable.arg(count).arg(plural(count)), std::nullopt};
+    const qsizetype count = sessions.archive().sessions.size();
+    const QString stored = writable.arg(count).arg(plural(count));
+    // The sessions of the set-aside file are not lost, but only the user can bring them back.
+    if (const std::optional<QString> &aside = sessions.setAsideHistory())
+        return {historyTitle, DiagnosticStatus::needsAttention,
+                historySetAside.arg(QDir::toNativeSeparators(*aside)) + separator + stored, std::nullopt};
+    return {historyTitle, DiagnosticStatus::passed, stored, std::nullopt};
 }
 
 QCoro::Task<DiagnosticItem> Diagnostics::notificationsCheck()
@@ -420,14 +442,21 @@ QCoro::Task<DiagnosticItem> Diagnostics::installedAppsCheck()
 
 DiagnosticItem Diagnostics::menuBarArtworkCheck()
 {
-    const TrayArtwork artwork = trayArtwork ? trayArtwork() : TrayArtwork{};
-    if (!artwork.isTemplate)
+    return menuBarArtworkItem(trayArtwork ? trayArtwork() : TrayArtwork{});
+}
+
+DiagnosticItem Diagnostics::menuBarArtworkItem(const TrayArtwork &artwork)
+{
+    if (!artwork.loaded)
         return {menuBarTitle, DiagnosticStatus::failed, artworkMissing, std::nullopt};
     DiagnosticItem item{menuBarTitle, DiagnosticStatus::passed, artworkTemplate, std::nullopt};
-    if (!*artwork.isTemplate)
-        item = {menuBarTitle, DiagnosticStatus::needsAttention, artworkNotTemplate, std::nullopt};
+    if (!artwork.drawsAsTemplate)
+        item = {menuBarTitle, DiagnosticStatus::failed, artworkNotTemplate, std::nullopt};
+    else if (!artwork.menuBarSized)
+        item = {menuBarTitle, DiagnosticStatus::needsAttention, artworkWrongSize, std::nullopt};
     if (!artwork.trayAvailable) {
-        item.status = DiagnosticStatus::needsAttention;
+        if (item.status == DiagnosticStatus::passed)
+            item.status = DiagnosticStatus::needsAttention;
         item.detail += separator + noTray;
     }
     return item;

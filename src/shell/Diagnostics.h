@@ -50,10 +50,15 @@ public:
         QString name;
         bool passed = false;
     };
-    // The tray's artwork as loaded (none when it is missing) and whether the desktop shows a
-    // tray at all.
+    // The tray's artwork as its pictures were loaded, and whether the desktop shows a tray at
+    // all.
     struct TrayArtwork {
-        std::optional<bool> isTemplate;
+        // The artwork was found and read; without it the rest says nothing.
+        bool loaded = false;
+        // Its pictures draw as a template: a mark in one colour on a transparent ground.
+        bool drawsAsTemplate = false;
+        // Its 1x, 2x and 3x pictures are there, at the menu bar's size.
+        bool menuBarSized = false;
         bool trayAvailable = false;
     };
 
@@ -75,6 +80,9 @@ public:
     QString report() const;
     // Performs an item's fix now.
     void apply(DiagnosticFix fix);
+
+    // The "Menu bar icon" row for the artwork as loaded.
+    static DiagnosticItem menuBarArtworkItem(const TrayArtwork &artwork);
 
     // The application the hiding test may hide: the first regular, visible one that is neither
     // this app, nor the one in front, nor a protected part of the desktop.

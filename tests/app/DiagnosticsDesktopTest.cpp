@@ -187,7 +187,7 @@ protected:
             return false;
         const QByteArray device = wav ? "pcm.!default { type file; slave.pcm \"null\"; file \"" +
                                             wav->toUtf8() + "\"; format \"wav\" }\n"
-                                      : QByteArray("pcm.!default { type hw; card 97 }\n");
+                                      : QByteArray("pcm.!default { type hw; card \"NoSuchCard\" }\n");
         return writeFile(m_home.path() + QStringLiteral("/.asoundrc"), device);
     }
 
@@ -410,8 +410,10 @@ TEST_F(DiagnosticsDesktopTest, OnADesktopWithNothingEachRowSaysWhatIsMissing)
         DiagnosticFix::openAutomationSettings);
     expectRow(rows, QStringLiteral("Hiding apps"), S::skipped,
               QStringLiteral("No spare app to test with. Open another app and run again."));
-    expectRow(rows, QStringLiteral("Sounds"), S::failed,
-              QStringLiteral("Glass could not be played: cannot play a sound: libcanberra: .+"));
+    expectRow(
+        rows, QStringLiteral("Sounds"), S::failed,
+        QStringLiteral("Glass could not be played: no sound output is available \\(libcanberra: File or "
+                       "data not found\\)"));
     expectRow(rows, QStringLiteral("Verdale"), S::skipped,
               QStringLiteral("Not signed in — Stillwick works fine without it"));
 }

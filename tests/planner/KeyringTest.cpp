@@ -1,5 +1,6 @@
 // The real keyring through the Secret Service. Started by the wrappers in tests/support:
-// "Keyring.*" inside a private session bus with an unlocked gnome-keyring, "NoSecretService.*"
+// "Keyring.*" inside a private session bus with an unlocked gnome-keyring, "NoDefaultKeyring.*"
+// with a gnome-keyring that has no keyring at all (none was ever created), "NoSecretService.*"
 // on a private bus where nothing provides it.
 #include "AwaitTask.h"
 #include "planner/KeychainStore.h"
@@ -66,4 +67,15 @@ TEST(NoSecretService, EveryCallSaysSoAndTheAccountExplainsIt)
         auth.keyringProblem(),
         QStringLiteral("No keyring is available (no Secret Service), so your Verdale sign-in is kept only "
                        "until Stillwick quits."));
+}
+
+TEST(NoDefaultKeyring, AWriteSaysTheServiceHasNoDefaultKeyring)
+{
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"));
+    KeyringSecretStore keyring;
+    const KeychainStore item(keyring, service, QStringLiteral("refreshToken"));
+    EXPECT_EQ(test::await(item.read()).status, SecretStore::Status::notFound);
+    const SecretStore::Result write = test::await(item.write(QStringLiteral("token")));
+    EXPECT_EQ(write.status, SecretStore::Status::noKeyring) << qPrintable(write.error);
+    EXPECT_FALSE(write.error.isEmpty());
 }

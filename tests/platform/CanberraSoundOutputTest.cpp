@@ -182,7 +182,8 @@ TEST(CanberraSoundOutput, PlayingANameAgainRestartsIt)
 
 TEST(CanberraSoundOutput, NoAudioDeviceFailsAtOnceAndQuietly)
 {
-    CONFIGURE_ALSA("pcm.!default { type hw; card 97 }\n");
+    // A card that is not there, as on a computer without one: ALSA finds no such device.
+    CONFIGURE_ALSA("pcm.!default { type hw; card \"NoSuchCard\" }\n");
     CanberraSoundOutput output;
     QList<Finish> finished;
     output.onFinished = [&](const QString &name, int error) { finished.append({name, error}); };
@@ -190,11 +191,15 @@ TEST(CanberraSoundOutput, NoAudioDeviceFailsAtOnceAndQuietly)
     // Reported before play() returned: nothing was left waiting on a device.
     ASSERT_EQ(finished.size(), 1);
     EXPECT_NE(finished[0].error, CA_SUCCESS);
-    // Diagnostics tells the user why.
+    // Diagnostics tells the user why: libcanberra answers "not found" for the device as for a
+    // file, and the file is there.
     ASSERT_TRUE(played.hasError());
-    EXPECT_TRUE(played.error().message.startsWith(QStringLiteral("cannot play a sound: libcanberra: ")))
-        << played.error().message.toStdString();
-    EXPECT_TRUE(output.play(QStringLiteral("Tink"), QStringLiteral("/nonexistent/Tink.wav")).hasError());
+    EXPECT_EQ(played.error().message,
+              QStringLiteral("no sound output is available (libcanberra: File or data not found)"));
+    const Result<void> missing = output.play(QStringLiteral("Tink"), QStringLiteral("/nonexistent/Tink.wav"));
+    ASSERT_TRUE(missing.hasError());
+    EXPECT_EQ(missing.error().message,
+              QStringLiteral("/nonexistent/Tink.wav cannot be read (libcanberra: File or data not found)"));
     EXPECT_TRUE(output.beep().hasError());
     EXPECT_EQ(finished.size(), 2);
 }

@@ -1,5 +1,6 @@
 #include "platform/Defaults.h"
 
+#include "FullFileSystem.h"
 #include "QtPrinters.h"
 #include "ResultPrinter.h"
 #include "TestSupport.h"
@@ -233,4 +234,104 @@ TEST(Defaults, ASuiteLinkThatLeadsNowhereIsReportedAndChangesStayInMemory)
             << target;
         EXPECT_TRUE(QFileInfo(link).isSymLink());
     }
+}
+
+// A full disk: the change stays in memory, the error names the suite file (not the temporary
+// one that went with the failure) and is said once; a save once there is room writes it all.
+TEST(Defaults, AFailedSaveIsSaidUntilASaveGoesThrough)
+{
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("config"));
+    test::FullFileSystem disk(folder, 64);
+    if (const std::optional<QString> &why = disk.unavailable())
+        GTEST_SKIP() << why->toStdString();
+    Defaults defaults(folder, QStringLiteral("suite"));
+    int heard = 0;
+    const Defaults::Observation watch = defaults.observeSaveError([&heard] { ++heard; });
+    ASSERT_EQ(defaults.set(QStringLiteral("kept"), 1), Result<void>());
+
+    disk.fill();
+    const Result<void> failed = defaults.set(QStringLiteral("key"), QStringLiteral("value"));
+    ASSERT_TRUE(failed.hasError());
+    EXPECT_EQ(defaults.lastSaveError(), std::optional<Error>(failed.error()));
+    const QString message = failed.error().message;
+    EXPECT_TRUE(message.endsWith(folder + QStringLiteral("/suite.json: No space left on device")))
+        << message.toStdString();
+    EXPECT_EQ(heard, 1);
+    EXPECT_EQ(defaults.stringValue(QStringLiteral("key")), QStringLiteral("value"));
+    EXPECT_TRUE(defaults.saveAgain().hasError());
+    EXPECT_TRUE(defaults.set(QStringLiteral("other"), 2).hasError());
+    EXPECT_EQ(heard, 1) << "the same failure again is no news";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{QStringLiteral("suite.json")})
+        << "no temporary file is left behind";
+
+    disk.makeRoom();
+    EXPECT_EQ(defaults.saveAgain(), Result<void>());
+    EXPECT_FALSE(defaults.lastSaveError());
+    EXPECT_EQ(heard, 2);
+    const Defaults reopened(folder, QStringLiteral("suite"));
+    EXPECT_EQ(reopened.stringValue(QStringLiteral("key")), QStringLiteral("value"));
+    EXPECT_EQ(reopened.intValue(QStringLiteral("other")), 2);
+    EXPECT_EQ(reopened.intValue(QStringLiteral("kept")), 1);
+}
+
+// A suite file that is a link leading nowhere is never written through, but the failure is
+// said, with a reason fit for the user after its last ": ", and saves go on being tried: once
+// the link is gone this run's settings are saved in its place.
+TEST(Defaults, ASuiteLinkThatLeadsNowhereIsSavedOnceTheLinkIsGone)
+{
+    const struct {
+        const char *target;
+        const char *reason;
+    } cases[] = {
+        {"elsewhere.json", "the settings file is a link to a file that does not exist"},
+        {"unmounted/suite.json", "the settings file is a link to a file that does not exist"},
+        {"suite.json", "the settings file is a link that leads in a circle"},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir dir;
+        const QString link = dir.filePath(QStringLiteral("suite.json"));
+        ASSERT_EQ(::symlink(c.target, QFile::encodeName(link).constData()), 0);
+        Defaults defaults(dir.path(), QStringLiteral("suite"));
+        int heard = 0;
+        const Defaults::Observation watch = defaults.observeSaveError([&heard] { ++heard; });
+        EXPECT_FALSE(defaults.lastSaveError()) << "nothing has failed before a write";
+
+        EXPECT_TRUE(defaults.set(QStringLiteral("key"), 1).hasError());
+        ASSERT_TRUE(defaults.lastSaveError()) << c.target;
+        EXPECT_TRUE(
+            defaults.lastSaveError()->message.endsWith(QStringLiteral(": ") + QLatin1String(c.reason)))
+            << defaults.lastSaveError()->message.toStdString();
+        EXPECT_EQ(heard, 1);
+        EXPECT_TRUE(defaults.saveAgain().hasError());
+        EXPECT_TRUE(QFileInfo(link).isSymLink()) << "still a link: nothing was written through it";
+
+        ASSERT_TRUE(QFile::remove(link));
+        EXPECT_EQ(defaults.saveAgain(), Result<void>()) << c.target;
+        EXPECT_FALSE(defaults.lastSaveError());
+        EXPECT_EQ(heard, 2);
+        EXPECT_FALSE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(Defaults(dir.path(), QStringLiteral("suite")).intValue(QStringLiteral("key")), 1)
+            << c.target;
+    }
+}
+
+// The file a link leads to comes back while the app runs (a drive mounted late): it holds the
+// user's settings, which this run never read, so it is not saved over, and the reason says so.
+TEST(Defaults, ALinkedSuiteThatComesBackIsNotSavedOver)
+{
+    QTemporaryDir dir;
+    const QString link = dir.filePath(QStringLiteral("suite.json"));
+    ASSERT_EQ(::symlink("elsewhere.json", QFile::encodeName(link).constData()), 0);
+    Defaults defaults(dir.path(), QStringLiteral("suite"));
+    EXPECT_TRUE(defaults.set(QStringLiteral("key"), 1).hasError());
+
+    ASSERT_TRUE(test::writeFile(dir.filePath(QStringLiteral("elsewhere.json")), R"({"mine": true})"));
+    EXPECT_TRUE(defaults.saveAgain().hasError());
+    ASSERT_TRUE(defaults.lastSaveError());
+    EXPECT_TRUE(defaults.lastSaveError()->message.endsWith(
+        QStringLiteral(": the settings file came back after Stillwick started, so it is not saved over")))
+        << defaults.lastSaveError()->message.toStdString();
+    EXPECT_EQ(test::readFile(dir.filePath(QStringLiteral("elsewhere.json"))),
+              QByteArray(R"({"mine": true})"));
 }

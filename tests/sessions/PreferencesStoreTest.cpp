@@ -30,7 +30,8 @@ protected:
                                                 QStringLiteral("Tink"), QStringLiteral("bell")})
     {
         m_defaults = defaults();
-        return std::make_unique<PreferencesStore>(m_defaults, [installed] { return installed; });
+        return std::make_unique<PreferencesStore>(
+            m_defaults, [installed] { return installed; }, m_systemZone);
     }
     void storeData(const QString &key, const QByteArray &json) { defaults()->setData(key, json); }
     void storeValue(const QString &key, const QJsonValue &value) { defaults()->set(key, value); }
@@ -41,6 +42,8 @@ protected:
 
     QTemporaryDir m_dir;
     std::shared_ptr<Defaults> m_defaults;
+    // The machine's own zone unless a test sets one.
+    PreferencesStore::ZoneSource m_systemZone;
 };
 
 } // namespace
@@ -92,6 +95,40 @@ TEST_F(PreferencesStoreTest, TimeZone)
 
     prefs->setTimeZone(QTimeZone(QByteArrayLiteral("America/Sao_Paulo")));
     EXPECT_EQ(store()->timeZone().id(), QByteArray("America/Sao_Paulo"));
+}
+
+// The system's zone database knows more names than Qt lists; a stored zone it knows stays, also
+// when the system has moved to another zone since.
+TEST_F(PreferencesStoreTest, AStoredZoneTheSystemKnowsSurvivesAStartInAnotherZone)
+{
+    m_systemZone = [] { return QTimeZone(QByteArrayLiteral("Asia/Tokyo")); };
+    const struct {
+        const char *stored;
+        bool known;
+    } cases[] = {
+        {"Etc/UTC", true},
+        {"UTC", true},
+        {"Etc/GMT+5", true},
+        {"US/Eastern", true}, // an old name, a link in the database
+        {"Europe/Berlin", true},
+        {"Mars/Olympus_Mons", false},
+        {"ABC5", false},                             // a TZ rule, not a zone's name
+        {"Europe/../Europe/Paris", false},           // a path, not a name
+        {"/usr/share/zoneinfo/Europe/Paris", false}, // nor an absolute one
+        {"zone.tab", false},                         // a file of the database that is no zone
+        {"", false},
+    };
+    for (const auto &c : cases) {
+        const QString stored = QString::fromLatin1(c.stored);
+        storeValue(QStringLiteral("timeZoneIdentifier"), stored);
+        const auto prefs = store();
+        const QByteArray expected = c.known ? QByteArray(c.stored) : QByteArrayLiteral("Asia/Tokyo");
+        EXPECT_EQ(prefs->timeZone().id(), expected) << c.stored;
+        EXPECT_TRUE(prefs->timeZone().isValid()) << c.stored;
+        EXPECT_EQ(defaults()->stringValue(QStringLiteral("timeZoneIdentifier")),
+                  QString::fromLatin1(expected))
+            << c.stored;
+    }
 }
 
 TEST_F(PreferencesStoreTest, LoopSettingsAreClampedWhenReadAndWritten)

@@ -25,6 +25,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -643,4 +644,43 @@ TEST_F(AppModelTest, OverlayContentComesFromTheInstalledFactory)
     hub().demoSessionEndOverlay();
     ASSERT_EQ(shown->count(), 1);
     EXPECT_NE(shown->view(0), nullptr) << "without a factory an empty view, never none";
+}
+
+// The settings file turns into a link in a circle while the app runs: the change stays in
+// memory, the hub says why, tries again every half minute and as it goes, and says nothing
+// once a save has gone through.
+TEST_F(AppModelTest, SettingsThatCannotBeSavedAreSaidAndTriedAgainUntilTheyAre)
+{
+    m.build();
+    const QString suite = m.fakes.defaults->filePath();
+    const QString folder = QFileInfo(suite).path();
+    const QString name = QFileInfo(suite).completeBaseName();
+    int changes = 0;
+    QObject::connect(&hub(), &AppModel::settingsSaveErrorChanged, [&changes] { ++changes; });
+    EXPECT_FALSE(hub().settingsSaveError());
+
+    ASSERT_TRUE(QFile::remove(suite));
+    ASSERT_TRUE(QFile::link(suite, suite));
+    hub().preferences().setSoundsEnabled(false);
+    ASSERT_TRUE(hub().settingsSaveError());
+    EXPECT_TRUE(hub().settingsSaveError()->message.endsWith(
+        QStringLiteral(": the settings file is a link that cannot be followed")))
+        << hub().settingsSaveError()->message.toStdString();
+    EXPECT_EQ(changes, 1);
+    m.fakes.clock.advance(AppModel::settingsRetryInterval);
+    EXPECT_TRUE(hub().settingsSaveError());
+
+    ASSERT_TRUE(QFile::remove(suite));
+    m.fakes.clock.advance(AppModel::settingsRetryInterval);
+    EXPECT_FALSE(hub().settingsSaveError());
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(Defaults(folder, name).boolValue(QStringLiteral("soundsEnabled")), false);
+
+    // What failed last is saved as the hub goes.
+    ASSERT_TRUE(QFile::remove(suite) && QFile::link(suite, suite));
+    hub().preferences().setBreakOverlayEnabled(false);
+    ASSERT_TRUE(hub().settingsSaveError());
+    ASSERT_TRUE(QFile::remove(suite));
+    m.destroy();
+    EXPECT_EQ(Defaults(folder, name).boolValue(QStringLiteral("breakOverlayEnabled")), false);
 }

@@ -30,7 +30,7 @@ protected:
         settings.set(QString::fromLatin1(VerdaleConfig::identityTokenURLKey), fake.origin());
         hub.build();
         diagnostics().runSelfCheck = [] { return QList<Diagnostics::EngineResult>{}; };
-        diagnostics().trayArtwork = [] { return Diagnostics::TrayArtwork{true, true}; };
+        diagnostics().trayArtwork = [] { return Diagnostics::TrayArtwork{true, true, true, true}; };
         ASSERT_TRUE(test::waitUntil([&] { return hub.hub().isStartupFinished(); }));
     }
 

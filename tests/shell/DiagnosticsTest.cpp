@@ -60,7 +60,7 @@ protected:
 
     test::Hub hub;
     QList<Diagnostics::EngineResult> engineResults{{QStringLiteral("a"), true}, {QStringLiteral("b"), true}};
-    Diagnostics::TrayArtwork artwork{true, true};
+    Diagnostics::TrayArtwork artwork{true, true, true, true};
 };
 
 TEST_F(DiagnosticsTest, ARunPublishesNineItemsInCheckOrderThenItsTime)
@@ -123,6 +123,67 @@ TEST_F(DiagnosticsTest, TheHistoryRowFailsOnAFullDiskAndAfterAFailedSaveUntilOne
     EXPECT_EQ(item(QStringLiteral("History file")).status, S::passed);
     EXPECT_EQ(item(QStringLiteral("History file")).detail,
               QStringLiteral("Writable \u00b7 1 session stored"));
+}
+
+// A history cut short (a disk that filled while another program copied it) does not decode: it
+// is set aside and the run starts a new one. The row says so and where the old one is.
+TEST_F(DiagnosticsTest, TheHistoryRowSaysWhereAnUnreadableHistoryWasSetAside)
+{
+    hub.destroy();
+    const QByteArray whole = test::readFile(test::dataFile(QStringLiteral("history-format.json")));
+    ASSERT_GT(whole.size(), 100);
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(hub.home.historyPath()).path()));
+    ASSERT_TRUE(test::writeFile(hub.home.historyPath(), whole.left(whole.size() / 2)));
+    hub.build();
+    diagnostics().runSelfCheck = [this] { return engineResults; };
+    diagnostics().trayArtwork = [this] { return artwork; };
+    hub.hub().sessions().start(test::mode(QStringLiteral("Work")));
+
+    runAll();
+    const QString folder = QFileInfo(hub.home.historyPath()).path();
+    const QStringList aside = QDir(folder).entryList({QStringLiteral("history.corrupt-*.json")}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    EXPECT_EQ(test::readFile(folder + QLatin1Char('/') + aside.first()), whole.left(whole.size() / 2));
+    EXPECT_EQ(item(QStringLiteral("History file")),
+              (DiagnosticItem{QStringLiteral("History file"), S::needsAttention,
+                              QStringLiteral("The history could not be read and was set aside as ") + folder +
+                                  QLatin1Char('/') + aside.first() +
+                                  QStringLiteral("; this run started a new one \u00b7 Writable \u00b7 1 "
+                                                 "session stored"),
+                              std::nullopt}));
+
+    // The next start finds the new history and nothing set aside.
+    hub.build();
+    diagnostics().runSelfCheck = [this] { return engineResults; };
+    diagnostics().trayArtwork = [this] { return artwork; };
+    runAll();
+    EXPECT_EQ(item(QStringLiteral("History file")),
+              (DiagnosticItem{QStringLiteral("History file"), S::passed,
+                              QStringLiteral("Writable \u00b7 1 session stored"), std::nullopt}));
+}
+
+// A history that cannot be read at all is left alone and this run's sessions are kept aside:
+// the row fails and says where they are.
+TEST_F(DiagnosticsTest, TheHistoryRowFailsWhileTheHistoryCannotBeLoaded)
+{
+    hub.destroy();
+    ASSERT_TRUE(QDir().mkpath(hub.home.historyPath())); // a folder where the file should be
+    hub.build();
+    diagnostics().runSelfCheck = [this] { return engineResults; };
+    diagnostics().trayArtwork = [this] { return artwork; };
+    hub.hub().sessions().start(test::mode(QStringLiteral("Work")));
+    ASSERT_TRUE(hub.hub().sessions().unsavedRunFile());
+
+    runAll();
+    const DiagnosticItem history = item(QStringLiteral("History file"));
+    EXPECT_EQ(history.status, S::failed);
+    EXPECT_TRUE(
+        history.detail.startsWith(QStringLiteral("The history could not be loaded and is left as it is: ") +
+                                  hub.hub().sessions().loadError()->message))
+        << history.detail.toStdString();
+    EXPECT_TRUE(history.detail.endsWith(QStringLiteral(" \u00b7 this run's sessions are kept in ") +
+                                        *hub.hub().sessions().unsavedRunFile()))
+        << history.detail.toStdString();
 }
 
 TEST_F(DiagnosticsTest, ASecondRunWhileOneIsUnderWayChangesNothing)
@@ -363,15 +424,20 @@ TEST_F(DiagnosticsTest, TheTrayItemSaysWhatIsWrongWithTheArtworkOrTheTray)
         QStringLiteral(" \u00b7 No system tray on this desktop, so Stillwick lives in its main "
                        "window; on GNOME, the AppIndicator extension adds a tray");
     const QString asTemplate = QStringLiteral("Loaded as a template, so it adapts to light and dark");
+    const QString notTemplate = QStringLiteral("Loaded, but its pictures are not one colour on a transparent "
+                                               "ground, so the tray draws a solid shape in their place");
     const QList<Case> cases{
-        {{true, true}, S::passed, asTemplate},
-        {{false, true},
+        {{true, true, true, true}, S::passed, asTemplate},
+        {{true, false, true, true}, S::failed, notTemplate},
+        {{true, true, false, true},
          S::needsAttention,
-         QStringLiteral("Loaded, but not as a template \u2014 it may be hard to see in one appearance")},
-        {{std::nullopt, true},
+         QStringLiteral("Loaded as a template, but its pictures are not the menu bar's size at 1x, 2x and 3x "
+                        "\u2014 it may look blurred")},
+        {{false, false, false, true},
          S::failed,
          QStringLiteral("The artwork is missing from the app \u2014 a symbol is being used instead")},
-        {{true, false}, S::needsAttention, asTemplate + noTray},
+        {{true, true, true, false}, S::needsAttention, asTemplate + noTray},
+        {{true, false, true, false}, S::failed, notTemplate + noTray},
     };
     for (const Case &c : cases) {
         artwork = c.artwork;
@@ -479,7 +545,7 @@ TEST_F(DiagnosticsTest, TheReportBeforeAndAfterARun)
 {
     EXPECT_EQ(diagnostics().report(), QStringLiteral("Stillwick diagnostics \u2014 Not run yet\n"));
     engineResults = {{QStringLiteral("x"), false}};
-    artwork = {false, true};
+    artwork = {true, true, false, true};
     runAll();
     const QStringList lines = diagnostics().report().split(QLatin1Char('\n'));
     ASSERT_EQ(lines.size(), 3 + 9);
@@ -492,8 +558,8 @@ TEST_F(DiagnosticsTest, TheReportBeforeAndAfterARun)
               QStringLiteral("[--] Website blocking: No supported browser is running. Open Firefox or "
                              "Chrome and run again."));
     EXPECT_EQ(lines.at(10),
-              QStringLiteral("[!] Menu bar icon: Loaded, but not as a template \u2014 it may be hard to "
-                             "see in one appearance"));
+              QStringLiteral("[!] Menu bar icon: Loaded as a template, but its pictures are not the menu "
+                             "bar's size at 1x, 2x and 3x \u2014 it may look blurred"));
 }
 
 } // namespace

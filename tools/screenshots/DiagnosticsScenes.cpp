@@ -14,6 +14,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -25,10 +26,18 @@ namespace {
 // The hub in a home of its own, so the history folder check writes into scratch.
 class DiagnosticsPage : public QWidget {
 public:
-    explicit DiagnosticsPage(const QDateTime &now)
+    // With `history`, the history file holds it when the hub starts.
+    explicit DiagnosticsPage(const QDateTime &now, const QByteArray &history = {})
         : m_previousDataHome(qgetenv("XDG_DATA_HOME")), m_fakes(m_home.path() + QStringLiteral("/config"))
     {
         qputenv("XDG_DATA_HOME", QDir(m_home.path()).filePath(QStringLiteral("data")).toLocal8Bit());
+        if (!history.isEmpty()) {
+            const QString folder = QDir(m_home.path()).filePath(QStringLiteral("data/Stillwick"));
+            QDir().mkpath(folder);
+            QFile file(folder + QStringLiteral("/history.json"));
+            if (file.open(QIODevice::WriteOnly))
+                file.write(history);
+        }
         m_fakes.clock.setNow(now);
         // A planner is set up and nobody is signed in.
         (void)m_fakes.defaults->set(QString::fromLatin1(VerdaleConfig::apiKeyKey),
@@ -98,11 +107,14 @@ QList<Diagnostics::EngineResult> engineResults(int count, const QStringList &fai
 
 } // namespace
 
-// "empty", "running", "results" (every status), "allgood", "narrow", and "save-failed" (all good
-// but for a session that could not be saved onto a full disk).
+// "empty", "running", "results" (every status), "allgood", "narrow", "save-failed" (all good
+// but for a session that could not be saved onto a full disk), and "faults" (a history cut short
+// and set aside, no sound output, and opaque tray artwork).
 QWidget *diagnosticsScreen(const QString &state, Context &context)
 {
-    auto *page = new DiagnosticsPage(context.now());
+    const bool faults = state == QLatin1String("faults");
+    auto *page = new DiagnosticsPage(context.now(),
+                                     faults ? QByteArray(R"({"sessions": [{"id": "8C1)") : QByteArray());
     AppModel &hub = page->hub();
     FakePlatform &fakes = page->fakes();
     if (state == QLatin1String("save-failed")) {
@@ -119,7 +131,12 @@ QWidget *diagnosticsScreen(const QString &state, Context &context)
                                          QStringLiteral("Sound names include the three built-in ones")})
                    : engineResults(489, {});
     };
-    hub.diagnostics().trayArtwork = [mixed] { return Diagnostics::TrayArtwork{true, !mixed}; };
+    hub.diagnostics().trayArtwork = [mixed, faults] {
+        return Diagnostics::TrayArtwork{true, !faults, true, !mixed};
+    };
+    if (faults)
+        fakes.soundOutput.failure =
+            QStringLiteral("no sound output is available (libcanberra: File or data not found)");
     // A spare application for the hiding test, and the one in front.
     fakes.workspace.launch(QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"));
     fakes.workspace.activate(QStringLiteral("org.gnome.Terminal"), QStringLiteral("Terminal"));

@@ -130,6 +130,9 @@ QWidget *plannerScreen(const QString &state, Context &context)
     // No keyring: signed in for this run only, and signed out again.
     if (state.startsWith(QLatin1String("nokeyring")))
         page->fakes().secretStore.setAvailable(false);
+    // A keyring service that has no default keyring.
+    if (state == QLatin1String("nodefaultkeyring"))
+        page->fakes().secretStore.setHasDefaultKeyring(false);
     if (state != QLatin1String("signedout") && state != QLatin1String("password") &&
         state != QLatin1String("browser"))
         signIn(*page);

@@ -9,10 +9,14 @@
 #include "SessionScenes.h"
 #include "TrayScenes.h"
 #include "WindowScenes.h"
+#include "platform/Defaults.h"
+#include "sessions/PreferencesStore.h"
 #include "sessions/UuidText.h"
+#include "shell/AppModel.h"
 #include "views/common/SymbolProvider.h"
 #include "views/common/Theme.h"
 
+#include <QFile>
 #include <QPainter>
 #include <QWidget>
 #include <cstdio>
@@ -130,6 +134,14 @@ std::unique_ptr<test::FullFileSystem> fullHistoryDisk(const QString &dataHome)
     return disk;
 }
 
+void breakSettingsFile(AppModel &hub)
+{
+    const QString suite = hub.platform().defaults->filePath();
+    QFile::remove(suite);
+    QFile::link(suite, suite);
+    hub.preferences().setSoundsEnabled(hub.preferences().soundsEnabled());
+}
+
 QDateTime Context::now() const
 {
     return QDateTime(QDate(2026, 3, 2), QTime(9, 41, 0), Qt::UTC);
@@ -224,6 +236,8 @@ QList<Scenario> scenarios()
         {QStringLiteral("popover"), QStringLiteral("planner"), popover},
         {QStringLiteral("popover"), QStringLiteral("save-failed"), popover},
         {QStringLiteral("popover"), QStringLiteral("save-failed-idle"), popover},
+        {QStringLiteral("popover"), QStringLiteral("settings-save-failed"), popover},
+        {QStringLiteral("popover"), QStringLiteral("save-failed-both"), popover},
         {QStringLiteral("timer"), QStringLiteral("idle"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("running"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("rolling"), mainWindow},
@@ -253,6 +267,7 @@ QList<Scenario> scenarios()
         {QStringLiteral("diagnostics"), QStringLiteral("allgood"), detail},
         {QStringLiteral("diagnostics"), QStringLiteral("narrow"), narrowDetail},
         {QStringLiteral("diagnostics"), QStringLiteral("save-failed"), detail},
+        {QStringLiteral("diagnostics"), QStringLiteral("faults"), detail},
         {QStringLiteral("planner"), QStringLiteral("signedout"), detail},
         {QStringLiteral("planner"), QStringLiteral("password"), detail},
         {QStringLiteral("planner"), QStringLiteral("browser"), detail},
@@ -262,6 +277,7 @@ QList<Scenario> scenarios()
         {QStringLiteral("planner"), QStringLiteral("web-timer"), detail},
         {QStringLiteral("planner"), QStringLiteral("nokeyring"), detail},
         {QStringLiteral("planner"), QStringLiteral("nokeyring-signedout"), detail},
+        {QStringLiteral("planner"), QStringLiteral("nodefaultkeyring"), detail},
         {QStringLiteral("planner"), QStringLiteral("offline"), detail},
         {QStringLiteral("planner"), QStringLiteral("tasks-narrow"), narrowDetail},
     };

@@ -15,6 +15,9 @@
 
 class QWidget;
 
+namespace stillwick {
+class AppModel;
+}
 namespace stillwick::test {
 class FullFileSystem;
 }
@@ -75,6 +78,8 @@ QList<FocusMode> everydayModes();
 // for the states of a failed save; none where mounting is not possible (it says why on stderr,
 // and the builder then returns no widget, which skips the picture).
 std::unique_ptr<test::FullFileSystem> fullHistoryDisk(const QString &dataHome);
+// The hub's settings file turned into a link in a circle, and a change that cannot be saved.
+void breakSettingsFile(stillwick::AppModel &hub);
 
 QList<Screen> screens();
 QList<Scenario> scenarios();

@@ -247,7 +247,9 @@ void setUpSession(HubPage &page, const QString &state)
         hub.sessions().pause(PauseReason::user);
 }
 
-// "save-failed": running on a full disk; "save-failed-idle": that session ended.
+// "save-failed": running on a full disk; "save-failed-idle": that session ended;
+// "settings-save-failed": running while the settings file is a link in a circle;
+// "save-failed-both": both at once.
 QWidget *popoverScreen(const QString &state, Context &context)
 {
     auto *page = new HubPage(context.now(), state.startsWith(QLatin1String("planner")));
@@ -259,6 +261,11 @@ QWidget *popoverScreen(const QString &state, Context &context)
         setUpSession(*page, QStringLiteral("running"));
         if (state.endsWith(QLatin1String("-idle")))
             page->hub().sessions().end(false);
+        if (state.endsWith(QLatin1String("-both")))
+            breakSettingsFile(page->hub());
+    } else if (state == QLatin1String("settings-save-failed")) {
+        setUpSession(*page, QStringLiteral("running"));
+        breakSettingsFile(page->hub());
     } else {
         setUpSession(*page, state);
     }

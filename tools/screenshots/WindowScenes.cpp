@@ -232,7 +232,8 @@ constexpr int titleBarHeight = 28;
 // ("idle"), one running ten minutes in ("running"), paused ("paused"), running for a planner
 // task ("link"), running a mode with a very long name for a task ("longname"), or signed in to the
 // planner with this week's tasks and today's habits, running for a task ("planner"); on a full
-// disk, running ("save-failed") or after the session ended ("save-failed-idle").
+// disk, running ("save-failed") or after the session ended ("save-failed-idle"); running while
+// the settings file is a link in a circle ("settings-save-failed").
 QWidget *mainWindowScreen(const QString &state, Context &context)
 {
     const QString screen = state.section(QLatin1Char('-'), 0, 0);
@@ -283,6 +284,8 @@ QWidget *mainWindowScreen(const QString &state, Context &context)
         if (saveFails && session.endsWith(QLatin1String("-idle")))
             hub.sessions().end(false);
     }
+    if (session == QLatin1String("settings-save-failed"))
+        breakSettingsFile(hub);
     (void)page->fakes().defaults->set(QString::fromLatin1(MainWindowScreen::key), screen);
     page->controller = std::make_unique<MainWindowController>(hub);
     page->controller->show();
@@ -328,9 +331,10 @@ QList<Scenario> windowScenarios()
          {"full", "loop", "sounds", "sounds-failed", "alerts", "alerts-unavailable", "alerts-nopanel",
           "alerts-browsers", "routing", "data", "data-saved", "data-failed", "data-etcutc"})
         list.append({QStringLiteral("settings"), QString::fromLatin1(state), settings});
-    for (const char *state : {"timer-idle", "timer-running", "timer-paused", "timer-link", "timer-planner",
-                              "modes-longname", "settings-running", "stats-paused", "history-link",
-                              "diagnostics-idle", "timer-save-failed", "history-save-failed-idle"})
+    for (const char *state :
+         {"timer-idle", "timer-running", "timer-paused", "timer-link", "timer-planner", "modes-longname",
+          "settings-running", "stats-paused", "history-link", "diagnostics-idle", "timer-save-failed",
+          "history-save-failed-idle", "timer-settings-save-failed"})
         list.append({QStringLiteral("main-window"), QString::fromLatin1(state), window});
     // A box of the form, the sidebar's row and the session bar's button under the keyboard's
     // focus.

@@ -4,7 +4,9 @@ namespace stillwick {
 
 namespace {
 const char *noServiceText = "The name org.freedesktop.secrets was not provided by any .service files";
-}
+const char *noKeyringText =
+    "Object does not exist at path \u201c/org/freedesktop/secrets/collection/login\u201d";
+} // namespace
 
 void MemorySecretStore::releaseReads()
 {
@@ -34,6 +36,8 @@ QCoro::Task<SecretStore::Result> MemorySecretStore::write(QString service, QStri
     ++m_writeCount;
     if (!m_available)
         co_return Result{Status::noService, std::nullopt, QString::fromLatin1(noServiceText)};
+    if (!m_hasDefaultKeyring)
+        co_return Result{Status::noKeyring, std::nullopt, QString::fromUtf8(noKeyringText)};
     m_items.insert({service, account}, value);
     co_return Result{Status::ok, std::nullopt, {}};
 }

@@ -18,6 +18,8 @@ public:
     QCoro::Task<Result> remove(QString service, QString account) override;
 
     void setAvailable(bool available) { m_available = available; }
+    // Without a default keyring the service answers, but writes have nowhere to go.
+    void setHasDefaultKeyring(bool has) { m_hasDefaultKeyring = has; }
     // While held, reads wait until releaseReads(); the value is taken at release time.
     void setHoldReads(bool hold) { m_holdReads = hold; }
     void releaseReads();
@@ -30,6 +32,7 @@ public:
 private:
     QMap<QPair<QString, QString>, QString> m_items;
     bool m_available = true;
+    bool m_hasDefaultKeyring = true;
     bool m_holdReads = false;
     int m_readCount = 0;
     int m_writeCount = 0;

@@ -3,6 +3,8 @@
 #include "platform/Paths.h"
 #include "platform/linux/Logging.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QLibrary>
 #include <QMutex>
 #include <atomic>
@@ -56,6 +58,10 @@ std::optional<CanberraSoundOutput::Playback> takePlayback(quintptr token)
     pending.byToken.erase(it);
     return playback;
 }
+
+// What the user is told of a sound that did not start.
+const QString noOutput = QStringLiteral("no sound output is available (%1)");
+const QString unreadableFile = QStringLiteral("%1 cannot be read (%2)");
 
 // Sound ids are unique across every output of the process, as they share one context.
 std::atomic<quint32> nextSoundId{1};
@@ -181,18 +187,39 @@ Error CanberraSoundOutput::report(int error, const char *what)
 
 Error CanberraSoundOutput::report(const QString &problem, const char *what)
 {
-    const QString message = QString::fromUtf8(what) + QStringLiteral(": ") + problem;
     if (!m_reportedProblems.contains(problem)) {
         m_reportedProblems.insert(problem);
-        qCInfo(lcSounds).noquote() << message;
+        qCInfo(lcSounds).noquote() << QString::fromUtf8(what) + QStringLiteral(": ") + problem;
     }
-    return Error{message};
+    return Error{problem};
+}
+
+QString CanberraSoundOutput::playProblem(int error, const QString &filePath)
+{
+    const QString text = QStringLiteral("libcanberra: ") + QString::fromUtf8(canberra().strerror(error));
+    switch (error) {
+    case CA_ERROR_NODRIVER:
+    case CA_ERROR_NOTAVAILABLE:
+    case CA_ERROR_DISCONNECTED:
+        return noOutput.arg(text);
+    case CA_ERROR_NOTFOUND:
+    case CA_ERROR_ACCESS: {
+        // The same answer for a file that cannot be opened and for a device that is not there
+        // (or may not be used): a file that opens leaves the device.
+        QFile file(filePath);
+        if (QFileInfo(filePath).isFile() && file.open(QIODevice::ReadOnly))
+            return noOutput.arg(text);
+        return unreadableFile.arg(filePath, text);
+    }
+    default:
+        return text;
+    }
 }
 
 Result<void> CanberraSoundOutput::play(const QString &name, const QString &filePath)
 {
     if (!context())
-        return Error{QStringLiteral("cannot create a sound context: ") + m_contextProblem};
+        return Error{noOutput.arg(m_contextProblem)};
     const Canberra &library = canberra();
     ca_proplist *props = nullptr;
     if (const int error = library.proplistCreate(&props); error != CA_SUCCESS)
@@ -237,7 +264,7 @@ Result<void> CanberraSoundOutput::play(const QString &name, const QString &fileP
     if (result != CA_SUCCESS) {
         // The callback is not called for a play that failed to start.
         takePlayback(token);
-        const Error error = report(result, "cannot play a sound");
+        const Error error = report(playProblem(result, filePath), "cannot play a sound");
         if (onFinished)
             onFinished(name, result);
         return error;

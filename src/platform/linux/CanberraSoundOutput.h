@@ -35,9 +35,11 @@ private:
     quint32 idFor(const QString &name);
     // The process's sound context, sought on the first sound.
     ca_context *context();
-    // Logs a problem once per kind, and gives it back as the error to return.
+    // Logs a problem once per kind, with what failed, and gives it back as the error to return.
     Error report(int error, const char *what);
     Error report(const QString &problem, const char *what);
+    // Why `filePath` did not start, in words that name the missing part.
+    static QString playProblem(int error, const QString &filePath);
 
     ca_context *m_context = nullptr;
     bool m_contextSought = false;

@@ -1,10 +1,52 @@
 #include "KeyringSecretStore.h"
 
+#include <QDBusArgument>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDBusPendingCall>
+#include <qcoro/qcorodbuspendingcall.h>
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
 namespace stillwick {
 namespace {
+
+const QString secretService = QStringLiteral("org.freedesktop.secrets");
+
+// The reply, or the error, without blocking. The wrapper is named: GCC 12 destroys some
+// temporaries of a co_await expression twice.
+QCoro::Task<QDBusMessage> finished(QDBusPendingCall pending)
+{
+    auto wrapper = qCoro(pending);
+    co_return co_await wrapper.waitForFinished();
+}
+
+// QtKeychain gives one answer for a bus without the Secret Service and for a service that has
+// no default keyring (one never created): the bus and the service tell them apart.
+QCoro::Task<SecretStore::Status> whyRefused()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        co_return SecretStore::Status::noService;
+    QDBusMessage hasOwner = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+        QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    hasOwner << secretService;
+    const QDBusMessage owned = co_await finished(bus.asyncCall(hasOwner));
+    if (owned.type() != QDBusMessage::ReplyMessage || owned.arguments().isEmpty() ||
+        !owned.arguments().constFirst().toBool())
+        co_return SecretStore::Status::noService;
+    QDBusMessage readAlias = QDBusMessage::createMethodCall(
+        secretService, QStringLiteral("/org/freedesktop/secrets"),
+        QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
+    readAlias << QStringLiteral("default");
+    const QDBusMessage alias = co_await finished(bus.asyncCall(readAlias));
+    if (alias.type() == QDBusMessage::ReplyMessage && !alias.arguments().isEmpty() &&
+        qdbus_cast<QDBusObjectPath>(alias.arguments().constFirst()).path() == QStringLiteral("/"))
+        co_return SecretStore::Status::noKeyring;
+    co_return SecretStore::Status::failed;
+}
 
 SecretStore::Status statusOf(QKeychain::Error error)
 {
@@ -37,6 +79,8 @@ template <typename Job> QCoro::Task<SecretStore::Result> run(Job *job)
             result.value = job->textData();
     }
     job->deleteLater();
+    if (result.status == SecretStore::Status::noService)
+        result.status = co_await whyRefused();
     co_return result;
 }
 

@@ -5,7 +5,8 @@
 namespace stillwick {
 
 // The desktop keyring through the Secret Service (QtKeychain). Never falls back to a plain
-// file: without a Secret Service every call answers noService.
+// file: without a Secret Service every call answers noService, and a write to a service that
+// has no default keyring answers noKeyring.
 class KeyringSecretStore final : public SecretStore {
 public:
     QCoro::Task<Result> read(QString service, QString account) override;

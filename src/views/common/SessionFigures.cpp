@@ -6,9 +6,32 @@
 namespace stillwick::SessionFigures {
 namespace {
 
-const QString saveFailed = QStringLiteral("Couldn't save your history \u2014 %1. Stillwick keeps trying.");
-const QString saveFailedNoReason = QStringLiteral("Couldn't save your history. Stillwick keeps trying.");
+const QString saveFailed = QStringLiteral("Couldn't save your %1 \u2014 %2. Stillwick keeps trying.");
+const QString saveFailedNoReason = QStringLiteral("Couldn't save your %1. Stillwick keeps trying.");
+const QString history = QStringLiteral("history");
+const QString settings = QStringLiteral("settings");
+const QString historyAndSettings = QStringLiteral("history and settings");
 const QString reasonSeparator = QStringLiteral(": ");
+
+// The reason an error gave last (what follows its last ": "), as it reads inside a sentence.
+QString reasonOf(const Error &error)
+{
+    // The steps and paths before it are for the log and the diagnostics.
+    QString reason = error.message.section(reasonSeparator, -1).trimmed();
+    if (reason.isEmpty())
+        reason = error.message.trimmed();
+    while (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
+    // "No space left on device" reads on inside the sentence; "I/O" keeps its capital.
+    if (reason.size() > 1 && reason[1].isLower())
+        reason[0] = reason[0].toLower();
+    return reason;
+}
+
+QString sentence(const QString &what, const QString &reason)
+{
+    return reason.isEmpty() ? saveFailedNoReason.arg(what) : saveFailed.arg(what, reason);
+}
 
 } // namespace
 
@@ -57,18 +80,24 @@ QString counted(qint64 count, const QString &noun)
 
 QString saveWarning(const Error &error)
 {
-    // The reason comes last; the steps and paths before it are for the log and the diagnostics.
-    QString reason = error.message.section(reasonSeparator, -1).trimmed();
-    if (reason.isEmpty())
-        reason = error.message.trimmed();
-    while (reason.endsWith(QLatin1Char('.')))
-        reason.chop(1);
-    if (reason.isEmpty())
-        return saveFailedNoReason;
-    // "No space left on device" reads on inside the sentence; "I/O" keeps its capital.
-    if (reason.size() > 1 && reason[1].isLower())
-        reason[0] = reason[0].toLower();
-    return saveFailed.arg(reason);
+    return sentence(history, reasonOf(error));
+}
+
+std::optional<QString> saveWarning(const std::optional<Error> &historyError,
+                                   const std::optional<Error> &settingsError)
+{
+    if (historyError && settingsError) {
+        const QString historyReason = reasonOf(*historyError);
+        const QString settingsReason = reasonOf(*settingsError);
+        if (historyReason == settingsReason)
+            return sentence(historyAndSettings, historyReason);
+        return sentence(history, historyReason) + QLatin1Char('\n') + sentence(settings, settingsReason);
+    }
+    if (historyError)
+        return sentence(history, reasonOf(*historyError));
+    if (settingsError)
+        return sentence(settings, reasonOf(*settingsError));
+    return std::nullopt;
 }
 
 } // namespace stillwick::SessionFigures

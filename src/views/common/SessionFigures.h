@@ -6,6 +6,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <optional>
 
 namespace stillwick {
 
@@ -36,6 +37,11 @@ QString counted(qint64 count, const QString &noun);
 // gave last (what follows its last ": "): "Couldn't save your history — no space left on
 // device. Stillwick keeps trying."
 QString saveWarning(const Error &error);
+// The same for the history and the settings: a sentence for each that cannot be saved, or one
+// for both when they fail for the same reason ("Couldn't save your history and settings — no
+// space left on device. Stillwick keeps trying."); none while both save.
+std::optional<QString> saveWarning(const std::optional<Error> &historyError,
+                                   const std::optional<Error> &settingsError);
 
 } // namespace SessionFigures
 } // namespace stillwick

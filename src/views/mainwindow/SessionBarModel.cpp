@@ -13,18 +13,18 @@ SessionBarModel::SessionBarModel(AppModel &hub, QObject *parent) : QObject(paren
     connect(&hub.sessions(), &SessionManager::currentSessionChanged, this, &SessionBarModel::update);
     connect(&hub.sessions(), &SessionManager::nowChanged, this, &SessionBarModel::update);
     connect(&hub.sessions(), &SessionManager::lastSaveErrorChanged, this, &SessionBarModel::update);
+    connect(&hub, &AppModel::settingsSaveErrorChanged, this, &SessionBarModel::update);
     connect(&hub.modes(), &ModeStore::modesChanged, this, &SessionBarModel::update);
     update();
 }
 
 SessionBarModel::State SessionBarModel::state(const std::optional<Session> &session, const QDateTime &now,
-                                              ColorRole tint, const std::optional<Error> &saveError)
+                                              ColorRole tint, const std::optional<Error> &saveError,
+                                              const std::optional<Error> &settingsSaveError)
 {
     State state;
-    if (saveError) {
-        state.isVisible = true;
-        state.saveWarning = SessionFigures::saveWarning(*saveError);
-    }
+    state.saveWarning = SessionFigures::saveWarning(saveError, settingsSaveError);
+    state.isVisible = state.saveWarning.has_value();
     if (!session)
         return state;
     state.isVisible = true;
@@ -61,7 +61,8 @@ void SessionBarModel::update()
     const std::optional<Session> &session = m_hub.sessions().currentSession();
     const ColorRole tint =
         session ? Theme::role(SessionFigures::tint(*session, m_hub.modes())) : ColorRole::accent;
-    const State next = state(session, m_hub.sessions().now(), tint, m_hub.sessions().lastSaveError());
+    const State next = state(session, m_hub.sessions().now(), tint, m_hub.sessions().lastSaveError(),
+                             m_hub.settingsSaveError());
     if (next == m_state)
         return;
     m_state = next;

@@ -14,7 +14,7 @@ struct Session;
 
 // The strip above the main window's screens while a session runs or is paused: its symbol in
 // the session's colour, name, remaining time and planner link, with pause or resume and end.
-// While the history cannot be saved it also says so, with or without a session.
+// While the history or the settings cannot be saved it also says so, with or without a session.
 class SessionBarModel : public QObject {
     Q_OBJECT
 public:
@@ -36,9 +36,10 @@ public:
 
     const State &state() const { return m_state; }
     // The bar for a session at `now` (the session clock), coloured by the hub's modes, and the
-    // last failed save.
+    // last failed saves of the history and of the settings.
     static State state(const std::optional<Session> &session, const QDateTime &now, ColorRole tint,
-                       const std::optional<Error> &saveError = std::nullopt);
+                       const std::optional<Error> &saveError = std::nullopt,
+                       const std::optional<Error> &settingsSaveError = std::nullopt);
 
     void pause();
     void resume();

@@ -36,6 +36,7 @@ SessionPanelModel::SessionPanelModel(Place place, AppModel &hub, QObject *parent
     connect(&sessions, &SessionManager::pausedBySleepChanged, this, &SessionPanelModel::changed);
     connect(&sessions, &SessionManager::archiveChanged, this, &SessionPanelModel::changed);
     connect(&sessions, &SessionManager::lastSaveErrorChanged, this, &SessionPanelModel::changed);
+    connect(&hub, &AppModel::settingsSaveErrorChanged, this, &SessionPanelModel::changed);
     connect(&hub.modes(), &ModeStore::modesChanged, this, &SessionPanelModel::changed);
     connect(&hub.preferences(), &PreferencesStore::timeZoneChanged, this, &SessionPanelModel::changed);
     connect(&hub.preferences(), &PreferencesStore::verdaleRoutingChanged, this, &SessionPanelModel::changed);
@@ -64,8 +65,8 @@ SessionPanelModel::State SessionPanelModel::state() const
 {
     State state;
     const SessionManager &sessions = m_hub.sessions();
-    if (m_place == Place::popover && sessions.lastSaveError())
-        state.saveWarning = SessionFigures::saveWarning(*sessions.lastSaveError());
+    if (m_place == Place::popover)
+        state.saveWarning = SessionFigures::saveWarning(sessions.lastSaveError(), m_hub.settingsSaveError());
     const std::optional<Session> &session = sessions.currentSession();
     if (!session) {
         state.todayLine = todayLine(m_place, sessions.sessionsCompletedToday().size());

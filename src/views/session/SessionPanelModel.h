@@ -47,7 +47,8 @@ public:
 
     struct State {
         bool isActive = false;
-        // The popover's line while the history cannot be saved (the main window has its bar).
+        // The popover's line while the history or the settings cannot be saved (the main
+        // window has its bar).
         std::optional<QString> saveWarning;
 
         // Idle.

@@ -15,9 +15,9 @@ class ActiveSessionBlock;
 class SessionChooserModel;
 class SessionChooserView;
 
-// The popover under the tray item, 288 wide: a line while the history cannot be saved; the
-// current session's block, or the idle block (greeting and today's count, the chooser, today's
-// planner tasks); then Stats and Quit.
+// The popover under the tray item, 288 wide: a line while the history or the settings cannot be
+// saved; the current session's block, or the idle block (greeting and today's count, the
+// chooser, today's planner tasks); then Stats and Quit.
 class MenuBarContentView : public QWidget {
 public:
     static constexpr int width = 288;

@@ -4,6 +4,8 @@
 
 #include <QFileInfo>
 #include <QImageReader>
+#include <algorithm>
+#include <cstdlib>
 
 namespace stillwick {
 
@@ -14,6 +16,58 @@ QImage MenuBarImage::imageFor(qreal pixelHeight) const
             return image;
     }
     return scales.isEmpty() ? QImage() : scales.last();
+}
+
+namespace {
+
+// The tray keeps only a template's shape (its alpha) and paints it in the panel's text colour:
+// a mark in one colour on a transparent ground, so nothing of it is lost. Edges blended into the
+// ground keep too little of their colour to tell.
+bool isTemplatePicture(const QImage &scale)
+{
+    if (scale.isNull() || !scale.hasAlphaChannel())
+        return false;
+    const QImage image = scale.convertToFormat(QImage::Format_ARGB32);
+    bool clear = false;
+    bool solid = false;
+    std::optional<QRgb> colour;
+    for (int y = 0; y < image.height(); ++y) {
+        const QRgb *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = line[x];
+            clear = clear || qAlpha(pixel) == 0;
+            solid = solid || qAlpha(pixel) == 255;
+            if (qAlpha(pixel) < 128)
+                continue;
+            if (!colour)
+                colour = pixel;
+            else if (std::abs(qRed(pixel) - qRed(*colour)) > 8 ||
+                     std::abs(qGreen(pixel) - qGreen(*colour)) > 8 ||
+                     std::abs(qBlue(pixel) - qBlue(*colour)) > 8)
+                return false;
+        }
+    }
+    return clear && solid;
+}
+
+} // namespace
+
+bool MenuBarImage::drawsAsTemplate() const
+{
+    return isTemplate && !scales.isEmpty() && std::all_of(scales.cbegin(), scales.cend(), isTemplatePicture);
+}
+
+bool MenuBarImage::isMenuBarSized() const
+{
+    if (scales.size() != 3 || size.isEmpty() || size.height() > MenuBarIcon::maximumHeight)
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        const QImage &scale = scales[i];
+        const int ratio = i + 1;
+        if (scale.devicePixelRatio() != ratio || scale.size() != (size * ratio).toSize())
+            return false;
+    }
+    return true;
 }
 
 QString MenuBarIcon::scaledPath(const QString &path, int scale)
@@ -58,6 +112,16 @@ std::optional<MenuBarImage> MenuBarIcon::load(const QString &path)
     if (QFileInfo::exists(svg))
         image.scalablePath = svg;
     return image;
+}
+
+Diagnostics::TrayArtwork MenuBarIcon::inspect(const std::optional<MenuBarImage> &image, bool trayAvailable)
+{
+    Diagnostics::TrayArtwork artwork;
+    artwork.loaded = image.has_value();
+    artwork.drawsAsTemplate = image && image->drawsAsTemplate();
+    artwork.menuBarSized = image && image->isMenuBarSized();
+    artwork.trayAvailable = trayAvailable;
+    return artwork;
 }
 
 const std::optional<MenuBarImage> &MenuBarIcon::image()

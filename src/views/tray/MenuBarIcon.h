@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/Diagnostics.h"
+
 #include <QImage>
 #include <QList>
 #include <QSizeF>
@@ -20,6 +22,12 @@ struct MenuBarImage {
 
     // The smallest scale at least `pixelHeight` tall, else the largest.
     QImage imageFor(qreal pixelHeight) const;
+    // Whether the pictures themselves draw as a template: each a mark in one colour on a
+    // transparent ground. The tray keeps only their shape, so anything else comes out a blot.
+    bool drawsAsTemplate() const;
+    // Whether there are the 1x, 2x and 3x pictures, each the mark's logical size at its own
+    // pixel ratio, and that size short enough for a panel.
+    bool isMenuBarSized() const;
 };
 
 // The application's mark for the tray. Our own artwork, built into the binary as the resources
@@ -27,6 +35,8 @@ struct MenuBarImage {
 class MenuBarIcon {
 public:
     static constexpr QSizeF size{20, 18};
+    // The tallest mark a panel shows beside its other icons, in logical pixels.
+    static constexpr qreal maximumHeight = 20;
 
     static QString resourcePath() { return QStringLiteral(":/MenuBarIcon.png"); }
 
@@ -40,6 +50,9 @@ public:
     static std::optional<MenuBarImage> load(const QString &path);
     // The path of a scale's file beside the 1x one: "MenuBarIcon@2x.png" for 2.
     static QString scaledPath(const QString &path, int scale);
+    // What the diagnostics are told of `image`: what its pictures are, not what the loader
+    // marked them as.
+    static Diagnostics::TrayArtwork inspect(const std::optional<MenuBarImage> &image, bool trayAvailable);
 };
 
 } // namespace stillwick

@@ -119,6 +119,31 @@ TEST(SessionFigures, SaveWarningSaysWhatFailedAndThatTheAppKeepsTrying)
               QStringLiteral("Couldn't save your history. Stillwick keeps trying."));
 }
 
+TEST(SessionFigures, OneSaveWarningSaysWhichFilesCannotBeSaved)
+{
+    const Error full{QStringLiteral("cannot write /x/history.json: No space left on device")};
+    const Error fullToo{QStringLiteral("cannot write /c/app.json: No space left on device")};
+    const Error link{
+        QStringLiteral("/c/app.json is a symbolic link to /d/app.json, which does not exist: the "
+                       "settings file is a link to a file that does not exist")};
+    const std::optional<Error> none;
+    EXPECT_EQ(SessionFigures::saveWarning(none, none), std::nullopt);
+    EXPECT_EQ(SessionFigures::saveWarning(full, none), SessionFigures::saveWarning(full));
+    EXPECT_EQ(
+        SessionFigures::saveWarning(none, link),
+        QStringLiteral("Couldn't save your settings \u2014 the settings file is a link to a file that does "
+                       "not exist. Stillwick keeps trying."));
+    EXPECT_EQ(
+        SessionFigures::saveWarning(full, fullToo),
+        QStringLiteral("Couldn't save your history and settings \u2014 no space left on device. Stillwick "
+                       "keeps trying."));
+    EXPECT_EQ(
+        SessionFigures::saveWarning(full, link),
+        QStringLiteral("Couldn't save your history \u2014 no space left on device. Stillwick keeps trying.\n"
+                       "Couldn't save your settings \u2014 the settings file is a link to a file that does "
+                       "not exist. Stillwick keeps trying."));
+}
+
 TEST(SessionFigures, TintFollowsTheModeList)
 {
     ModesFixture f;

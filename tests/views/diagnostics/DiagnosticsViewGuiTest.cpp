@@ -21,7 +21,7 @@ protected:
         hub->diagnostics().runSelfCheck = [] {
             return QList<Diagnostics::EngineResult>{{QStringLiteral("x"), false}};
         };
-        hub->diagnostics().trayArtwork = [] { return Diagnostics::TrayArtwork{true, true}; };
+        hub->diagnostics().trayArtwork = [] { return Diagnostics::TrayArtwork{true, true, true, true}; };
         view.resize(700, 500);
         view.show();
     }

@@ -151,6 +151,22 @@ TEST_F(VerdaleScreenModelNetTest, WithoutAKeyringTheScreenSaysTheSignInLastsUnti
     EXPECT_EQ(model->state().keyringNote, untilQuit);
 }
 
+// A keyring service without a default keyring: the screen says what is wrong and what to do.
+TEST_F(VerdaleScreenModelNetTest, WithoutADefaultKeyringTheScreenSaysHowToMakeOne)
+{
+    fakes.secretStore.setHasDefaultKeyring(false);
+    fillIn(email, password);
+    model->attemptSignIn();
+    ASSERT_TRUE(waitUntil([&] { return model->state().keyringNotice.has_value(); }));
+    EXPECT_TRUE(model->state().isSignedIn);
+    EXPECT_EQ(
+        model->state().keyringNotice,
+        QStringLiteral("Your keyring service has no default keyring (none was ever created), so your "
+                       "Verdale sign-in is kept only until Stillwick quits. To keep it, create a keyring "
+                       "named \u201clogin\u201d in your desktop's Passwords and Keys app and make it the "
+                       "default."));
+}
+
 // Return in the password field asks for a sign-in like the button; it follows the button's rule:
 // nothing goes out with an empty field or while a sign-in is under way. A field of spaces is not
 // empty, and the planner's answer to it is shown.

@@ -179,6 +179,34 @@ TEST_F(PanelViewTest, ResumeIsProminentInThePausedSessionsTint)
     }
 }
 
+// Settings that cannot be saved (their file turned into a link in a circle) are said in the
+// same places, until a save goes through.
+TEST_F(PanelViewTest, ThePopoverAndTheSessionBarSayWhileTheSettingsCannotBeSaved)
+{
+    this->popover();
+    QWidget window;
+    auto &bar = *new SessionBarView(*hub, &window);
+    window.resize(700, 80);
+    bar.resize(700, 80);
+    window.show();
+    const QString suite = hub->platform().defaults->filePath();
+    ASSERT_TRUE(QFile::remove(suite) && QFile::link(suite, suite));
+    hub->preferences().setSoundsEnabled(false);
+    const QString warning =
+        QStringLiteral("Couldn't save your settings \u2014 the settings file is a link that "
+                       "cannot be followed. Stillwick keeps trying.");
+    EXPECT_TRUE(shown(QStringLiteral("saveWarning")));
+    EXPECT_EQ(child<QLabel>(QStringLiteral("saveWarningText"))->text(), warning);
+    EXPECT_TRUE(bar.isVisibleTo(&window));
+    EXPECT_EQ(bar.findChild<QLabel *>(QStringLiteral("sessionBarSaveWarningText"))->text(), warning);
+
+    ASSERT_TRUE(QFile::remove(suite));
+    hub.advance(AppModel::settingsRetryInterval);
+    EXPECT_FALSE(hub->settingsSaveError());
+    EXPECT_FALSE(shown(QStringLiteral("saveWarning")));
+    EXPECT_FALSE(bar.isVisibleTo(&window));
+}
+
 // A full disk under the history: the popover and the main window's session bar say so, with
 // a session and without one, the timer screen leaves it to the bar, and all of it goes once a
 // save has gone through.
