@@ -4,6 +4,7 @@
 #include "FormTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "OffscreenScreens.h"
 #include "StatsViewsTestSupport.h"
 #include "planner/VerdaleAuth.h"
 #include "platform/Defaults.h"
@@ -204,6 +205,8 @@ TEST(StatsScreen, AnEmptyHistorySaysNothingIsLogged)
 // them; a screen too short for them scrolls.
 TEST_F(StatsHistoryScreens, TheStatisticsScrollOnlyWhenTheyDoNotFit)
 {
+    // The platform's own screen (800 x 600) is smaller than the window's default size.
+    const test::ScopedOffscreenScreen screen(1280, 800);
     MainWindowController controller(*hub);
     hub->platform().defaults->set(QString::fromLatin1(MainWindowScreen::key), u"stats"_s);
     controller.show();
