@@ -207,21 +207,6 @@ std::optional<DevFlags::Match> DevFlags::match(const QStringList &arguments)
     return std::nullopt;
 }
 
-QStringList DevFlags::links(const QStringList &arguments)
-{
-    static const QStringList valued{QStringLiteral("--demo-block"), QStringLiteral("--demo-site-block"),
-                                    QStringLiteral("--demo-overlay")};
-    QStringList found;
-    const QStringList given = arguments.mid(1);
-    for (qsizetype i = 0; i < given.size(); ++i) {
-        if (valued.contains(given.at(i)))
-            ++i;
-        else if (!given.at(i).startsWith(QLatin1Char('-')))
-            found.append(given.at(i));
-    }
-    return found;
-}
-
 QString DevFlags::statusLine(const std::optional<QString> &front, const std::optional<QString> &watching,
                              const QStringList &sites)
 {

@@ -43,9 +43,6 @@ public:
     // The probe the arguments name, in the fixed order of precedence. An argument that takes a
     // value counts only at its first occurrence and only when something follows it.
     static std::optional<Match> match(const QStringList &arguments);
-    // The launch's links (the program first in `arguments`): every argument that is neither an
-    // option nor the value that follows a developer option taking one.
-    static QStringList links(const QStringList &arguments);
     // "front=<id> watching=<browser> sites=[\"a\", \"b\"]", with "-" for none.
     static QString statusLine(const std::optional<QString> &front, const std::optional<QString> &watching,
                               const QStringList &sites);

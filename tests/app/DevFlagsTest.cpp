@@ -57,23 +57,6 @@ TEST(DevFlags, TheFirstProbeInOrderWinsAndAValueNeedsSomethingAfterIt)
     EXPECT_EQ(DevFlags::match({QStringLiteral("--diagnostics")}), std::nullopt);
 }
 
-TEST(DevFlags, TheLinksAreWhatIsNeitherAnOptionNorAProbesValue)
-{
-    const QString link = QStringLiteral("stillwick://focus?v=1&taskId=t1");
-    const QList<std::pair<QStringList, QStringList>> cases{
-        {launch({}), {}},
-        {launch({"stillwick://open"}), {QStringLiteral("stillwick://open")}},
-        {launch({"--demo-block", "org.gnome.TextEditor", "stillwick://focus?v=1&taskId=t1"}), {link}},
-        {launch({"stillwick://focus?v=1&taskId=t1", "--demo-overlay", "end"}), {link}},
-        {launch({"--demo-site-block", "example.com", "--diagnostics"}), {}},
-        {launch({"--window-check", "stillwick://focus?v=1&taskId=t1"}), {link}},
-        // A value-taking option at the end has no value to skip.
-        {launch({"stillwick://open", "--demo-block"}), {QStringLiteral("stillwick://open")}},
-    };
-    for (const auto &[arguments, expected] : cases)
-        EXPECT_EQ(DevFlags::links(arguments), expected) << arguments.join(QLatin1Char(' ')).toStdString();
-}
-
 TEST(DevFlags, TheStatusLineOfTheSiteBlockProbe)
 {
     EXPECT_EQ(DevFlags::statusLine(std::nullopt, std::nullopt, {}),
