@@ -50,37 +50,37 @@ FocusMode demoMode(const QString &name, AppRule rule, const QStringList &apps, c
 }
 
 // A probe's run leaves no session in the history that the next launch would bring back: what
-// started while it ran (its own, or the loop's next step) ends with it. A session it found, the
-// user's, is left as it is.
-void endProbeSessions(AppModel &hub, const std::optional<QUuid> &found)
+// started while it ran (its own, or the loop's next step) ends with it. The session there
+// `before` it, the user's, is left as it is.
+void endProbeSessions(AppModel &hub, const std::optional<QUuid> &before)
 {
     const std::optional<Session> &current = hub.sessions().currentSession();
-    if (current && current->id != found)
+    if (current && current->id != before)
         hub.sessions().end(true);
 }
 
 // A probe's session may have ended with its full-screen end prompt up, which refuses the quit:
 // the prompt goes first, so every probe ends.
-void quit(const DevFlags::App &app, const std::optional<QUuid> &found)
+void quit(const DevFlags::App &app, const std::optional<QUuid> &before)
 {
-    endProbeSessions(app.hub, found);
+    endProbeSessions(app.hub, before);
     app.hub.cancelAutoStart();
     app.hub.setPendingEnd(std::nullopt);
     app.hub.overlay().dismiss();
     app.requestQuit();
 }
 
-QCoro::Task<void> demoBlock(DevFlags::App app, std::optional<QUuid> found)
+QCoro::Task<void> demoBlock(DevFlags::App app, std::optional<QUuid> before)
 {
     QPointer<AppModel> hub(&app.hub);
     // A probe's task starts once the launch has returned.
     co_await app.hub.clock().sleep(0);
     co_await app.hub.clock().sleep(34);
     if (hub)
-        quit(app, found);
+        quit(app, before);
 }
 
-QCoro::Task<void> demoSiteBlock(DevFlags::App app, std::optional<QUuid> found)
+QCoro::Task<void> demoSiteBlock(DevFlags::App app, std::optional<QUuid> before)
 {
     QPointer<AppModel> hub(&app.hub);
     // A probe's task starts once the launch has returned.
@@ -95,10 +95,10 @@ QCoro::Task<void> demoSiteBlock(DevFlags::App app, std::optional<QUuid> found)
         co_await app.hub.clock().sleep(1);
     }
     if (hub)
-        quit(app, found);
+        quit(app, before);
 }
 
-QCoro::Task<void> authListener(DevFlags::App app, std::optional<QUuid> found)
+QCoro::Task<void> authListener(DevFlags::App app, std::optional<QUuid> before)
 {
     QPointer<AppModel> hub(&app.hub);
     // A probe's task starts once the launch has returned.
@@ -116,10 +116,10 @@ QCoro::Task<void> authListener(DevFlags::App app, std::optional<QUuid> found)
         print(QStringLiteral("ended: ") + error.message());
     }
     if (hub)
-        quit(app, found);
+        quit(app, before);
 }
 
-QCoro::Task<void> diagnostics(DevFlags::App app, std::optional<QUuid> found)
+QCoro::Task<void> diagnostics(DevFlags::App app, std::optional<QUuid> before)
 {
     QPointer<AppModel> hub(&app.hub);
     // A probe's task starts once the launch has returned.
@@ -128,10 +128,10 @@ QCoro::Task<void> diagnostics(DevFlags::App app, std::optional<QUuid> found)
     if (!hub)
         co_return;
     print(app.hub.diagnostics().report());
-    quit(app, found);
+    quit(app, before);
 }
 
-QCoro::Task<void> demoSite(DevFlags::App app, std::optional<QUuid> found)
+QCoro::Task<void> demoSite(DevFlags::App app, std::optional<QUuid> before)
 {
     QPointer<AppModel> hub(&app.hub);
     // A probe's task starts once the launch has returned.
@@ -152,10 +152,10 @@ QCoro::Task<void> demoSite(DevFlags::App app, std::optional<QUuid> found)
     }
     co_await app.hub.clock().sleep(2);
     if (hub)
-        quit(app, found);
+        quit(app, before);
 }
 
-QCoro::Task<void> windowCheck(DevFlags::App app, std::optional<QUuid> found)
+QCoro::Task<void> windowCheck(DevFlags::App app, std::optional<QUuid> before)
 {
     QPointer<AppModel> hub(&app.hub);
     // A probe's task starts once the launch has returned.
@@ -165,17 +165,17 @@ QCoro::Task<void> windowCheck(DevFlags::App app, std::optional<QUuid> found)
     if (!hub)
         co_return;
     print(QStringLiteral("window: ") + app.windows.report());
-    quit(app, found);
+    quit(app, before);
 }
 
-QCoro::Task<void> demoOverlay(DevFlags::App app, std::optional<QUuid> found)
+QCoro::Task<void> demoOverlay(DevFlags::App app, std::optional<QUuid> before)
 {
     QPointer<AppModel> hub(&app.hub);
     // A probe's task starts once the launch has returned.
     co_await app.hub.clock().sleep(0);
     co_await app.hub.clock().sleep(8);
     if (hub)
-        quit(app, found);
+        quit(app, before);
 }
 
 } // namespace

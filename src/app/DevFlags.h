@@ -11,7 +11,9 @@ class MainWindowController;
 
 // The developer launch probes: a recognised argument runs a short scripted exercise of one part
 // of the real app, which prints what it sees on standard output and then asks the app to quit;
-// the main window is then not opened. At most one probe runs, once per process.
+// the main window is then not opened. At most one probe runs, once per process. What it
+// starts runs after the launch has returned to the event loop; a session it starts is ended as
+// it quits, or as the app quits under it.
 class DevFlags {
 public:
     enum class Probe {
