@@ -10,11 +10,13 @@
 #include "platform/Workspace.h"
 #include "sessions/FocusMode.h"
 #include "sessions/ModeStore.h"
+#include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
 #include "shell/Diagnostics.h"
 #include "shell/OverlayPresenter.h"
 #include "views/mainwindow/MainWindowController.h"
 
+#include <QCoreApplication>
 #include <QPointer>
 #include <QRegularExpression>
 #include <QUuid>
@@ -47,27 +49,38 @@ FocusMode demoMode(const QString &name, AppRule rule, const QStringList &apps, c
     return mode;
 }
 
+// A probe's run leaves no session in the history that the next launch would bring back: what
+// started while it ran (its own, or the loop's next step) ends with it. The session there
+// `before` it, the user's, is left as it is.
+void endProbeSessions(AppModel &hub, const std::optional<QUuid> &before)
+{
+    const std::optional<Session> &current = hub.sessions().currentSession();
+    if (current && current->id != before)
+        hub.sessions().end(true);
+}
+
 // A probe's session may have ended with its full-screen end prompt up, which refuses the quit:
 // the prompt goes first, so every probe ends.
-void quit(const DevFlags::App &app)
+void quit(const DevFlags::App &app, const std::optional<QUuid> &before)
 {
+    endProbeSessions(app.hub, before);
     app.hub.cancelAutoStart();
     app.hub.setPendingEnd(std::nullopt);
     app.hub.overlay().dismiss();
     app.requestQuit();
 }
 
-QCoro::Task<void> demoBlock(DevFlags::App app)
+QCoro::Task<void> demoBlock(DevFlags::App app, std::optional<QUuid> before)
 {
     QPointer<AppModel> hub(&app.hub);
     // A probe's task starts once the launch has returned.
     co_await app.hub.clock().sleep(0);
     co_await app.hub.clock().sleep(34);
     if (hub)
-        quit(app);
+        quit(app, before);
 }
 
-QCoro::Task<void> demoSiteBlock(DevFlags::App app)
+QCoro::Task<void> demoSiteBlock(DevFlags::App app, std::optional<QUuid> before)
 {
     QPointer<AppModel> hub(&app.hub);
     // A probe's task starts once the launch has returned.
@@ -82,10 +95,10 @@ QCoro::Task<void> demoSiteBlock(DevFlags::App app)
         co_await app.hub.clock().sleep(1);
     }
     if (hub)
-        quit(app);
+        quit(app, before);
 }
 
-QCoro::Task<void> authListener(DevFlags::App app)
+QCoro::Task<void> authListener(DevFlags::App app, std::optional<QUuid> before)
 {
     QPointer<AppModel> hub(&app.hub);
     // A probe's task starts once the launch has returned.
@@ -103,10 +116,10 @@ QCoro::Task<void> authListener(DevFlags::App app)
         print(QStringLiteral("ended: ") + error.message());
     }
     if (hub)
-        quit(app);
+        quit(app, before);
 }
 
-QCoro::Task<void> diagnostics(DevFlags::App app)
+QCoro::Task<void> diagnostics(DevFlags::App app, std::optional<QUuid> before)
 {
     QPointer<AppModel> hub(&app.hub);
     // A probe's task starts once the launch has returned.
@@ -115,10 +128,10 @@ QCoro::Task<void> diagnostics(DevFlags::App app)
     if (!hub)
         co_return;
     print(app.hub.diagnostics().report());
-    quit(app);
+    quit(app, before);
 }
 
-QCoro::Task<void> demoSite(DevFlags::App app)
+QCoro::Task<void> demoSite(DevFlags::App app, std::optional<QUuid> before)
 {
     QPointer<AppModel> hub(&app.hub);
     // A probe's task starts once the launch has returned.
@@ -139,10 +152,10 @@ QCoro::Task<void> demoSite(DevFlags::App app)
     }
     co_await app.hub.clock().sleep(2);
     if (hub)
-        quit(app);
+        quit(app, before);
 }
 
-QCoro::Task<void> windowCheck(DevFlags::App app)
+QCoro::Task<void> windowCheck(DevFlags::App app, std::optional<QUuid> before)
 {
     QPointer<AppModel> hub(&app.hub);
     // A probe's task starts once the launch has returned.
@@ -152,19 +165,17 @@ QCoro::Task<void> windowCheck(DevFlags::App app)
     if (!hub)
         co_return;
     print(QStringLiteral("window: ") + app.windows.report());
-    quit(app);
+    quit(app, before);
 }
 
-QCoro::Task<void> demoOverlay(DevFlags::App app)
+QCoro::Task<void> demoOverlay(DevFlags::App app, std::optional<QUuid> before)
 {
     QPointer<AppModel> hub(&app.hub);
     // A probe's task starts once the launch has returned.
     co_await app.hub.clock().sleep(0);
     co_await app.hub.clock().sleep(8);
-    if (!hub)
-        co_return;
-    app.hub.overlay().dismiss();
-    app.requestQuit();
+    if (hub)
+        quit(app, before);
 }
 
 } // namespace
@@ -194,21 +205,6 @@ std::optional<DevFlags::Match> DevFlags::match(const QStringList &arguments)
     if (const std::optional<QString> value = valued(QStringLiteral("--demo-overlay")))
         return Match{Probe::demoOverlay, *value};
     return std::nullopt;
-}
-
-QStringList DevFlags::links(const QStringList &arguments)
-{
-    static const QStringList valued{QStringLiteral("--demo-block"), QStringLiteral("--demo-site-block"),
-                                    QStringLiteral("--demo-overlay")};
-    QStringList found;
-    const QStringList given = arguments.mid(1);
-    for (qsizetype i = 0; i < given.size(); ++i) {
-        if (valued.contains(given.at(i)))
-            ++i;
-        else if (!given.at(i).startsWith(QLatin1Char('-')))
-            found.append(given.at(i));
-    }
-    return found;
 }
 
 QString DevFlags::statusLine(const std::optional<QString> &front, const std::optional<QString> &watching,
@@ -245,26 +241,32 @@ bool DevFlags::handle(const QStringList &arguments, const App &app)
     if (!found)
         return false;
     AppModel &hub = app.hub;
+    std::optional<QUuid> before;
+    if (const std::optional<Session> &current = hub.sessions().currentSession())
+        before = current->id;
+    // Also when the app is quit before the probe's end (its Quit, the desktop ending the session).
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &hub,
+                     [&hub, before] { endProbeSessions(hub, before); });
     switch (found->probe) {
     case Probe::demoBlock:
         hub.startSession(demoMode(QStringLiteral("Demo block"), AppRule::blockList, {found->value}, {}), 30);
-        demoBlock(app);
+        demoBlock(app, before);
         break;
     case Probe::demoSiteBlock:
         hub.startSession(demoMode(QStringLiteral("Demo sites"), AppRule::off, {}, {found->value}), 30);
-        demoSiteBlock(app);
+        demoSiteBlock(app, before);
         break;
     case Probe::authListener:
-        authListener(app);
+        authListener(app, before);
         break;
     case Probe::diagnostics:
-        diagnostics(app);
+        diagnostics(app, before);
         break;
     case Probe::demoSite:
-        demoSite(app);
+        demoSite(app, before);
         break;
     case Probe::windowCheck:
-        windowCheck(app);
+        windowCheck(app, before);
         break;
     case Probe::demoOverlay:
         if (found->value == QLatin1String("break"))
@@ -273,7 +275,7 @@ bool DevFlags::handle(const QStringList &arguments, const App &app)
             hub.demoSessionEndOverlay();
         else
             hub.presentWakePrompt();
-        demoOverlay(app);
+        demoOverlay(app, before);
         break;
     }
     return true;

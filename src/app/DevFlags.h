@@ -11,7 +11,9 @@ class MainWindowController;
 
 // The developer launch probes: a recognised argument runs a short scripted exercise of one part
 // of the real app, which prints what it sees on standard output and then asks the app to quit;
-// the main window is then not opened. At most one probe runs, once per process.
+// the main window is then not opened. At most one probe runs, once per process. What it
+// starts runs after the launch has returned to the event loop; a session it starts is ended as
+// it quits, or as the app quits under it.
 class DevFlags {
 public:
     enum class Probe {
@@ -43,9 +45,6 @@ public:
     // The probe the arguments name, in the fixed order of precedence. An argument that takes a
     // value counts only at its first occurrence and only when something follows it.
     static std::optional<Match> match(const QStringList &arguments);
-    // The launch's links (the program first in `arguments`): every argument that is neither an
-    // option nor the value that follows a developer option taking one.
-    static QStringList links(const QStringList &arguments);
     // "front=<id> watching=<browser> sites=[\"a\", \"b\"]", with "-" for none.
     static QString statusLine(const std::optional<QString> &front, const std::optional<QString> &watching,
                               const QStringList &sites);

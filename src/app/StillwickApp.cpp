@@ -1,6 +1,7 @@
 #include "StillwickApp.h"
 
 #include "AppDelegate.h"
+#include "CommandLine.h"
 #include "DevFlags.h"
 #include "platform/Logging.h"
 #include "platform/MemorySettings.h"
@@ -114,7 +115,7 @@ void StillwickApp::launch(const QStringList &arguments)
     if (!probing)
         m_windows->showWhenReady();
     QList<QUrl> links;
-    for (const QString &link : DevFlags::links(arguments))
+    for (const QString &link : CommandLine::parse(arguments).links)
         links.append(QUrl(link, QUrl::StrictMode));
     if (!links.isEmpty())
         m_delegate->open(links);
@@ -130,20 +131,31 @@ int StillwickApp::main(int argc, char **argv)
     // without a display, a tray or any of the app's services.
     if (NativeMessagingHost::isHostLaunch(arguments))
         return NativeMessagingHost::run(argc, argv);
-    // The self-check runs before anything else exists and needs no display.
-    if (arguments.mid(1).contains(QStringLiteral("--self-check"))) {
+    // Answered before anything else exists, without a display and without asking a running
+    // Stillwick.
+    const CommandLine command = CommandLine::parse(arguments);
+    if (command.command == CommandLine::Command::help) {
+        std::fputs(qUtf8Printable(CommandLine::helpText()), stdout);
+        return 0;
+    }
+    if (command.unknownOption) {
+        std::fputs(qUtf8Printable(CommandLine::unknownOptionText(*command.unknownOption)), stderr);
+        return 2;
+    }
+    if (command.command == CommandLine::Command::selfCheck) {
         QCoreApplication app(argc, argv);
         return SelfCheck::run();
     }
-    for (const QString &argument : arguments.mid(1)) {
-        if (argument == QLatin1String("--install-browser-hosts") ||
-            argument == QLatin1String("--remove-browser-hosts")) {
-            QCoreApplication app(argc, argv);
-            return NativeHostInstaller::runCommand(argument, QCoreApplication::applicationFilePath());
-        }
+    if (command.command == CommandLine::Command::installBrowserHosts ||
+        command.command == CommandLine::Command::removeBrowserHosts) {
+        QCoreApplication app(argc, argv);
+        return NativeHostInstaller::runCommand(command.command == CommandLine::Command::installBrowserHosts
+                                                   ? QStringLiteral("--install-browser-hosts")
+                                                   : QStringLiteral("--remove-browser-hosts"),
+                                               QCoreApplication::applicationFilePath());
     }
 
-    const std::optional<DevFlags::Match> probe = DevFlags::match(arguments);
+    const std::optional<DevFlags::Match> &probe = command.probe;
     const bool noDisplay = qEnvironmentVariableIsEmpty("DISPLAY") &&
                            qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") &&
                            qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
@@ -180,19 +192,18 @@ int StillwickApp::main(int argc, char **argv)
     SystemClock instanceClock;
     SingleInstance instance(Paths::runtimeFolder(), instanceClock);
     instance.setActivationToken(activationToken);
-    const Result<SingleInstance::Role> role = instance.claim(arguments.mid(1));
+    // A probe runs in the app it starts: the running one is left alone.
+    const Result<SingleInstance::Role> role = probe ? instance.claimAlone() : instance.claim(command.links);
     if (role.hasError()) {
         std::fprintf(stderr, "stillwick: %s\n", qUtf8Printable(role.error().message));
         return 1;
     }
-    if (role.value() == SingleInstance::Role::handedOver) {
-        // A probe runs in the app it starts; the running one would take the arguments as links.
-        if (probe) {
-            std::fputs("stillwick: Stillwick is already running; quit it to run a developer probe\n", stderr);
-            return 1;
-        }
-        return 0;
+    if (role.value() == SingleInstance::Role::othersRunning) {
+        std::fputs("stillwick: Stillwick is already running; quit it to run a developer probe\n", stderr);
+        return 1;
     }
+    if (role.value() == SingleInstance::Role::handedOver)
+        return 0;
 
     Theme::install();
     Motion::followDesktop(new DesktopMotionPreference(&app));

@@ -17,8 +17,9 @@ class TrayItem;
 
 // The running app: the hub on the platform's seams, the tray item with its popover, the main
 // window's controller and the delegate, wired together. main() decides first whether this run
-// is a self-check, a native-messaging host, a browser-host (un)install, or a launch that hands
-// its arguments to the Stillwick already running.
+// is a native-messaging host, asks for the options (or names one it does not know), is a
+// self-check, a browser-host (un)install, or a launch that hands its links to the Stillwick
+// already running.
 class StillwickApp : public QObject {
     Q_OBJECT
 public:

@@ -17,14 +17,18 @@ SleepAwaiter::~SleepAwaiter()
 
 bool SleepAwaiter::await_ready() const noexcept
 {
-    return m_token.isCancelled() || m_seconds <= 0;
+    return m_token.isCancelled();
 }
 
 void SleepAwaiter::await_suspend(std::coroutine_handle<> handle)
 {
     m_woken.wait().await_suspend(handle);
     Completion woken = m_woken;
-    m_timer = m_clock->callAfter(m_seconds, [woken]() mutable { woken.complete(Wake::now); });
+    // Not a timer of the clock's: a fake clock would hold it until a test moves time.
+    if (m_seconds <= 0)
+        woken.complete(Wake::later);
+    else
+        m_timer = m_clock->callAfter(m_seconds, [woken]() mutable { woken.complete(Wake::now); });
     m_cancelId = m_token.onCancel([woken]() mutable { woken.complete(Wake::now); });
 }
 

@@ -20,7 +20,9 @@ class Clock;
 
 // `co_await clock.sleep(seconds, token)` inside a coroutine: true once the time has passed,
 // false as soon as the token is cancelled (at once when it already is). Either wakes the
-// coroutine inside the timer's or the cancellation's own call.
+// coroutine inside the timer's or the cancellation's own call. A sleep of no time (or less)
+// wakes it from the event loop, whatever the clock: the code after it runs once the caller
+// and what the event loop has already queued have returned.
 class SleepAwaiter {
 public:
     SleepAwaiter(Clock &clock, double seconds, CancelToken token);

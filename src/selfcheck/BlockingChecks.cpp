@@ -103,7 +103,9 @@ void checks::hideEnforcement(SelfCheckRun &run)
     FakeWorkspace workspace;
     AppBlocker blocker(workspace, fakeClock);
     auto isHidden = [&](const QString &id) {
-        return test::start(blocker.isHidden(id, 0))->value.value_or(false);
+        const auto hidden = test::start(blocker.isHidden(id, 0.25));
+        fakeClock.advance(0.25);
+        return hidden->value.value_or(false);
     };
     run.expect(!isHidden(placeholderP),
                QStringLiteral("an app that is not running does not count as hidden"));

@@ -1,5 +1,14 @@
+// The developer probes' choice of probe, their lines, and what they leave behind: no session
+// for the next launch to bring back, however they end; their later part runs once the launch
+// has returned to the event loop.
 #include "app/DevFlags.h"
 
+#include "HubTestSupport.h"
+#include "sessions/SessionManager.h"
+#include "views/mainwindow/MainWindow.h"
+#include "views/mainwindow/MainWindowController.h"
+
+#include <QTimer>
 #include <gtest/gtest.h>
 
 namespace stillwick {
@@ -48,23 +57,6 @@ TEST(DevFlags, TheFirstProbeInOrderWinsAndAValueNeedsSomethingAfterIt)
     EXPECT_EQ(DevFlags::match({QStringLiteral("--diagnostics")}), std::nullopt);
 }
 
-TEST(DevFlags, TheLinksAreWhatIsNeitherAnOptionNorAProbesValue)
-{
-    const QString link = QStringLiteral("stillwick://focus?v=1&taskId=t1");
-    const QList<std::pair<QStringList, QStringList>> cases{
-        {launch({}), {}},
-        {launch({"stillwick://open"}), {QStringLiteral("stillwick://open")}},
-        {launch({"--demo-block", "org.gnome.TextEditor", "stillwick://focus?v=1&taskId=t1"}), {link}},
-        {launch({"stillwick://focus?v=1&taskId=t1", "--demo-overlay", "end"}), {link}},
-        {launch({"--demo-site-block", "example.com", "--diagnostics"}), {}},
-        {launch({"--window-check", "stillwick://focus?v=1&taskId=t1"}), {link}},
-        // A value-taking option at the end has no value to skip.
-        {launch({"stillwick://open", "--demo-block"}), {QStringLiteral("stillwick://open")}},
-    };
-    for (const auto &[arguments, expected] : cases)
-        EXPECT_EQ(DevFlags::links(arguments), expected) << arguments.join(QLatin1Char(' ')).toStdString();
-}
-
 TEST(DevFlags, TheStatusLineOfTheSiteBlockProbe)
 {
     EXPECT_EQ(DevFlags::statusLine(std::nullopt, std::nullopt, {}),
@@ -85,6 +77,89 @@ TEST(DevFlags, TheCallbackLineNamesWhatCameButNeverTheSecrets)
               QStringLiteral("callback state=malformed token=malformed email=-"));
     EXPECT_EQ(DevFlags::callbackLine(QString(), QString(), QString()),
               QStringLiteral("callback state=missing token=missing email=-"));
+}
+
+// Quits the app as its Quit does: the event loop ends and says so.
+void quitTheApp()
+{
+    QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    QCoreApplication::exec();
+}
+
+// A session the probe found (the user's, brought back paused) stays; whatever the probe
+// started is over when it ends by itself or the app is quit under it, so the next launch on the
+// same history brings nothing back.
+TEST(DevFlagsProbes, AProbeLeavesNoSessionForTheNextLaunchToBringBack)
+{
+    struct Case {
+        QStringList arguments;
+        double seconds; // until the probe quits, or the app is quit under it
+        bool quitsItself;
+    };
+    const QList<Case> cases{
+        {launch({"--demo-overlay", "break"}), 8, true},
+        {launch({"--demo-overlay", "break"}), 3, false},
+        {launch({"--demo-block", "org.gnome.TextEditor"}), 34, true},
+        {launch({"--demo-block", "org.gnome.TextEditor"}), 5, false},
+        {launch({"--demo-site-block", "example.com"}), 32, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString() + (c.quitsItself ? "" : ", quit"));
+        test::ViewsHub hub;
+        MainWindowController windows(*hub);
+        int quits = 0;
+        ASSERT_TRUE(DevFlags::handle(c.arguments, {*hub, windows, [&] { return ++quits > 0; }}));
+        ASSERT_TRUE(hub->sessions().currentSession());
+        const QUuid started = hub->sessions().currentSession()->id;
+        QCoreApplication::processEvents();
+        hub.advance(c.seconds);
+        if (!c.quitsItself)
+            quitTheApp();
+        EXPECT_EQ(quits, c.quitsItself ? 1 : 0);
+        EXPECT_FALSE(hub->sessions().currentSession());
+        int found = 0;
+        for (const Session &session : hub->sessions().archive().sessions) {
+            EXPECT_FALSE(isActive(session.status)) << toString(session.status).toStdString();
+            found += session.id == started;
+        }
+        EXPECT_EQ(found, 1) << "it stays in the history, ended";
+
+        hub.hub.reset();
+        hub.hub = std::make_unique<AppModel>(hub.fakes.seams());
+        EXPECT_FALSE(hub->sessions().currentSession()) << "the next launch brought one back";
+    }
+}
+
+TEST(DevFlagsProbes, ASessionTheProbeFoundIsLeftAsItWas)
+{
+    test::ViewsHub hub;
+    hub->startSession(hub->modes().mode(std::nullopt, ModeKind::focus));
+    ASSERT_TRUE(hub->sessions().pause(PauseReason::user));
+    const QUuid users = hub->sessions().currentSession()->id;
+    MainWindowController windows(*hub);
+    ASSERT_TRUE(DevFlags::handle(launch({"--window-check"}), {*hub, windows, [] { return true; }}));
+    QCoreApplication::processEvents();
+    hub.advance(2);
+    quitTheApp();
+    ASSERT_TRUE(hub->sessions().currentSession());
+    EXPECT_EQ(hub->sessions().currentSession()->id, users);
+    EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::paused);
+}
+
+// The window probe's later part waits for the launch to return: what the launch does after it
+// (the tray item) comes first.
+TEST(DevFlagsProbes, TheLaterPartRunsOnceTheLaunchHasReturned)
+{
+    test::ViewsHub hub;
+    MainWindowController windows(*hub);
+    int quits = 0;
+    ASSERT_TRUE(DevFlags::handle(launch({"--window-check"}), {*hub, windows, [&] { return ++quits > 0; }}));
+    EXPECT_EQ(windows.window(), nullptr) << "shown inside the launch";
+    QCoreApplication::processEvents();
+    ASSERT_NE(windows.window(), nullptr);
+    EXPECT_TRUE(windows.window()->isVisible());
+    hub.advance(2);
+    EXPECT_EQ(quits, 1);
 }
 
 } // namespace

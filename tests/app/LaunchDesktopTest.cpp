@@ -4,6 +4,7 @@
 // A bare launch restores a minimised window and reopens a closed one, each in front and active,
 // also with an XEmbed tray whose item is a window of the app's own (see CMakeLists.txt).
 // A process holding many idle connections to the running app does not stop a later launch.
+// A developer probe, --help or an unknown option while the app runs hands it nothing.
 #include "LaunchedInstance.h"
 #include "TestSupport.h"
 
@@ -115,7 +116,66 @@ private:
     std::vector<int> m_fds;
 };
 
+// A later launch that is not to reach the running app: its exit code and what it said.
+struct Said {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+Said run(const QStringList &arguments)
+{
+    QProcess later;
+    later.start(QStringLiteral(STILLWICK_BINARY), arguments);
+    if (!later.waitForFinished(15000)) {
+        later.kill();
+        later.waitForFinished();
+    }
+    return {later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1,
+            QString::fromUtf8(later.readAllStandardOutput()),
+            QString::fromUtf8(later.readAllStandardError())};
+}
+
 class TwoLaunches : public FirstInstanceTest {};
+
+TEST_F(TwoLaunches, AProbeHelpOrAnUnknownOptionHandsTheRunningAppNothing)
+{
+    first.start(QStringLiteral(STILLWICK_BINARY), {});
+    ASSERT_TRUE(firstSays(QStringLiteral("no system tray"))) << log.toStdString();
+    QString window;
+    ASSERT_TRUE(waitUntil([&] { return !(window = visibleMainWindow()).isEmpty(); }, 15000));
+    ASSERT_TRUE(closeMainWindow(window));
+
+    for (const QStringList &probe :
+         {QStringList{QStringLiteral("--diagnostics")},
+          QStringList{QStringLiteral("--demo-overlay"), QStringLiteral("break")}}) {
+        const Said refused = run(probe);
+        EXPECT_EQ(refused.exitCode, 1) << probe.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(
+            refused.err,
+            QStringLiteral("stillwick: Stillwick is already running; quit it to run a developer probe\n"));
+        EXPECT_EQ(refused.out, QString());
+    }
+    const Said help = run({QStringLiteral("--help")});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_TRUE(help.out.startsWith(QStringLiteral("Usage: stillwick"))) << help.out.toStdString();
+    EXPECT_TRUE(help.out.contains(QStringLiteral("--demo-overlay"))) << help.out.toStdString();
+    const Said unknown = run({QStringLiteral("--frobnicate"), QStringLiteral("stillwick://open")});
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.err.contains(QStringLiteral("unknown option --frobnicate")) &&
+                unknown.err.contains(QStringLiteral("--help")))
+        << unknown.err.toStdString();
+
+    // Hand-overs are taken in turn: by the time this link is logged, any earlier one was handled.
+    EXPECT_EQ(launch({QStringLiteral("stillwick://nonsense")}), 0);
+    ASSERT_TRUE(firstSays(QStringLiteral("ignored a link this app does not understand")))
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("ignored a link this app does not understand")), 1)
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("handed over by another launch"))) << log.toStdString();
+    EXPECT_TRUE(visibleMainWindow().isEmpty()) << "the window came back";
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
 
 TEST_F(TwoLaunches, TheSecondHandsItsLinkToTheFirstAndExits)
 {

@@ -1,11 +1,13 @@
 // The developer probes run as the real binary (under Xvfb and openbox, tests/support/run-with-x11):
-// what each prints, and that each ends on its own within its time.
+// what each prints, that each ends on its own within its time, after the launch's own start-up,
+// leaving no session for the next launch to bring back. --help and an unknown option.
 #include "TestSupport.h"
 #include "blocking/SupportedBrowser.h"
 #include "platform/linux/BrowserProcesses.h"
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
@@ -57,10 +59,11 @@ protected:
         return env;
     }
 
-    void start(const QStringList &arguments, bool display = true)
+    void start(const QStringList &arguments, bool display = true,
+               QProcess::ProcessChannelMode channels = QProcess::SeparateChannels)
     {
         m_process.setProcessEnvironment(environment(display));
-        m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setProcessChannelMode(channels);
         m_clock.start();
         m_process.start(QStringLiteral(STILLWICK_BINARY), arguments);
         ASSERT_TRUE(m_process.waitForStarted(10000));
@@ -136,6 +139,64 @@ TEST_F(ProbesTest, WithoutADisplayTheAppSaysWhatToDoInsteadOfAborting)
     EXPECT_TRUE(said.contains(QStringLiteral("stillwick: there is no display to run on")) &&
                 said.contains(QStringLiteral("--self-check")))
         << said.toStdString();
+}
+
+// The tray's line of the launch comes before the probe's first line.
+TEST_F(ProbesTest, AProbesLaterPartRunsAfterTheStartUp)
+{
+    start({QStringLiteral("--demo-site")}, true, QProcess::MergedChannels);
+    const Finished run = finish(30);
+    ASSERT_TRUE(run.ended);
+    const QString all = run.lines.join(QLatin1Char('\n'));
+    const qsizetype tray = all.indexOf(QStringLiteral("no system tray on this desktop yet"));
+    const qsizetype probe = all.indexOf(QRegularExpression(
+        QStringLiteral("^\\S[^\\n]*: (not running|access=)"), QRegularExpression::MultilineOption));
+    ASSERT_GE(tray, 0) << all.toStdString();
+    ASSERT_GE(probe, 0) << all.toStdString();
+    EXPECT_LT(tray, probe) << all.toStdString();
+}
+
+// A break of five minutes cut short at 8 s is over in the history, and the next launch has
+// nothing to bring back.
+TEST_F(ProbesTest, DemoOverlayBreakLeavesNoSessionRunning)
+{
+    start({QStringLiteral("--demo-overlay"), QStringLiteral("break")});
+    ASSERT_TRUE(finish(40).ended);
+    const QJsonDocument history = QJsonDocument::fromJson(
+        test::readFile(m_home.path() + QStringLiteral("/data/Stillwick/history.json")));
+    const QJsonArray sessions = history.object().value(QStringLiteral("sessions")).toArray();
+    ASSERT_EQ(sessions.size(), 1) << history.toJson().toStdString();
+    EXPECT_EQ(sessions.at(0).toObject().value(QStringLiteral("status")).toString(),
+              QStringLiteral("cancelled"));
+
+    start({QStringLiteral("--window-check")});
+    const Finished next = finish(30);
+    ASSERT_TRUE(next.ended);
+    const QString said = QString::fromUtf8(m_process.readAllStandardError());
+    EXPECT_FALSE(said.contains(QStringLiteral("recovered interrupted session"))) << said.toStdString();
+}
+
+TEST_F(ProbesTest, HelpListsTheOptionsAndAnUnknownOptionIsSaidAsSuch)
+{
+    // Neither needs a display.
+    start({QStringLiteral("--help")}, false);
+    const Finished help = finish(10);
+    ASSERT_TRUE(help.ended);
+    EXPECT_EQ(help.exitCode, 0);
+    const QString text = help.lines.join(QLatin1Char('\n'));
+    for (const char *option : {"--self-check", "--diagnostics", "--install-browser-hosts",
+                               "--remove-browser-hosts", "--demo-block", "--demo-site-block", "--demo-site",
+                               "--window-check", "--demo-overlay", "--auth-listener"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(option))) << option;
+
+    start({QStringLiteral("--frobnicate")}, false);
+    const Finished unknown = finish(10);
+    ASSERT_TRUE(unknown.ended);
+    EXPECT_EQ(unknown.exitCode, 2);
+    EXPECT_TRUE(unknown.lines.isEmpty());
+    EXPECT_EQ(
+        QString::fromUtf8(m_process.readAllStandardError()),
+        QStringLiteral("stillwick: unknown option --frobnicate (stillwick --help lists the options)\n"));
 }
 
 TEST_F(ProbesTest, DemoSitePrintsOneLinePerBrowserOnceAndEnds)

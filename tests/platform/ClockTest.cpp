@@ -2,6 +2,7 @@
 #include "platform/fake/FakeClock.h"
 #include "platform/linux/SystemClock.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
@@ -71,6 +72,30 @@ TEST(FakeClock, SleepResumesAfterItsTimeOrAtOnceWhenCancelled)
     already.cancel();
     sleeper(clock, 5, already, log, QStringLiteral("c"));
     EXPECT_TRUE(log.last().startsWith(QStringLiteral("c:cancelled")));
+}
+
+// What a task does after a sleep of no time comes after the code that started the task, and
+// after what the event loop already had queued, on either clock, without the fake one moving.
+TEST(Clock, ASleepOfNoTimeYieldsToTheEventLoopOnce)
+{
+    FakeClock fake;
+    SystemClock system;
+    for (Clock *clock : {static_cast<Clock *>(&fake), static_cast<Clock *>(&system)}) {
+        for (const double seconds : {0.0, -1.0}) {
+            SCOPED_TRACE(seconds);
+            QList<QString> log;
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [&] { log.append(QStringLiteral("queued before")); },
+                Qt::QueuedConnection);
+            sleeper(*clock, seconds, {}, log, QStringLiteral("task"));
+            log.append(QStringLiteral("caller"));
+            ASSERT_EQ(log.size(), 1) << "the task went on inside its caller";
+            ASSERT_TRUE(test::waitUntil([&] { return log.size() == 3; }));
+            EXPECT_EQ(log.at(1), QStringLiteral("queued before"));
+            EXPECT_TRUE(log.at(2).startsWith(QStringLiteral("task:done@"))) << log.at(2).toStdString();
+        }
+    }
+    EXPECT_EQ(fake.pendingCount(), 0);
 }
 
 TEST(SystemClock, SleepsForRealAndCancelsWithoutWaiting)

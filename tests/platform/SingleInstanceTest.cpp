@@ -18,6 +18,7 @@
 #include <QSysInfo>
 #include <QTemporaryDir>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <sys/stat.h>
@@ -28,15 +29,15 @@ using namespace stillwick;
 namespace {
 
 // Runs `claim` on a thread of its own while this thread's event loop serves the running app.
-Result<SingleInstance::Role> claimElsewhere(const QString &folder, const QStringList &arguments,
-                                            const QString &activationToken = {})
+Result<SingleInstance::Role>
+claimOnAnotherThread(const QString &folder,
+                     const std::function<Result<SingleInstance::Role>(SingleInstance &)> &claim)
 {
     Result<SingleInstance::Role> result = Error{QStringLiteral("not run")};
     QThread *thread = QThread::create([&] {
         FakeClock clock;
         SingleInstance later(folder, clock);
-        later.setActivationToken(activationToken);
-        result = later.claim(arguments, 3000);
+        result = claim(later);
     });
     thread->start();
     while (!thread->isFinished())
@@ -44,6 +45,15 @@ Result<SingleInstance::Role> claimElsewhere(const QString &folder, const QString
     thread->wait();
     delete thread;
     return result;
+}
+
+Result<SingleInstance::Role> claimElsewhere(const QString &folder, const QStringList &arguments,
+                                            const QString &activationToken = {})
+{
+    return claimOnAnotherThread(folder, [&](SingleInstance &later) {
+        later.setActivationToken(activationToken);
+        return later.claim(arguments, 3000);
+    });
 }
 
 class SingleInstanceTest : public ::testing::Test {
@@ -106,6 +116,31 @@ TEST_F(SingleInstanceTest, ALaterLaunchHandsItsArgumentsToTheRunningOne)
     struct stat info {};
     ASSERT_EQ(::stat(QFile::encodeName(running.socketPath()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u) << "only the user may connect";
+}
+
+// A launch that only runs as an app of its own (a developer probe) finds the running one and
+// hands it nothing, not even the empty list that would bring its window back.
+TEST_F(SingleInstanceTest, AClaimAloneHandsNothingToTheRunningOne)
+{
+    {
+        SingleInstance alone(dir.path(), clock);
+        ASSERT_EQ(alone.claimAlone(), SingleInstance::Role::primary) << "nobody runs: it becomes the app";
+    }
+    SingleInstance running(dir.path(), clock);
+    ASSERT_EQ(running.claim({}), SingleInstance::Role::primary);
+    QList<QStringList> received;
+    QObject::connect(&running, &SingleInstance::argumentsReceived,
+                     [&](const QStringList &arguments, const QString &) { received.append(arguments); });
+
+    EXPECT_EQ(claimOnAnotherThread(dir.path(),
+                                   [](SingleInstance &later) {
+                                       later.setActivationToken(QStringLiteral("launcher-1_TIME42"));
+                                       return later.claimAlone();
+                                   }),
+              SingleInstance::Role::othersRunning);
+    const QStringList link{QStringLiteral("stillwick://open")};
+    EXPECT_EQ(claimElsewhere(dir.path(), link), SingleInstance::Role::handedOver);
+    EXPECT_EQ(received, QList<QStringList>{link}) << "only the later launch's link came";
 }
 
 TEST_F(SingleInstanceTest, ALockLeftByADeadRunIsTakenOver)

@@ -69,6 +69,17 @@ QString SingleInstance::socketPath() const
 
 Result<SingleInstance::Role> SingleInstance::claim(const QStringList &arguments, int timeoutMilliseconds)
 {
+    return claimHandingOver(arguments, timeoutMilliseconds);
+}
+
+Result<SingleInstance::Role> SingleInstance::claimAlone()
+{
+    return claimHandingOver(std::nullopt, 0);
+}
+
+Result<SingleInstance::Role> SingleInstance::claimHandingOver(const std::optional<QStringList> &arguments,
+                                                              int timeoutMilliseconds)
+{
     if (Result<void> fit = PrivateSocketFolder::check(m_folder); fit.hasError())
         return Error{QStringLiteral("cannot make sure only one Stillwick runs: ") + fit.error().message};
     m_lock = std::make_unique<QLockFile>(lockPath());
@@ -83,7 +94,10 @@ Result<SingleInstance::Role> SingleInstance::claim(const QStringList &arguments,
         }
         if (m_lock->error() != QLockFile::LockFailedError)
             return Error{QStringLiteral("cannot take the lock %1").arg(lockPath())};
-        const Result<bool> handed = handOver(arguments, int(qMax<qint64>(deadline.remainingTime(), 1)));
+        // A live process holds the lock: only a dead one's is taken over.
+        if (!arguments)
+            return Role::othersRunning;
+        const Result<bool> handed = handOver(*arguments, int(qMax<qint64>(deadline.remainingTime(), 1)));
         if (handed.hasError())
             return handed.error();
         if (handed.value())

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QStringList>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QLocalServer;
@@ -24,7 +25,8 @@ class Clock;
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
-    enum class Role { primary, handedOver };
+    // othersRunning: another Stillwick runs, and this launch handed it nothing.
+    enum class Role { primary, handedOver, othersRunning };
 
     // The largest hand-over accepted: a few links, not a file.
     static constexpr qint64 maximumMessageBytes = 64 * 1024;
@@ -42,6 +44,9 @@ public:
     // running and waits up to `timeoutMilliseconds` for it to take them. Fails when the lock is
     // held by an app that does not answer, or the folder is not fit for the socket.
     Result<Role> claim(const QStringList &arguments, int timeoutMilliseconds = 5000);
+    // Becomes the running app, or finds another holding the lock and leaves it alone: for a
+    // launch that only runs as an app of its own.
+    Result<Role> claimAlone();
     // What a hand-over carries besides the arguments: the token the desktop gave this launch to
     // take the focus with, so that the running app may bring its window forward with it.
     void setActivationToken(const QString &token) { m_activationToken = token; }
@@ -55,6 +60,8 @@ Q_SIGNALS:
     void argumentsReceived(const QStringList &arguments, const QString &activationToken);
 
 private:
+    // Hands over `arguments` when there are any to hand, else finds only whether one runs.
+    Result<Role> claimHandingOver(const std::optional<QStringList> &arguments, int timeoutMilliseconds);
     Result<void> listen();
     Result<bool> handOver(const QStringList &arguments, int timeoutMilliseconds);
     struct Waiting;
