@@ -54,6 +54,9 @@ QString browserExtensionFolder()
 
 QString desktopEntryFolder()
 {
+    const QString override = qEnvironmentVariable("STILLWICK_APPLICATIONS_DIR");
+    if (!override.isEmpty())
+        return override;
     if (QCoreApplication::instance()) {
         const QString beside = QCoreApplication::applicationDirPath() + QStringLiteral("/share/applications");
         if (QDir(beside).exists())

@@ -12,11 +12,12 @@ QString applicationSupport();
 QString configFolder();
 // $XDG_RUNTIME_DIR (or a private folder in the temp dir when unset): sockets and locks.
 QString runtimeFolder();
-// Where the installed app's own data lives (sounds, ...): next to the binary when run from a
-// build tree, else the install prefix's share folder.
+// Where the installed app's own data lives (sounds, ...): $STILLWICK_DATA_DIR when set, next to
+// the binary when run from a build tree, else the install prefix's share folder.
 QString installedDataFolder();
-// The folder holding the app's own desktop entry: share/applications beside the binary when run
-// from a build tree, else the install prefix's applications folder.
+// The folder holding the app's own desktop entry: $STILLWICK_APPLICATIONS_DIR when set,
+// share/applications beside the binary when run from a build tree, else the install prefix's
+// applications folder.
 QString desktopEntryFolder();
 // The companion browser extension's folder, which a browser loads it from.
 QString browserExtensionFolder();

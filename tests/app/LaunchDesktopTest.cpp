@@ -67,6 +67,35 @@ bool shownAndActive(const QString &window)
     return windowState(window) == QLatin1String("Normal") && activeWindow() == window;
 }
 
+// Whether the app has taken in every event the X server sent it before now: it answers a
+// _NET_WM_PING sent to its window, to the root window, in its turn after them.
+bool answersPing(const QString &window)
+{
+    static const QString script = QStringLiteral(R"(
+import os, select, sys, time
+from Xlib import X, display, protocol
+d = display.Display()
+root = d.screen().root
+root.change_attributes(event_mask=X.StructureNotifyMask)
+window = d.create_resource_object('window', int(sys.argv[1]))
+ping = d.intern_atom('_NET_WM_PING')
+marker = os.getpid()
+window.send_event(protocol.event.ClientMessage(
+    window=window, client_type=d.intern_atom('WM_PROTOCOLS'),
+    data=(32, [ping, X.CurrentTime, window.id, marker, 0])), event_mask=0)
+d.sync()
+deadline = time.monotonic() + 15
+while time.monotonic() < deadline:
+    while d.pending_events():
+        e = d.next_event()
+        if e.type == X.ClientMessage and e.window == root and e.data[1][0] == ping and e.data[1][3] == marker:
+            sys.exit(0)
+    select.select([d], [], [], 0.1)
+sys.exit(1)
+)");
+    return QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, window}) == 0;
+}
+
 // Closes the main window as the window manager's close (Alt+F4) does; it only hides.
 bool closeMainWindow(const QString &window)
 {
@@ -249,6 +278,10 @@ TEST_F(TwoLaunches, ABareLaunchRestoresAMinimisedWindowAndReopensAClosedOne)
     QString window;
     ASSERT_TRUE(waitUntil([&] { return !(window = visibleMainWindow()).isEmpty(); }, 15000));
     ASSERT_TRUE(waitUntil([&] { return shownAndActive(window); }, 15000));
+    // The window manager maps and focuses the window on its own; the app, late on a busy
+    // machine, still owes the activation it asked for before the window was mapped (Qt sends it
+    // once the app learns of the mapping). Sent after a minimise, it would bring the window back.
+    ASSERT_TRUE(answersPing(window));
 
     QProcess::execute(QStringLiteral("xdotool"),
                       {QStringLiteral("windowminimize"), QStringLiteral("--sync"), window});

@@ -83,3 +83,40 @@ TEST(LoopbackReplies, ACallbackNeedsAStateAndATokenWhicheverStateIsExpected)
         EXPECT_EQ(any.text.startsWith("HTTP/1.1 400 Bad Request"), !row.acceptedWhenAny);
     }
 }
+
+// Only the sign-in page's own origin, byte for byte, may post the callback: an origin that
+// merely begins like it (a longer host, another port, a path) belongs to someone else.
+TEST(LoopbackReplies, OnlyTheExactOriginMayPostTheCallback)
+{
+    FakeClock clock;
+    const LoopbackAuthServer server(QStringLiteral("https://verdale.example"), QStringLiteral("s1"), clock);
+    struct Row {
+        const char *originLine; // nullptr: no Origin header
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"Origin: https://verdale.example", true},
+        {"origin:\thttps://verdale.example ", true},
+        {"Origin: https://verdale.example.attacker.test", false},
+        {"Origin: https://verdale.example:8443", false},
+        {"Origin: https://verdale.example/", false},
+        {"Origin: https://verdale.examples", false},
+        {"Origin: https://verdale.exampl", false},
+        {"Origin: http://verdale.example", false},
+        {"Origin: https://VERDALE.example", false},
+        {"Origin: null", false},
+        {"Origin: ", false},
+        {nullptr, false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.originLine ? row.originLine : "no origin");
+        QString request = QStringLiteral("POST /callback HTTP/1.1\r\n");
+        if (row.originLine)
+            request += QString::fromLatin1(row.originLine) + QStringLiteral("\r\n");
+        request += QStringLiteral("\r\n") + QStringLiteral(R"({"state":"s1","refreshToken":"vum"})");
+        const LoopbackAuthServer::Reply reply = server.response(request);
+        EXPECT_EQ(reply.callback.has_value(), row.accepted);
+        EXPECT_EQ(reply.text.startsWith("HTTP/1.1 200 OK"), row.accepted);
+        EXPECT_EQ(reply.text.startsWith("HTTP/1.1 403 Forbidden"), !row.accepted);
+    }
+}

@@ -297,6 +297,15 @@ TEST_F(SyncNetTest, RowsArePostedOnceEachAndMarkedInTheHistoryFile)
     await(sync->syncPending());
     EXPECT_EQ(requestCount(QStringLiteral("POST"), sessionsPath), 0);
     EXPECT_EQ(sync->lastSyncedAt(), syncedAt) << "a run with nothing to send";
+
+    // The running session ends and owes its last stretch: a run that sends that one row is a
+    // sync like any other.
+    manager->end(false);
+    clock.advance(5);
+    await(sync->syncPending());
+    EXPECT_EQ(requestCount(QStringLiteral("POST"), sessionsPath), 1);
+    EXPECT_EQ(sync->pushedCount(), 6);
+    EXPECT_EQ(sync->lastSyncedAt(), clock.now()) << "one row sent";
 }
 
 // Rows recorded under one account never reach the next account signed in on this computer;

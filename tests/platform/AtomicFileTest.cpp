@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -46,6 +48,51 @@ TEST(AtomicFile, ReportsTheErrorAndKeepsTheOldFile)
     const auto missingFolder = writeFileAtomically(dir.filePath(QStringLiteral("nope/data.json")), "x");
     ASSERT_TRUE(missingFolder.hasError());
     EXPECT_FALSE(missingFolder.error().message.isEmpty());
+}
+
+// A reader holding the old file (open, or by another name) keeps reading the old content: the
+// new content goes to a file of its own that is renamed over the name, and the old file is
+// never written to, also by a writer fed in pieces.
+TEST(AtomicFile, TheNewContentIsRenamedInPlaceOfTheOldFileNeverWrittenIntoIt)
+{
+    const auto inode = [](const QString &path) {
+        struct stat status {};
+        return ::stat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_ino : ino_t(0);
+    };
+    const auto pieceByPiece = [](const QString &path, const QString &witness) {
+        AtomicFileWriter writer(path);
+        EXPECT_EQ(writer.open(), Result<void>());
+        EXPECT_EQ(writer.write("new "), Result<void>());
+        EXPECT_EQ(writer.write("content"), Result<void>());
+        EXPECT_EQ(test::readFile(path), QByteArray("old")) << "untouched until the commit";
+        EXPECT_EQ(test::readFile(witness), QByteArray("old"));
+        return writer.commit();
+    };
+    const auto atOnce = [](const QString &path, const QString &) {
+        return writeFileAtomically(path, QList<QByteArray>{"new ", "content"});
+    };
+    using Write = std::function<Result<void>(const QString &path, const QString &witness)>;
+    const std::pair<const char *, Write> writers[] = {{"piece by piece", pieceByPiece}, {"at once", atOnce}};
+    for (const auto &[name, write] : writers) {
+        SCOPED_TRACE(name);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("history.json"));
+        const QString witness = dir.filePath(QStringLiteral("witness.json"));
+        ASSERT_TRUE(test::writeFile(path, "old"));
+        ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(witness).constData()), 0);
+        const ino_t before = inode(path);
+        const int reader = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(reader, 0);
+
+        ASSERT_EQ(write(path, witness), Result<void>());
+        EXPECT_EQ(test::readFile(path), QByteArray("new content"));
+        EXPECT_EQ(test::readFile(witness), QByteArray("old")) << "the old file was written into";
+        char held[16] = {};
+        EXPECT_EQ(::pread(reader, held, sizeof held, 0), 3);
+        EXPECT_EQ(QByteArray(held), QByteArray("old"));
+        EXPECT_NE(inode(path), before) << "the name leads to another file";
+        ::close(reader);
+    }
 }
 
 namespace {

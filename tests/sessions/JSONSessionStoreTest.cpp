@@ -129,6 +129,27 @@ TEST_F(JSONSessionStoreTest, SavesAtomicallyAndReadsBack)
     EXPECT_EQ(loaded->sessions[0].distractions[0].sessionID, archive.sessions[0].id);
 }
 
+// A save writes a new file and renames it over the history: the old file, still open in a
+// reader or known by another name, keeps the old history whole.
+TEST_F(JSONSessionStoreTest, ASaveReplacesTheFileAndNeverWritesIntoTheOldOne)
+{
+    JSONSessionStore store(path(), m_clock);
+    const SessionArchive first = sampleArchive();
+    ASSERT_EQ(store.save(first), Result<void>());
+    const QByteArray before = test::readFile(path());
+    const QString witness = folder() + QStringLiteral("/witness.json");
+    ASSERT_EQ(::link(QFile::encodeName(path()).constData(), QFile::encodeName(witness).constData()), 0);
+    QFile reader(path());
+    ASSERT_TRUE(reader.open(QIODevice::ReadOnly));
+
+    SessionArchive second = first;
+    second.sessions.append(test::session(SessionType::work, at("2026-08-02T10:00:00Z"), 600));
+    ASSERT_EQ(store.save(second), Result<void>());
+    EXPECT_EQ(test::readFile(path()), *JSONSessionStore::makeEncoder().encode(second));
+    EXPECT_EQ(test::readFile(witness), before) << "the old file was written into";
+    EXPECT_EQ(reader.readAll(), before);
+}
+
 TEST_F(JSONSessionStoreTest, AnArchiveThatCannotBeEncodedLeavesTheFileAlone)
 {
     JSONSessionStore store(path(), m_clock);

@@ -116,20 +116,24 @@ TEST_F(SessionManagerTest, StartingOverASessionReportsInOrder)
         m_events.append(QStringLiteral("started ") + *s.modeName);
     };
 
-    EXPECT_TRUE(manager.start(test::mode(QStringLiteral("First"))));
+    const FocusMode first = test::mode(QStringLiteral("First"));
+    EXPECT_TRUE(manager.start(first));
+    EXPECT_EQ(manager.activeMode(), first);
     m_clock.advance(30);
     m_events.clear();
-    EXPECT_TRUE(manager.start(test::mode(QStringLiteral("Second")), 600));
+    const FocusMode secondMode = test::mode(QStringLiteral("Second"));
+    EXPECT_TRUE(manager.start(secondMode, 600));
+    EXPECT_EQ(manager.activeMode(), secondMode);
     EXPECT_EQ(m_events, (QStringList{QStringLiteral("save cancelled"), QStringLiteral("state cancelled"),
                                      QStringLiteral("cancelled First"), QStringLiteral("save running"),
                                      QStringLiteral("state running"), QStringLiteral("started Second")}));
 
     ASSERT_EQ(manager.archive().sessions.size(), 2);
-    const Session &first = manager.archive().sessions[0];
-    EXPECT_EQ(first.status, SessionStatus::cancelled);
-    EXPECT_TRUE(first.wasInterrupted);
-    EXPECT_EQ(first.focusedDuration, 30);
-    EXPECT_EQ(first.plannedDuration, 25 * 60);
+    const Session &cancelled = manager.archive().sessions[0];
+    EXPECT_EQ(cancelled.status, SessionStatus::cancelled);
+    EXPECT_TRUE(cancelled.wasInterrupted);
+    EXPECT_EQ(cancelled.focusedDuration, 30);
+    EXPECT_EQ(cancelled.plannedDuration, 25 * 60);
     const Session &second = *manager.currentSession();
     EXPECT_EQ(second.plannedDuration, 600);
     EXPECT_EQ(second.type, SessionType::work);
@@ -329,10 +333,20 @@ TEST_F(SessionManagerTest, SessionsAndLinksKeepTheAccountTheyWereRecordedUnder)
     EXPECT_EQ(first.links[1].uid, QStringLiteral("uid-1"));
     EXPECT_EQ(first.links[2].uid, QStringLiteral("uid-9"));
 
-    manager.start(test::mode(QStringLiteral("Work")), 3600);
+    // A session started on a task records the account with the task's link, as a switch does.
+    manager.start(test::mode(QStringLiteral("Work")), 3600,
+                  test::taskLink(QStringLiteral("t3"), QStringLiteral("Notes")));
     manager.setRecordingAccount(std::nullopt);
     manager.end(true);
-    EXPECT_EQ(m_store->stored().sessions[1].verdaleUID, QStringLiteral("uid-2"));
+    const Session &second = m_store->stored().sessions[1];
+    EXPECT_EQ(second.verdaleUID, QStringLiteral("uid-2"));
+    ASSERT_EQ(second.links.size(), 1);
+    EXPECT_EQ(second.links[0].uid, QStringLiteral("uid-2"));
+
+    manager.start(test::mode(QStringLiteral("Work")), 3600, named);
+    manager.end(true);
+    ASSERT_EQ(m_store->stored().sessions[2].links.size(), 1);
+    EXPECT_EQ(m_store->stored().sessions[2].links[0].uid, QStringLiteral("uid-9"));
 }
 
 TEST_F(SessionManagerTest, EveryChangeReachesTheFileAsCrashRecoveryWillReadIt)
@@ -445,6 +459,7 @@ TEST_F(SessionManagerTest, RefusalMarksAreKeptUntilCleared)
     const QUuid plain = manager.currentSession()->id;
     manager.end(false);
     manager.markLinkRejected(plain, plain, t(400), refused);
+    EXPECT_EQ(m_store->stored().sessions[1].verdaleRejectedAt, t(400));
     EXPECT_EQ(m_store->stored().sessions[1].verdaleRejectionMessage, refused);
 
     EXPECT_EQ(manager.clearRejections(), 2);
@@ -472,26 +487,58 @@ TEST_F(SessionManagerTest, RefusalsClearedWhileASessionRunsStayCleared)
     EXPECT_EQ(m_store->stored().sessions[0].links[0].rejectionMessage, std::nullopt);
 }
 
+// Zones far from UTC, near their midnight, where the UTC date is another day than theirs.
 TEST_F(SessionManagerTest, CompletedTodayCountsInThePinnedZone)
 {
-    m_preferences.setTimeZone(QTimeZone("Africa/Cairo"));
-    auto session = [](const char *start, SessionStatus status) {
-        Session s;
-        s.id = QUuid::createUuid();
-        s.status = status;
-        s.startedAt = QDateTime::fromString(QString::fromLatin1(start), Qt::ISODate);
-        s.endedAt = s.lastSeenAt = s.startedAt.addSecs(600);
-        return s;
+    using enum SessionStatus;
+    struct Started {
+        const char *at;
+        SessionStatus status;
+        bool today;
     };
-    SessionArchive archive;
-    archive.sessions = {session("2026-08-16T21:30:00Z", SessionStatus::completed),  // 23:30 in Cairo
-                        session("2026-08-16T21:00:00Z", SessionStatus::cancelled),  // today, cancelled
-                        session("2026-08-15T23:00:00Z", SessionStatus::completed)}; // yesterday there
-    m_clock.setNow(QDateTime::fromString(QStringLiteral("2026-08-16T21:45:00Z"), Qt::ISODate));
-    SessionManager &manager = make(archive);
-    const QList<Session> today = manager.sessionsCompletedToday();
-    ASSERT_EQ(today.size(), 1);
-    EXPECT_EQ(today[0].id, archive.sessions[0].id);
+    struct Case {
+        const char *zone;
+        const char *now;
+        QList<Started> sessions;
+    };
+    // Today's completed sessions are listed newest first.
+    const Case cases[] = {
+        // 00:30 on 17 August in Kiritimati (UTC+14).
+        {"Pacific/Kiritimati",
+         "2026-08-16T10:30:00Z",
+         {{"2026-08-16T10:10:00Z", completed, true},    // 00:10
+          {"2026-08-16T09:50:00Z", completed, false},   // 23:50 the day before, the same UTC date
+          {"2026-08-16T10:20:00Z", cancelled, false}}}, // today, but cancelled
+        // 23:30 on 16 August in Honolulu (UTC-10).
+        {"Pacific/Honolulu",
+         "2026-08-17T09:30:00Z",
+         {{"2026-08-17T09:00:00Z", completed, true},    // 23:00
+          {"2026-08-16T10:30:00Z", completed, true},    // 00:30, the UTC day before now's
+          {"2026-08-16T09:59:00Z", completed, false}}}, // 23:59 the day before
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.zone);
+        const QTimeZone zone{QByteArray(c.zone)};
+        ASSERT_TRUE(zone.isValid());
+        m_preferences.setTimeZone(zone);
+        SessionArchive archive;
+        QList<QUuid> expected;
+        for (const Started &started : c.sessions) {
+            Session s = test::session(SessionType::work,
+                                      QDateTime::fromString(QString::fromLatin1(started.at), Qt::ISODate),
+                                      600, started.status);
+            s.endedAt = s.lastSeenAt = s.startedAt.addSecs(600);
+            archive.sessions.append(s);
+            if (started.today)
+                expected.append(s.id);
+        }
+        m_clock.setNow(QDateTime::fromString(QString::fromLatin1(c.now), Qt::ISODate));
+        SessionManager &manager = make(archive);
+        QList<QUuid> today;
+        for (const Session &session : manager.sessionsCompletedToday())
+            today.append(session.id);
+        EXPECT_EQ(today, expected) << "today's, newest first";
+    }
 }
 
 TEST_F(SessionManagerTest, CompletedTodayEndsAtTheZonesMidnightsOnADayOfTwentyThreeHours)
@@ -653,5 +700,45 @@ TEST_F(SessionManagerTest, AFailedLoadNeverSavesOverTheStoreAndKeepsEveryChangeA
     manager.pause(PauseReason::user);
     EXPECT_EQ(store.saves, 0);
     EXPECT_EQ(store.savesAside, 2);
+    EXPECT_EQ(manager.unsavedRunFile(), QStringLiteral("aside"));
+}
+
+// With the history unreadable the run is only kept aside: when that fails too, nothing holds
+// the run, and the views say so until a copy is kept again (at the next change or retry).
+TEST_F(SessionManagerTest, AFailedLoadWhoseRunCannotBeKeptAsideSaysSoUntilItIs)
+{
+    class Unreadable final : public SessionStore {
+    public:
+        Result<SessionArchive> load() override { return Error{QStringLiteral("disk on fire")}; }
+        Result<void> save(const SessionArchive &) override { return {}; }
+        Result<QString> saveAside(const SessionArchive &) override
+        {
+            ++asides;
+            if (asideFails)
+                return Error{QStringLiteral("no room aside")};
+            return QStringLiteral("aside");
+        }
+        bool asideFails = true;
+        int asides = 0;
+    };
+    auto store = std::make_shared<Unreadable>();
+    test::LogCapture log;
+    SessionManager manager(store, m_preferences, m_clock);
+    int notices = 0;
+    QObject::connect(&manager, &SessionManager::lastSaveErrorChanged, [&] { ++notices; });
+
+    manager.start(test::mode(QStringLiteral("Work")));
+    EXPECT_EQ(manager.lastSaveError(), Error{QStringLiteral("no room aside")});
+    EXPECT_EQ(notices, 1);
+    EXPECT_EQ(manager.unsavedRunFile(), std::nullopt);
+    EXPECT_TRUE(log.contains(QStringLiteral(
+        "stillwick.session critical: failed to keep this run's sessions aside: no room aside")));
+
+    store->asideFails = false;
+    const int asides = store->asides;
+    m_clock.advance(SessionManager::saveRetryInterval);
+    EXPECT_EQ(store->asides, asides + 1) << "tried again without a change";
+    EXPECT_EQ(manager.lastSaveError(), std::nullopt);
+    EXPECT_EQ(notices, 2);
     EXPECT_EQ(manager.unsavedRunFile(), QStringLiteral("aside"));
 }

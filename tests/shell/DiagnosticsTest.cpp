@@ -468,9 +468,14 @@ TEST_F(DiagnosticsTest, FixesOpenTheSettingsTheExtensionFolderOrRescan)
     diagnostics().apply(DiagnosticFix::openNotificationSettings);
     EXPECT_EQ(hub.fakes.notifications.settingsOpened(), 1);
 
+    // A scan of few entries may be over before apply() returns: what it went through is watched.
+    QList<bool> loading;
+    QObject watching;
+    QObject::connect(&hub.hub().installedApps(), &InstalledApps::isLoadingChanged, &watching,
+                     [&] { loading.append(hub.hub().installedApps().isLoading()); });
     diagnostics().apply(DiagnosticFix::rescanApps);
-    EXPECT_TRUE(hub.hub().installedApps().isLoading());
-    test::waitUntil([&] { return !hub.hub().installedApps().isLoading(); });
+    EXPECT_TRUE(test::waitUntil([&] { return !hub.hub().installedApps().isLoading(); }));
+    EXPECT_EQ(loading, (QList<bool>{true, false})) << "a scan ran";
 }
 
 TEST(DiagnosticsRules, SummaryCountsFailuresBeforeAttention)

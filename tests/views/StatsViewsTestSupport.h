@@ -25,6 +25,11 @@ inline void PrintTo(const StatsModel::Bar &bar, std::ostream *out)
          << bar.distractions << '}';
 }
 
+inline void PrintTo(const StatsModel::Axis &axis, std::ostream *out)
+{
+    *out << "{up to " << axis.maximum << " by " << axis.step << '}';
+}
+
 inline void PrintTo(const HistoryModel::Detail &detail, std::ostream *out)
 {
     *out << '{' << detail.label.toStdString() << ": " << detail.value.toStdString() << '}';

@@ -1,6 +1,9 @@
 // What the statistics screen derives: its tiles, the planner week, the chart's days and axis.
+#include "HubTestSupport.h"
 #include "StatsViewsTestSupport.h"
 #include "ViewsTestSupport.h"
+#include "sessions/ModeStore.h"
+#include "sessions/SessionManager.h"
 #include "views/stats/DistractionChartView.h"
 
 #include <gtest/gtest.h>
@@ -194,6 +197,28 @@ TEST(StatsModelChart, AxisHasAboutFourRoundMarks)
         EXPECT_GE(StatsModel::axis(c.largest).maximum, c.largest);
     }
     EXPECT_EQ(StatsModel::axis(100).tickCount(), 5);
+}
+
+// The screen's axis is sized to its tallest day, so a busy day is not drawn as tall as a day of
+// four.
+TEST(StatsModelChart, TheAxisFollowsTheBusiestDayOfTheWeek)
+{
+    ViewsHub hub;
+    StatsModel model(*hub);
+    EXPECT_EQ(model.state().axis, (StatsModel::Axis{4, 1}));
+
+    hub->sessions().start(hub->modes().modes().first(), 1500);
+    const struct {
+        int distractions; // in all so far, all today
+        StatsModel::Axis axis;
+    } steps[] = {{4, {4, 1}}, {5, {6, 2}}, {9, {10, 5}}, {21, {30, 10}}};
+    int recorded = 0;
+    for (const auto &step : steps) {
+        for (; recorded < step.distractions; ++recorded)
+            hub->sessions().recordDistraction(u"chat"_s, u"Chat"_s, std::nullopt);
+        EXPECT_EQ(model.state().bars.last().distractions, step.distractions);
+        EXPECT_EQ(model.state().axis, step.axis) << step.distractions;
+    }
 }
 
 TEST(StatsModelChart, TheChartReadsOutEachDayAndItsCount)

@@ -6,6 +6,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -75,13 +77,27 @@ bool inside(const QRectF &part, const QSizeF &size)
 
 } // namespace
 
+// An image plugin, once loaded, stays: only a process that has loaded none (other tests here
+// draw symbols from SVG files) shows whether reading the artwork loads any.
+TEST(MenuBarIcon, TheArtworkIsReadAsPngWithoutLoadingAnImagePlugin)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const bool read = MenuBarIcon::image().has_value();
+            const QStringList plugins = test::mappedFiles("/imageformats/");
+            std::fprintf(stderr, "read: %d, image plugins loaded: %s\n", int(read),
+                         qPrintable(plugins.join(QStringLiteral(", "))));
+            std::_Exit(read && plugins.isEmpty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
 TEST(MenuBarIcon, TheArtworkIsBuiltInAsAMaskOfMenuBarSize)
 {
     useFixedLook();
     const std::optional<MenuBarImage> &image = MenuBarIcon::image();
     ASSERT_TRUE(image);
-    EXPECT_EQ(test::mappedFiles("/imageformats/"), QStringList())
-        << "read as PNG, without asking every image plugin";
     EXPECT_TRUE(image->isTemplate);
     EXPECT_EQ(image->size, QSizeF(20, 18));
     ASSERT_EQ(image->scales.size(), 3);
