@@ -96,7 +96,6 @@ Result<void> Defaults::save()
     if (m_protected)
         return Error{QStringLiteral("changes stay in memory: %1").arg(m_protected->message)};
     if (Result<void> made = makePrivateFolder(m_folder); made.hasError()) {
-        m_unsaved = true;
         qCWarning(lcApp) << "cannot save defaults:" << made.error().message;
         return made;
     }
@@ -105,7 +104,6 @@ Result<void> Defaults::save()
         object.insert(it.key(), it.value());
     Result<void> written = writeFileAtomically(m_path, QJsonDocument(object).toJson(QJsonDocument::Indented),
                                                {.ownerOnly = true});
-    m_unsaved = written.hasError();
     if (written.hasError())
         qCWarning(lcApp) << "cannot save defaults:" << written.error().message;
     return written;
@@ -163,10 +161,6 @@ Result<void> Defaults::set(const QString &key, const QJsonValue &value)
     if (value.isUndefined())
         return remove(key);
     const bool changed = m_values.value(key, QJsonValue(QJsonValue::Undefined)) != value;
-    // The file holds it already: writing it again would only wait for the disk (a quit saves
-    // the window's frame three times).
-    if (!changed && !m_unsaved && !m_protected)
-        return {};
     m_values.insert(key, value);
     Result<void> saved = save();
     if (changed)
@@ -220,7 +214,6 @@ void Defaults::notify(const QString &key)
 void Defaults::removeSuiteFile()
 {
     QFile::remove(m_path);
-    m_unsaved = true;
 }
 
 } // namespace stillwick

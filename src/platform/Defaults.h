@@ -21,8 +21,7 @@ namespace stillwick {
 // at once, atomically; a suite file that is a symbolic link is written through it. A file that
 // does not parse is moved aside ("<file>.corrupt-<instant>", beside the file a link leads to)
 // and the suite starts empty; when it cannot be moved, or the file cannot be read at all, changes
-// stay in memory for this run, so the user's file is never overwritten. Setting the value a key
-// already has writes nothing, unless the last write failed.
+// stay in memory for this run, so the user's file is never overwritten.
 class Defaults {
 public:
     static constexpr const char *standardSuiteName = "app.stillwick.Stillwick";
@@ -81,8 +80,6 @@ private:
     QString m_path;
     QMap<QString, QJsonValue> m_values;
     std::optional<Error> m_protected;
-    // The last save failed: the file lacks what is in memory.
-    bool m_unsaved = false;
     std::shared_ptr<Observers> m_observers = std::make_shared<Observers>();
     quint64 m_nextObserver = 0;
 };

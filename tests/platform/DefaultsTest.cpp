@@ -47,32 +47,6 @@ TEST(Defaults, KeepsTypesAcrossReopening)
                      .contains(QStringLiteral("flag")));
 }
 
-// Each write waits for the disk: a value the file already holds is not written again, unless
-// the write that was to hold it failed.
-TEST(Defaults, SettingTheValueAKeyHasWritesNothingUnlessTheLastWriteFailed)
-{
-    QTemporaryDir dir;
-    const QString blocker = dir.filePath(QStringLiteral("config"));
-    ASSERT_TRUE(test::writeFile(blocker, "a file where the folder should be"));
-    Defaults defaults(blocker + QStringLiteral("/Stillwick"), QStringLiteral("suite"));
-    EXPECT_TRUE(defaults.set(QStringLiteral("frame"), QStringLiteral("A")).hasError());
-    ASSERT_TRUE(QFile::remove(blocker));
-    EXPECT_EQ(defaults.set(QStringLiteral("frame"), QStringLiteral("A")), Result<void>())
-        << "the same value, which the failed write did not keep";
-    ASSERT_EQ(Defaults(defaults.filePath().section(QLatin1Char('/'), 0, -2), QStringLiteral("suite"))
-                  .stringValue(QStringLiteral("frame")),
-              QStringLiteral("A"));
-
-    ASSERT_EQ(defaults.setData(QStringLiteral("geometry"), QByteArray("\x01\xd9")), Result<void>());
-    // What is on disk now is the test's: a write would replace it.
-    ASSERT_TRUE(test::writeFile(defaults.filePath(), R"({"frame": "A", "mark": true})"));
-    EXPECT_EQ(defaults.set(QStringLiteral("frame"), QStringLiteral("A")), Result<void>());
-    EXPECT_EQ(defaults.setData(QStringLiteral("geometry"), QByteArray("\x01\xd9")), Result<void>());
-    EXPECT_TRUE(test::readFile(defaults.filePath()).contains("mark")) << "the same value: not written";
-    EXPECT_EQ(defaults.set(QStringLiteral("frame"), QStringLiteral("B")), Result<void>());
-    EXPECT_FALSE(test::readFile(defaults.filePath()).contains("mark")) << "a new value: written";
-}
-
 TEST(Defaults, DamagedFileIsMovedAsideNotOverwritten)
 {
     QTemporaryDir dir;
