@@ -3,6 +3,7 @@
 #include "planner/VerdaleDeepLink.h"
 #include "platform/Logging.h"
 #include "platform/linux/ActivationToken.h"
+#include "platform/linux/QuitSignals.h"
 #include "shell/AppModel.h"
 #include "shell/OverlayPresenter.h"
 #include "views/mainwindow/MainWindowController.h"
@@ -10,6 +11,7 @@
 #include <QApplication>
 #include <QSessionManager>
 #include <QWidget>
+#include <utility>
 
 namespace stillwick {
 
@@ -77,8 +79,26 @@ bool AppDelegate::requestQuit()
 {
     if (!shouldTerminate())
         return false;
-    QCoreApplication::quit();
+    quit();
     return true;
+}
+
+void AppDelegate::quitOnSignal(int signal)
+{
+    // A signal cannot be refused: the overlay goes with the app.
+    qCInfo(lcApp, "quitting on %s", qUtf8Printable(QuitSignals::name(signal)));
+    quit();
+}
+
+void AppDelegate::quit()
+{
+    if (std::exchange(m_quitting, true))
+        return;
+    [](AppModel &hub) -> QCoro::Task<void> {
+        co_await hub.prepareToQuit();
+        // Not quit(), which a window that refuses to close (the overlays do) would cancel.
+        QCoreApplication::exit(0);
+    }(m_hub);
 }
 
 void AppDelegate::commitDataRequest(QSessionManager &manager)

@@ -35,6 +35,11 @@ public:
     // The app's own Quit paths. Refused, without a message, while an overlay covers the
     // screens; returns whether the app is quitting.
     bool requestQuit();
+    // SIGTERM, SIGINT or SIGHUP came: the app quits as its own Quit does, whatever is on screen.
+    void quitOnSignal(int signal);
+    // A quit is under way: the hub is finishing (at most AppModel::quitWaitLimit seconds), then
+    // the event loop ends.
+    bool isQuitting() const { return m_quitting; }
     // The desktop session is ending: refused the same way.
     void commitDataRequest(QSessionManager &manager);
 
@@ -43,8 +48,11 @@ public:
     static bool hasVisibleWindows();
 
 private:
+    void quit();
+
     AppModel &m_hub;
     MainWindowController &m_windows;
+    bool m_quitting = false;
 };
 
 } // namespace stillwick

@@ -12,6 +12,7 @@
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/NativeHostInstaller.h"
 #include "platform/linux/NativeMessagingHost.h"
+#include "platform/linux/QuitSignals.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/SystemClock.h"
 #include "selfcheck/SelfCheck.h"
@@ -205,11 +206,18 @@ int StillwickApp::main(int argc, char **argv)
     if (role.value() == SingleInstance::Role::handedOver)
         return 0;
 
+    // From here a signal to end the app waits for the event loop, which quits as Ctrl+Q does.
+    QuitSignals quitSignals;
+    if (const Result<void> installed = quitSignals.install(); installed.hasError())
+        qCWarning(lcApp, "signals end the app without its quit: %s",
+                  qUtf8Printable(installed.error().message));
     Theme::install();
     Motion::followDesktop(new DesktopMotionPreference(&app));
-    Motion::paceFrames(&app);
     LinuxPlatform platform;
     StillwickApp stillwick(platform.seams());
+    // Ends with the app's objects, while there is still an event loop to time the animations.
+    Motion::paceFrames(&stillwick, stillwick.hub().clock());
+    QObject::connect(&quitSignals, &QuitSignals::received, &stillwick.delegate(), &AppDelegate::quitOnSignal);
     installOverlayViews(stillwick.hub(), platform.windowManager());
     QObject::connect(&instance, &SingleInstance::argumentsReceived, &stillwick.delegate(),
                      &AppDelegate::handleArguments);

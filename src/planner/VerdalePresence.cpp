@@ -148,12 +148,12 @@ QCoro::Task<void> VerdalePresence::register_()
         m_isRegistered = true;
         Q_EMIT isRegisteredChanged();
     }
-    // A running session's next publish replaces the record instead.
-    const std::optional<Session> &current = m_manager.currentSession();
-    if (m_recordMayExist && !(current && isActive(current->status)) && canReachPlanner()) {
-        const quint64 ticket = enqueue(Write{std::nullopt});
-        co_await settled(ticket);
-    }
+    // The record follows the engine from here on: the session a start brought back (paused)
+    // replaces what the last run left, and with none that record goes.
+    const quint64 queued = m_writesQueued;
+    sessionDidChange();
+    if (m_writesQueued != queued)
+        co_await settled(m_writesQueued);
 }
 
 void VerdalePresence::forgetRegistration()
@@ -201,6 +201,17 @@ void VerdalePresence::sessionDidChange()
     const bool ended = std::exchange(m_wasActive, false);
     if ((ended || m_recordMayExist) && canReachPlanner())
         enqueue(Write{std::nullopt});
+}
+
+QCoro::Task<void> VerdalePresence::recordQuit()
+{
+    stopHeartbeat();
+    stopPolling();
+    const std::optional<Session> &current = m_manager.currentSession();
+    if (!current || !isActive(current->status) || !canReachPlanner())
+        co_return;
+    const quint64 ticket = enqueue(Write{current->recovered()});
+    co_await settled(ticket);
 }
 
 QCoro::Task<void> VerdalePresence::clear()

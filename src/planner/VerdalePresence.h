@@ -51,8 +51,10 @@ public:
     bool isHeartbeating() const { return m_heartbeat.has_value(); }
     bool isPolling() const { return m_poll.has_value(); }
 
-    // Registers this device once per run (a failure is only logged), then deletes the live
-    // record that a delete failing before the last quit may have left, unless a session runs.
+    // Registers this device once per run (a failure is only logged), then brings the live
+    // record in line with the engine: the running or paused session (a start brings one back
+    // paused) is published, else the record that a delete failing before the last quit may
+    // have left is deleted.
     QCoro::Task<void> register_();
     // The next account registers this device anew (at sign-out).
     void forgetRegistration();
@@ -63,6 +65,10 @@ public:
     void stopPolling();
     // Deletes this computer's live record; returns once that write (or a later one) is done.
     QCoro::Task<void> clear();
+    // The app quits: the heartbeat and the poll stop, and a running or paused session's record
+    // says what the next start brings back (the session paused, its focus up to its last
+    // saved moment). Returns once that write is done; the caller bounds the wait.
+    QCoro::Task<void> recordQuit();
 
     // "linux-" and 18 characters of a new UUID, created once and kept under deviceIDKey.
     static QString deviceID(Defaults &defaults);

@@ -94,4 +94,14 @@ void Session::refreshDerived(const QDateTime &asOf)
     lastSeenAt = end;
 }
 
+Session Session::recovered() const
+{
+    Session session = *this;
+    if (session.status == SessionStatus::running) {
+        session.openPause(session.lastSeenAt);
+        session.status = SessionStatus::paused;
+    }
+    return session;
+}
+
 } // namespace stillwick

@@ -72,6 +72,9 @@ struct Session {
     // `newLink` (starting at `at`) when given.
     void switchLink(const std::optional<SessionLink> &newLink, const QDateTime &at);
     void refreshDerived(const QDateTime &asOf);
+    // As the next start brings it back after the app stopped: a running session paused from
+    // its last saved moment, so the time after it counts as paused; any other unchanged.
+    Session recovered() const;
 };
 
 } // namespace stillwick

@@ -47,6 +47,15 @@ SessionManager::~SessionManager()
         save(true);
 }
 
+Result<void> SessionManager::saveAtQuit()
+{
+    if (m_lastSaveError)
+        save(true);
+    if (m_lastSaveError)
+        return *m_lastSaveError;
+    return {};
+}
+
 bool SessionManager::start(const FocusMode &mode, std::optional<double> duration,
                            const std::optional<SessionLink> &link)
 {
@@ -423,14 +432,10 @@ void SessionManager::recoverInterruptedSession()
     for (auto it = m_archive.sessions.crbegin(); it != m_archive.sessions.crend(); ++it) {
         if (!isActive(it->status))
             continue;
-        Session session = *it;
-        if (session.status == SessionStatus::running) {
-            // Focus stops at the last saved moment; everything after it counts as paused.
-            session.openPause(session.lastSeenAt);
-            session.status = SessionStatus::paused;
+        const Session session = it->recovered();
+        if (it->status == SessionStatus::running)
             qCInfo(lcSession, "recovered interrupted session from %s",
                    logText(session.lastSeenAt).constData());
-        }
         setCurrentSession(session);
         setPausedBySleep(false);
         m_archive.upsert(session);

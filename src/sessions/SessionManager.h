@@ -44,6 +44,10 @@ public:
     // A last save when the last one failed.
     ~SessionManager() override;
 
+    // The save a quit makes: a failed save is tried once more. Fails while this run's changes
+    // are still not in the history (lastSaveError()).
+    Result<void> saveAtQuit();
+
     const SessionArchive &archive() const { return m_archive; }
     // The running or paused session.
     const std::optional<Session> &currentSession() const { return m_currentSession; }

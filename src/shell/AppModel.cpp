@@ -16,6 +16,7 @@
 #include "platform/Clock.h"
 #include "platform/Defaults.h"
 #include "platform/Logging.h"
+#include "platform/Paths.h"
 #include "platform/SleepWakeSource.h"
 #include "sessions/CycleCoordinator.h"
 #include "sessions/InMemorySessionStore.h"
@@ -34,6 +35,7 @@
 #include <QNetworkAccessManager>
 #include <QPointer>
 #include <QWidget>
+#include <vector>
 
 namespace stillwick {
 
@@ -244,6 +246,45 @@ void AppModel::watchForActivity()
                 });
     }
     connect(&m_platform.network, &NetworkReachability::statusChanged, this, &AppModel::handleNetworkPath);
+}
+
+QCoro::Task<void> AppModel::prepareToQuit()
+{
+    std::vector<QCoro::Task<void>> waits;
+    if (const Result<void> saved = m_sessions->saveAtQuit(); saved.hasError()) {
+        const std::optional<QString> &copy = m_sessions->unsavedRunFile();
+        qCCritical(lcApp, "quitting with this run's sessions not in the history: %s; %s",
+                   qUtf8Printable(saved.error().message),
+                   copy ? qUtf8Printable(QStringLiteral("a copy is in ") + *copy) : "no copy could be kept");
+        const bool goesAtLogout = copy && copy->startsWith(Paths::runtimeFolder() + QLatin1Char('/'));
+        waits.push_back([](NotificationService *notifications, Error why, std::optional<QString> kept,
+                           bool logout) -> QCoro::Task<void> {
+            co_await notifications->notifyUnsaved(why, kept, logout);
+        }(m_notifications.get(), saved.error(), copy, goesAtLogout));
+    }
+    if (const std::optional<Session> &current = m_sessions->currentSession();
+        current && isActive(current->status) && isSignedIn())
+        waits.push_back(m_verdalePresence->recordQuit());
+    if (waits.empty())
+        co_return;
+
+    // Whichever ends first: every wait, or the limit.
+    Completion finished;
+    CancelToken limit;
+    auto left = std::make_shared<std::size_t>(waits.size());
+    for (QCoro::Task<void> &wait : waits) {
+        [](QCoro::Task<void> work, std::shared_ptr<std::size_t> count, Completion done) -> QCoro::Task<void> {
+            co_await std::move(work);
+            if (--*count == 0)
+                done.complete(Wake::later);
+        }(std::move(wait), left, finished);
+    }
+    [](Clock &clock, CancelToken token, Completion done) -> QCoro::Task<void> {
+        if (co_await clock.sleep(quitWaitLimit, token))
+            done.complete(Wake::later);
+    }(m_platform.clock, limit, finished);
+    co_await finished.wait();
+    limit.cancel();
 }
 
 QCoro::Task<void> AppModel::startupTask()

@@ -17,6 +17,17 @@ const QString focusedSuffix = QStringLiteral(" focused");
 const QString distractionsSeparator = QStringLiteral(" \u00B7 ");
 const QString startBreakTitle = QStringLiteral("Start break");
 const QString startAnotherTitle = QStringLiteral("Start another");
+const QString unsavedTitle = QStringLiteral("Stillwick could not save your sessions");
+const QString unsavedKeptBody =
+    QStringLiteral("The history could not be written (%1). A copy of this run's "
+                   "sessions is in %2; Stillwick takes it in when it starts again.");
+const QString unsavedKeptUntilLogoutBody = QStringLiteral(
+    "The history could not be written (%1). A copy of this run's sessions is in %2, a folder "
+    "that is emptied when you log out: copy it somewhere else to keep it. Stillwick takes it in "
+    "when it starts again before then.");
+const QString unsavedLostBody = QStringLiteral(
+    "The history could not be written (%1), and no copy of this run's sessions could be kept.");
+const QString unsavedTag = QStringLiteral("unsaved-history");
 
 } // namespace
 
@@ -155,6 +166,32 @@ void NotificationService::notifySessionEnded(const Session &session)
         if (self->onFallback)
             self->onFallback(announced);
     }(this, &m_notifications, notice, session);
+}
+
+QString NotificationService::unsavedBody(const Error &why, const std::optional<QString> &copy,
+                                         bool copyGoesAtLogout)
+{
+    if (!copy)
+        return unsavedLostBody.arg(why.message);
+    return (copyGoesAtLogout ? unsavedKeptUntilLogoutBody : unsavedKeptBody).arg(why.message, *copy);
+}
+
+QCoro::Task<bool> NotificationService::notifyUnsaved(Error why, std::optional<QString> copy,
+                                                     bool copyGoesAtLogout)
+{
+    if (!isAvailable()) {
+        qCCritical(lcNotifications, "cannot tell that the history was not saved: no notification service");
+        co_return false;
+    }
+    Notifications::Notice notice;
+    notice.title = unsavedTitle;
+    notice.body = unsavedBody(why, copy, copyGoesAtLogout);
+    notice.tag = unsavedTag;
+    const Notifications::Delivery delivery = co_await m_notifications.post(notice);
+    if (!delivery.id)
+        qCCritical(lcNotifications, "cannot tell that the history was not saved: %s",
+                   qUtf8Printable(delivery.error));
+    co_return delivery.id.has_value();
 }
 
 void NotificationService::handleAction(const QString &identifier, const QString &activationToken)

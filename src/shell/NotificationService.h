@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Result.h"
 #include "sessions/ModeKind.h"
 #include "sessions/Session.h"
 
@@ -60,6 +61,10 @@ public:
     QCoro::Task<void> refreshAuthorizationAndWait();
     // Announces a completed session, or hands it to onFallback.
     void notifySessionEnded(const Session &session);
+    // Tells the user, as the app quits, that this run's sessions are not in the history and
+    // where their copy is (none when none could be kept; `copyGoesAtLogout` when it lies in
+    // the runtime folder). Whether the desktop showed it; there is no fallback at a quit.
+    QCoro::Task<bool> notifyUnsaved(Error why, std::optional<QString> copy, bool copyGoesAtLogout);
     // Applies a notice's action: "START_BREAK" asks for a break, "START_ANOTHER" for another
     // session of the kind last announced (focus when none was), then the app is brought
     // forward; anything else does nothing.
@@ -72,6 +77,7 @@ public:
     // The notice's texts for a session.
     static QString title(const Session &session);
     static QString body(const Session &session);
+    static QString unsavedBody(const Error &why, const std::optional<QString> &copy, bool copyGoesAtLogout);
 
 Q_SIGNALS:
     void authorizationChanged();

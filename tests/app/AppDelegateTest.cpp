@@ -12,6 +12,7 @@
 #include "views/mainwindow/MainWindowController.h"
 
 #include <QWidget>
+#include <csignal>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -117,6 +118,23 @@ TEST_F(AppDelegateTest, QuittingIsRefusedWhileAnOverlayCoversTheScreens)
         hub->syncOverlay();
         EXPECT_TRUE(delegate.shouldTerminate()) << "allowed once the overlay is gone";
     }
+}
+
+// A signal cannot be refused: it quits as the app's own Quit does, also over an overlay.
+TEST_F(AppDelegateTest, ASignalQuitsWhateverCoversTheScreens)
+{
+    hub->overlay().setWindows(std::make_unique<StandInOverlayWindows>());
+    hub->demoSessionEndOverlay();
+    ASSERT_TRUE(hub->overlay().coversScreens());
+    EXPECT_FALSE(delegate.requestQuit());
+    EXPECT_FALSE(delegate.isQuitting());
+
+    LogCapture log("stillwick.app");
+    delegate.quitOnSignal(SIGTERM);
+    EXPECT_TRUE(delegate.isQuitting());
+    EXPECT_EQ(log.messages(), QStringList{QStringLiteral("quitting on SIGTERM")});
+    delegate.quitOnSignal(SIGHUP);
+    EXPECT_EQ(log.messages().size(), 2) << "said, and the quit under way goes on";
 }
 
 } // namespace

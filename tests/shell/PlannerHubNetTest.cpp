@@ -16,6 +16,7 @@
 #include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
 #include "testing/Fixtures.h"
+#include "testing/TaskOutcome.h"
 
 #include <QGuiApplication>
 #include <QTemporaryDir>
@@ -96,6 +97,25 @@ protected:
                 ++n;
         }
         return n;
+    }
+
+    // This computer's live record on the planner; empty when there is none.
+    QJsonObject liveRecord()
+    {
+        const QString device = VerdalePresence::deviceID(*fakes.defaults);
+        for (const QJsonValue &record : fake.state().value(QLatin1String("live")).toArray()) {
+            if (record.toObject().value(QLatin1String("deviceId")).toString() == device)
+                return record.toObject();
+        }
+        return {};
+    }
+
+    // The hub goes as the app's end destroys it, without its quit (a crash, or an older version).
+    void dropHub()
+    {
+        hub.reset();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
 
     QStringList taskIDs(const QList<VerdaleTask> &tasks)
@@ -396,4 +416,91 @@ TEST_F(PlannerHubNetTest, AnAccountTheKeyringBringsAfterActivationIsRefreshedAnd
     fakes.clock.advance(60);
     ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("GET"), weekPath) == 2; })) << "the loop runs";
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+}
+
+// The live record follows the engine's session from a start on: a session the last run left
+// running comes back paused, and so does its record; a quit during a session leaves the record
+// the next start will bring back.
+TEST_F(PlannerHubNetTest, TheLiveRecordSaysWhatAStartBringsBackAndAQuitLeavesTheSame)
+{
+    build();
+    signIn();
+    await(hub->refreshVerdale(true));
+    hub->startOnVerdale(hub->verdaleTasksForToday().constFirst(), std::nullopt);
+    ASSERT_TRUE(
+        waitUntil([&] { return liveRecord().value(QLatin1String("state")) == QLatin1String("running"); }));
+    fakes.clock.advance(300);
+    dropHub();
+    EXPECT_EQ(liveRecord().value(QLatin1String("state")).toString(), QStringLiteral("running"))
+        << "what the run that ended left";
+
+    fakes.clock.advance(300);
+    build();
+    ASSERT_EQ(hub->sessions().currentSession()->status, SessionStatus::paused);
+    ASSERT_TRUE(waitUntil([&] {
+        return liveRecord().value(QLatin1String("state")) == QLatin1String("paused");
+    })) << QJsonDocument(liveRecord()).toJson().toStdString();
+    EXPECT_EQ(liveRecord().value(QLatin1String("elapsedSec")).toInt(), 0)
+        << "nothing was saved after the start";
+    EXPECT_EQ(liveRecord().value(QLatin1String("taskId")).toString(), QStringLiteral("t1"));
+
+    // Running again from 9:10; saved at 9:15 (a distraction), quit at 9:16:40.
+    hub->sessions().resume();
+    fakes.clock.advance(300);
+    hub->sessions().recordDistraction(QStringLiteral("org.example.Game"), QStringLiteral("Game"));
+    fakes.clock.advance(100);
+    ASSERT_TRUE(
+        waitUntil([&] { return liveRecord().value(QLatin1String("state")) == QLatin1String("running"); }));
+    await(hub->prepareToQuit());
+    QJsonObject atQuit = liveRecord();
+    EXPECT_EQ(atQuit.value(QLatin1String("state")).toString(), QStringLiteral("paused"));
+    EXPECT_EQ(atQuit.value(QLatin1String("elapsedSec")).toInt(), 300) << "focus up to the last save";
+    EXPECT_EQ(atQuit.value(QLatin1String("taskId")).toString(), QStringLiteral("t1"));
+    EXPECT_FALSE(hub->verdalePresence()->isHeartbeating());
+    dropHub();
+
+    fake.clearRequests();
+    fakes.clock.advance(3600);
+    build();
+    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("PUT"), livePath) == 1; }));
+    QJsonObject atStart = liveRecord();
+    atStart.remove(QLatin1String("updatedAt"));
+    atQuit.remove(QLatin1String("updatedAt"));
+    EXPECT_EQ(atStart, atQuit) << "the start publishes what the quit said";
+}
+
+// Signed out at the start, the record follows the session once the account signs in.
+TEST_F(PlannerHubNetTest, ASignInPublishesTheSessionAStartBroughtBack)
+{
+    build();
+    hub->startSession(test::mode(QStringLiteral("Work")), 1500);
+    fakes.clock.advance(60);
+    dropHub();
+    build();
+    ASSERT_TRUE(hub->sessions().currentSession());
+    signIn();
+    ASSERT_TRUE(waitUntil([&] { return !liveRecord().isEmpty(); }));
+    EXPECT_EQ(liveRecord().value(QLatin1String("state")).toString(), QStringLiteral("paused"));
+    EXPECT_EQ(liveRecord().value(QLatin1String("taskTitle")).toString(), QStringLiteral("Work"));
+}
+
+// A planner that never answers holds the quit up for quitWaitLimit seconds of the app's clock,
+// not longer.
+TEST_F(PlannerHubNetTest, AQuitWaitsForAHangingPlannerOnlyUpToItsLimit)
+{
+    build();
+    signIn();
+    hub->startSession(test::mode(QStringLiteral("Work")), 1500);
+    ASSERT_TRUE(waitUntil([&] { return hub->verdalePresence()->lastPublishedAt().has_value(); }));
+    fake.clearRequests();
+    fake.fail(livePath, QStringLiteral("slow"), 1, QJsonObject{{QStringLiteral("delayMs"), 30000}});
+
+    const auto quitting = test::start(hub->prepareToQuit());
+    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("PUT"), livePath) == 1; }));
+    fakes.clock.advance(AppModel::quitWaitLimit - 0.01);
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_FALSE(quitting->done) << "waiting for the planner";
+    fakes.clock.advance(0.01);
+    EXPECT_TRUE(waitUntil([&] { return quitting->done; }));
 }

@@ -1,14 +1,15 @@
 #include "Motion.h"
 
+#include "platform/Clock.h"
 #include "platform/MotionPreference.h"
 
 #include <QAnimationDriver>
-#include <QBasicTimer>
+#include <QDateTime>
 #include <QList>
 #include <QPointer>
-#include <QTimerEvent>
 #include <QVariantAnimation>
 #include <QtMath>
+#include <memory>
 
 namespace stillwick {
 namespace {
@@ -22,30 +23,32 @@ QList<QPointer<QVariantAnimation>> &running()
     return animations;
 }
 
-// Qt's own driver with another interval: it advances every animation at once on each tick.
+// Qt's own driver with another interval, on the app's clock: it advances every animation at
+// once on each tick. A clock set back only holds the animations for a frame: Qt skips a tick
+// whose time went backwards and goes on from there.
 class PacedAnimationDriver final : public QAnimationDriver {
 public:
-    using QAnimationDriver::QAnimationDriver;
+    PacedAnimationDriver(Clock &clock, QObject *parent) : QAnimationDriver(parent), m_clock(clock) {}
+
+    qint64 elapsed() const override { return isRunning() ? m_startedAt.msecsTo(m_clock.now()) : 0; }
 
 protected:
     void start() override
     {
-        m_ticks.start(Motion::frameMilliseconds, Qt::PreciseTimer, this);
+        m_startedAt = m_clock.now();
+        m_ticks = m_clock.callEvery(Motion::frameMilliseconds / 1000.0, [this] { advance(); });
         QAnimationDriver::start();
     }
     void stop() override
     {
-        m_ticks.stop();
+        m_ticks.reset();
         QAnimationDriver::stop();
-    }
-    void timerEvent(QTimerEvent *event) override
-    {
-        if (event->timerId() == m_ticks.timerId())
-            advance();
     }
 
 private:
-    QBasicTimer m_ticks;
+    Clock &m_clock;
+    std::unique_ptr<ClockTimer> m_ticks;
+    QDateTime m_startedAt;
 };
 
 qreal springCurveValue(qreal progress)
@@ -103,9 +106,9 @@ void Motion::followDesktop(MotionPreference *preference)
     QObject::connect(preference, &QObject::destroyed, [] { setReducedByDesktop(false); });
 }
 
-void Motion::paceFrames(QObject *owner)
+void Motion::paceFrames(QObject *owner, Clock &clock)
 {
-    (new PacedAnimationDriver(owner))->install();
+    (new PacedAnimationDriver(clock, owner))->install();
 }
 
 void Motion::play(QVariantAnimation *animation, const QVariant &from, const QVariant &to, int milliseconds,

@@ -8,6 +8,7 @@ class QVariantAnimation;
 
 namespace stillwick {
 
+class Clock;
 class MotionPreference;
 
 // The app's few animations and the one switch for all of them. Off, every animation jumps to
@@ -33,11 +34,12 @@ public:
     // Keeps animations off while the desktop asks for reduced motion.
     static void followDesktop(MotionPreference *preference);
 
-    // Draws every animation at one frame each frameMilliseconds, in place of Qt's 60 a second.
-    // The timings and curves stay; a frame costs the app a wake-up and a paint whether or not the
-    // eye needs it, and the ticking countdown rolls all the time a window shows it. The pace
-    // lasts as long as `owner`.
-    static void paceFrames(QObject *owner);
+    // Draws every animation at one frame each frameMilliseconds of `clock`, in place of Qt's 60 a
+    // second. The timings and curves stay; a frame costs the app a wake-up and a paint whether or
+    // not the eye needs it, and the ticking countdown rolls all the time a window shows it. The
+    // pace lasts as long as `owner`, which the clock must outlive; in the app it ends before the
+    // application object, while there is still an event loop to hand the animations back to.
+    static void paceFrames(QObject *owner, Clock &clock);
 
     // Plays `animation` from `from` to `to`, or sets it at its end at once when animations are
     // off. A running animation that Motion started is finished when animations switch off.

@@ -180,7 +180,11 @@ void MainWindow::fitFrame()
 
 void MainWindow::saveFrame()
 {
-    m_defaults->setData(QString::fromLatin1(geometryKey), saveGeometry());
+    // A quit asks more than once (about to quit, the window closing, its controller going), and
+    // each write waits for the disk: only a frame that moved is written.
+    const QByteArray frame = saveGeometry();
+    if (m_defaults->dataValue(QString::fromLatin1(geometryKey)) != frame)
+        m_defaults->setData(QString::fromLatin1(geometryKey), frame);
 }
 
 void MainWindow::hideEvent(QHideEvent *event)

@@ -1,11 +1,11 @@
 #include "views/common/Motion.h"
 
+#include "platform/fake/FakeClock.h"
 #include "platform/fake/FakeMotionPreference.h"
 
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QTimer>
+#include <QCoreApplication>
 #include <QVariantAnimation>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -91,36 +91,67 @@ TEST(Motion, FollowsTheDesktopsReducedMotion)
     EXPECT_TRUE(Motion::isEnabled()) << "a preference that goes away no longer holds animations off";
 }
 
+// The fake clock's time, which a test may set back as the wall clock can be, while the ticks
+// keep their pace (the app's clock times its waits on the boot clock).
+class SteppedClock final : public Clock {
+public:
+    QDateTime now() const override { return ticks.now().addMSecs(offsetMs); }
+    std::unique_ptr<ClockTimer> callAfter(double seconds, std::function<void()> fire) override
+    {
+        return ticks.callAfter(seconds, std::move(fire));
+    }
+    std::unique_ptr<ClockTimer> callEvery(double interval, std::function<void()> fire) override
+    {
+        return ticks.callEvery(interval, std::move(fire));
+    }
+
+    FakeClock ticks;
+    qint64 offsetMs = 0;
+};
+
+// On the app's clock, moved by hand: a frame each 33 ms and none between, each at the time and
+// on the curve Qt's own pace would give; a clock set back holds the animation for one frame.
 TEST(Motion, PacedFramesComeThirtyASecondOnTheSameTimingAndCurve)
 {
     MotionReset reset;
     Motion::setEnabled(true);
+    SteppedClock clock;
     auto pace = std::make_unique<QObject>();
-    Motion::paceFrames(pace.get());
+    Motion::paceFrames(pace.get(), clock);
+    const double frame = Motion::frameMilliseconds / 1000.0;
 
     // A countdown digit's roll, its frames as they come.
     QVariantAnimation roll;
     const QEasingCurve curve(QEasingCurve::OutCubic);
-    QElapsedTimer clock;
-    QList<qint64> frameTimes;
+    QList<int> frameTimes;
     QObject::connect(&roll, &QVariantAnimation::valueChanged, [&](const QVariant &value) {
-        frameTimes.append(clock.elapsed());
+        frameTimes.append(roll.currentTime());
         EXPECT_DOUBLE_EQ(value.toDouble(), curve.valueForProgress(roll.currentTime() / 300.0))
             << "at " << roll.currentTime() << " ms";
     });
-    QEventLoop loop;
-    QObject::connect(&roll, &QAbstractAnimation::finished, &loop, &QEventLoop::quit);
-    QTimer::singleShot(5000, &loop, &QEventLoop::quit);
-    clock.start();
     Motion::play(&roll, 0.0, 1.0, Motion::digitMilliseconds, curve);
-    loop.exec();
+    // The animation joins the pace through queued calls.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    frameTimes.clear();
 
-    ASSERT_EQ(roll.state(), QAbstractAnimation::Stopped);
+    clock.ticks.advance(0.020);
+    EXPECT_TRUE(frameTimes.isEmpty()) << "no frame between two";
+    clock.ticks.advance(0.013);
+    EXPECT_EQ(frameTimes, QList<int>{33});
+    clock.ticks.advance(frame);
+    EXPECT_EQ(frameTimes, (QList<int>{33, 66}));
+
+    clock.offsetMs = -3600 * 1000;
+    clock.ticks.advance(frame);
+    EXPECT_EQ(roll.currentTime(), 66) << "set back an hour: held for a frame";
+    clock.ticks.advance(frame);
+    EXPECT_EQ(roll.currentTime(), 99) << "and on from there";
+
+    for (int i = 0; i < 10 && roll.state() == QAbstractAnimation::Running; ++i)
+        clock.ticks.advance(frame);
+    EXPECT_EQ(roll.state(), QAbstractAnimation::Stopped);
     EXPECT_DOUBLE_EQ(roll.currentValue().toDouble(), 1.0);
-    // 300 ms at 30 frames a second: about nine, where Qt's own pace draws eighteen. A busy
-    // machine only makes them fewer.
-    EXPECT_LE(frameTimes.size(), 12);
-    EXPECT_GE(frameTimes.size(), 3);
-    for (qsizetype i = 2; i < frameTimes.size(); ++i)
-        EXPECT_GE(frameTimes.at(i) - frameTimes.at(i - 1), Motion::frameMilliseconds - 8) << "frame " << i;
+    // 300 ms at a frame each 33 ms: nine frames and the end, where Qt's own pace draws eighteen.
+    EXPECT_EQ(frameTimes, (QList<int>{33, 66, 99, 132, 165, 198, 231, 264, 297, 300}));
 }

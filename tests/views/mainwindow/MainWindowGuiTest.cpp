@@ -181,6 +181,23 @@ TEST_F(MainWindowTest, OnASmallScreenTheWindowOpensInsideIt)
     }
 }
 
+// Each write of the settings waits for the disk: a frame already saved is not written again.
+TEST_F(MainWindowTest, OnlyAFrameThatMovedIsWritten)
+{
+    MainWindowController controller(*hub);
+    controller.show();
+    controller.window()->setGeometry(40, 50, 1000, 700);
+    controller.window()->saveFrame();
+    const QString file = hub->platform().defaults->filePath();
+    // What is on disk now is the test's: a write would replace it.
+    ASSERT_TRUE(test::writeFile(file, R"({"mark": true})"));
+    controller.window()->saveFrame();
+    EXPECT_TRUE(test::readFile(file).contains("mark")) << "the same frame: not written";
+    controller.window()->setGeometry(60, 50, 1000, 700);
+    controller.window()->saveFrame();
+    EXPECT_FALSE(test::readFile(file).contains("mark")) << "a frame that moved: written";
+}
+
 TEST_F(MainWindowTest, TheWindowShowsTheSelectedScreenAndFollowsAWrite)
 {
     MainWindowController controller(*hub);

@@ -1,0 +1,88 @@
+// The signals that end the app reach the event loop as a Qt signal, in order, from a handler
+// that only writes to a socket; the handlers before come back when the listener goes.
+#include "platform/linux/QuitSignals.h"
+
+#include "TestSupport.h"
+
+#include <QList>
+#include <array>
+#include <csignal>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+namespace {
+
+int s_caughtByTheOldHandler = 0;
+
+extern "C" void oldHandler(int)
+{
+    ++s_caughtByTheOldHandler;
+}
+
+// Puts a handler of the test's own on the three signals for its life, then the one before.
+struct OldHandlers {
+    OldHandlers()
+    {
+        struct sigaction action {};
+        action.sa_handler = oldHandler;
+        sigemptyset(&action.sa_mask);
+        for (std::size_t i = 0; i < QuitSignals::handled.size(); ++i)
+            ::sigaction(QuitSignals::handled[i], &action, &before[i]);
+    }
+    ~OldHandlers()
+    {
+        for (std::size_t i = 0; i < QuitSignals::handled.size(); ++i)
+            ::sigaction(QuitSignals::handled[i], &before[i], nullptr);
+    }
+    std::array<struct sigaction, QuitSignals::handled.size()> before{};
+};
+
+TEST(QuitSignals, EachSignalThatEndsTheAppArrivesOnTheEventLoopInOrder)
+{
+    OldHandlers old;
+    QuitSignals signals;
+    ASSERT_TRUE(signals.install().ok());
+    QList<int> received;
+    QObject::connect(&signals, &QuitSignals::received, [&](int signal) { received.append(signal); });
+
+    ::raise(SIGTERM);
+    ::raise(SIGINT);
+    EXPECT_TRUE(received.isEmpty()) << "nothing runs inside the handler";
+    // From another thread too, as the kernel may deliver a signal to any of them.
+    std::thread([] { ::kill(::getpid(), SIGHUP); }).join();
+    ASSERT_TRUE(waitUntil([&] { return received.size() == 3; })) << received.size();
+    EXPECT_EQ(received, (QList<int>{SIGTERM, SIGINT, SIGHUP}));
+    EXPECT_EQ(s_caughtByTheOldHandler, 0);
+
+    EXPECT_EQ(QuitSignals::name(SIGTERM), QStringLiteral("SIGTERM"));
+    EXPECT_EQ(QuitSignals::name(SIGINT), QStringLiteral("SIGINT"));
+    EXPECT_EQ(QuitSignals::name(SIGHUP), QStringLiteral("SIGHUP"));
+}
+
+TEST(QuitSignals, OneListenerAtATimeAndTheHandlersBeforeComeBack)
+{
+    OldHandlers old;
+    {
+        QuitSignals first;
+        ASSERT_TRUE(first.install().ok());
+        QuitSignals second;
+        const Result<void> taken = second.install();
+        ASSERT_TRUE(taken.hasError());
+        EXPECT_EQ(taken.error().message, QStringLiteral("the quit signals are taken by another listener"));
+    }
+    s_caughtByTheOldHandler = 0;
+    ::raise(SIGTERM);
+    EXPECT_EQ(s_caughtByTheOldHandler, 1);
+
+    QuitSignals again;
+    ASSERT_TRUE(again.install().ok()) << "free again once the first has gone";
+    int received = 0;
+    QObject::connect(&again, &QuitSignals::received, [&] { ++received; });
+    ::raise(SIGINT);
+    EXPECT_TRUE(waitUntil([&] { return received == 1; }));
+}
+
+} // namespace

@@ -1,0 +1,122 @@
+// What a quit does before the app ends: the save that failed is tried once more, and when the
+// disk is still full the user is told the sessions are not saved and where their copy is.
+#include "FullFileSystem.h"
+#include "HubFixture.h"
+#include "LogCapture.h"
+#include "platform/Paths.h"
+#include "sessions/JSONSessionStore.h"
+#include "sessions/SessionManager.h"
+#include "shell/NotificationService.h"
+#include "testing/Fixtures.h"
+#include "testing/TaskOutcome.h"
+
+#include <QFileInfo>
+#include <gtest/gtest.h>
+
+namespace stillwick {
+namespace {
+
+class QuitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        hub.build();
+        disk.emplace(QFileInfo(hub.home.historyPath()).path(), 64);
+        if (const std::optional<QString> &why = disk->unavailable())
+            GTEST_SKIP() << why->toStdString();
+    }
+
+    // Quits; the fake notifications answer at once, so nothing waits.
+    void quit()
+    {
+        const auto quitting = test::start(hub.hub().prepareToQuit());
+        ASSERT_TRUE(quitting->done);
+    }
+
+    SessionManager &sessions() { return hub.hub().sessions(); }
+    const QList<Notifications::Notice> &notices() const { return hub.fakes.notifications.posted(); }
+
+    test::Hub hub;
+    std::optional<test::FullFileSystem> disk;
+};
+
+TEST_F(QuitTest, AHistoryTheDiskStillRefusesIsToldWithWhereItsCopyIs)
+{
+    disk->fill();
+    sessions().start(test::mode(QStringLiteral("Work")));
+    ASSERT_TRUE(sessions().lastSaveError());
+    ASSERT_TRUE(sessions().unsavedRunFile());
+    const QString copy = *sessions().unsavedRunFile();
+    ASSERT_TRUE(copy.startsWith(Paths::runtimeFolder() + QLatin1Char('/'))) << "the disk is full: kept aside";
+
+    test::LogCapture log("stillwick.app");
+    quit();
+    ASSERT_EQ(notices().size(), 1);
+    EXPECT_EQ(notices().first().title, QStringLiteral("Stillwick could not save your sessions"));
+    EXPECT_EQ(
+        notices().first().body,
+        QStringLiteral("The history could not be written (cannot write ") + hub.home.historyPath() +
+            QStringLiteral(": No space left on device). A copy of this run's sessions is in ") + copy +
+            QStringLiteral(", a folder that is emptied when you log out: copy it somewhere else to keep "
+                           "it. Stillwick takes it in when it starts again before then."));
+    EXPECT_TRUE(notices().first().actions.isEmpty());
+    EXPECT_EQ(log.messages(),
+              QStringList{QStringLiteral("quitting with this run's sessions not in the history: "
+                                         "cannot write ") +
+                          hub.home.historyPath() +
+                          QStringLiteral(": No space left on device; a copy is in ") + copy});
+    EXPECT_EQ(JSONSessionStore(copy, hub.fakes.clock).load(), sessions().archive())
+        << "the copy holds the run";
+}
+
+TEST_F(QuitTest, ADiskWithRoomAgainTakesTheRunAtQuitAndNothingIsSaid)
+{
+    disk->fill();
+    sessions().start(test::mode(QStringLiteral("Work")));
+    sessions().pause(PauseReason::user);
+    ASSERT_TRUE(sessions().lastSaveError());
+    const QString copy = sessions().unsavedRunFile().value_or(QString());
+    disk->makeRoom();
+
+    quit();
+    EXPECT_TRUE(notices().isEmpty());
+    EXPECT_FALSE(sessions().lastSaveError());
+    EXPECT_FALSE(QFileInfo::exists(copy)) << "the history holds what the copy held";
+    const Result<SessionArchive> saved = JSONSessionStore(hub.home.historyPath(), hub.fakes.clock).load();
+    ASSERT_TRUE(saved.ok());
+    ASSERT_EQ(saved->sessions.size(), 1);
+    EXPECT_EQ(saved->sessions.first().status, SessionStatus::paused) << "the change the full disk refused";
+}
+
+// The wording for each place the copy may be, and for none.
+TEST(QuitNotice, SaysWhereTheCopyIsAndWhetherItGoesAtLogout)
+{
+    const Error why{QStringLiteral("cannot write /h/history.json: No space left on device")};
+    EXPECT_EQ(
+        NotificationService::unsavedBody(why, QStringLiteral("/h/history.unsaved-1.json"), false),
+        QStringLiteral("The history could not be written (cannot write /h/history.json: No space left on "
+                       "device). A copy of this run's sessions is in /h/history.unsaved-1.json; Stillwick "
+                       "takes it in when it starts again."));
+    EXPECT_EQ(
+        NotificationService::unsavedBody(why, std::nullopt, false),
+        QStringLiteral("The history could not be written (cannot write /h/history.json: No space left on "
+                       "device), and no copy of this run's sessions could be kept."));
+}
+
+TEST(QuitNotice, WithoutANotificationServiceTheQuitOnlyLogs)
+{
+    test::Hub hub;
+    hub.fakes.notifications.setCanConnect(false);
+    hub.build();
+    test::LogCapture log("stillwick.notifications");
+    const auto told = test::start(hub.hub().notifications().notifyUnsaved(
+        Error{QStringLiteral("full")}, QStringLiteral("/run/x.json"), true));
+    ASSERT_TRUE(told->done);
+    EXPECT_FALSE(*told->value);
+    EXPECT_TRUE(hub.fakes.notifications.posted().isEmpty());
+    EXPECT_EQ(log.messages(), QStringList{QStringLiteral(
+                                  "cannot tell that the history was not saved: no notification service")});
+}
+
+} // namespace
+} // namespace stillwick
