@@ -197,6 +197,42 @@ TEST(TimerRingView, AClosedWindowsRingNeitherSpringsNorRollsAndShowsTheLatestWhe
     EXPECT_NE(picture(view), atOnce);
 }
 
+TEST(TimerRing, TheAreaOfAnArcsMoveHoldsAllOfTheStrokeThatChanges)
+{
+    // Spans in sixteenths of a degree: a tick's step, a step back, and the longest move drawn
+    // again alone (ten degrees), across the top and the circle's outermost points.
+    const QPair<int, int> moves[] = {{0, 6},       {1000, 1004}, {1436, 1444}, {1320, 1480}, {1600, 1440},
+                                     {2800, 2960}, {4240, 4400}, {5700, 5760}, {2879, 2881}, {1439, 1599}};
+    for (const qreal d : {132.0, 210.0, 320.0}) {
+        const qreal w = TimerRing::lineWidth(d);
+        const qreal r = (d - w) / 2;
+        const auto at = [&](qreal span, qreal radius) {
+            const qreal angle = qDegreesToRadians(span / 16);
+            return QPointF(d / 2 + radius * qSin(angle), d / 2 - radius * qCos(angle));
+        };
+        for (const auto &[from, to] : moves) {
+            SCOPED_TRACE(testing::Message() << d << ": " << from << " to " << to);
+            // A pixel of antialiasing round the stroke.
+            const QRectF area = TimerRing::endArea(d, from, to).adjusted(1, 1, -1, -1);
+            // The arc is drawn in ten-degree pieces from the top: the last piece of the shorter
+            // arc changes with the longer one.
+            const int start = qMin(from, to) / 160 * 160;
+            for (qreal span = start; span <= qMax(from, to); span += 0.5) {
+                for (const qreal radius : {r - w / 2, r, r + w / 2})
+                    EXPECT_TRUE(area.contains(at(span, radius))) << span << " at " << radius;
+            }
+            // The round caps at both ends.
+            for (const int end : {from, to}) {
+                for (int degrees = 0; degrees < 360; degrees += 15) {
+                    const QPointF offset(w / 2 * qCos(qDegreesToRadians(qreal(degrees))),
+                                         w / 2 * qSin(qDegreesToRadians(qreal(degrees))));
+                    EXPECT_TRUE(area.contains(at(end, r) + offset)) << end << " cap " << degrees;
+                }
+            }
+        }
+    }
+}
+
 // Keeps the regions of the paint events a widget gets.
 class PaintLog : public QObject {
 public:
