@@ -17,6 +17,7 @@
 #include "views/common/Theme.h"
 
 #include <QFile>
+#include <QHash>
 #include <QPainter>
 #include <QWidget>
 #include <cstdio>
@@ -142,6 +143,25 @@ void breakSettingsFile(AppModel &hub)
     hub.preferences().setSoundsEnabled(hub.preferences().soundsEnabled());
 }
 
+namespace {
+QHash<const QWidget *, std::function<void()>> &moments()
+{
+    static QHash<const QWidget *, std::function<void()>> waiting;
+    return waiting;
+}
+} // namespace
+
+void catchOnScreen(QWidget *page, std::function<void()> moment)
+{
+    moments().insert(page, std::move(moment));
+    QObject::connect(page, &QObject::destroyed, [page] { moments().remove(page); });
+}
+
+std::function<void()> takeMoment(const QWidget *page)
+{
+    return moments().take(page);
+}
+
 QDateTime Context::now() const
 {
     return QDateTime(QDate(2026, 3, 2), QTime(9, 41, 0), Qt::UTC);
@@ -230,6 +250,8 @@ QList<Scenario> scenarios()
         {QStringLiteral("popover"), QStringLiteral("idle"), popover},
         {QStringLiteral("popover"), QStringLiteral("running"), popover},
         {QStringLiteral("popover"), QStringLiteral("rolling"), popover},
+        {QStringLiteral("popover"), QStringLiteral("rolling-kerned"), popover},
+        {QStringLiteral("popover"), QStringLiteral("rolling-paused"), popover},
         {QStringLiteral("popover"), QStringLiteral("paused"), popover},
         {QStringLiteral("popover"), QStringLiteral("longname"), popover},
         {QStringLiteral("popover"), QStringLiteral("planner-idle"), popover},
@@ -241,6 +263,8 @@ QList<Scenario> scenarios()
         {QStringLiteral("timer"), QStringLiteral("idle"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("running"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("rolling"), mainWindow},
+        {QStringLiteral("timer"), QStringLiteral("rolling-kerned"), mainWindow},
+        {QStringLiteral("timer"), QStringLiteral("rolling-paused"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("paused"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("longname"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("planner-idle"), mainWindow},

@@ -84,4 +84,11 @@ void breakSettingsFile(stillwick::AppModel &hub);
 QList<Screen> screens();
 QList<Scenario> scenarios();
 
+// A page whose paints move on once it is laid out and on the screen (a roll caught half-way):
+// `moment` is run then, and the picture is what its repaints, partial ones included, left on
+// the screen, not the page painted whole.
+void catchOnScreen(QWidget *page, std::function<void()> moment);
+// The moment the page waits for, once; none for a page painted whole.
+std::function<void()> takeMoment(const QWidget *page);
+
 } // namespace stillwick::screenshots

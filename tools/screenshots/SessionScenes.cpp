@@ -15,12 +15,12 @@
 #include "views/session/SessionPanelModel.h"
 #include "views/tray/MenuBarContentView.h"
 
-#include <QEvent>
 #include <QTemporaryDir>
 #include <QTimeZone>
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <functional>
+#include <utility>
 
 namespace stillwick::screenshots {
 namespace {
@@ -155,43 +155,57 @@ private:
     std::unique_ptr<AppModel> m_hub;
 };
 
-// Once the page is shown, its clock moves on a second and the animations stand still a given
-// time into the digits' roll, for the picture; animations go off again with the page.
+// What happens to a page this far into the digits' roll.
+struct Interruption {
+    int milliseconds = 0;
+    std::function<void()> act;
+};
+
+// Once the page is laid out and on the screen, its clock moves on a second and the animations
+// stand still a given time into the digits' roll; the picture is what the frames left on the
+// screen. An interruption (a pause) comes first, at its own time into the roll. Animations go off
+// again with the page.
 class MidRoll : public QObject {
 public:
-    MidRoll(QWidget *page, FakeClock &clock, int milliseconds)
-        : QObject(page), m_clock(clock), m_milliseconds(milliseconds)
+    MidRoll(QWidget *page, FakeClock &clock, int milliseconds, Interruption interruption = {})
+        : QObject(page), m_clock(clock), m_milliseconds(milliseconds), m_interruption(std::move(interruption))
     {
-        page->installEventFilter(this);
+        catchOnScreen(page, [this] { roll(); });
     }
     ~MidRoll() override { Motion::setEnabled(false); }
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+private:
+    void roll()
     {
-        if (event->type() == QEvent::Show && !m_driver) {
-            m_driver = std::make_unique<test::ManualAnimationDriver>();
-            QTimer::singleShot(0, this, [this] {
-                Motion::setEnabled(true);
-                m_clock.advance(1);
-                m_driver->advanceBy(m_milliseconds);
-            });
+        m_driver = std::make_unique<test::ManualAnimationDriver>();
+        Motion::setEnabled(true);
+        m_clock.advance(1);
+        if (m_interruption.act) {
+            m_driver->advanceBy(m_interruption.milliseconds);
+            m_interruption.act();
+            m_driver->advanceBy(m_milliseconds - m_interruption.milliseconds);
+        } else {
+            m_driver->advanceBy(m_milliseconds);
         }
-        return QObject::eventFilter(watched, event);
     }
 
-private:
     FakeClock &m_clock;
     int m_milliseconds;
+    Interruption m_interruption;
     std::unique_ptr<test::ManualAnimationDriver> m_driver;
 };
 
 // The digits' roll is caught this far into its 300 ms.
 constexpr int midRollMilliseconds = 100;
+// "rolling-paused": the pause comes half-way through the roll, the picture after its end.
+constexpr int pauseInRollMilliseconds = 150;
+constexpr int afterRollMilliseconds = 400;
 
 // idle, running (ten minutes in, the loop on and blocking), paused, and a long mode name; signed
 // in to the planner with today's tasks and habits, idle ("planner-idle") or running for a task
-// ("planner"); "rolling" is forty minutes left, caught in the roll to 39:59.
+// ("planner"); "rolling" is forty minutes left, caught in the roll to 39:59; "rolling-kerned" the
+// same in the roll from 21:11 to 21:10 (the digits' font kerns "11"); "rolling-paused" the roll
+// to 39:59 paused half-way, after its end.
 void setUpSession(HubPage &page, const QString &state)
 {
     AppModel &hub = page.hub();
@@ -240,6 +254,18 @@ void setUpSession(HubPage &page, const QString &state)
     if (state == QLatin1String("rolling")) {
         page.clock().advance(10 * 60);
         new MidRoll(&page, page.clock(), midRollMilliseconds);
+        return;
+    }
+    if (state == QLatin1String("rolling-kerned")) {
+        page.clock().advance(modes[0].defaultMinutes * 60 - (21 * 60 + 11));
+        new MidRoll(&page, page.clock(), midRollMilliseconds);
+        return;
+    }
+    if (state == QLatin1String("rolling-paused")) {
+        page.clock().advance(10 * 60);
+        AppModel *paused = &hub;
+        new MidRoll(&page, page.clock(), afterRollMilliseconds,
+                    {pauseInRollMilliseconds, [paused] { paused->sessions().pause(PauseReason::user); }});
         return;
     }
     page.clock().advance(10 * 60 + 1);

@@ -8,8 +8,10 @@
 #include "views/common/Theme.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QImage>
 #include <QLocale>
 #include <QMouseEvent>
 #include <QProcess>
@@ -33,6 +35,20 @@ QString fileName(const Scenario &scenario, bool dark, int scale)
 bool selected(const Scenario &scenario, const QString &only)
 {
     return only.isEmpty() || QString(scenario.screen + QLatin1Char('-') + scenario.state).contains(only);
+}
+
+// What the window's repaints, whole and partial, left in its backing store: offscreen, the
+// screen. (The platform's own grab of a window cuts it to its size in logical pixels.)
+QImage onScreen(QWidget &window)
+{
+    QPaintDevice *device = window.backingStore()->paintDevice();
+    if (device->devType() != QInternal::Image)
+        return window.grab().toImage();
+    const qreal ratio = window.devicePixelRatioF();
+    QImage image =
+        static_cast<QImage *>(device)->copy(QRect(QPoint(), (QSizeF(window.size()) * ratio).toSize()));
+    image.setDevicePixelRatio(ratio);
+    return image;
 }
 
 // Renders the scenarios of one scale; QT_SCALE_FACTOR is set for this process.
@@ -95,7 +111,17 @@ int renderScale(int scale, const QString &out, const QString &only)
                 QApplication::processEvents();
             }
             const QString path = out + QLatin1Char('/') + fileName(scenario, dark, scale);
-            const QPixmap picture = backdrop.grab();
+            QImage picture;
+            if (const std::function<void()> moment = takeMoment(content)) {
+                moment();
+                // What it posted (layouts that settle in a few passes) reaches the screen at once;
+                // the animations' time stands still.
+                for (int pass = 0; pass < 3; ++pass)
+                    QApplication::processEvents();
+                picture = onScreen(backdrop);
+            } else {
+                picture = backdrop.grab().toImage();
+            }
             if (!scenario.focus.isEmpty()) {
                 // A press of the mouse ends the keyboard's turn: the next pictures show no ring.
                 QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton,

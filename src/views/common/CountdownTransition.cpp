@@ -23,6 +23,13 @@ constexpr int opacityStep = 8;
 // More pictures than a countdown needs in one place.
 constexpr qsizetype maximumPictures = 96;
 
+// An opacity as the paint engine weighs it (in 256 steps), taken in steps of 1/32: a smaller
+// step of a 300 ms fade is not seen, and a frame costs as much as any other.
+int steppedAlpha(qreal opacity)
+{
+    return int(opacity * 256) / opacityStep * opacityStep;
+}
+
 } // namespace
 
 CountdownTransition::CountdownTransition(QObject *parent)
@@ -88,6 +95,9 @@ void CountdownTransition::paint(QPainter &painter, const QRectF &box, const QFon
     }
 
     painter.save();
+    // A frame repaints the box only: a rolling character's top or foot drawn outside it by a
+    // whole repaint would stay on the screen through the frames after it.
+    painter.setClipRect(box.toAlignedRect(), Qt::IntersectClip);
     // Pictures placed pixel for pixel: a smooth transform would send them through the slow path.
     painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
     const QFontMetricsF metrics(font);
@@ -105,11 +115,15 @@ void CountdownTransition::paint(QPainter &painter, const QRectF &box, const QFon
     };
 
     const qreal p = m_progress;
+    // At the opacities of the frame's look, so that a frame left out because it looks the same
+    // as the one shown is what a repaint at its time draws.
+    const qreal outgoing = steppedAlpha(1 - p) / 256.0;
+    const qreal incoming = steppedAlpha(p) / 256.0;
     if (p >= 1 || m_previous.isEmpty()) {
         drawAt(m_text, 0, 1);
     } else if (m_previous.size() != m_text.size()) {
-        drawAt(m_previous, travel * p, 1 - p);
-        drawAt(m_text, -travel * (1 - p), p);
+        drawAt(m_previous, travel * p, outgoing);
+        drawAt(m_text, -travel * (1 - p), incoming);
     } else {
         const Placement &at = placement(m_text);
         const qreal left = box.left() + (box.width() - at.width) / 2;
@@ -119,8 +133,9 @@ void CountdownTransition::paint(QPainter &painter, const QRectF &box, const QFon
                 drawCharacter(painter, toLogical, m_text.at(i), QPointF(x, baseline), 0, 1);
                 continue;
             }
-            drawCharacter(painter, toLogical, m_previous.at(i), QPointF(x, baseline), travel * p, 1 - p);
-            drawCharacter(painter, toLogical, m_text.at(i), QPointF(x, baseline), -travel * (1 - p), p);
+            drawCharacter(painter, toLogical, m_previous.at(i), QPointF(x, baseline), travel * p, outgoing);
+            drawCharacter(painter, toLogical, m_text.at(i), QPointF(x, baseline), -travel * (1 - p),
+                          incoming);
         }
     }
     painter.restore();
@@ -131,12 +146,9 @@ std::optional<CountdownTransition::Look> CountdownTransition::look(qreal progres
     if (m_ratio == 0)
         return std::nullopt;
     const qreal p = qMin<qreal>(progress, 1);
-    // As drawCharacter() places a character, and as the paint engine weighs an opacity.
+    // As drawCharacter() places a character, and as paint() fades it.
     const auto row = [&](qreal dy) { return qRound(m_baselineOnDevice + dy * m_ratio); };
-    // In steps of 1/32: a smaller step of a 300 ms fade is not seen, and a frame costs as much
-    // as any other.
-    const auto alpha = [](qreal opacity) { return int(opacity * 256) / opacityStep * opacityStep; };
-    Look now{row(m_travel * p), alpha(1 - p), row(-m_travel * (1 - p)), alpha(p)};
+    Look now{row(m_travel * p), steppedAlpha(1 - p), row(-m_travel * (1 - p)), steppedAlpha(p)};
     // A character drawn at no opacity is not drawn, wherever it would be.
     if (now.outgoingAlpha == 0)
         now.outgoingRow = 0;
@@ -151,6 +163,12 @@ QRectF CountdownTransition::changedArea(const QRectF &box) const
     if (m_changedArea && m_changedArea->first == box)
         return m_changedArea->second;
     const Placement &at = placement(m_text);
+    // A character that stays but stands elsewhere in the new text (a font that kerns) moves.
+    const Placement &before = placement(m_previous);
+    if (before.x != at.x || before.width != at.width) {
+        m_changedArea = {box, box};
+        return box;
+    }
     const qreal left = box.left() + (box.width() - at.width) / 2;
     const QFontMetricsF metrics(m_font);
     QRectF area;

@@ -22,7 +22,8 @@ namespace stillwick {
 
 // A countdown text whose changed characters roll: the old one slides down and fades while the
 // new one drops in from above. Characters that stay are drawn still; a text of another length
-// rolls as a whole. Needs digits of one advance (Theme::digitsFamily()).
+// rolls as a whole. Digits of one advance, unkerned (Theme::ringCountdownFont()), keep the
+// characters that stay in place; in another font they may move, and a change repaints it all.
 //
 // A roll repaints many frames a second. Each character is drawn into a picture once (per font,
 // colour, scale and sub-pixel offset) and every frame only places the pictures: drawing the
@@ -39,11 +40,11 @@ public:
     QString text() const { return m_text; }
     bool isRolling() const;
 
-    // Draws the text centred in `box`.
+    // Draws the text centred in `box`, and nothing outside it.
     void paint(QPainter &painter, const QRectF &box, const QFont &font, const QColor &color) const;
     // The part of `box` the last change and each frame of its roll draw differently: the columns
-    // of the characters that changed, or the whole box (another length, a roll cut short, a
-    // text not yet drawn).
+    // of the characters that changed, or the whole box (another length, characters that move, a
+    // roll cut short, a text not yet drawn).
     QRectF changedArea(const QRectF &box) const;
 
     // How many character pictures were drawn so far: a steady count shows frames reuse them.

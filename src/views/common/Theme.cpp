@@ -416,6 +416,8 @@ QFont Theme::ringCountdownFont(qreal diameter)
     font.setFamilies({digitsFamily()});
     font.setPixelSize(qMax(1, qRound(0.24 * diameter)));
     font.setWeight(QFont::DemiBold);
+    // The digits' font kerns "11": kerned, a tick from "21:11" to "21:10" moves every character.
+    font.setKerning(false);
     return font;
 }
 

@@ -85,7 +85,8 @@ public:
     // The pixel size a symbol takes when it stands in for text of the role.
     static int symbolPixels(FontRole role);
     static int symbolPixels(FontRole role, const QFont &body);
-    // The ring's countdown: 0.24 of the diameter, in pixels, semibold digits.
+    // The ring's countdown: 0.24 of the diameter, in pixels, semibold digits, each of one advance
+    // whatever its neighbour.
     static QFont ringCountdownFont(qreal diameter);
 
     // The app-wide style sheet: the shapes of the button styles and control sizes.

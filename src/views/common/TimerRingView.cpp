@@ -7,6 +7,7 @@
 #include <QFontMetricsF>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QVariantAnimation>
 #include <QtMath>
 #include <cmath>
@@ -22,6 +23,18 @@ constexpr qreal rowSpacing = 2;
 
 // The arc's end moves at most this far (in sixteenths of a degree) to be drawn again alone.
 constexpr int endMoveSpan = 10 * 16;
+
+// The arc is made of pieces of this span from the top, the last one shorter.
+constexpr int arcPieceSpan = 10 * 16;
+
+// The point `span` sixteenths of a degree clockwise from the top of a circle, and the direction
+// the arc runs there.
+std::pair<QPointF, QPointF> onCircle(const QPointF &centre, qreal radius, qreal span)
+{
+    const qreal angle = qDegreesToRadians(span / 16);
+    return {QPointF(centre.x() + radius * qSin(angle), centre.y() - radius * qCos(angle)),
+            QPointF(qCos(angle), qSin(angle))};
+}
 
 } // namespace
 
@@ -44,22 +57,41 @@ QRectF TimerRing::endArea(qreal diameter, int fromSpan, int toSpan)
 {
     const qreal w = lineWidth(diameter);
     const qreal r = (diameter - w) / 2;
-    const auto at = [&](qreal span) {
-        const qreal angle = qDegreesToRadians(span / 16);
-        return QPointF(diameter / 2 + r * qSin(angle), diameter / 2 - r * qCos(angle));
-    };
-    // Both ends and the middle of the stretch between them, with the round cap around each and
-    // a pixel or two of antialiasing.
-    const QPointF points[] = {at(fromSpan), at(toSpan), at((fromSpan + toSpan) / 2.0)};
+    const QPointF centre(diameter / 2, diameter / 2);
+    // The last piece of the shorter arc on to the end of the longer one: the pieces before it
+    // are the same in both.
+    const int from = qMin(fromSpan, toSpan) / arcPieceSpan * arcPieceSpan;
+    const int to = qMax(fromSpan, toSpan);
+    QList<QPointF> points{onCircle(centre, r, from).first, onCircle(centre, r, to).first};
+    // The circle's outermost points that the stretch passes.
+    for (int quarter = (from / (90 * 16) + 1) * 90 * 16; quarter < to; quarter += 90 * 16)
+        points.append(onCircle(centre, r, quarter).first);
     qreal left = points[0].x(), right = left, top = points[0].y(), bottom = top;
-    for (const QPointF &p : points) {
+    for (const QPointF &p : std::as_const(points)) {
         left = qMin(left, p.x());
         right = qMax(right, p.x());
         top = qMin(top, p.y());
         bottom = qMax(bottom, p.y());
     }
+    // The round cap, and a pixel or two of antialiasing.
     const qreal margin = w / 2 + 2;
     return QRectF(QPointF(left, top), QPointF(right, bottom)).adjusted(-margin, -margin, margin, margin);
+}
+
+QPainterPath TimerRing::arcPath(const QRectF &circle, int span)
+{
+    const QPointF centre = circle.center();
+    const qreal r = circle.width() / 2;
+    QPainterPath path(onCircle(centre, r, 0).first);
+    for (int from = 0; from < span; from += arcPieceSpan) {
+        const int to = qMin(from + arcPieceSpan, span);
+        const auto [start, startDirection] = onCircle(centre, r, from);
+        const auto [end, endDirection] = onCircle(centre, r, to);
+        // The cubic that follows a circle's arc of this angle closest.
+        const qreal handle = 4.0 / 3 * qTan(qDegreesToRadians((to - from) / 16.0) / 4) * r;
+        path.cubicTo(start + handle * startDirection, end - handle * endDirection, end);
+    }
+    return path;
 }
 
 QString TimerRing::accessibleName(const QString &caption, const QString &countdown)
@@ -158,12 +190,14 @@ const QPixmap &TimerRingView::ringPicture(const RingKey &key)
     const qreal w = TimerRing::lineWidth(d);
     const QRectF circle(w / 2, w / 2, d - w, d - w);
     // A tick moves only the arc's end: the picture is drawn again around the end alone, which
-    // keeps the strokes' pixels few (a whole ring's are split among worker threads).
+    // keeps the strokes' pixels few (a whole ring's are split among worker threads). The arc's
+    // pieces before the end are drawn to the pixels they had, so the picture is the one a whole
+    // drawing makes.
     RingKey sameEnd = key;
     sameEnd.arcSpan = m_ringKey.arcSpan;
     const bool endOnly =
         !m_ring.isNull() && sameEnd == m_ringKey && qAbs(key.arcSpan - m_ringKey.arcSpan) <= endMoveSpan;
-    const QRectF area = TimerRing::endArea(d, m_ringKey.arcSpan, key.arcSpan);
+    const QRect area = TimerRing::endArea(d, m_ringKey.arcSpan, key.arcSpan).toAlignedRect();
     m_ringKey = key;
     const int side = qCeil(d * key.pixelRatio);
     if (!endOnly) {
@@ -191,8 +225,8 @@ const QPixmap &TimerRingView::ringPicture(const RingKey &key)
     painter.setRenderHint(QPainter::Antialiasing);
 
     painter.setPen(QPen(key.arc, w, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    // From the top, clockwise: Qt's angles run counter-clockwise from three o'clock.
-    painter.drawArc(circle, 90 * 16, -key.arcSpan);
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(TimerRing::arcPath(circle, key.arcSpan));
     return m_ring;
 }
 

@@ -10,6 +10,7 @@
 #include <QWidget>
 #include <optional>
 
+class QPainterPath;
 class QVariantAnimation;
 
 namespace stillwick {
@@ -35,9 +36,13 @@ qreal lineWidth(qreal diameter);
 qreal arcFraction(double progress);
 // The arc's opacity: dimmed while paused.
 qreal arcOpacity(bool isPaused);
-// The part of a ring of `diameter` that holds the arc's end as it moves between two spans
-// (sixteenths of a degree, clockwise from the top), its round cap included.
+// The part of a ring of `diameter` whose arc (arcPath()) differs between two spans (sixteenths of
+// a degree, clockwise from the top): around the arc's end, its round cap included.
 QRectF endArea(qreal diameter, int fromSpan, int toSpan);
+// The arc over `span` sixteenths of a degree from the top of `circle`, clockwise. It is made of
+// pieces of a fixed span, so that all but the last are the same path, drawn to the same pixels,
+// whatever the span: the outline of a longer curve would be flattened to other lines all along.
+QPainterPath arcPath(const QRectF &circle, int span);
 // What assistive technology reads for the ring.
 QString accessibleName(const QString &caption, const QString &countdown);
 } // namespace TimerRing

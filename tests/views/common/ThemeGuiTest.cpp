@@ -30,6 +30,25 @@ TEST(ThemeFonts, DigitsFontIsInstalledWithDigitsOfOneAdvance)
     }
 }
 
+TEST(ThemeFonts, TheRingsCountdownKeepsItsCharactersInPlaceFromTickToTick)
+{
+    useFixedLook();
+    // The digits' font kerns "11": shaped with its pairs, "21:11" is narrower than "21:10".
+    const QList<QPair<QString, QString>> ticks{{QStringLiteral("21:11"), QStringLiteral("21:10")},
+                                               {QStringLiteral("11:00"), QStringLiteral("10:59")},
+                                               {QStringLiteral("1:11:11"), QStringLiteral("1:11:10")}};
+    for (qreal diameter : {132.0, 210.0, 320.0}) {
+        const QFontMetricsF metrics(Theme::ringCountdownFont(diameter));
+        for (const auto &[before, after] : ticks) {
+            SCOPED_TRACE(testing::Message() << diameter << " " << before.toStdString());
+            EXPECT_EQ(metrics.horizontalAdvance(before), metrics.horizontalAdvance(after));
+            for (qsizetype i = 1; i < before.size(); ++i)
+                EXPECT_EQ(metrics.horizontalAdvance(before.left(i)),
+                          metrics.horizontalAdvance(after.left(i)));
+        }
+    }
+}
+
 TEST(ThemeFonts, TheLongestCountdownFitsTheRingsOpening)
 {
     useFixedLook();

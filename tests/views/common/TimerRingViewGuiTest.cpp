@@ -6,6 +6,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QRegion>
+#include <QScreen>
 #include <QtMath>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -196,6 +197,42 @@ TEST(TimerRingView, AClosedWindowsRingNeitherSpringsNorRollsAndShowsTheLatestWhe
     EXPECT_NE(picture(view), atOnce);
 }
 
+TEST(TimerRing, TheAreaOfAnArcsMoveHoldsAllOfTheStrokeThatChanges)
+{
+    // Spans in sixteenths of a degree: a tick's step, a step back, and the longest move drawn
+    // again alone (ten degrees), across the top and the circle's outermost points.
+    const QPair<int, int> moves[] = {{0, 6},       {1000, 1004}, {1436, 1444}, {1320, 1480}, {1600, 1440},
+                                     {2800, 2960}, {4240, 4400}, {5700, 5760}, {2879, 2881}, {1439, 1599}};
+    for (const qreal d : {132.0, 210.0, 320.0}) {
+        const qreal w = TimerRing::lineWidth(d);
+        const qreal r = (d - w) / 2;
+        const auto at = [&](qreal span, qreal radius) {
+            const qreal angle = qDegreesToRadians(span / 16);
+            return QPointF(d / 2 + radius * qSin(angle), d / 2 - radius * qCos(angle));
+        };
+        for (const auto &[from, to] : moves) {
+            SCOPED_TRACE(testing::Message() << d << ": " << from << " to " << to);
+            // A pixel of antialiasing round the stroke.
+            const QRectF area = TimerRing::endArea(d, from, to).adjusted(1, 1, -1, -1);
+            // The arc is drawn in ten-degree pieces from the top: the last piece of the shorter
+            // arc changes with the longer one.
+            const int start = qMin(from, to) / 160 * 160;
+            for (qreal span = start; span <= qMax(from, to); span += 0.5) {
+                for (const qreal radius : {r - w / 2, r, r + w / 2})
+                    EXPECT_TRUE(area.contains(at(span, radius))) << span << " at " << radius;
+            }
+            // The round caps at both ends.
+            for (const int end : {from, to}) {
+                for (int degrees = 0; degrees < 360; degrees += 15) {
+                    const QPointF offset(w / 2 * qCos(qDegreesToRadians(qreal(degrees))),
+                                         w / 2 * qSin(qDegreesToRadians(qreal(degrees))));
+                    EXPECT_TRUE(area.contains(at(end, r) + offset)) << end << " cap " << degrees;
+                }
+            }
+        }
+    }
+}
+
 // Keeps the regions of the paint events a widget gets.
 class PaintLog : public QObject {
 public:
@@ -245,48 +282,145 @@ TEST(TimerRingView, ATickRepaintsTheArcsEndAndTheRollingDigitsOnly)
     EXPECT_LT(painted.boundingRect().width() * painted.boundingRect().height(), d * d / 4);
 
     // What the parts make is what a whole repaint makes.
-    const QImage parts = picture(view);
-    view.update();
-    EXPECT_EQ(picture(view), parts);
+    EXPECT_EQ(window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_ARGB32),
+              picture(view));
 }
 
-TEST(TimerRingView, AfterManySmallStepsTheRingLooksAsOneDrawnAtOnce)
-{
-    useFixedLook();
-    const qreal d = 132;
-    const auto state = [&](double progress) {
-        return TimerRingState{
-            progress, QStringLiteral("12:30"), QStringLiteral("Deep work"), ModeTint::purple, false, d};
-    };
+// A ring as the popover and the timer screen show it: over the window's own background.
+struct ShownRing {
+    explicit ShownRing(const TimerRingState &state)
+    {
+        window.setAutoFillBackground(true);
+        view.setOverWindowBackground(true);
+        view.render(state);
+        window.resize(view.size());
+        window.show();
+        QCoreApplication::processEvents();
+    }
+    // What the window's repaints, whole and in parts, left on the screen.
+    QImage onScreen()
+    {
+        QCoreApplication::processEvents();
+        return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    // The window painted whole, as it stands now.
+    QImage paintedWhole() { return window.grab().toImage().convertToFormat(QImage::Format_RGB32); }
+
     QWidget window;
-    window.setAutoFillBackground(true);
-    TimerRingView view(&window);
-    // A 25-minute session's seconds, each drawn, then a few back (a clock set back).
-    for (int second = 0; second <= 400; ++second) {
-        view.render(state(second / 1500.0));
-        picture(view);
-    }
-    for (int second = 400; second >= 390; --second) {
-        view.render(state(second / 1500.0));
-        picture(view);
-    }
-    QWidget freshWindow;
-    freshWindow.setAutoFillBackground(true);
-    TimerRingView fresh(&freshWindow);
-    fresh.render(state(390 / 1500.0));
-    const QImage stepped = picture(view);
-    const QImage atOnce = picture(fresh);
-    // The strokes' edges may differ by a shade where the arc was flattened in other pieces.
+    TimerRingView view{&window};
+};
+
+// The largest difference in a colour channel between two pictures of one size, and how many
+// pixels differ at all.
+struct Difference {
     int worst = 0;
-    for (int y = 0; y < stepped.height(); ++y) {
-        for (int x = 0; x < stepped.width(); ++x) {
-            const QColor a = stepped.pixelColor(x, y);
-            const QColor b = atOnce.pixelColor(x, y);
-            worst = std::max(
-                {worst, qAbs(a.red() - b.red()), qAbs(a.green() - b.green()), qAbs(a.blue() - b.blue())});
+    int pixels = 0;
+};
+Difference difference(const QImage &a, const QImage &b)
+{
+    Difference d;
+    for (int y = 0; y < qMin(a.height(), b.height()); ++y) {
+        for (int x = 0; x < qMin(a.width(), b.width()); ++x) {
+            const QColor p = a.pixelColor(x, y);
+            const QColor q = b.pixelColor(x, y);
+            const int worst =
+                std::max({qAbs(p.red() - q.red()), qAbs(p.green() - q.green()), qAbs(p.blue() - q.blue())});
+            d.worst = std::max(d.worst, worst);
+            d.pixels += worst > 0;
         }
     }
-    EXPECT_LE(worst, 64);
+    return d;
+}
+
+TEST(TimerRingView, TheScreenShowsWhatAWholeRepaintDrawsAfterEveryKindOfChange)
+{
+    useFixedLook();
+    MotionReset reset;
+    // A tick of the countdown from `from` to `to`; a pause (a new caption, a dimmed arc) this far
+    // into its roll; or, with `ticks`, that many seconds of a session of as many, from its start.
+    struct Case {
+        const char *name;
+        QString from;
+        QString to;
+        int pauseAt = -1;
+        int ticks = 0;
+    };
+    const Case cases[] = {
+        {"plain tick", QStringLiteral("12:30"), QStringLiteral("12:29")},
+        {"kerned pair", QStringLiteral("21:11"), QStringLiteral("21:10")},
+        {"kerned pair, minutes", QStringLiteral("11:00"), QStringLiteral("10:59")},
+        {"whole repaint 30 ms into a roll", QStringLiteral("12:30"), QStringLiteral("12:29"), 30},
+        {"whole repaint 150 ms into a roll", QStringLiteral("00:30"), QStringLiteral("00:29"), 150},
+        {"many ticks", {}, {}, -1, 900},
+    };
+    // The animations' pace: 30 frames a second.
+    constexpr int frame = 33;
+    for (const qreal d : {132.0, 210.0, 320.0}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.name << " at d = " << d);
+            const auto state = [&](double progress, const QString &countdown, bool paused = false) {
+                return TimerRingState{progress,
+                                      countdown,
+                                      paused ? QStringLiteral("Paused") : QStringLiteral("Deep work"),
+                                      ModeTint::purple,
+                                      paused,
+                                      d};
+            };
+            const auto clock = [](int seconds) {
+                return QStringLiteral("%1:%2")
+                    .arg(seconds / 60, 2, 10, QLatin1Char('0'))
+                    .arg(seconds % 60, 2, 10, QLatin1Char('0'));
+            };
+            ShownRing shown(c.ticks > 0 ? state(0, clock(c.ticks)) : state(0.5, c.from));
+            ManualAnimationDriver driver;
+            Motion::setEnabled(true);
+            TimerRingState last;
+            // Moves time on, and compares the screen with a whole repaint where asked.
+            const auto advance = [&](int milliseconds, bool compare) {
+                driver.advanceBy(milliseconds);
+                if (compare) {
+                    const Difference now = difference(shown.onScreen(), shown.paintedWhole());
+                    EXPECT_EQ(now.pixels, 0) << "worst " << now.worst << " at " << driver.elapsed() << " ms";
+                }
+            };
+            if (c.ticks == 0) {
+                last = state(0.5 + 1.0 / 1500, c.to);
+                shown.view.render(last);
+                for (int at = 0; at < 400; at += frame) {
+                    if (c.pauseAt >= at && c.pauseAt < at + frame) {
+                        advance(c.pauseAt - at, false);
+                        last = state(last.progress, c.to, true);
+                        shown.view.render(last);
+                        advance(at + frame - c.pauseAt, true);
+                    } else {
+                        advance(frame, true);
+                    }
+                }
+            } else {
+                // A second's frames: the digits' roll, the arc's spring where the step is seen.
+                for (int second = 1; second <= c.ticks; ++second) {
+                    last = state(double(second) / c.ticks, clock(c.ticks - second));
+                    shown.view.render(last);
+                    advance(100, false);
+                    advance(200, false);
+                    advance(700, second % 100 == 0);
+                }
+                // The clock set back a few seconds.
+                for (int second = c.ticks - 1; second >= c.ticks - 10; --second) {
+                    last = state(double(second) / c.ticks, clock(c.ticks - second));
+                    shown.view.render(last);
+                    advance(1000, false);
+                }
+            }
+            // And as a ring drawn at once in the same state.
+            Motion::setEnabled(false);
+            const QImage screen = shown.onScreen();
+            EXPECT_EQ(difference(screen, shown.paintedWhole()).pixels, 0);
+            ShownRing atOnce(last);
+            const Difference fresh = difference(screen, atOnce.onScreen());
+            EXPECT_EQ(fresh.pixels, 0) << "worst " << fresh.worst;
+        }
+    }
 }
 
 TEST(CountdownTransition, ChangedDigitsRollUnlessMotionIsOff)
@@ -435,6 +569,37 @@ TEST(CountdownTransition, AChangeRepaintsTheColumnsOfTheCharactersThatRoll)
 
     text.setText(QStringLiteral("1:00:00"));
     EXPECT_EQ(text.changedArea(box), box) << "another length rolls as a whole";
+}
+
+TEST(CountdownTransition, CharactersThatStayButMoveAreRepaintedWithTheOnesThatRoll)
+{
+    useFixedLook();
+    MotionReset reset;
+    ManualAnimationDriver driver;
+    // Shaped with its pairs, the digits' font sets "11" closer than "10": "21:10" is wider, and
+    // every character of it sits elsewhere.
+    QFont font = Theme::ringCountdownFont(132);
+    font.setKerning(true);
+    const QRectF box(10, 10, 112, QFontMetricsF(font).height());
+    ASSERT_NE(QFontMetricsF(font).horizontalAdvance(QStringLiteral("21:11")),
+              QFontMetricsF(font).horizontalAdvance(QStringLiteral("21:10")));
+    QImage canvas(160, 80, QImage::Format_ARGB32_Premultiplied);
+    CountdownTransition text;
+    const auto draw = [&] {
+        QPainter painter(&canvas);
+        text.paint(painter, box, font, Qt::black);
+    };
+    text.setText(QStringLiteral("21:11"));
+    draw();
+    Motion::setEnabled(true);
+    text.setText(QStringLiteral("21:10"));
+    EXPECT_EQ(text.changedArea(box), box);
+    draw();
+    driver.advanceBy(400);
+    // "10" to "09" keeps the width: the last two columns roll, the rest stands.
+    text.setText(QStringLiteral("21:09"));
+    draw();
+    EXPECT_LT(text.changedArea(box).width(), box.width() / 2);
 }
 
 TEST(CountdownTransition, AFrameThatWouldDrawWhatIsShownAlreadyIsNotAskedFor)
