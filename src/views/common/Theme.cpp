@@ -395,8 +395,11 @@ QFont Theme::font(FontRole role, const QFont &body, bool monospacedDigits)
         font.setWeight(QFont::Normal);
         break;
     }
-    if (monospacedDigits)
+    if (monospacedDigits) {
         font.setFamilies({digitsFamily()});
+        // Kerned, "11" is narrower than "10": a countdown would change width from tick to tick.
+        font.setKerning(false);
+    }
     return font;
 }
 

@@ -30,17 +30,24 @@ TEST(ThemeFonts, DigitsFontIsInstalledWithDigitsOfOneAdvance)
     }
 }
 
-TEST(ThemeFonts, TheRingsCountdownKeepsItsCharactersInPlaceFromTickToTick)
+TEST(ThemeFonts, CountdownsKeepTheirCharactersInPlaceFromTickToTick)
 {
     useFixedLook();
     // The digits' font kerns "11": shaped with its pairs, "21:11" is narrower than "21:10".
     const QList<QPair<QString, QString>> ticks{{QStringLiteral("21:11"), QStringLiteral("21:10")},
                                                {QStringLiteral("11:00"), QStringLiteral("10:59")},
                                                {QStringLiteral("1:11:11"), QStringLiteral("1:11:10")}};
-    for (qreal diameter : {132.0, 210.0, 320.0}) {
-        const QFontMetricsF metrics(Theme::ringCountdownFont(diameter));
+    // The ring's countdown, and the digits of the session bar, the tiles and the lists.
+    const QList<QPair<QString, QFont>> fonts{
+        {QStringLiteral("ring 132"), Theme::ringCountdownFont(132)},
+        {QStringLiteral("ring 210"), Theme::ringCountdownFont(210)},
+        {QStringLiteral("ring 320"), Theme::ringCountdownFont(320)},
+        {QStringLiteral("body digits"), Theme::font(FontRole::body, true)},
+        {QStringLiteral("tile digits"), Theme::font(FontRole::tileValue, true)}};
+    for (const auto &[name, font] : fonts) {
+        const QFontMetricsF metrics(font);
         for (const auto &[before, after] : ticks) {
-            SCOPED_TRACE(testing::Message() << diameter << " " << before.toStdString());
+            SCOPED_TRACE(testing::Message() << name.toStdString() << " " << before.toStdString());
             EXPECT_EQ(metrics.horizontalAdvance(before), metrics.horizontalAdvance(after));
             for (qsizetype i = 1; i < before.size(); ++i)
                 EXPECT_EQ(metrics.horizontalAdvance(before.left(i)),
