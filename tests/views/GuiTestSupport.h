@@ -9,15 +9,21 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
+#include <QMouseEvent>
 #include <QWidget>
 
 namespace stillwick::test {
 
-// The fixed look of captures, light unless asked, with animations off.
+// The fixed look of captures, light unless asked, with animations off, and the pointer as the
+// last thing used: keys pressed by a test before would leave focus marks on screen.
 inline void useFixedLook(bool dark = false)
 {
     Theme::installFixed(dark);
     Motion::setEnabled(false);
+    QWidget scratch;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&scratch, &press);
 }
 
 // Saves a picture of the widget under the build folder, for people to look at.
