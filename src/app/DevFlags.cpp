@@ -70,21 +70,24 @@ void quit(const DevFlags::App &app, const std::optional<QUuid> &before)
     app.requestQuit();
 }
 
-QCoro::Task<void> demoBlock(DevFlags::App app, std::optional<QUuid> before)
+QCoro::Task<void> demoBlock(DevFlags::App app, std::optional<QUuid> before, CancelToken quitting)
 {
     QPointer<AppModel> hub(&app.hub);
-    // A probe's task starts once the launch has returned.
-    co_await app.hub.clock().sleep(0);
-    co_await app.hub.clock().sleep(34);
+    // A probe's task starts once the launch has returned, and ends with the app.
+    if (!co_await app.hub.clock().sleep(0, quitting))
+        co_return;
+    if (!co_await app.hub.clock().sleep(34, quitting))
+        co_return;
     if (hub)
         quit(app, before);
 }
 
-QCoro::Task<void> demoSiteBlock(DevFlags::App app, std::optional<QUuid> before)
+QCoro::Task<void> demoSiteBlock(DevFlags::App app, std::optional<QUuid> before, CancelToken quitting)
 {
     QPointer<AppModel> hub(&app.hub);
-    // A probe's task starts once the launch has returned.
-    co_await app.hub.clock().sleep(0);
+    // A probe's task starts once the launch has returned, and ends with the app.
+    if (!co_await app.hub.clock().sleep(0, quitting))
+        co_return;
     for (int i = 0; i < 32 && hub; ++i) {
         const std::optional<RunningApplication> front = app.hub.platform().workspace.frontmostApplication();
         const std::optional<SupportedBrowser> watched = app.hub.siteBlocker().watchedBrowser();
@@ -92,17 +95,19 @@ QCoro::Task<void> demoSiteBlock(DevFlags::App app, std::optional<QUuid> before)
                                                                  : std::nullopt,
                                    watched ? std::optional<QString>(watched->name) : std::nullopt,
                                    app.hub.siteBlocker().blockedSites()));
-        co_await app.hub.clock().sleep(1);
+        if (!co_await app.hub.clock().sleep(1, quitting))
+            co_return;
     }
     if (hub)
         quit(app, before);
 }
 
-QCoro::Task<void> authListener(DevFlags::App app, std::optional<QUuid> before)
+QCoro::Task<void> authListener(DevFlags::App app, std::optional<QUuid> before, CancelToken quitting)
 {
     QPointer<AppModel> hub(&app.hub);
-    // A probe's task starts once the launch has returned.
-    co_await app.hub.clock().sleep(0);
+    // A probe's task starts once the launch has returned, and ends with the app.
+    if (!co_await app.hub.clock().sleep(0, quitting))
+        co_return;
     const QString origin = app.hub.verdaleAuth().desktopAuthOrigin();
     LoopbackAuthServer server(origin, std::nullopt, app.hub.clock());
     try {
@@ -119,11 +124,12 @@ QCoro::Task<void> authListener(DevFlags::App app, std::optional<QUuid> before)
         quit(app, before);
 }
 
-QCoro::Task<void> diagnostics(DevFlags::App app, std::optional<QUuid> before)
+QCoro::Task<void> diagnostics(DevFlags::App app, std::optional<QUuid> before, CancelToken quitting)
 {
     QPointer<AppModel> hub(&app.hub);
-    // A probe's task starts once the launch has returned.
-    co_await app.hub.clock().sleep(0);
+    // A probe's task starts once the launch has returned, and ends with the app.
+    if (!co_await app.hub.clock().sleep(0, quitting))
+        co_return;
     co_await app.hub.diagnostics().runAll();
     if (!hub)
         co_return;
@@ -131,11 +137,12 @@ QCoro::Task<void> diagnostics(DevFlags::App app, std::optional<QUuid> before)
     quit(app, before);
 }
 
-QCoro::Task<void> demoSite(DevFlags::App app, std::optional<QUuid> before)
+QCoro::Task<void> demoSite(DevFlags::App app, std::optional<QUuid> before, CancelToken quitting)
 {
     QPointer<AppModel> hub(&app.hub);
-    // A probe's task starts once the launch has returned.
-    co_await app.hub.clock().sleep(0);
+    // A probe's task starts once the launch has returned, and ends with the app.
+    if (!co_await app.hub.clock().sleep(0, quitting))
+        co_return;
     // The browsers answer through their extension, so each line comes as its browser answers,
     // in table order.
     for (const SupportedBrowser &browser : SupportedBrowser::all()) {
@@ -150,30 +157,35 @@ QCoro::Task<void> demoSite(DevFlags::App app, std::optional<QUuid> before)
               toString(app.hub.siteBlocker().access(browser.bundleIdentifier)) + QStringLiteral(" url=") +
               (url ? *url : QStringLiteral("<none>")));
     }
-    co_await app.hub.clock().sleep(2);
+    if (!co_await app.hub.clock().sleep(2, quitting))
+        co_return;
     if (hub)
         quit(app, before);
 }
 
-QCoro::Task<void> windowCheck(DevFlags::App app, std::optional<QUuid> before)
+QCoro::Task<void> windowCheck(DevFlags::App app, std::optional<QUuid> before, CancelToken quitting)
 {
     QPointer<AppModel> hub(&app.hub);
-    // A probe's task starts once the launch has returned.
-    co_await app.hub.clock().sleep(0);
+    // A probe's task starts once the launch has returned, and ends with the app.
+    if (!co_await app.hub.clock().sleep(0, quitting))
+        co_return;
     app.windows.show();
-    co_await app.hub.clock().sleep(2);
+    if (!co_await app.hub.clock().sleep(2, quitting))
+        co_return;
     if (!hub)
         co_return;
     print(QStringLiteral("window: ") + app.windows.report());
     quit(app, before);
 }
 
-QCoro::Task<void> demoOverlay(DevFlags::App app, std::optional<QUuid> before)
+QCoro::Task<void> demoOverlay(DevFlags::App app, std::optional<QUuid> before, CancelToken quitting)
 {
     QPointer<AppModel> hub(&app.hub);
-    // A probe's task starts once the launch has returned.
-    co_await app.hub.clock().sleep(0);
-    co_await app.hub.clock().sleep(8);
+    // A probe's task starts once the launch has returned, and ends with the app.
+    if (!co_await app.hub.clock().sleep(0, quitting))
+        co_return;
+    if (!co_await app.hub.clock().sleep(8, quitting))
+        co_return;
     if (hub)
         quit(app, before);
 }
@@ -245,28 +257,33 @@ bool DevFlags::handle(const QStringList &arguments, const App &app)
     if (const std::optional<Session> &current = hub.sessions().currentSession())
         before = current->id;
     // Also when the app is quit before the probe's end (its Quit, the desktop ending the session).
+    // Its waits end with it too, so nothing of the probe outlives the app.
+    CancelToken quitting;
     QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, &hub,
-                     [&hub, before] { endProbeSessions(hub, before); });
+                     [&hub, before, quitting]() mutable {
+                         endProbeSessions(hub, before);
+                         quitting.cancel();
+                     });
     switch (found->probe) {
     case Probe::demoBlock:
         hub.startSession(demoMode(QStringLiteral("Demo block"), AppRule::blockList, {found->value}, {}), 30);
-        demoBlock(app, before);
+        demoBlock(app, before, quitting);
         break;
     case Probe::demoSiteBlock:
         hub.startSession(demoMode(QStringLiteral("Demo sites"), AppRule::off, {}, {found->value}), 30);
-        demoSiteBlock(app, before);
+        demoSiteBlock(app, before, quitting);
         break;
     case Probe::authListener:
-        authListener(app, before);
+        authListener(app, before, quitting);
         break;
     case Probe::diagnostics:
-        diagnostics(app, before);
+        diagnostics(app, before, quitting);
         break;
     case Probe::demoSite:
-        demoSite(app, before);
+        demoSite(app, before, quitting);
         break;
     case Probe::windowCheck:
-        windowCheck(app, before);
+        windowCheck(app, before, quitting);
         break;
     case Probe::demoOverlay:
         if (found->value == QLatin1String("break"))
@@ -275,7 +292,7 @@ bool DevFlags::handle(const QStringList &arguments, const App &app)
             hub.demoSessionEndOverlay();
         else
             hub.presentWakePrompt();
-        demoOverlay(app, before);
+        demoOverlay(app, before, quitting);
         break;
     }
     return true;
