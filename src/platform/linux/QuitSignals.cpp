@@ -49,11 +49,11 @@ Result<void> QuitSignals::install()
     if (m_installed)
         return {};
     if (s_writeEnd.load() >= 0)
-        return Error(QStringLiteral("the quit signals are taken by another listener"));
+        return Error{QStringLiteral("the quit signals are taken by another listener")};
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, fds) != 0)
-        return Error(QStringLiteral("cannot make a socket pair for the quit signals: %1")
-                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
+        return Error{QStringLiteral("cannot make a socket pair for the quit signals: %1")
+                         .arg(QString::fromLocal8Bit(std::strerror(errno)))};
     s_readEnd = fds[0];
     s_writeEnd.store(fds[1]);
     m_notifier = new QSocketNotifier(s_readEnd, QSocketNotifier::Read, this);
