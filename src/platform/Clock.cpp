@@ -43,4 +43,33 @@ bool SleepAwaiter::await_resume()
     return !m_token.isCancelled();
 }
 
+QCoro::Task<void> waitAtMost(Clock &clock, double seconds, std::vector<QCoro::Task<void>> tasks)
+{
+    if (tasks.empty())
+        co_return;
+    Completion finished;
+    CancelToken limit;
+    auto left = std::make_shared<std::size_t>(tasks.size());
+    for (QCoro::Task<void> &task : tasks) {
+        [](QCoro::Task<void> work, std::shared_ptr<std::size_t> count, Completion done) -> QCoro::Task<void> {
+            co_await std::move(work);
+            if (--*count == 0)
+                done.complete(Wake::later);
+        }(std::move(task), left, finished);
+    }
+    [](Clock &timer, double limitSeconds, CancelToken token, Completion done) -> QCoro::Task<void> {
+        if (co_await timer.sleep(limitSeconds, token))
+            done.complete(Wake::later);
+    }(clock, seconds, limit, finished);
+    co_await finished.wait();
+    limit.cancel();
+}
+
+QCoro::Task<void> waitAtMost(Clock &clock, double seconds, QCoro::Task<void> task)
+{
+    std::vector<QCoro::Task<void>> tasks;
+    tasks.push_back(std::move(task));
+    co_await waitAtMost(clock, seconds, std::move(tasks));
+}
+
 } // namespace stillwick

@@ -7,6 +7,8 @@
 #include <coroutine>
 #include <functional>
 #include <memory>
+#include <qcoro/qcorotask.h>
+#include <vector>
 
 namespace stillwick {
 
@@ -60,5 +62,10 @@ public:
 
     SleepAwaiter sleep(double seconds, CancelToken token = {}) { return SleepAwaiter(*this, seconds, token); }
 };
+
+// Returns once every task is done, or `seconds` on `clock` have passed, whichever comes first;
+// a task not done by then goes on by itself.
+QCoro::Task<void> waitAtMost(Clock &clock, double seconds, std::vector<QCoro::Task<void>> tasks);
+QCoro::Task<void> waitAtMost(Clock &clock, double seconds, QCoro::Task<void> task);
 
 } // namespace stillwick

@@ -265,26 +265,7 @@ QCoro::Task<void> AppModel::prepareToQuit()
     if (const std::optional<Session> &current = m_sessions->currentSession();
         current && isActive(current->status) && isSignedIn())
         waits.push_back(m_verdalePresence->recordQuit());
-    if (waits.empty())
-        co_return;
-
-    // Whichever ends first: every wait, or the limit.
-    Completion finished;
-    CancelToken limit;
-    auto left = std::make_shared<std::size_t>(waits.size());
-    for (QCoro::Task<void> &wait : waits) {
-        [](QCoro::Task<void> work, std::shared_ptr<std::size_t> count, Completion done) -> QCoro::Task<void> {
-            co_await std::move(work);
-            if (--*count == 0)
-                done.complete(Wake::later);
-        }(std::move(wait), left, finished);
-    }
-    [](Clock &clock, CancelToken token, Completion done) -> QCoro::Task<void> {
-        if (co_await clock.sleep(quitWaitLimit, token))
-            done.complete(Wake::later);
-    }(m_platform.clock, limit, finished);
-    co_await finished.wait();
-    limit.cancel();
+    co_await waitAtMost(m_platform.clock, quitWaitLimit, std::move(waits));
 }
 
 QCoro::Task<void> AppModel::startupTask()

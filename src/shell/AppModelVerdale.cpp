@@ -180,19 +180,7 @@ QCoro::Task<void> AppModel::signOutOfVerdale()
     m_verdalePresence->stopPolling();
     // This device's live record goes while the account can still delete it; a planner that does
     // not answer in time does not keep the account signed in.
-    Completion cleared;
-    CancelToken limit;
-    [](VerdalePresence *presence, Completion done) -> QCoro::Task<void> {
-        QPointer<VerdalePresence> alive(presence);
-        co_await presence->clear();
-        done.complete(Wake::later);
-    }(m_verdalePresence.get(), cleared);
-    [](Clock &clock, CancelToken token, Completion done) -> QCoro::Task<void> {
-        if (co_await clock.sleep(signOutClearLimit, token))
-            done.complete(Wake::later);
-    }(m_platform.clock, limit, cleared);
-    co_await cleared.wait();
-    limit.cancel();
+    co_await waitAtMost(m_platform.clock, signOutClearLimit, m_verdalePresence->clear());
     if (!self)
         co_return;
     m_verdaleAuth->signOut();
