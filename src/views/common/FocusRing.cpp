@@ -188,6 +188,13 @@ void FocusRing::paint(QPainter *painter, const QRectF &rect, qreal radius, const
     painter->restore();
 }
 
+void FocusRing::paintRow(QPainter *painter, const QRect &row, const QPalette &palette, bool selected)
+{
+    if (keyboardNavigation())
+        paint(painter, QRectF(row).adjusted(1, 1, -1, -1), rowRadius,
+              palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight));
+}
+
 void FocusRing::follow(QWidget *target)
 {
     m_target = target;

@@ -13,11 +13,12 @@ namespace stillwick {
 // drew no mark at all, and the style's own was a faint line inside the button that vanished
 // on a filled one. It comes once the keyboard moves around (Tab, the arrows) and goes at the
 // next press of the mouse, as on the desktop. Lists mark their current row instead, with
-// paint() (the style does, see Theme).
+// paintRow() (the style does, see Theme).
 class FocusRing : public QWidget {
 public:
     static constexpr int gap = 2;
     static constexpr int lineWidth = 2;
+    static constexpr qreal rowRadius = 4;
     // The corner radius of a control that draws itself; the ring's corners follow it.
     static constexpr const char *radiusProperty = "stillwickFocusRadius";
 
@@ -32,6 +33,9 @@ public:
     static bool marks(const QWidget *widget);
     // A ring stroked inside `rect`.
     static void paint(QPainter *painter, const QRectF &rect, qreal radius, const QColor &color);
+    // The mark of a list's current row while focus moves with the keys (nothing otherwise): a
+    // ring inside the row, in the highlighted text's colour on a selected row.
+    static void paintRow(QPainter *painter, const QRect &row, const QPalette &palette, bool selected);
 
     QWidget *target() const { return m_target; }
 

@@ -194,21 +194,14 @@ public:
             QProxyStyle::drawControl(element, option, painter, widget);
             return;
         }
+        // A list's current row gets the focus ring's row mark in place of the style's line.
         QStyleOptionViewItem plain(*item);
         plain.state &= ~State_HasFocus;
         QProxyStyle::drawControl(element, &plain, painter, widget);
-        // The current row of a list with focus, while the keys move around: a ring inside the
-        // row, in the highlighted text's colour on a selected row.
-        if (FocusRing::keyboardNavigation())
-            FocusRing::paint(painter, QRectF(item->rect).adjusted(1, 1, -1, -1), focusRowRadius,
-                             item->palette.color(item->state.testFlag(State_Selected)
-                                                     ? QPalette::HighlightedText
-                                                     : QPalette::Highlight));
+        FocusRing::paintRow(painter, item->rect, item->palette, item->state.testFlag(State_Selected));
     }
 
 private:
-    static constexpr qreal focusRowRadius = 4;
-
     static void drawDownArrow(const QStyleOption *option, QPainter *painter)
     {
         const QRectF rect = option->rect;

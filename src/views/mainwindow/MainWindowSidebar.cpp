@@ -38,10 +38,8 @@ public:
         const QStyle *style = item.widget ? item.widget->style() : QApplication::style();
         style->drawControl(QStyle::CE_ItemViewItem, &item, painter, item.widget);
         // The row the keys stand on, as in every list: here on the band, in its text's colour.
-        if (focused && FocusRing::keyboardNavigation())
-            FocusRing::paint(
-                painter, QRectF(option.rect).adjusted(1, 1, -1, -1), 4,
-                option.palette.color(selected ? QPalette::HighlightedText : QPalette::Highlight));
+        if (focused)
+            FocusRing::paintRow(painter, option.rect, option.palette, selected);
     }
 };
 
