@@ -33,11 +33,6 @@ const char *const helpLines =
 
 const char *const unknownOptionLine = "stillwick: unknown option %1 (stillwick --help lists the options)\n";
 
-const QStringList probeOptionsWithValue{QStringLiteral("--demo-block"), QStringLiteral("--demo-site-block"),
-                                        QStringLiteral("--demo-overlay")};
-const QStringList probeFlags{QStringLiteral("--diagnostics"), QStringLiteral("--demo-site"),
-                             QStringLiteral("--window-check"), QStringLiteral("--auth-listener")};
-
 // The toolkit's own options: it takes them, with one dash or two, before the app runs; the
 // value comes next or after "=".
 const QStringList toolkitOptionsWithValue =
@@ -84,9 +79,9 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             hosts = hosts.value_or(Command::installBrowserHosts);
         } else if (argument == QLatin1String("--remove-browser-hosts")) {
             hosts = hosts.value_or(Command::removeBrowserHosts);
-        } else if (probeOptionsWithValue.contains(argument)) {
-            ++i; // its value, whatever it is
-        } else if (probeFlags.contains(argument)) {
+        } else if (const std::optional<bool> valued = DevFlags::takesValue(argument)) {
+            if (*valued)
+                ++i; // its value, whatever it is
         } else if (const std::optional<int> values = toolkitValues(argument)) {
             i += *values;
         } else if (!line.unknownOption) {

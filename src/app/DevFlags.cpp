@@ -190,32 +190,46 @@ QCoro::Task<void> demoOverlay(DevFlags::App app, std::optional<QUuid> before, Ca
         quit(app, before);
 }
 
+struct ProbeOption {
+    const char *name;
+    DevFlags::Probe probe;
+    bool takesValue;
+};
+
+// In their order of precedence.
+constexpr ProbeOption probeOptions[] = {
+    {"--demo-block", DevFlags::Probe::demoBlock, true},
+    {"--demo-site-block", DevFlags::Probe::demoSiteBlock, true},
+    {"--auth-listener", DevFlags::Probe::authListener, false},
+    {"--diagnostics", DevFlags::Probe::diagnostics, false},
+    {"--demo-site", DevFlags::Probe::demoSite, false},
+    {"--window-check", DevFlags::Probe::windowCheck, false},
+    {"--demo-overlay", DevFlags::Probe::demoOverlay, true},
+};
+
 } // namespace
 
 std::optional<DevFlags::Match> DevFlags::match(const QStringList &arguments)
 {
     const QStringList given = arguments.mid(1);
-    const auto valued = [&](const QString &name) -> std::optional<QString> {
-        const qsizetype at = given.indexOf(name);
-        if (at < 0 || at + 1 >= given.size())
-            return std::nullopt;
-        return given.at(at + 1);
-    };
-    const auto present = [&](const char *name) { return given.contains(QLatin1String(name)); };
-    if (const std::optional<QString> value = valued(QStringLiteral("--demo-block")))
-        return Match{Probe::demoBlock, *value};
-    if (const std::optional<QString> value = valued(QStringLiteral("--demo-site-block")))
-        return Match{Probe::demoSiteBlock, *value};
-    if (present("--auth-listener"))
-        return Match{Probe::authListener, {}};
-    if (present("--diagnostics"))
-        return Match{Probe::diagnostics, {}};
-    if (present("--demo-site"))
-        return Match{Probe::demoSite, {}};
-    if (present("--window-check"))
-        return Match{Probe::windowCheck, {}};
-    if (const std::optional<QString> value = valued(QStringLiteral("--demo-overlay")))
-        return Match{Probe::demoOverlay, *value};
+    for (const ProbeOption &option : probeOptions) {
+        const qsizetype at = given.indexOf(QLatin1String(option.name));
+        if (at < 0)
+            continue;
+        if (!option.takesValue)
+            return Match{option.probe, {}};
+        if (at + 1 < given.size())
+            return Match{option.probe, given.at(at + 1)};
+    }
+    return std::nullopt;
+}
+
+std::optional<bool> DevFlags::takesValue(const QString &argument)
+{
+    for (const ProbeOption &option : probeOptions) {
+        if (argument == QLatin1String(option.name))
+            return option.takesValue;
+    }
     return std::nullopt;
 }
 

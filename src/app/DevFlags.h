@@ -45,6 +45,8 @@ public:
     // The probe the arguments name, in the fixed order of precedence. An argument that takes a
     // value counts only at its first occurrence and only when something follows it.
     static std::optional<Match> match(const QStringList &arguments);
+    // Whether the probe option `argument` takes a value; none when it names no probe.
+    static std::optional<bool> takesValue(const QString &argument);
     // "front=<id> watching=<browser> sites=[\"a\", \"b\"]", with "-" for none.
     static QString statusLine(const std::optional<QString> &front, const std::optional<QString> &watching,
                               const QStringList &sites);
