@@ -1,5 +1,6 @@
 #include "FreedesktopNotifications.h"
 
+#include "DBusReply.h"
 #include "platform/Paths.h"
 
 #include <QDBusMessage>
@@ -7,7 +8,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QStandardPaths>
-#include <qcoro/qcorodbuspendingcall.h>
 
 namespace stillwick {
 namespace {
@@ -22,14 +22,6 @@ constexpr int serverDefaultTimeout = -1;
 QDBusMessage call(const QString &method)
 {
     return QDBusMessage::createMethodCall(service, path, interface, method);
-}
-
-// The reply, or the error, without blocking. The wrapper is named: GCC 12 destroys some
-// temporaries of a co_await expression twice.
-QCoro::Task<QDBusMessage> finished(QDBusPendingCall pending)
-{
-    auto wrapper = qCoro(pending);
-    co_return co_await wrapper.waitForFinished();
 }
 
 } // namespace
@@ -83,7 +75,7 @@ QCoro::Task<Notifications::Capabilities> FreedesktopNotifications::capabilities(
         co_return Capabilities{false, false,
                                QStringLiteral("no session bus: %1").arg(m_bus.lastError().message())};
     QPointer<FreedesktopNotifications> self(this);
-    const QDBusMessage reply = co_await finished(m_bus.asyncCall(call(QStringLiteral("GetCapabilities"))));
+    const QDBusMessage reply = co_await dbusReply(m_bus.asyncCall(call(QStringLiteral("GetCapabilities"))));
     if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
         co_return Capabilities{false, false, reply.errorMessage()};
     const QStringList offered = reply.arguments().constFirst().toStringList();
@@ -109,7 +101,7 @@ QCoro::Task<Notifications::Delivery> FreedesktopNotifications::post(Notice notic
     notify << appName << m_tagIds.value(notice.tag, 0u) << QString() << notice.title << body
            << actionList(notice.actions) << hints() << serverDefaultTimeout;
     ++m_pendingPosts;
-    const QDBusMessage reply = co_await finished(m_bus.asyncCall(notify));
+    const QDBusMessage reply = co_await dbusReply(m_bus.asyncCall(notify));
     if (!self)
         co_return Delivery{};
     --self->m_pendingPosts;

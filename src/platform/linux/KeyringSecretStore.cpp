@@ -1,11 +1,12 @@
 #include "KeyringSecretStore.h"
 
+#include "DBusReply.h"
+
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDBusPendingCall>
-#include <qcoro/qcorodbuspendingcall.h>
 #include <qcoro/qcorosignal.h>
 #include <qt6keychain/keychain.h>
 
@@ -13,14 +14,6 @@ namespace stillwick {
 namespace {
 
 const QString secretService = QStringLiteral("org.freedesktop.secrets");
-
-// The reply, or the error, without blocking. The wrapper is named: GCC 12 destroys some
-// temporaries of a co_await expression twice.
-QCoro::Task<QDBusMessage> finished(QDBusPendingCall pending)
-{
-    auto wrapper = qCoro(pending);
-    co_return co_await wrapper.waitForFinished();
-}
 
 // QtKeychain gives one answer for a bus without the Secret Service and for a service that has
 // no default keyring (one never created): the bus and the service tell them apart.
@@ -33,7 +26,7 @@ QCoro::Task<SecretStore::Status> whyRefused()
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
         QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
     hasOwner << secretService;
-    const QDBusMessage owned = co_await finished(bus.asyncCall(hasOwner));
+    const QDBusMessage owned = co_await dbusReply(bus.asyncCall(hasOwner));
     if (owned.type() != QDBusMessage::ReplyMessage || owned.arguments().isEmpty() ||
         !owned.arguments().constFirst().toBool())
         co_return SecretStore::Status::noService;
@@ -41,7 +34,7 @@ QCoro::Task<SecretStore::Status> whyRefused()
         secretService, QStringLiteral("/org/freedesktop/secrets"),
         QStringLiteral("org.freedesktop.Secret.Service"), QStringLiteral("ReadAlias"));
     readAlias << QStringLiteral("default");
-    const QDBusMessage alias = co_await finished(bus.asyncCall(readAlias));
+    const QDBusMessage alias = co_await dbusReply(bus.asyncCall(readAlias));
     if (alias.type() == QDBusMessage::ReplyMessage && !alias.arguments().isEmpty() &&
         qdbus_cast<QDBusObjectPath>(alias.arguments().constFirst()).path() == QStringLiteral("/"))
         co_return SecretStore::Status::noKeyring;
