@@ -17,39 +17,15 @@ import dbus
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
 
-WATCHER = 'org.kde.StatusNotifierWatcher'
-
-
-class Watcher:
-    """Records the tray item each process registers with the tray's watcher."""
-
-    def __init__(self, bus):
-        self.bus = bus
-        self.registered = {}  # pid -> item service
-        bus.add_signal_receiver(self.on_registered, 'StatusNotifierItemRegistered', WATCHER)
-
-    def on_registered(self, service):
-        daemon = self.bus.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus')
-        pid = daemon.GetConnectionUnixProcessID(str(service), dbus_interface='org.freedesktop.DBus')
-        self.registered[int(pid)] = str(service)
-
-
-def run_until(context, condition, timeout):
-    deadline = time.monotonic() + timeout
-    while not condition():
-        if time.monotonic() > deadline:
-            return False
-        context.iteration(False)
-        time.sleep(0.001)
-    return True
-
+# The tray's watcher, as the app benchmark follows it.
+from app_benchmark import Watcher, run_until
 
 def main():
     stillwick, rounds, slow_ms, work = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), sys.argv[4]
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     watcher = Watcher(bus)
-    context = GLib.MainLoop().get_context()
+    loop = GLib.MainLoop()
     env = dict(os.environ, QT_QPA_PLATFORM='xcb')
 
     history = os.path.join(os.environ['XDG_DATA_HOME'], 'Stillwick', 'history.json')
@@ -63,10 +39,10 @@ def main():
         errors = os.path.join(work, 'stderr.txt')
         with open(errors, 'w') as err:
             app = subprocess.Popen([stillwick], env=env, stdout=subprocess.DEVNULL, stderr=err)
-        if not run_until(context, lambda: app.pid in watcher.registered, 30):
+        if not run_until(loop, lambda: app.pid in watcher.registered, 30):
             app.kill()
             sys.exit('quit-benchmark: Stillwick registered no tray item within 30 s')
-        item = watcher.registered[app.pid]
+        item = watcher.registered[app.pid][1]
         if with_session:
             # As a user starts one: the tray item clicked, Return in the popover (its Start button
             # has the focus), and Escape to close it.
