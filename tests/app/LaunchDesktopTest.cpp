@@ -28,17 +28,6 @@ using namespace stillwick::test;
 
 namespace {
 
-// The main window's X id while it is on screen, else nothing. Its title is its screen's and the
-// app's name ("Timer – Stillwick"); the popover's is the app's name alone.
-QString visibleMainWindow()
-{
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--name"), QStringLiteral("^.+ Stillwick$")});
-    search.waitForFinished(5000);
-    return QString::fromUtf8(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
-}
-
 QString output(const QString &program, const QStringList &arguments)
 {
     QProcess process;

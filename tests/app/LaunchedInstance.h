@@ -1,5 +1,5 @@
-// The real binary launched as a user would: a later launch that hands its arguments over, and
-// the first, running instance whose log a test reads.
+// The real binary launched as a user would: a later launch that hands its arguments over, the
+// first, running instance whose log a test reads, and its main window on screen.
 #pragma once
 
 #include "TestSupport.h"
@@ -23,6 +23,17 @@ inline int launch(const QStringList &arguments)
         return -1;
     }
     return later.exitStatus() == QProcess::NormalExit ? later.exitCode() : -1;
+}
+
+// The main window's X id while it is on screen, else nothing (xdotool). Its title is its
+// screen's and the app's name ("Timer – Stillwick"); the popover's is the app's name alone.
+inline QString visibleMainWindow()
+{
+    QProcess search;
+    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                             QStringLiteral("--name"), QStringLiteral("^.+ Stillwick$")});
+    search.waitForFinished(5000);
+    return QString::fromUtf8(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
 // Owns the first instance; it is stopped when the test ends.

@@ -3,6 +3,7 @@
 // a quit leaves no warning of Qt's behind, also over the break overlay, which a signal cannot be
 // refused by.
 #include "FullFileSystem.h"
+#include "LaunchedInstance.h"
 #include "TestSupport.h"
 #include "platform/linux/SystemClock.h"
 #include "sessions/JSONSessionStore.h"
@@ -18,16 +19,6 @@ using namespace stillwick;
 using namespace stillwick::test;
 
 namespace {
-
-// The main window's X id while it is on screen ("Timer – Stillwick"), else nothing.
-QString visibleMainWindow()
-{
-    QProcess search;
-    search.start(QStringLiteral("xdotool"), {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                                             QStringLiteral("--name"), QStringLiteral("^.+ Stillwick$")});
-    search.waitForFinished(5000);
-    return QString::fromUtf8(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
-}
 
 // The running binary and what it says on stderr.
 class Instance {
