@@ -5,6 +5,7 @@
 // available area and asks for no more than that area.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "X11TestSupport.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
 
@@ -20,22 +21,6 @@ using namespace stillwick;
 using namespace stillwick::test;
 
 namespace {
-
-struct Free {
-    void operator()(void *p) const { std::free(p); }
-};
-
-xcb_connection_t *connection()
-{
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-}
-
-xcb_atom_t atom(const char *name)
-{
-    std::unique_ptr<xcb_intern_atom_reply_t, Free> reply(xcb_intern_atom_reply(
-        connection(), xcb_intern_atom(connection(), 0, uint16_t(strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_NONE;
-}
 
 // A desktop panel along the top of the screen: a dock window that keeps `height` pixels.
 xcb_window_t addTopPanel(uint32_t height)

@@ -4,6 +4,7 @@
 // button reaches the real hub, and quitting waits until the prompt is answered.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "X11TestSupport.h"
 #include "app/AppDelegate.h"
 #include "platform/linux/DesktopWindowManager.h"
 #include "sessions/CycleCoordinator.h"
@@ -30,27 +31,6 @@ using namespace stillwick;
 using namespace stillwick::test;
 
 namespace {
-
-struct Free {
-    void operator()(void *p) const { std::free(p); }
-};
-
-xcb_connection_t *connection()
-{
-    return qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-}
-
-xcb_window_t root()
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(connection())).data->root;
-}
-
-xcb_atom_t atom(const char *name)
-{
-    std::unique_ptr<xcb_intern_atom_reply_t, Free> reply(xcb_intern_atom_reply(
-        connection(), xcb_intern_atom(connection(), 0, uint16_t(strlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_NONE;
-}
 
 // A property of 32-bit values (atoms, cardinals, windows) as the server holds it now.
 QList<uint32_t> property(xcb_window_t window, const char *name)
