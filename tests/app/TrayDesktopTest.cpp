@@ -67,6 +67,25 @@ QStringList registeredItems()
         .toStringList();
 }
 
+// Reads an item's pictures, (width, height, ARGB bytes) each: the sides of the square ones whose
+// bytes fill them.
+QList<int> readPixmaps(const QDBusArgument &argument)
+{
+    QList<int> sides;
+    argument.beginArray();
+    while (!argument.atEnd()) {
+        int width = 0, height = 0;
+        QByteArray bytes;
+        argument.beginStructure();
+        argument >> width >> height >> bytes;
+        argument.endStructure();
+        if (width == height && bytes.size() == width * height * 4)
+            sides.append(width);
+    }
+    argument.endArray();
+    return sides;
+}
+
 // The tooltip's title, as a tray host reads it: (icon name, images, title, description).
 QString toolTipTitle(const QString &item)
 {
@@ -78,15 +97,7 @@ QString toolTipTitle(const QString &item)
     QString iconName, title, description;
     argument.beginStructure();
     argument >> iconName;
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        int width = 0, height = 0;
-        QByteArray bytes;
-        argument.beginStructure();
-        argument >> width >> height >> bytes;
-        argument.endStructure();
-    }
-    argument.endArray();
+    readPixmaps(argument);
     argument >> title >> description;
     argument.endStructure();
     return title;
@@ -115,22 +126,9 @@ QList<int> pixmapSides(const QString &item)
 {
     const QVariant value =
         property(item, QStringLiteral("/StatusNotifierItem"), itemInterface, QStringLiteral("IconPixmap"));
-    QList<int> sides;
     if (!value.canConvert<QDBusArgument>())
-        return sides;
-    const QDBusArgument argument = value.value<QDBusArgument>();
-    argument.beginArray();
-    while (!argument.atEnd()) {
-        int width = 0, height = 0;
-        QByteArray bytes;
-        argument.beginStructure();
-        argument >> width >> height >> bytes;
-        argument.endStructure();
-        if (width == height && bytes.size() == width * height * 4)
-            sides.append(width);
-    }
-    argument.endArray();
-    return sides;
+        return {};
+    return readPixmaps(value.value<QDBusArgument>());
 }
 
 // The label signals an item sends, as a host hears them.
