@@ -59,57 +59,69 @@ void endProbeSessions(AppModel &hub, const std::optional<QUuid> &before)
         hub.sessions().end(true);
 }
 
-// A probe's session may have ended with its full-screen end prompt up, which refuses the quit:
-// the prompt goes first, so every probe ends.
-void quit(const DevFlags::App &app, const std::optional<QUuid> &before)
-{
-    endProbeSessions(app.hub, before);
-    app.hub.cancelAutoStart();
-    app.hub.setPendingEnd(std::nullopt);
-    app.hub.overlay().dismiss();
-    app.requestQuit();
-}
+// What a probe's task holds: the app, the session there before the probe (the user's) and
+// the app's end, with which the task's waits end too.
+struct ProbeRun {
+    DevFlags::App app;
+    std::optional<QUuid> before;
+    CancelToken quitting;
 
-QCoro::Task<void> demoBlock(DevFlags::App app, std::optional<QUuid> before, CancelToken quitting)
+    // False, at once, when the app quits instead.
+    SleepAwaiter wait(double seconds) const { return app.hub.clock().sleep(seconds, quitting); }
+
+    // A probe's session may have ended with its full-screen end prompt up, which refuses the
+    // quit: the prompt goes first, so every probe ends.
+    void quit() const
+    {
+        endProbeSessions(app.hub, before);
+        app.hub.cancelAutoStart();
+        app.hub.setPendingEnd(std::nullopt);
+        app.hub.overlay().dismiss();
+        app.requestQuit();
+    }
+};
+
+QCoro::Task<void> demoBlock(ProbeRun run)
 {
-    QPointer<AppModel> hub(&app.hub);
-    // A probe's task starts once the launch has returned, and ends with the app.
-    if (!co_await app.hub.clock().sleep(0, quitting))
+    QPointer<AppModel> hub(&run.app.hub);
+    // A probe's task starts once the launch has returned.
+    if (!co_await run.wait(0))
         co_return;
-    if (!co_await app.hub.clock().sleep(34, quitting))
+    if (!co_await run.wait(34))
         co_return;
     if (hub)
-        quit(app, before);
+        run.quit();
 }
 
-QCoro::Task<void> demoSiteBlock(DevFlags::App app, std::optional<QUuid> before, CancelToken quitting)
+QCoro::Task<void> demoSiteBlock(ProbeRun run)
 {
-    QPointer<AppModel> hub(&app.hub);
-    // A probe's task starts once the launch has returned, and ends with the app.
-    if (!co_await app.hub.clock().sleep(0, quitting))
+    QPointer<AppModel> hub(&run.app.hub);
+    // A probe's task starts once the launch has returned.
+    if (!co_await run.wait(0))
         co_return;
     for (int i = 0; i < 32 && hub; ++i) {
-        const std::optional<RunningApplication> front = app.hub.platform().workspace.frontmostApplication();
-        const std::optional<SupportedBrowser> watched = app.hub.siteBlocker().watchedBrowser();
+        const std::optional<RunningApplication> front =
+            run.app.hub.platform().workspace.frontmostApplication();
+        const std::optional<SupportedBrowser> watched = run.app.hub.siteBlocker().watchedBrowser();
         print(DevFlags::statusLine(front && !front->id.isEmpty() ? std::optional<QString>(front->id)
                                                                  : std::nullopt,
                                    watched ? std::optional<QString>(watched->name) : std::nullopt,
-                                   app.hub.siteBlocker().blockedSites()));
-        if (!co_await app.hub.clock().sleep(1, quitting))
+                                   run.app.hub.siteBlocker().blockedSites()));
+        if (!co_await run.wait(1))
             co_return;
     }
     if (hub)
-        quit(app, before);
+        run.quit();
 }
 
-QCoro::Task<void> authListener(DevFlags::App app, std::optional<QUuid> before, CancelToken quitting)
+QCoro::Task<void> authListener(ProbeRun run)
 {
-    QPointer<AppModel> hub(&app.hub);
-    // A probe's task starts once the launch has returned, and ends with the app.
-    if (!co_await app.hub.clock().sleep(0, quitting))
+    QPointer<AppModel> hub(&run.app.hub);
+    // A probe's task starts once the launch has returned.
+    if (!co_await run.wait(0))
         co_return;
-    const QString origin = app.hub.verdaleAuth().desktopAuthOrigin();
-    LoopbackAuthServer server(origin, std::nullopt, app.hub.clock());
+    const QString origin = run.app.hub.verdaleAuth().desktopAuthOrigin();
+    LoopbackAuthServer server(origin, std::nullopt, run.app.hub.clock());
     try {
         const quint16 port = server.start();
         print(QStringLiteral("listening port=%1 origin=%2").arg(port).arg(origin));
@@ -121,73 +133,74 @@ QCoro::Task<void> authListener(DevFlags::App app, std::optional<QUuid> before, C
         print(QStringLiteral("ended: ") + error.message());
     }
     if (hub)
-        quit(app, before);
+        run.quit();
 }
 
-QCoro::Task<void> diagnostics(DevFlags::App app, std::optional<QUuid> before, CancelToken quitting)
+QCoro::Task<void> diagnostics(ProbeRun run)
 {
-    QPointer<AppModel> hub(&app.hub);
-    // A probe's task starts once the launch has returned, and ends with the app.
-    if (!co_await app.hub.clock().sleep(0, quitting))
+    QPointer<AppModel> hub(&run.app.hub);
+    // A probe's task starts once the launch has returned.
+    if (!co_await run.wait(0))
         co_return;
-    co_await app.hub.diagnostics().runAll();
+    co_await run.app.hub.diagnostics().runAll();
     if (!hub)
         co_return;
-    print(app.hub.diagnostics().report());
-    quit(app, before);
+    print(run.app.hub.diagnostics().report());
+    run.quit();
 }
 
-QCoro::Task<void> demoSite(DevFlags::App app, std::optional<QUuid> before, CancelToken quitting)
+QCoro::Task<void> demoSite(ProbeRun run)
 {
-    QPointer<AppModel> hub(&app.hub);
-    // A probe's task starts once the launch has returned, and ends with the app.
-    if (!co_await app.hub.clock().sleep(0, quitting))
+    QPointer<AppModel> hub(&run.app.hub);
+    // A probe's task starts once the launch has returned.
+    if (!co_await run.wait(0))
         co_return;
     // The browsers answer through their extension, so each line comes as its browser answers,
     // in table order.
     for (const SupportedBrowser &browser : SupportedBrowser::all()) {
-        if (!app.hub.platform().browserBridge.isRunning(browser.bundleIdentifier)) {
+        if (!run.app.hub.platform().browserBridge.isRunning(browser.bundleIdentifier)) {
             print(browser.name + QStringLiteral(": not running"));
             continue;
         }
-        const std::optional<QString> url = co_await app.hub.siteBlocker().run(browser.readRequest(), browser);
+        const std::optional<QString> url =
+            co_await run.app.hub.siteBlocker().run(browser.readRequest(), browser);
         if (!hub)
             co_return;
         print(browser.name + QStringLiteral(": access=") +
-              toString(app.hub.siteBlocker().access(browser.bundleIdentifier)) + QStringLiteral(" url=") +
+              toString(run.app.hub.siteBlocker().access(browser.bundleIdentifier)) + QStringLiteral(" url=") +
               (url ? *url : QStringLiteral("<none>")));
     }
-    if (!co_await app.hub.clock().sleep(2, quitting))
+    if (!co_await run.wait(2))
         co_return;
     if (hub)
-        quit(app, before);
+        run.quit();
 }
 
-QCoro::Task<void> windowCheck(DevFlags::App app, std::optional<QUuid> before, CancelToken quitting)
+QCoro::Task<void> windowCheck(ProbeRun run)
 {
-    QPointer<AppModel> hub(&app.hub);
-    // A probe's task starts once the launch has returned, and ends with the app.
-    if (!co_await app.hub.clock().sleep(0, quitting))
+    QPointer<AppModel> hub(&run.app.hub);
+    // A probe's task starts once the launch has returned.
+    if (!co_await run.wait(0))
         co_return;
-    app.windows.show();
-    if (!co_await app.hub.clock().sleep(2, quitting))
+    run.app.windows.show();
+    if (!co_await run.wait(2))
         co_return;
     if (!hub)
         co_return;
-    print(QStringLiteral("window: ") + app.windows.report());
-    quit(app, before);
+    print(QStringLiteral("window: ") + run.app.windows.report());
+    run.quit();
 }
 
-QCoro::Task<void> demoOverlay(DevFlags::App app, std::optional<QUuid> before, CancelToken quitting)
+QCoro::Task<void> demoOverlay(ProbeRun run)
 {
-    QPointer<AppModel> hub(&app.hub);
-    // A probe's task starts once the launch has returned, and ends with the app.
-    if (!co_await app.hub.clock().sleep(0, quitting))
+    QPointer<AppModel> hub(&run.app.hub);
+    // A probe's task starts once the launch has returned.
+    if (!co_await run.wait(0))
         co_return;
-    if (!co_await app.hub.clock().sleep(8, quitting))
+    if (!co_await run.wait(8))
         co_return;
     if (hub)
-        quit(app, before);
+        run.quit();
 }
 
 struct ProbeOption {
@@ -278,26 +291,27 @@ bool DevFlags::handle(const QStringList &arguments, const App &app)
                          endProbeSessions(hub, before);
                          quitting.cancel();
                      });
+    const ProbeRun run{app, before, quitting};
     switch (found->probe) {
     case Probe::demoBlock:
         hub.startSession(demoMode(QStringLiteral("Demo block"), AppRule::blockList, {found->value}, {}), 30);
-        demoBlock(app, before, quitting);
+        demoBlock(run);
         break;
     case Probe::demoSiteBlock:
         hub.startSession(demoMode(QStringLiteral("Demo sites"), AppRule::off, {}, {found->value}), 30);
-        demoSiteBlock(app, before, quitting);
+        demoSiteBlock(run);
         break;
     case Probe::authListener:
-        authListener(app, before, quitting);
+        authListener(run);
         break;
     case Probe::diagnostics:
-        diagnostics(app, before, quitting);
+        diagnostics(run);
         break;
     case Probe::demoSite:
-        demoSite(app, before, quitting);
+        demoSite(run);
         break;
     case Probe::windowCheck:
-        windowCheck(app, before, quitting);
+        windowCheck(run);
         break;
     case Probe::demoOverlay:
         if (found->value == QLatin1String("break"))
@@ -306,7 +320,7 @@ bool DevFlags::handle(const QStringList &arguments, const App &app)
             hub.demoSessionEndOverlay();
         else
             hub.presentWakePrompt();
-        demoOverlay(app, before, quitting);
+        demoOverlay(run);
         break;
     }
     return true;
