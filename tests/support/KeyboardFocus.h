@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 
 namespace stillwick::test {
@@ -37,6 +38,16 @@ inline bool tabTo(QWidget *control)
     }
     focus = QApplication::focusWidget() ? QApplication::focusWidget() : window->focusWidget();
     return focus && (focus == control || control->isAncestorOf(focus));
+}
+
+// Makes the pointer the last thing used, as a press of the mouse does: the keyboard's focus
+// marks go until the keys move the focus again.
+inline void usePointer()
+{
+    QWidget scratch;
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(&scratch, &press);
 }
 
 } // namespace stillwick::test

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KeyboardFocus.h"
 #include "ManualAnimationDriver.h"
 #include "ViewsTestSupport.h"
 #include "views/common/Motion.h"
@@ -9,7 +10,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
-#include <QMouseEvent>
 #include <QWidget>
 
 namespace stillwick::test {
@@ -20,10 +20,7 @@ inline void useFixedLook(bool dark = false)
 {
     Theme::installFixed(dark);
     Motion::setEnabled(false);
-    QWidget scratch;
-    QMouseEvent press(QEvent::MouseButtonPress, QPointF(1, 1), QPointF(1, 1), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
-    QApplication::sendEvent(&scratch, &press);
+    usePointer();
 }
 
 // Saves a picture of the widget under the build folder, for people to look at.

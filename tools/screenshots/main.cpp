@@ -13,7 +13,6 @@
 #include <QDir>
 #include <QImage>
 #include <QLocale>
-#include <QMouseEvent>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -123,10 +122,8 @@ int renderScale(int scale, const QString &out, const QString &only)
                 picture = backdrop.grab().toImage();
             }
             if (!scenario.focus.isEmpty()) {
-                // A press of the mouse ends the keyboard's turn: the next pictures show no ring.
-                QMouseEvent press(QEvent::MouseButtonPress, QPointF(0, 0), QPointF(0, 0), Qt::LeftButton,
-                                  Qt::LeftButton, Qt::NoModifier);
-                QApplication::sendEvent(&backdrop, &press);
+                // The next pictures show no ring.
+                test::usePointer();
             }
             if (!picture.save(path)) {
                 std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
