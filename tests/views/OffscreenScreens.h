@@ -50,16 +50,20 @@ inline void setOffscreenScreens(const QJsonArray &screens)
     setOffscreenConfiguration(QJsonObject{{QStringLiteral("screens"), screens}});
 }
 
-// One screen of this size for as long as it lives, then the screens from before.
+// One screen of this size (or of the size set later) for as long as it lives, then the screens
+// from before.
 class ScopedOffscreenScreen {
 public:
-    ScopedOffscreenScreen(int width, int height)
+    ScopedOffscreenScreen(int width, int height) { set(width, height); }
+    ~ScopedOffscreenScreen() { setOffscreenConfiguration(m_before); }
+
+    void set(int width, int height)
     {
         // A new name each time: the platform updates a screen it already has only in part.
         static int count = 0;
         setOffscreenScreens({offscreenScreen(QStringLiteral("SCOPED%1").arg(++count), 0, width, height)});
     }
-    ~ScopedOffscreenScreen() { setOffscreenConfiguration(m_before); }
+
     ScopedOffscreenScreen(const ScopedOffscreenScreen &) = delete;
     ScopedOffscreenScreen &operator=(const ScopedOffscreenScreen &) = delete;
 

@@ -34,24 +34,13 @@ namespace {
 class MainWindowTest : public ::testing::Test {
 protected:
     // A screen that holds the window at its default size: the platform's own is 800 x 600.
-    MainWindowTest()
-    {
-        useFixedLook();
-        setScreen(1280, 800);
-    }
-    ~MainWindowTest() override { setOffscreenConfiguration(before); }
+    MainWindowTest() { useFixedLook(); }
 
     QString screenKey() const { return QString::fromLatin1(MainWindowScreen::key); }
     // The platform's one screen, its size in device pixels.
-    void setScreen(int width, int height)
-    {
-        // A screen of another name each time: the platform updates the size of one it has only
-        // in part.
-        setOffscreenScreens({offscreenScreen(QStringLiteral("SCREEN%1").arg(++screens), 0, width, height)});
-    }
+    void setScreen(int width, int height) { platformScreen.set(width, height); }
 
-    const QJsonObject before = offscreenConfiguration();
-    int screens = 0;
+    ScopedOffscreenScreen platformScreen{1280, 800};
     ViewsHub hub;
 };
 
