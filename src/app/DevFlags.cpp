@@ -81,13 +81,18 @@ struct ProbeRun {
     }
 };
 
-QCoro::Task<void> demoBlock(ProbeRun run)
+// How long the block and overlay probes show what they start.
+constexpr double demoBlockSeconds = 34;
+constexpr double demoOverlaySeconds = 8;
+
+// The probes whose session or prompt shows itself: the app quits after a while.
+QCoro::Task<void> quitAfter(ProbeRun run, double seconds)
 {
     QPointer<AppModel> hub(&run.app.hub);
     // A probe's task starts once the launch has returned.
     if (!co_await run.wait(0))
         co_return;
-    if (!co_await run.wait(34))
+    if (!co_await run.wait(seconds))
         co_return;
     if (hub)
         run.quit();
@@ -191,18 +196,6 @@ QCoro::Task<void> windowCheck(ProbeRun run)
     run.quit();
 }
 
-QCoro::Task<void> demoOverlay(ProbeRun run)
-{
-    QPointer<AppModel> hub(&run.app.hub);
-    // A probe's task starts once the launch has returned.
-    if (!co_await run.wait(0))
-        co_return;
-    if (!co_await run.wait(8))
-        co_return;
-    if (hub)
-        run.quit();
-}
-
 struct ProbeOption {
     const char *name;
     DevFlags::Probe probe;
@@ -295,7 +288,7 @@ bool DevFlags::handle(const QStringList &arguments, const App &app)
     switch (found->probe) {
     case Probe::demoBlock:
         hub.startSession(demoMode(QStringLiteral("Demo block"), AppRule::blockList, {found->value}, {}), 30);
-        demoBlock(run);
+        quitAfter(run, demoBlockSeconds);
         break;
     case Probe::demoSiteBlock:
         hub.startSession(demoMode(QStringLiteral("Demo sites"), AppRule::off, {}, {found->value}), 30);
@@ -320,7 +313,7 @@ bool DevFlags::handle(const QStringList &arguments, const App &app)
             hub.demoSessionEndOverlay();
         else
             hub.presentWakePrompt();
-        demoOverlay(run);
+        quitAfter(run, demoOverlaySeconds);
         break;
     }
     return true;
