@@ -2,20 +2,13 @@
 // windows. Run through tests/support/run-with-x11, which provides both.
 #include "platform/linux/X11Workspace.h"
 
+#include "BlockingTestSupport.h"
 #include "QtPrinters.h"
 #include "TestSupport.h"
 #include "blocking/AppBlocker.h"
-#include "blocking/Banner.h"
-#include "blocking/DistractionMonitor.h"
-#include "blocking/SiteBlocker.h"
-#include "platform/Defaults.h"
 #include "platform/fake/FakeBrowserBridge.h"
 #include "platform/fake/FakeClock.h"
 #include "platform/linux/SystemClock.h"
-#include "sessions/InMemorySessionStore.h"
-#include "sessions/ModeStore.h"
-#include "sessions/PreferencesStore.h"
-#include "sessions/SessionManager.h"
 #include "testing/Fixtures.h"
 
 #include <QDir>
@@ -313,26 +306,13 @@ TEST_F(X11Fixture, SevenRapidHidesGiveUpOnTheApp)
     EXPECT_TRUE(blocker.stormGuard().surrendered.isEmpty());
 }
 
-// The monitor and its services on the real workspace, with the clock the test chooses.
-struct MonitorRig {
-    struct QuietBanner final : Banner {
-        QStringList titles;
-        void show(const BannerContent &content, double) override { titles << content.title; }
-        void dismiss() override {}
-    };
-
-    explicit MonitorRig(Clock &clock)
-        : defaults(std::make_shared<Defaults>(QDir::homePath() + QStringLiteral("/monitor-") +
-                                                  QUuid::createUuid().toString(QUuid::WithoutBraces),
-                                              QStringLiteral("test"))),
-          preferences(defaults, [] { return QStringList{}; }), modes(defaults, preferences),
-          manager(std::make_shared<InMemorySessionStore>(), preferences, clock), blocker(workspace, clock),
-          sites(workspace, bridge, clock),
-          monitor(manager, preferences, modes, banner, {}, blocker, sites, workspace, clock)
-    {
-        monitor.wireSiteBlocker();
-        monitor.start();
-    }
+// The monitor on the real workspace, with the clock the test chooses.
+struct X11Desktop {
+    X11Workspace workspace;
+    FakeBrowserBridge bridge;
+};
+struct X11MonitorRig : X11Desktop, test::MonitorRig {
+    explicit X11MonitorRig(Clock &clock) : test::MonitorRig(workspace, bridge, clock) {}
 
     // A focus session whose mode blocks Alpha, hiding it or only logging it.
     void startSession(bool hide)
@@ -341,27 +321,14 @@ struct MonitorRig {
         mode.rule = AppRule::blockList;
         mode.apps = {QStringLiteral("test.alpha")};
         mode.hidesBlockedApps = hide;
-        manager.start(mode, 1500);
-        monitor.sessionDidStart(mode);
+        test::MonitorRig::startSession(mode);
     }
-    qsizetype distractions() const { return manager.currentSession()->distractions.size(); }
-
-    QuietBanner banner;
-    X11Workspace workspace;
-    std::shared_ptr<Defaults> defaults;
-    PreferencesStore preferences;
-    ModeStore modes;
-    SessionManager manager;
-    FakeBrowserBridge bridge;
-    AppBlocker blocker;
-    SiteBlocker sites;
-    DistractionMonitor monitor;
 };
 
 TEST_F(X11Fixture, FocusSessionHidesABlockedAppWhenItComesToTheFront)
 {
     SystemClock clock;
-    MonitorRig rig(clock);
+    X11MonitorRig rig(clock);
     const QString alpha = startWindow(QStringLiteral("alpha"));
     const QString beta = startWindow(QStringLiteral("beta"));
     activate(beta);
@@ -387,7 +354,7 @@ TEST_F(X11Fixture, FocusSessionHidesABlockedAppWhenItComesToTheFront)
 TEST_F(X11Fixture, AHiddenAppOpenedAgainIsHiddenAgain)
 {
     SystemClock clock;
-    MonitorRig rig(clock);
+    X11MonitorRig rig(clock);
     rig.startSession(true);
     const QString alpha = startWindow(QStringLiteral("alpha")); // openbox gives a new window the focus
     ASSERT_TRUE(waitForState(alpha, "Iconic"));
@@ -405,7 +372,7 @@ TEST_F(X11Fixture, AHiddenAppOpenedAgainIsHiddenAgain)
 TEST_F(X11Fixture, NoFocusedWindowEndsTheGracePeriod)
 {
     FakeClock clock;
-    MonitorRig rig(clock);
+    X11MonitorRig rig(clock);
     QStringList reported;
     QObject::connect(&rig.workspace, &Workspace::applicationActivated,
                      [&](const RunningApplication &application) { reported.append(application.id); });
