@@ -84,6 +84,7 @@ void DistractionMonitor::start()
             &DistractionMonitor::handleNoFrontApplication);
     connect(&m_manager, &SessionManager::currentSessionChanged, this,
             &DistractionMonitor::followSessionStatus);
+    connect(&m_sites, &SiteBlocker::extensionsChanged, this, &DistractionMonitor::handleExtensionsChanged);
 }
 
 void DistractionMonitor::followSessionStatus()
@@ -114,6 +115,19 @@ void DistractionMonitor::handleNoFrontApplication()
         m_graceToken.reset();
     }
     m_sites.stopWatching();
+}
+
+void DistractionMonitor::handleExtensionsChanged(const QString &browserId)
+{
+    // A browser that came to the front before its extension connected (one just started,
+    // say) stopped its watch at the first poll; it stays in front, so no activation would
+    // start the watch again. The watched browser keeps its watch.
+    const std::optional<Session> &session = m_manager.currentSession();
+    if (!session || session->status != SessionStatus::running)
+        return;
+    const std::optional<RunningApplication> front = m_workspace.frontmostApplication();
+    if (front && front->id == browserId)
+        m_sites.startWatching(browserId);
 }
 
 void DistractionMonitor::evaluateFrontmostApp()

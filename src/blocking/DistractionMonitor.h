@@ -54,6 +54,8 @@ public:
     void handleActivation(const std::optional<QString> &bundleIdentifier, const QString &appName);
     // No window has the focus any more.
     void handleNoFrontApplication();
+    // An extension of that browser connected or went away.
+    void handleExtensionsChanged(const QString &browserId);
     void evaluateFrontmostApp();
     void handleBlockedSite(const QString &domain, const SupportedBrowser &browser, bool closed);
 

@@ -13,6 +13,7 @@ namespace stillwick {
 SiteBlocker::SiteBlocker(Workspace &workspace, BrowserBridge &bridge, Clock &clock, QObject *parent)
     : QObject(parent), m_workspace(workspace), m_bridge(bridge), m_clock(clock)
 {
+    connect(&m_bridge, &BrowserBridge::extensionsChanged, this, &SiteBlocker::extensionsChanged);
 }
 
 SiteBlocker::~SiteBlocker()

@@ -53,6 +53,10 @@ public:
     // Sends a request and records its outcome in the access map; nothing on an error.
     QCoro::Task<std::optional<QString>> run(BrowserRequest request, SupportedBrowser browser);
 
+Q_SIGNALS:
+    // An extension of that browser connected or went away.
+    void extensionsChanged(const QString &browserId);
+
 private:
     // Like run(), with the whole reply.
     QCoro::Task<std::optional<BrowserReply>> request(BrowserRequest browserRequest, SupportedBrowser browser);

@@ -542,3 +542,91 @@ TEST_F(MonitorFixture, AnAppAlreadyInFrontIsJudgedWhenTheSessionStarts)
     EXPECT_TRUE(workspace.isHidden(chat));
     EXPECT_EQ(distractedApps(), QStringList{chat});
 }
+
+// The browser came to the front before its extension connected (just started, straight onto a
+// blocked page): the first poll finds no extension and stops the watch, and nothing polls the
+// browser while it waits. The extension connecting starts the watch again at once, with no
+// other application coming to the front in between.
+TEST_F(MonitorFixture, ABrowserInFrontIsWatchedOnceItsExtensionConnects)
+{
+    const QString chromium = QStringLiteral("chromium");
+    const QString news = QStringLiteral("https://news.example/");
+    FocusMode reading = mode(AppRule::off, {});
+    reading.blockedSites = {QStringLiteral("video.example")};
+    bridge.openTab(chromium, news);
+    bridge.openTab(chromium, QStringLiteral("https://video.example/a"));
+    bridge.setConnected(chromium, false);
+    startSession(reading);
+    workspace.activate(chromium, QStringLiteral("Chromium"));
+    EXPECT_FALSE(sites.watchedBrowser().has_value());
+    EXPECT_EQ(sites.access(chromium), BrowserAccess::denied);
+    bridge.clearRequests();
+    clock.advance(10);
+    EXPECT_TRUE(bridge.requests().isEmpty());
+
+    bridge.setConnected(chromium, true);
+    ASSERT_TRUE(sites.watchedBrowser().has_value());
+    EXPECT_EQ(sites.watchedBrowser()->bundleIdentifier, chromium);
+    EXPECT_EQ(sites.access(chromium), BrowserAccess::granted);
+    EXPECT_EQ(bridge.windows(chromium), (QList<QStringList>{{news}}));
+    EXPECT_EQ(distractions().size(), 1);
+    EXPECT_EQ(banner.titles(), QStringList{QStringLiteral("video.example blocked")});
+
+    // The extension going away and coming back while the browser stays in front.
+    bridge.setConnected(chromium, false);
+    clock.advance(1.5);
+    EXPECT_FALSE(sites.watchedBrowser().has_value());
+    bridge.openTab(chromium, QStringLiteral("https://video.example/b"));
+    bridge.setConnected(chromium, true);
+    EXPECT_EQ(bridge.windows(chromium), (QList<QStringList>{{news}}));
+
+    // Another browser's extension connecting leaves the watch of the browser in front alone.
+    bridge.setConnected(QStringLiteral("firefox"), true);
+    ASSERT_TRUE(sites.watchedBrowser().has_value());
+    EXPECT_EQ(sites.watchedBrowser()->bundleIdentifier, chromium);
+}
+
+// An extension connecting starts a watch only for the browser in front, during a running
+// session whose mode blocks websites.
+TEST_F(MonitorFixture, AConnectingExtensionIsWatchedOnlyInFrontDuringARunningSessionThatBlocksSites)
+{
+    struct Case {
+        const char *name;
+        QString browser;
+        bool blocksSites;
+        std::function<void()> beforeConnecting;
+        bool closed;
+    };
+    const QList<Case> cases = {
+        {"in front", QStringLiteral("chromium"), true, [] {}, true},
+        {"another app in front", QStringLiteral("google-chrome"), true, [this] { workspace.activate(code); },
+         false},
+        {"session paused", QStringLiteral("brave-browser"), true,
+         [this] { ASSERT_TRUE(manager.pause(PauseReason::user)); }, false},
+        {"session ended", QStringLiteral("microsoft-edge"), true,
+         [this] {
+             manager.end(false);
+             monitor.reset();
+         },
+         false},
+        {"no website blocked", QStringLiteral("vivaldi-stable"), false, [] {}, false},
+    };
+    for (const Case &c : cases) {
+        FocusMode m = mode(AppRule::off, {});
+        if (c.blocksSites)
+            m.blockedSites = {QStringLiteral("video.example")};
+        bridge.openTab(c.browser, QStringLiteral("https://news.example/"));
+        bridge.openTab(c.browser, QStringLiteral("https://video.example/a"));
+        bridge.setConnected(c.browser, false);
+        startSession(m);
+        workspace.activate(c.browser);
+        c.beforeConnecting();
+        bridge.setConnected(c.browser, true);
+        EXPECT_EQ(bridge.windows(c.browser).value(0).size(), c.closed ? 1 : 2) << c.name;
+
+        if (manager.currentSession())
+            manager.end(false);
+        monitor.reset();
+        workspace.activate(code);
+    }
+}
