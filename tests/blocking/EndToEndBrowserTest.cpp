@@ -1,7 +1,9 @@
 // The whole road of a blocked website, with nothing faked but the front application: real
 // headless browsers with our extension, the stillwick binary as their native-messaging host,
 // the app's bridge server and the site blocker's own 1.5 s poll, pages on 127.0.0.1.
+#include "BlockingTestSupport.h"
 #include "BrowserDrivers.h"
+#include "QtPrinters.h"
 #include "TestSupport.h"
 #include "blocking/SiteBlocker.h"
 #include "blocking/SupportedBrowser.h"
@@ -10,6 +12,7 @@
 #include "platform/linux/ExtensionBrowserBridge.h"
 #include "platform/linux/NativeHostInstaller.h"
 #include "platform/linux/SystemClock.h"
+#include "testing/Fixtures.h"
 
 #include <QJsonDocument>
 #include <QStandardPaths>
@@ -92,6 +95,16 @@ protected:
         return reply.value_or(BrowserReply::failure(BrowserReply::Error::failed, -1));
     }
 
+    // Our host's manifest as the app's own command registered it for Chromium.
+    static QJsonObject chromiumHostManifest()
+    {
+        const QString path = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                             QStringLiteral("/chromium/NativeMessagingHosts/app.stillwick.stillwick.json");
+        const QJsonObject manifest = QJsonDocument::fromJson(readFile(path)).object();
+        EXPECT_FALSE(manifest.isEmpty()) << "no host manifest for Chromium at " << path.toStdString();
+        return manifest;
+    }
+
     bool extensionConnects(const QString &browserId)
     {
         return waitUntil([&] { return !server.extensions(browserId).isEmpty(); }, browserTimeoutMs);
@@ -114,11 +127,8 @@ protected:
 
 TEST_F(EndToEndBrowserTest, ChromiumClosesTheBlockedTabBlanksTheLastOneAndLeavesTheAllowedPage)
 {
-    const QString manifestPath =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-        QStringLiteral("/chromium/NativeMessagingHosts/app.stillwick.stillwick.json");
-    const QJsonObject manifest = QJsonDocument::fromJson(readFile(manifestPath)).object();
-    ASSERT_FALSE(manifest.isEmpty()) << "no host manifest for Chromium at " << manifestPath.toStdString();
+    const QJsonObject manifest = chromiumHostManifest();
+    ASSERT_FALSE(manifest.isEmpty());
 
     Chromium chromium;
     QString error;
@@ -170,14 +180,54 @@ TEST_F(EndToEndBrowserTest, ChromiumClosesTheBlockedTabBlanksTheLastOneAndLeaves
     EXPECT_EQ(blocker.access(QStringLiteral("chromium")), BrowserAccess::granted);
 }
 
+// During a session that blocks the site, Chromium starts straight onto a blocked page and
+// comes to the front before its extension reaches the app (here the app's socket opens only
+// later, while the host keeps knocking): the first poll finds no extension and the watch stops.
+// Once the extension connects the page is closed, with no other application coming to the
+// front in between.
+TEST_F(EndToEndBrowserTest, ChromiumInFrontBeforeItsExtensionConnectsHasItsBlockedPageClosedOnceItDoes)
+{
+    const QString chromiumId = QStringLiteral("chromium");
+    const QJsonObject manifest = chromiumHostManifest();
+    ASSERT_FALSE(manifest.isEmpty());
+    server.close();
+    MonitorRig rig(workspace, bridge, clock);
+    FocusMode reading = mode(QStringLiteral("Reading"));
+    reading.blockedSites = {QStringLiteral("blocked.test")};
+    workspace.activate(QStringLiteral("code"), QStringLiteral("Code"));
+    rig.startSession(reading);
+
+    Chromium chromium;
+    QString error;
+    ASSERT_TRUE(chromium.start(blocked, extensionDir, manifest, &error)) << error.toStdString();
+    workspace.activate(chromiumId, QStringLiteral("Chromium"));
+    ASSERT_TRUE(
+        waitUntil([&] { return rig.sites.access(chromiumId) == BrowserAccess::denied; }, browserTimeoutMs));
+    EXPECT_FALSE(rig.sites.watchedBrowser().has_value());
+    // The page is open meanwhile.
+    EXPECT_TRUE(waitUntil([&] { return served(blocked); }, browserTimeoutMs));
+    EXPECT_EQ(chromium.tabs().value(0).url, blocked);
+
+    ASSERT_TRUE(server.listen()) << server.errorString().toStdString();
+    ASSERT_TRUE(extensionConnects(chromiumId));
+    QList<Chromium::Tab> tabs;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            tabs = chromium.tabs();
+            return tabs.size() == 1 && tabs.first().url == QLatin1String("about:blank");
+        },
+        browserTimeoutMs));
+    EXPECT_EQ(workspace.frontmostApplication()->id, chromiumId);
+    EXPECT_EQ(rig.sites.access(chromiumId), BrowserAccess::granted);
+    EXPECT_EQ(rig.distractions(), 1);
+    EXPECT_EQ(rig.banner.titles, QStringList{QStringLiteral("blocked.test blocked")});
+}
+
 // The user switches tabs between the read and the close: the close reaches the tab that was
 // read, and the one now in front stays.
 TEST_F(EndToEndBrowserTest, ChromiumClosesTheTabThatWasReadNotTheOneInFrontNow)
 {
-    const QString manifestPath =
-        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-        QStringLiteral("/chromium/NativeMessagingHosts/app.stillwick.stillwick.json");
-    const QJsonObject manifest = QJsonDocument::fromJson(readFile(manifestPath)).object();
+    const QJsonObject manifest = chromiumHostManifest();
     Chromium chromium;
     QString error;
     ASSERT_TRUE(chromium.start(allowed, extensionDir, manifest, &error)) << error.toStdString();
