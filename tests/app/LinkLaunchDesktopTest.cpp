@@ -219,9 +219,8 @@ protected:
 // The main window on the planner screen ("Verdale – Stillwick").
 const QString plannerWindow = QStringLiteral("^Verdale .+ Stillwick$");
 
-// From the shown window: the sidebar, the Google button, the password disclosure (opened), the e-mail.
-const QStringList keysToTheEmailField = {QStringLiteral("key"),   QStringLiteral("Tab"),
-                                         QStringLiteral("Tab"),   QStringLiteral("Tab"),
+// From the shown window's sidebar: the Google button, the password disclosure (opened), the e-mail.
+const QStringList keysToTheEmailField = {QStringLiteral("key"), QStringLiteral("Tab"), QStringLiteral("Tab"),
                                          QStringLiteral("space"), QStringLiteral("Tab")};
 
 TEST_P(SignedOutLinks, AreHeldAndComparedWhenTheAppSignsIn)

@@ -1,10 +1,13 @@
 #include "ModesScenes.h"
 
+#include "TestSupport.h"
 #include "blocking/InstalledApps.h"
 #include "views/modes/AppPickerView.h"
 #include "views/modes/ModeEditorView.h"
 #include "views/modes/ModesScreenView.h"
 
+#include <QCoreApplication>
+#include <QListView>
 #include <QSemaphore>
 #include <QWidget>
 #include <memory>
@@ -58,12 +61,31 @@ QWidget *modeEditorScreen(const QString &state, Context &)
 }
 
 // "extras": a catalogue never read, so the selected ids show as rows of their own; "loading":
-// the first scan still running (it ends once the picture is taken), its row over those ids.
+// the first scan still running (it ends once the picture is taken), its row over those ids;
+// "keys": a catalogue read, two of its apps ticked, the keys on the row between them.
 QWidget *appPickerScreen(const QString &state, Context &)
 {
     const QStringList selection{QStringLiteral("org.gnome.Evolution"), QStringLiteral("slack"),
                                 QStringLiteral("a.very.long.application.identifier.that.does.not.fit")};
     const QString title = QStringLiteral("Apps to block during Deep work");
+    if (state == QLatin1String("keys")) {
+        auto *catalogue = new InstalledApps([](const QStringList &) {
+            return QList<InstalledApp>{
+                {QStringLiteral("discord"), QStringLiteral("Discord"), QString(), QString()},
+                {QStringLiteral("org.gnome.Evolution"), QStringLiteral("Evolution"), QString(), QString()},
+                {QStringLiteral("org.gnome.Maps"), QStringLiteral("Maps"), QString(), QString()},
+                {QStringLiteral("slack"), QStringLiteral("Slack"), QString(), QString()},
+            };
+        });
+        auto *picker = new AppPickerView(*catalogue, title, selection.mid(0, 2));
+        catalogue->setParent(picker);
+        picker->setWindowFlags(Qt::Widget);
+        picker->model().appear();
+        test::waitUntil([catalogue] { return !catalogue->isLoading(); });
+        QCoreApplication::processEvents();
+        picker->list()->setCurrentIndex(picker->list()->model()->index(2, 0));
+        return picker;
+    }
     if (state == QLatin1String("loading")) {
         auto scanMayEnd = std::make_shared<QSemaphore>();
         auto *catalogue = new InstalledApps([scanMayEnd](const QStringList &) {

@@ -12,6 +12,7 @@
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
 #include "shell/AppModel.h"
+#include "views/planner/VerdaleRowsModel.h"
 #include "views/planner/VerdaleScreenModel.h"
 #include "views/planner/VerdaleScreenView.h"
 
@@ -19,6 +20,7 @@
 #include <QJsonDocument>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QListView>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimeZone>
@@ -169,6 +171,19 @@ QWidget *plannerScreen(const QString &state, Context &context)
     page->layout()->addWidget(view);
     if (state.startsWith(QLatin1String("tasks")) || state == QLatin1String("running"))
         view->model().setShowsEarlier(true);
+    // The keys on today's second task, as Down, Down from the list's top leaves them.
+    if (state == QLatin1String("tasks-keys")) {
+        auto *list = view->findChild<QListView *>(QStringLiteral("verdaleList"));
+        int tasks = 0;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QModelIndex index = list->model()->index(row, 0);
+            if (index.data(VerdaleRowsModel::kindRole).toInt() == int(VerdaleScreenModel::Row::Kind::task) &&
+                ++tasks == 2) {
+                list->setCurrentIndex(index);
+                break;
+            }
+        }
+    }
     if (state == QLatin1String("password")) {
         view->findChild<QToolButton *>(QStringLiteral("passwordDisclosure"))->click();
         typeInto(view->findChild<QLineEdit *>(QStringLiteral("emailField")),

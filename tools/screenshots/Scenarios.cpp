@@ -339,6 +339,11 @@ QList<Scenario> scenarios()
                   QStringLiteral("resume"), QStringLiteral("resumeButton")),
         withFocus({QStringLiteral("prompt"), QStringLiteral("wake-none-opaque"), screen},
                   QStringLiteral("skip"), QStringLiteral("skipButton")),
+        // Lists mark the row the keys stand on.
+        withFocus({QStringLiteral("app-picker"), QStringLiteral("keys"), QSize(520, 520)},
+                  QStringLiteral("row"), QStringLiteral("appList")),
+        withFocus({QStringLiteral("planner"), QStringLiteral("tasks-keys"), tallDetail},
+                  QStringLiteral("row"), QStringLiteral("verdaleList")),
     });
     list.append(windowScenarios());
     return list;

@@ -12,6 +12,7 @@
 #include <QMenuBar>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 
 namespace stillwick {
 namespace {
@@ -104,6 +105,11 @@ protected:
                 m_keyboard = false;
                 place();
             }
+            break;
+        case QEvent::Polish:
+            // A page that scrolls only holds controls: Tab goes on to them.
+            if (auto *page = qobject_cast<QScrollArea *>(watched))
+                page->setFocusPolicy(Qt::NoFocus);
             break;
         case QEvent::Move:
         case QEvent::Resize:

@@ -1,6 +1,7 @@
 #include "AppPickerView.h"
 
 #include "views/common/BusyIndicator.h"
+#include "views/common/FocusRing.h"
 #include "views/common/FormParts.h"
 #include "views/common/SymbolProvider.h"
 
@@ -8,6 +9,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -45,9 +47,28 @@ void AppPickerRows::setRows(const QList<AppPickerModel::Row> &rows)
 {
     if (rows == m_rows)
         return;
-    beginResetModel();
-    m_rows = rows;
-    endResetModel();
+    const auto sameApps = [&] {
+        if (rows.size() != m_rows.size())
+            return false;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.at(i).id != m_rows.at(i).id)
+                return false;
+        }
+        return true;
+    };
+    if (!sameApps()) {
+        beginResetModel();
+        m_rows = rows;
+        endResetModel();
+        return;
+    }
+    // A tick changes its row in place: the row the keys stand on stays theirs.
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+        if (rows.at(i) == m_rows.at(i))
+            continue;
+        m_rows[i] = rows.at(i);
+        Q_EMIT dataChanged(index(int(i)), index(int(i)));
+    }
 }
 
 int AppPickerRows::rowCount(const QModelIndex &parent) const
@@ -130,6 +151,9 @@ void AppPickerDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
                       Qt::AlignLeft | Qt::AlignVCenter,
                       idMetrics.elidedText(index.data(AppPickerRows::idRole).toString(), Qt::ElideMiddle,
                                            textRect.width()));
+    // The row the keys stand on, as in every list.
+    if (option.state.testFlag(QStyle::State_HasFocus))
+        FocusRing::paintRow(painter, option.rect, palette, false);
     painter->restore();
 }
 
@@ -209,6 +233,7 @@ AppPickerView::AppPickerView(InstalledApps &apps, const QString &title, const QS
     connect(m_list, &QListView::clicked, this, [this](const QModelIndex &index) {
         m_model.toggle(index.data(AppPickerRows::idRole).toString());
     });
+    m_list->installEventFilter(this);
     column->addWidget(m_list, 1);
     column->addWidget(FormParts::divider());
 
@@ -245,6 +270,20 @@ AppPickerView::AppPickerView(InstalledApps &apps, const QString &title, const QS
 void AppPickerView::reject()
 {
     m_model.done();
+}
+
+bool AppPickerView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Space ticks the row the keys stand on, as a click does; the list has no selection of its
+    // own for Space to change.
+    if (watched == m_list && event->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space &&
+        static_cast<QKeyEvent *>(event)->modifiers() == Qt::NoModifier) {
+        if (const QModelIndex current = m_list->currentIndex(); current.isValid())
+            m_model.toggle(current.data(AppPickerRows::idRole).toString());
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void AppPickerView::render(const AppPickerModel::State &state)

@@ -54,6 +54,7 @@ public:
 
 protected:
     void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void render(const AppPickerModel::State &state);

@@ -168,12 +168,12 @@ ModesScreenView::ModesScreenView(ModeStore &store, InstalledApps *apps, QWidget 
     m_rowsWidget->setObjectName(QStringLiteral("modeRows"));
     m_rowsWidget->onMove = [this](int from, int to) { m_model.move({from}, to); };
     boxColumn->addWidget(m_rowsWidget);
-    auto *newMode = new QPushButton(newModeText);
-    newMode->setObjectName(QStringLiteral("newModeButton"));
-    newMode->setIcon(SymbolProvider::icon(QStringLiteral("plus"), ColorRole::primary));
-    newMode->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    connect(newMode, &QPushButton::clicked, &m_model, &ModesListModel::newMode);
-    boxColumn->addWidget(newMode, 0, Qt::AlignLeft);
+    m_newMode = new QPushButton(newModeText);
+    m_newMode->setObjectName(QStringLiteral("newModeButton"));
+    m_newMode->setIcon(SymbolProvider::icon(QStringLiteral("plus"), ColorRole::primary));
+    m_newMode->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    connect(m_newMode, &QPushButton::clicked, &m_model, &ModesListModel::newMode);
+    boxColumn->addWidget(m_newMode, 0, Qt::AlignLeft);
     column->addWidget(FormParts::withFooter(box, nullptr, footerText));
 
     m_block = new QGroupBox;
@@ -251,6 +251,11 @@ void ModesScreenView::render(const ModesListModel::State &state)
         FormParts::clear(m_rowsWidget->rows());
         for (int i = 0; i < state.rows.size(); ++i)
             m_rowsWidget->rows()->addWidget(makeRow(state.rows.at(i), i));
+        // Rows made now join the end of the window's Tab order: New mode, below them, follows them.
+        if (!state.rows.isEmpty())
+            QWidget::setTabOrder(
+                m_rowsWidget->findChild<QWidget *>(QStringLiteral("more/") + uuidText(state.rows.last().id)),
+                m_newMode);
     }
     m_block->setVisible(state.deletionBlock.has_value());
     m_blockText->setText(state.deletionBlock.value_or(QString()));

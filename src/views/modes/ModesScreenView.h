@@ -58,6 +58,7 @@ private:
     ModesListModel m_model;
     InstalledApps *m_apps;
     ModeRowsWidget *m_rowsWidget;
+    QPushButton *m_newMode;
     QWidget *m_block;
     FormPage *m_page;
     QLabel *m_blockText;

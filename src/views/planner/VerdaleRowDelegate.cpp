@@ -1,6 +1,7 @@
 #include "VerdaleRowDelegate.h"
 
 #include "VerdaleRowsModel.h"
+#include "views/common/FocusRing.h"
 #include "views/common/SymbolProvider.h"
 #include "views/common/Theme.h"
 
@@ -226,6 +227,16 @@ QSize VerdaleRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QMo
 
 void VerdaleRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                const QModelIndex &index) const
+{
+    paintContent(painter, option, index);
+    // The row the keys stand on, as in every list: the row Return starts is in sight.
+    const Row *row = rowAt(index);
+    if (row && option.state.testFlag(QStyle::State_HasFocus))
+        FocusRing::paintRow(painter, geometry(*row, option.rect).card, option.palette, false);
+}
+
+void VerdaleRowDelegate::paintContent(QPainter *painter, const QStyleOptionViewItem &option,
+                                      const QModelIndex &index) const
 {
     const Row *row = rowAt(index);
     if (!row)

@@ -58,6 +58,9 @@ Q_SIGNALS:
     void menuRequested(const QString &id, const QRect &control);
     void noteClicked(const QString &id);
     void toggleClicked();
+
+private:
+    void paintContent(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const;
 };
 
 } // namespace stillwick

@@ -278,10 +278,10 @@ QWidget *SettingsView::alertsSection()
     m_fallbackNote->setObjectName(QStringLiteral("fallbackNote"));
     form->addRow(m_fallbackNote);
 
-    auto *check = new QPushButton(QStringLiteral("Check browser access"));
-    check->setObjectName(QStringLiteral("checkBrowserAccess"));
-    connect(check, &QPushButton::clicked, &m_model, &SettingsModel::checkBrowserAccess);
-    form->addRow(QStringLiteral("Website blocking"), leading(check));
+    m_checkBrowserAccess = new QPushButton(QStringLiteral("Check browser access"));
+    m_checkBrowserAccess->setObjectName(QStringLiteral("checkBrowserAccess"));
+    connect(m_checkBrowserAccess, &QPushButton::clicked, &m_model, &SettingsModel::checkBrowserAccess);
+    form->addRow(QStringLiteral("Website blocking"), leading(m_checkBrowserAccess));
     auto *browsers = new QWidget;
     browsers->setObjectName(QStringLiteral("browserLines"));
     m_browserLines = new QVBoxLayout(browsers);
@@ -451,6 +451,9 @@ void SettingsView::render(const SettingsModel::State &state)
     if (state.browsers != m_shownBrowsers) {
         m_shownBrowsers = state.browsers;
         FormParts::clear(m_browserLines);
+        // Controls made now join the end of the window's Tab order: each goes after the one
+        // above it.
+        QWidget *above = m_checkBrowserAccess;
         for (const SettingsModel::BrowserLine &browser : state.browsers) {
             auto *lineWidget = new QWidget;
             lineWidget->setObjectName(QStringLiteral("browser/") + browser.id);
@@ -470,6 +473,10 @@ void SettingsView::render(const SettingsModel::State &state)
             }
             line->addStretch(1);
             m_browserLines->addWidget(lineWidget);
+            if (auto *setUp = lineWidget->findChild<QPushButton *>()) {
+                QWidget::setTabOrder(above, setUp);
+                above = setUp;
+            }
         }
         m_alertRows->setRowVisible(m_browserRow, !state.browsers.isEmpty());
     }
@@ -492,6 +499,8 @@ void SettingsView::render(const SettingsModel::State &state)
         if (!sameRows) {
             for (; m_categoryRowCount > 0; --m_categoryRowCount)
                 m_routingRows->removeRow(m_firstCategoryRow);
+            // As the browsers' buttons: each picker goes after the control above it.
+            QWidget *above = m_maximum;
             for (const SettingsModel::CategoryRow &category : state.categories) {
                 auto *label = new QWidget;
                 auto *labelLine = new QHBoxLayout(label);
@@ -508,6 +517,8 @@ void SettingsView::render(const SettingsModel::State &state)
                     m_model.setCategoryMode(id, chosen(box, index));
                 });
                 m_routingRows->insertRow(m_firstCategoryRow + m_categoryRowCount++, label, leading(box));
+                QWidget::setTabOrder(above, box);
+                above = box;
             }
         }
         m_shownCategories = state.categories;

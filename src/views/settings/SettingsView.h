@@ -64,6 +64,7 @@ private:
     QPushButton *m_openNotificationSettings;
     QLabel *m_notificationHelp;
     QLabel *m_fallbackNote;
+    QPushButton *m_checkBrowserAccess;
     QVBoxLayout *m_browserLines;
     QFormLayout *m_alertRows;
     int m_browserRow = 0;

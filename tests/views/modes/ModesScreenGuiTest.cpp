@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -431,6 +432,85 @@ TEST(AppPickerLoading, TheLoadingRowTurnsUntilTheCatalogueArrives)
     EXPECT_FALSE(row->isVisible());
     EXPECT_FALSE(spinner->isTurning());
     EXPECT_EQ(picker.list()->model()->rowCount(), 2) << "the app, then the identifier typed by hand";
+}
+
+// The keys tick apps as the pointer does: the arrows move a marked row, Space ticks it on and
+// off, and the row stays the keys' own when its tick changes. The list was a stop with no mark
+// where Down and Space did nothing.
+TEST(AppPickerKeys, TheArrowsMoveAMarkedRowAndSpaceTicksIt)
+{
+    useFixedLook();
+    InstalledApps catalogue([](const QStringList &) {
+        return QList<InstalledApp>{
+            {QStringLiteral("org.example.Calendar"), QStringLiteral("Calendar"), QString(), QString()},
+            {QStringLiteral("org.example.Mail"), QStringLiteral("Mail"), QString(), QString()},
+            {QStringLiteral("org.example.Notes"), QStringLiteral("Notes"), QString(), QString()}};
+    });
+    AppPickerView picker(catalogue, QStringLiteral("Apps to block during Work"), {});
+    QStringList written;
+    picker.model().onSelection = [&](const QStringList &selection) { written = selection; };
+    picker.show();
+    picker.model().appear();
+    ASSERT_TRUE(waitUntil([&] { return !catalogue.isLoading(); }));
+    settle();
+    QListView *list = picker.list();
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    const auto id = [list](int row) {
+        return list->model()->index(row, 0).data(AppPickerRows::idRole).toString();
+    };
+    // The rows drawn with the mark of the keys: a ring of the accent just inside the row.
+    const auto marked = [list] {
+        const QImage picture = list->viewport()->grab().toImage();
+        const QColor accent = list->palette().color(QPalette::Highlight);
+        QList<int> rows;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QRect r = list->visualRect(list->model()->index(row, 0));
+            if (picture.pixelColor(r.left() + 1, r.center().y()) == accent &&
+                picture.pixelColor(r.center().x(), r.top() + 1) == accent)
+                rows << row;
+        }
+        return rows;
+    };
+    const auto press = [list](Qt::Key key, const QString &text = {}) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
+        QApplication::sendEvent(list, &event);
+        settle();
+    };
+
+    ASSERT_TRUE(tabTo(list));
+    settle();
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    EXPECT_EQ(marked(), QList<int>{0});
+
+    struct Step {
+        Qt::Key key;
+        int current;
+        QList<int> ticked;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, 1, {}},   {Qt::Key_Space, 1, {1}}, {Qt::Key_Down, 2, {1}}, {Qt::Key_Space, 2, {1, 2}},
+        {Qt::Key_Up, 1, {1, 2}}, {Qt::Key_Space, 1, {2}}, {Qt::Key_Home, 0, {2}}, {Qt::Key_Space, 0, {2, 0}},
+    };
+    int step = 0;
+    for (const Step &s : steps) {
+        SCOPED_TRACE(step++);
+        press(s.key, s.key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        EXPECT_EQ(list->currentIndex().row(), s.current);
+        EXPECT_EQ(marked(), QList<int>{s.current});
+        QStringList ids;
+        for (int row : s.ticked)
+            ids << id(row);
+        EXPECT_EQ(picker.model().selection(), ids);
+        EXPECT_EQ(written, ids);
+    }
+    EXPECT_EQ(picker.findChild<QLabel *>(QStringLiteral("selectedCount"))->text(),
+              QStringLiteral("2 selected"));
+
+    // A press of the mouse takes the mark away, as it takes the ring.
+    usePointer();
+    list->viewport()->update();
+    settle();
+    EXPECT_EQ(marked(), QList<int>{});
 }
 
 } // namespace

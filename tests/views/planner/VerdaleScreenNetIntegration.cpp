@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QJsonArray>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -358,6 +359,56 @@ TEST_F(VerdaleScreenNetTest, StartsSwitchesAndSyncsFromTheRows)
     test::await(app().verdaleSync()->syncPending());
     EXPECT_EQ(fake.state().value(QLatin1String("sessionAccepts")).toObject(), accepts)
         << "nothing sent twice";
+}
+
+// The row the keys stand on is marked, as the sidebar marks its own, so the row Return starts is
+// in sight: Down, Down and Return started a task that showed no mark.
+TEST_F(VerdaleScreenNetTest, TheRowTheKeysStandOnIsMarked)
+{
+    signIn();
+    show();
+    ASSERT_TRUE(waitForRow(QStringLiteral("t3")));
+    test::settle();
+    auto *list = find<QListView>("verdaleList");
+    ASSERT_TRUE(list->isVisible());
+    // The rows drawn with the mark of the keys: a ring of the accent just inside the row's card.
+    const auto marked = [&] {
+        const QImage picture = list->viewport()->grab().toImage();
+        const QColor accent = list->palette().color(QPalette::Highlight);
+        QList<int> found;
+        for (int index = 0; index < rows().rowCount(); ++index) {
+            const QRect card =
+                VerdaleRowDelegate::geometry(rows().row(index), list->visualRect(rows().index(index))).card;
+            if (picture.pixelColor(card.left() + 1, card.center().y()) == accent &&
+                picture.pixelColor(card.center().x(), card.top() + 1) == accent)
+                found << index;
+        }
+        return found;
+    };
+    const auto press = [list](Qt::Key key) {
+        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(list, &event);
+        test::settle();
+    };
+
+    EXPECT_EQ(marked(), QList<int>{}) << "none while the pointer was used last";
+    ASSERT_TRUE(test::tabTo(list));
+    press(Qt::Key_Down);
+    press(Qt::Key_Down);
+    const int current = list->currentIndex().row();
+    ASSERT_GE(current, 0);
+    const VerdaleScreenModel::Row shown = rows().row(current);
+    ASSERT_EQ(shown.kind, Kind::task);
+    EXPECT_EQ(marked(), QList<int>{current});
+
+    press(Qt::Key_Return);
+    ASSERT_TRUE(app().sessions().currentSession());
+    EXPECT_EQ(app().sessions().currentSession()->currentLink()->taskID, shown.id) << "the marked one";
+
+    test::usePointer();
+    list->viewport()->update();
+    test::settle();
+    EXPECT_EQ(marked(), QList<int>{});
 }
 
 // A habit's session ends with the habit ticked at the planner, and the row says so.
