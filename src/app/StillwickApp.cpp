@@ -135,6 +135,10 @@ int StillwickApp::main(int argc, char **argv)
     // Answered before anything else exists, without a display and without asking a running
     // Stillwick.
     const CommandLine command = CommandLine::parse(arguments);
+    if (command.command == CommandLine::Command::selfCheck) {
+        QCoreApplication app(argc, argv);
+        return SelfCheck::run();
+    }
     if (command.command == CommandLine::Command::help) {
         std::fputs(qUtf8Printable(CommandLine::helpText()), stdout);
         return 0;
@@ -142,10 +146,6 @@ int StillwickApp::main(int argc, char **argv)
     if (command.unknownOption) {
         std::fputs(qUtf8Printable(CommandLine::unknownOptionText(*command.unknownOption)), stderr);
         return 2;
-    }
-    if (command.command == CommandLine::Command::selfCheck) {
-        QCoreApplication app(argc, argv);
-        return SelfCheck::run();
     }
     if (command.command == CommandLine::Command::installBrowserHosts ||
         command.command == CommandLine::Command::removeBrowserHosts) {

@@ -1,6 +1,7 @@
 // The developer probes run as the real binary (under Xvfb and openbox, tests/support/run-with-x11):
 // what each prints, that each ends on its own within its time, after the launch's own start-up,
-// leaving no session for the next launch to bring back. --help and an unknown option.
+// leaving no session for the next launch to bring back. --help, an unknown option and the
+// self-check beside other options.
 #include "TestSupport.h"
 #include "blocking/SupportedBrowser.h"
 #include "platform/linux/BrowserProcesses.h"
@@ -174,6 +175,27 @@ TEST_F(ProbesTest, DemoOverlayBreakLeavesNoSessionRunning)
     ASSERT_TRUE(next.ended);
     const QString said = QString::fromUtf8(m_process.readAllStandardError());
     EXPECT_FALSE(said.contains(QStringLiteral("recovered interrupted session"))) << said.toStdString();
+}
+
+// "--self-check" anywhere runs the checks, whatever stands beside it, without a display.
+TEST_F(ProbesTest, TheSelfCheckRunsWhereverItStands)
+{
+    const QRegularExpression summary(
+        QStringLiteral("^self-check: (\\d+ checks passed|\\d+ of \\d+ checks FAILED)$"));
+    for (const QStringList &arguments :
+         {QStringList{QStringLiteral("--self-check"), QStringLiteral("--anything")},
+          QStringList{QStringLiteral("--anything"), QStringLiteral("--self-check")},
+          QStringList{QStringLiteral("--help"), QStringLiteral("--demo-block"), QStringLiteral("x"),
+                      QStringLiteral("--self-check")}}) {
+        const std::string shown = arguments.join(QLatin1Char(' ')).toStdString();
+        start(arguments, false);
+        const Finished run = finish(300);
+        ASSERT_TRUE(run.ended) << shown;
+        EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit) << shown;
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << shown << ": " << run.exitCode;
+        EXPECT_EQ(run.lines.filter(summary).size(), 1) << shown << "\n"
+                                                       << run.lines.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(ProbesTest, HelpListsTheOptionsAndAnUnknownOptionIsSaidAsSuch)
