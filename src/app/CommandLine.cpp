@@ -88,10 +88,11 @@ CommandLine CommandLine::parse(const QStringList &arguments)
             line.unknownOption = argument;
         }
     }
-    if (help)
-        line.command = Command::help;
-    else if (selfCheck)
+    // The self-check answers before anything else, whatever stands beside it.
+    if (selfCheck)
         line.command = Command::selfCheck;
+    else if (help)
+        line.command = Command::help;
     else if (hosts)
         line.command = *hosts;
     else

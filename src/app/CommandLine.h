@@ -20,14 +20,14 @@ struct CommandLine {
     // What a run opens, or hands to the Stillwick already running: every argument that is
     // neither an option nor an option's value.
     QStringList links;
-    // The first unknown option; a launch that has one does nothing else. "--help" is still
-    // answered.
+    // The first unknown option; a launch that has one does nothing else. "--self-check" and
+    // "--help" are still answered.
     std::optional<QString> unknownOption;
 
     bool operator==(const CommandLine &) const = default;
 
-    // `arguments` has the program first. "--help" wins wherever it stands, then an unknown
-    // option, then "--self-check", then the first browser-host command.
+    // `arguments` has the program first. "--self-check" wins wherever it stands, then "--help",
+    // then an unknown option, then the first browser-host command.
     static CommandLine parse(const QStringList &arguments);
     // The options, as "--help" prints them.
     static QString helpText();

@@ -10,6 +10,7 @@
 #include "platform/Workspace.h"
 #include "sessions/FocusMode.h"
 #include "sessions/ModeStore.h"
+#include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
 #include "shell/Diagnostics.h"
@@ -24,6 +25,11 @@
 
 namespace stillwick {
 namespace {
+
+// A probe that would end the session the history holds.
+const char *const interruptedSessionText =
+    "%1 would start a session and so end the one the history holds (\"%2\", started %3); open "
+    "Stillwick to resume or end it, then run the probe again";
 
 void print(const QString &line)
 {
@@ -213,6 +219,32 @@ constexpr ProbeOption probeOptions[] = {
     {"--demo-overlay", DevFlags::Probe::demoOverlay, true},
 };
 
+QString optionName(DevFlags::Probe probe)
+{
+    for (const ProbeOption &option : probeOptions) {
+        if (option.probe == probe)
+            return QString::fromLatin1(option.name);
+    }
+    return {};
+}
+
+bool startsSession(const DevFlags::Match &match)
+{
+    switch (match.probe) {
+    case DevFlags::Probe::demoBlock:
+    case DevFlags::Probe::demoSiteBlock:
+        return true;
+    case DevFlags::Probe::demoOverlay:
+        return match.value == QLatin1String("break");
+    case DevFlags::Probe::authListener:
+    case DevFlags::Probe::diagnostics:
+    case DevFlags::Probe::demoSite:
+    case DevFlags::Probe::windowCheck:
+        return false;
+    }
+    return false;
+}
+
 } // namespace
 
 std::optional<DevFlags::Match> DevFlags::match(const QStringList &arguments)
@@ -266,13 +298,23 @@ QString DevFlags::callbackLine(const QString &state, const QString &refreshToken
              email && !email->isEmpty() ? *email : QStringLiteral("-"));
 }
 
-bool DevFlags::handle(const QStringList &arguments, const App &app)
+Result<bool> DevFlags::handle(const QStringList &arguments, const App &app)
 {
     std::setvbuf(stdout, nullptr, _IONBF, 0);
     const std::optional<Match> found = match(arguments);
     if (!found)
         return false;
     AppModel &hub = app.hub;
+    // Starting one would cancel the session a crash or a quit left, which the user still has to
+    // resume or end.
+    if (const std::optional<Session> &current = hub.sessions().currentSession();
+        current && startsSession(*found)) {
+        const QString started = current->startedAt.toTimeZone(hub.preferences().timeZone())
+                                    .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        return Error{QString::fromUtf8(interruptedSessionText)
+                         .arg(optionName(found->probe) + QLatin1Char(' ') + found->value,
+                              current->shownName(), started)};
+    }
     std::optional<QUuid> before;
     if (const std::optional<Session> &current = hub.sessions().currentSession())
         before = current->id;

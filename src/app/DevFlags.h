@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Result.h"
+
 #include <QStringList>
 #include <functional>
 #include <optional>
@@ -13,7 +15,8 @@ class MainWindowController;
 // of the real app, which prints what it sees on standard output and then asks the app to quit;
 // the main window is then not opened. At most one probe runs, once per process. What it
 // starts runs after the launch has returned to the event loop; a session it starts is ended as
-// it quits, or as the app quits under it.
+// it quits, or as the app quits under it. One that would start a session while the history holds
+// one to bring back does not run: its start would end that session.
 class DevFlags {
 public:
     enum class Probe {
@@ -39,8 +42,9 @@ public:
     };
 
     // Switches standard output to unbuffered writing, then starts the probe the arguments
-    // (the program first) name; true when one was recognised.
-    static bool handle(const QStringList &arguments, const App &app);
+    // (the program first) name; true when one was recognised. A probe that would start a
+    // session while there is one (brought back from the history) does nothing and fails.
+    static Result<bool> handle(const QStringList &arguments, const App &app);
 
     // The probe the arguments name, in the fixed order of precedence. An argument that takes a
     // value counts only at its first occurrence and only when something follows it.

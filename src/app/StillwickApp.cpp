@@ -102,24 +102,27 @@ StillwickApp::~StillwickApp()
     m_trayHost.reset();
 }
 
-void StillwickApp::launch(const QStringList &arguments)
+Result<void> StillwickApp::launch(const QStringList &arguments)
 {
     AppDelegate *delegate = m_delegate.get();
     // A probe keeps the main window closed; the rest of the app runs as usual.
-    const bool probing =
+    const Result<bool> probing =
         DevFlags::handle(arguments, {*m_hub, *m_windows, [delegate] { return delegate->requestQuit(); }});
+    if (probing.hasError())
+        return probing.error();
     if (!m_tray->show())
         qCInfo(lcApp,
                "no system tray on this desktop yet (no StatusNotifierItem host, no XEmbed tray): the item "
                "appears when a tray starts; until then Stillwick lives in its main window, closing it "
                "keeps Stillwick running, and Ctrl+Q quits");
-    if (!probing)
+    if (!probing.value())
         m_windows->showWhenReady();
     QList<QUrl> links;
     for (const QString &link : CommandLine::parse(arguments).links)
         links.append(QUrl(link, QUrl::StrictMode));
     if (!links.isEmpty())
         m_delegate->open(links);
+    return {};
 }
 
 int StillwickApp::main(int argc, char **argv)
@@ -135,6 +138,10 @@ int StillwickApp::main(int argc, char **argv)
     // Answered before anything else exists, without a display and without asking a running
     // Stillwick.
     const CommandLine command = CommandLine::parse(arguments);
+    if (command.command == CommandLine::Command::selfCheck) {
+        QCoreApplication app(argc, argv);
+        return SelfCheck::run();
+    }
     if (command.command == CommandLine::Command::help) {
         std::fputs(qUtf8Printable(CommandLine::helpText()), stdout);
         return 0;
@@ -142,10 +149,6 @@ int StillwickApp::main(int argc, char **argv)
     if (command.unknownOption) {
         std::fputs(qUtf8Printable(CommandLine::unknownOptionText(*command.unknownOption)), stderr);
         return 2;
-    }
-    if (command.command == CommandLine::Command::selfCheck) {
-        QCoreApplication app(argc, argv);
-        return SelfCheck::run();
     }
     if (command.command == CommandLine::Command::installBrowserHosts ||
         command.command == CommandLine::Command::removeBrowserHosts) {
@@ -223,7 +226,10 @@ int StillwickApp::main(int argc, char **argv)
                      &AppDelegate::handleArguments);
     QObject::connect(&app, &QGuiApplication::commitDataRequest, &stillwick.delegate(),
                      &AppDelegate::commitDataRequest, Qt::DirectConnection);
-    stillwick.launch(arguments);
+    if (const Result<void> launched = stillwick.launch(arguments); launched.hasError()) {
+        std::fprintf(stderr, "stillwick: %s\n", qUtf8Printable(launched.error().message));
+        return 1;
+    }
     return app.exec();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/PlatformSeams.h"
+#include "platform/Result.h"
 
 #include <QObject>
 #include <QStringList>
@@ -28,8 +29,9 @@ public:
 
     // What a launch does once the hub exists: a developer probe when one is named, the tray
     // item (or the log line saying why there is none), the main window once the event loop runs
-    // unless a probe runs, then the links the launch was given.
-    void launch(const QStringList &arguments);
+    // unless a probe runs, then the links the launch was given. Fails, having done nothing, when
+    // the probe named refuses to run.
+    Result<void> launch(const QStringList &arguments);
 
     AppModel &hub() const { return *m_hub; }
     TrayItem &tray() const { return *m_tray; }

@@ -304,9 +304,4 @@ void Defaults::notify(const std::optional<QString> &key)
     }
 }
 
-void Defaults::removeSuiteFile()
-{
-    QFile::remove(m_path);
-}
-
 } // namespace stillwick

@@ -74,9 +74,6 @@ public:
     // this run's changes stay in memory.
     Result<void> saveAgain();
 
-    // Removes the suite's file (scratch suites of the self-check).
-    void removeSuiteFile();
-
 private:
     struct Observer {
         std::optional<QString> key; // none: the save error

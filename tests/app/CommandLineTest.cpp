@@ -1,6 +1,6 @@
 // A launch's arguments: the app's options and the toolkit's are told apart from the links and
-// from an unknown option; --help is answered whatever else stands there; the options the README
-// names are the ones --help lists.
+// from an unknown option; --self-check, then --help, is answered whatever else stands there; the
+// options the README names are the ones --help lists.
 #include "app/CommandLine.h"
 
 #include "TestSupport.h"
@@ -42,7 +42,11 @@ TEST(CommandLine, TellsTheOptionsTheLinksAndAnUnknownOptionApart)
          expect(C::help, std::nullopt, {}, QStringLiteral("--frobnicate"))},
         {launch({"--frobnicate"}), expect(C::run, std::nullopt, {}, QStringLiteral("--frobnicate"))},
         {launch({"-h", "--verbose"}), expect(C::run, std::nullopt, {}, QStringLiteral("-h"))},
+        // The self-check wins over everything beside it, --help and an unknown option too.
         {launch({"--self-check", "--install-browser-hosts"}), expect(C::selfCheck)},
+        {launch({"--help", "--demo-overlay", "break", "--self-check"}), expect(C::selfCheck)},
+        {launch({"--self-check", "--anything"}),
+         expect(C::selfCheck, std::nullopt, {}, QStringLiteral("--anything"))},
         {launch({"--remove-browser-hosts", "--install-browser-hosts"}), expect(C::removeBrowserHosts)},
         {launch({"--install-browser-hosts"}), expect(C::installBrowserHosts)},
         // A probe's value is whatever follows, never an unknown option nor a link.

@@ -4,7 +4,9 @@
 #include "app/DevFlags.h"
 
 #include "HubTestSupport.h"
+#include "platform/Paths.h"
 #include "sessions/SessionManager.h"
+#include "shell/OverlayPresenter.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
 
@@ -79,6 +81,25 @@ TEST(DevFlags, TheCallbackLineNamesWhatCameButNeverTheSecrets)
               QStringLiteral("callback state=missing token=missing email=-"));
 }
 
+bool probeStarted(const Result<bool> &handled)
+{
+    if (handled.hasError())
+        ADD_FAILURE() << handled.error().message.toStdString();
+    return handled.ok() && handled.value();
+}
+
+// A session runs for a minute, then the app ends without its quit (a crash, a kill) and starts
+// again on the same history: the session it brings back, paused.
+std::optional<Session> leaveSessionAndRestart(test::ViewsHub &hub)
+{
+    hub->startSession(hub->modes().mode(std::nullopt, ModeKind::focus));
+    hub.advance(60);
+    hub.hub.reset();
+    hub.hub = std::make_unique<AppModel>(hub.fakes.seams());
+    QCoreApplication::processEvents();
+    return hub->sessions().currentSession();
+}
+
 // Quits the app as its Quit does: the event loop ends and says so.
 void quitTheApp()
 {
@@ -108,7 +129,8 @@ TEST(DevFlagsProbes, AProbeLeavesNoSessionForTheNextLaunchToBringBack)
         test::ViewsHub hub;
         MainWindowController windows(*hub);
         int quits = 0;
-        ASSERT_TRUE(DevFlags::handle(c.arguments, {*hub, windows, [&] { return ++quits > 0; }}));
+        ASSERT_TRUE(
+            probeStarted(DevFlags::handle(c.arguments, {*hub, windows, [&] { return ++quits > 0; }})));
         ASSERT_TRUE(hub->sessions().currentSession());
         const QUuid started = hub->sessions().currentSession()->id;
         QCoreApplication::processEvents();
@@ -130,20 +152,74 @@ TEST(DevFlagsProbes, AProbeLeavesNoSessionForTheNextLaunchToBringBack)
     }
 }
 
-TEST(DevFlagsProbes, ASessionTheProbeFoundIsLeftAsItWas)
+// A session the history holds, brought back paused: a probe that starts none runs beside it and
+// leaves it as it was.
+TEST(DevFlagsProbes, AProbeThatStartsNoSessionLeavesTheOneItFoundAsItWas)
 {
-    test::ViewsHub hub;
-    hub->startSession(hub->modes().mode(std::nullopt, ModeKind::focus));
-    ASSERT_TRUE(hub->sessions().pause(PauseReason::user));
-    const QUuid users = hub->sessions().currentSession()->id;
-    MainWindowController windows(*hub);
-    ASSERT_TRUE(DevFlags::handle(launch({"--window-check"}), {*hub, windows, [] { return true; }}));
-    QCoreApplication::processEvents();
-    hub.advance(2);
-    quitTheApp();
-    ASSERT_TRUE(hub->sessions().currentSession());
-    EXPECT_EQ(hub->sessions().currentSession()->id, users);
-    EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::paused);
+    struct Case {
+        QStringList arguments;
+        double seconds; // until the probe quits
+    };
+    const QList<Case> cases{
+        {launch({"--window-check"}), 2},
+        {launch({"--demo-overlay", "end"}), 8},
+        {launch({"--demo-overlay", "wake"}), 8},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char(' ')).toStdString());
+        test::ViewsHub hub;
+        const std::optional<Session> users = leaveSessionAndRestart(hub);
+        ASSERT_TRUE(users);
+        MainWindowController windows(*hub);
+        int quits = 0;
+        ASSERT_TRUE(
+            probeStarted(DevFlags::handle(c.arguments, {*hub, windows, [&] { return ++quits > 0; }})));
+        QCoreApplication::processEvents();
+        hub.advance(c.seconds);
+        EXPECT_EQ(quits, 1);
+        quitTheApp();
+        ASSERT_TRUE(hub->sessions().currentSession());
+        EXPECT_EQ(hub->sessions().currentSession()->id, users->id);
+        EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::paused);
+    }
+}
+
+// Starting one would cancel the session the history holds: the probe says so and does nothing,
+// and the history stays as it was.
+TEST(DevFlagsProbes, AProbeThatWouldStartASessionRefusesWhileTheHistoryHoldsOne)
+{
+    const QList<std::pair<QStringList, QString>> cases{
+        {launch({"--demo-block", "org.gnome.TextEditor"}),
+         QStringLiteral("--demo-block org.gnome.TextEditor")},
+        {launch({"--demo-site-block", "example.com"}), QStringLiteral("--demo-site-block example.com")},
+        {launch({"--demo-overlay", "break"}), QStringLiteral("--demo-overlay break")},
+    };
+    for (const auto &[arguments, option] : cases) {
+        SCOPED_TRACE(option.toStdString());
+        test::ViewsHub hub;
+        const std::optional<Session> left = leaveSessionAndRestart(hub);
+        ASSERT_TRUE(left);
+        const QString historyFile = Paths::applicationSupport() + QStringLiteral("/history.json");
+        const QByteArray history = test::readFile(historyFile);
+        ASSERT_FALSE(history.isEmpty());
+        MainWindowController windows(*hub);
+        int quits = 0;
+        const Result<bool> handled =
+            DevFlags::handle(arguments, {*hub, windows, [&] { return ++quits > 0; }});
+        ASSERT_TRUE(handled.hasError());
+        EXPECT_EQ(
+            handled.error().message,
+            option + QStringLiteral(" would start a session and so end the one the history holds (\"") +
+                left->shownName() +
+                QStringLiteral("\", started 2026-03-02 09:00); open Stillwick to resume or end it, then "
+                               "run the probe again"));
+        QCoreApplication::processEvents();
+        hub.advance(40);
+        EXPECT_EQ(quits, 0);
+        EXPECT_EQ(hub->sessions().currentSession(), left);
+        EXPECT_EQ(hub->overlay().isPresenting(), false);
+        EXPECT_EQ(test::readFile(historyFile), history);
+    }
 }
 
 // The window probe's later part waits for the launch to return: what the launch does after it
@@ -153,7 +229,8 @@ TEST(DevFlagsProbes, TheLaterPartRunsOnceTheLaunchHasReturned)
     test::ViewsHub hub;
     MainWindowController windows(*hub);
     int quits = 0;
-    ASSERT_TRUE(DevFlags::handle(launch({"--window-check"}), {*hub, windows, [&] { return ++quits > 0; }}));
+    ASSERT_TRUE(probeStarted(
+        DevFlags::handle(launch({"--window-check"}), {*hub, windows, [&] { return ++quits > 0; }})));
     EXPECT_EQ(windows.window(), nullptr) << "shown inside the launch";
     QCoreApplication::processEvents();
     ASSERT_NE(windows.window(), nullptr);

@@ -1,6 +1,7 @@
 // The developer probes run as the real binary (under Xvfb and openbox, tests/support/run-with-x11):
 // what each prints, that each ends on its own within its time, after the launch's own start-up,
-// leaving no session for the next launch to bring back. --help and an unknown option.
+// leaving no session for the next launch to bring back. --help, an unknown option and the
+// self-check beside other options.
 #include "TestSupport.h"
 #include "blocking/SupportedBrowser.h"
 #include "platform/linux/BrowserProcesses.h"
@@ -174,6 +175,79 @@ TEST_F(ProbesTest, DemoOverlayBreakLeavesNoSessionRunning)
     ASSERT_TRUE(next.ended);
     const QString said = QString::fromUtf8(m_process.readAllStandardError());
     EXPECT_FALSE(said.contains(QStringLiteral("recovered interrupted session"))) << said.toStdString();
+}
+
+// A probe killed while its session runs leaves that session in the history, as a crash does. A
+// probe that would start another says so and ends, and the history stays byte for byte; the
+// probes that start none run beside it.
+TEST_F(ProbesTest, AProbeThatWouldStartASessionLeavesTheOneTheHistoryHolds)
+{
+    const QString historyFile = m_home.path() + QStringLiteral("/data/Stillwick/history.json");
+    const auto sessionsIn = [](const QByteArray &history) {
+        return QJsonDocument::fromJson(history).object().value(QStringLiteral("sessions")).toArray();
+    };
+    start({QStringLiteral("--demo-block"), QStringLiteral("org.gnome.TextEditor")});
+    ASSERT_TRUE(test::waitUntil([&] { return sessionsIn(test::readFile(historyFile)).size() == 1; }, 30000));
+    m_process.kill();
+    ASSERT_TRUE(m_process.waitForFinished(10000));
+    const QByteArray history = test::readFile(historyFile);
+    const QJsonObject interrupted = sessionsIn(history).at(0).toObject();
+    ASSERT_EQ(interrupted.value(QStringLiteral("status")).toString(), QStringLiteral("running"));
+
+    for (const QStringList &probe :
+         {QStringList{QStringLiteral("--demo-overlay"), QStringLiteral("break")},
+          QStringList{QStringLiteral("--demo-block"), QStringLiteral("org.gnome.TextEditor")},
+          QStringList{QStringLiteral("--demo-site-block"), QStringLiteral("example.com")}}) {
+        const std::string shown = probe.join(QLatin1Char(' ')).toStdString();
+        start(probe);
+        const Finished run = finish(30);
+        ASSERT_TRUE(run.ended) << shown;
+        EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit) << shown;
+        EXPECT_EQ(run.exitCode, 1) << shown;
+        EXPECT_TRUE(run.lines.isEmpty()) << shown;
+        const QString said = QString::fromUtf8(m_process.readAllStandardError());
+        EXPECT_TRUE(
+            said.contains(QStringLiteral("stillwick: ") + probe.join(QLatin1Char(' ')) +
+                          QStringLiteral(" would start a session and so end the one the history holds")))
+            << shown << ": " << said.toStdString();
+        EXPECT_TRUE(test::readFile(historyFile) == history) << shown << ": the history changed";
+    }
+
+    for (const QString &probe : {QStringLiteral("--window-check"), QStringLiteral("--demo-site")}) {
+        start({probe});
+        const Finished run = finish(30);
+        ASSERT_TRUE(run.ended) << probe.toStdString();
+        EXPECT_EQ(run.exitCode, 0) << probe.toStdString();
+        EXPECT_FALSE(run.lines.isEmpty()) << probe.toStdString();
+        const QJsonArray sessions = sessionsIn(test::readFile(historyFile));
+        ASSERT_EQ(sessions.size(), 1) << probe.toStdString();
+        EXPECT_EQ(sessions.at(0).toObject().value(QStringLiteral("id")),
+                  interrupted.value(QStringLiteral("id")));
+        EXPECT_TRUE(QStringList({QStringLiteral("running"), QStringLiteral("paused")})
+                        .contains(sessions.at(0).toObject().value(QStringLiteral("status")).toString()))
+            << probe.toStdString();
+    }
+}
+
+// "--self-check" anywhere runs the checks, whatever stands beside it, without a display.
+TEST_F(ProbesTest, TheSelfCheckRunsWhereverItStands)
+{
+    const QRegularExpression summary(
+        QStringLiteral("^self-check: (\\d+ checks passed|\\d+ of \\d+ checks FAILED)$"));
+    for (const QStringList &arguments :
+         {QStringList{QStringLiteral("--self-check"), QStringLiteral("--anything")},
+          QStringList{QStringLiteral("--anything"), QStringLiteral("--self-check")},
+          QStringList{QStringLiteral("--help"), QStringLiteral("--demo-block"), QStringLiteral("x"),
+                      QStringLiteral("--self-check")}}) {
+        const std::string shown = arguments.join(QLatin1Char(' ')).toStdString();
+        start(arguments, false);
+        const Finished run = finish(300);
+        ASSERT_TRUE(run.ended) << shown;
+        EXPECT_EQ(m_process.exitStatus(), QProcess::NormalExit) << shown;
+        EXPECT_TRUE(run.exitCode == 0 || run.exitCode == 1) << shown << ": " << run.exitCode;
+        EXPECT_EQ(run.lines.filter(summary).size(), 1) << shown << "\n"
+                                                       << run.lines.join(QLatin1Char('\n')).toStdString();
+    }
 }
 
 TEST_F(ProbesTest, HelpListsTheOptionsAndAnUnknownOptionIsSaidAsSuch)

@@ -490,13 +490,28 @@ TEST_F(PlannerHubNetTest, AQuitWaitsForAHangingPlannerOnlyUpToItsLimit)
 {
     build();
     signIn();
+    // The sign-in's registration brings the record in line once it is through: the session's
+    // record then goes out once, and the quit's is the only write after it.
+    ASSERT_TRUE(waitUntil([&] { return hub->verdalePresence()->isRegistered(); }));
     hub->startSession(test::mode(QStringLiteral("Work")), 1500);
     ASSERT_TRUE(waitUntil([&] { return hub->verdalePresence()->lastPublishedAt().has_value(); }));
     fake.clearRequests();
-    fake.fail(livePath, QStringLiteral("slow"), 1, QJsonObject{{QStringLiteral("delayMs"), 30000}});
+    // From here the planner holds every live record without an answer, however long the test takes.
+    fake.fail(livePath, QStringLiteral("slow"), -1, QJsonObject{{QStringLiteral("delayMs"), 30000}});
 
     const auto quitting = test::start(hub->prepareToQuit());
-    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("PUT"), livePath) == 1; }));
+    const auto quitRecordArrived = [&] {
+        for (const QJsonObject &request : fake.requestsTo(livePath)) {
+            const QJsonObject record =
+                QJsonDocument::fromJson(request.value(QLatin1String("body")).toString().toUtf8()).object();
+            if (request.value(QLatin1String("method")).toString() == QLatin1String("PUT") &&
+                record.value(QLatin1String("state")).toString() == QLatin1String("paused"))
+                return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitUntil(quitRecordArrived)) << "the quit's record, the session paused";
+    EXPECT_EQ(count(QStringLiteral("PUT"), livePath), 1);
     fakes.clock.advance(AppModel::quitWaitLimit - 0.01);
     for (int i = 0; i < 20; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
