@@ -39,6 +39,16 @@ qreal textWidth(const QString &text, qreal pixels)
     return QFontMetricsF(MenuBarLabel::countdownFont(pixels)).horizontalAdvance(text);
 }
 
+qreal rowWidthOf(bool pauseGlyph, const std::optional<QString> &countdown, qreal height)
+{
+    qreal width = height * rowMarkHeight * markAspect();
+    if (pauseGlyph)
+        width += MenuBarLabel::spacing + height * rowGlyphHeight;
+    if (countdown)
+        width += MenuBarLabel::spacing + textWidth(*countdown, height * rowTextPixels);
+    return width;
+}
+
 QPixmap tinted(const QPixmap &source, const QColor &color)
 {
     QImage image = source.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -132,10 +142,7 @@ public:
     }
 
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
-    {
-        return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
-    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return MenuBarLabel::iconSizes(); }
     QString key() const override { return QStringLiteral("stillwick.menubarlabel"); }
     QIconEngine *clone() const override { return new LabelIconEngine(m_state, m_ink, m_mark); }
 
@@ -207,15 +214,38 @@ QFont MenuBarLabel::glanceFont(qreal pixels)
 
 qreal MenuBarLabel::rowWidth(const MenuBarLabelState &state, qreal height)
 {
-    qreal width = height * rowMarkHeight * markAspect();
-    if (state.showsPauseGlyph)
-        width += spacing + height * rowGlyphHeight;
-    if (state.countdown)
-        width += spacing + textWidth(*state.countdown, height * rowTextPixels);
-    return width;
+    return rowWidthOf(state.showsPauseGlyph, state.countdown, height);
+}
+
+MenuBarLabel::Face MenuBarLabel::face(const MenuBarLabelState &state, const QSizeF &size)
+{
+    Face result;
+    result.pauseGlyph = state.showsPauseGlyph;
+    if (!state.countdown && !state.showsPauseGlyph) {
+        result.mark = true;
+        return result;
+    }
+    if (rowWidth(state, size.height()) <= size.width() || !state.glance) {
+        result.mark = true;
+        result.text = state.countdown;
+        return result;
+    }
+    result.glance = true;
+    result.text = state.glance;
+    return result;
+}
+
+QList<QSize> MenuBarLabel::iconSizes()
+{
+    return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
 }
 
 MenuBarLabel::Layout MenuBarLabel::layout(const MenuBarLabelState &state, const QSizeF &size)
+{
+    return layout(face(state, size), size);
+}
+
+MenuBarLabel::Layout MenuBarLabel::layout(const Face &face, const QSizeF &size)
 {
     Layout result;
     const qreal w = size.width();
@@ -226,27 +256,27 @@ MenuBarLabel::Layout MenuBarLabel::layout(const MenuBarLabelState &state, const 
         return QRectF(box.center().x() - width / 2, box.center().y() - height / 2, width, height);
     };
 
-    if (!state.countdown && !state.showsPauseGlyph) {
+    if (face.mark && !face.text && !face.pauseGlyph) {
         result.mark = fitMark(QRectF(QPointF(0, 0), size).adjusted(w * 0.05, h * 0.05, -w * 0.05, -h * 0.05));
         return result;
     }
 
-    const qreal row = rowWidth(state, h);
-    if (row <= w || !state.glance) {
+    if (!face.glance) {
+        const qreal row = rowWidthOf(face.pauseGlyph, face.text, h);
         qreal x = (w - row) / 2;
         const qreal markHeight = h * rowMarkHeight;
         result.mark = QRectF(x, (h - markHeight) / 2, markHeight * markAspect(), markHeight);
         x = result.mark->right();
-        if (state.showsPauseGlyph) {
+        if (face.pauseGlyph) {
             const qreal side = h * rowGlyphHeight;
             result.pauseGlyph = QRectF(x + spacing, (h - side) / 2, side, side);
             x = result.pauseGlyph->right();
         }
-        if (state.countdown) {
+        if (face.text) {
             result.textPixels = h * rowTextPixels;
             const QFontMetricsF metrics(countdownFont(result.textPixels));
             result.text = QRectF(x + spacing, (h - metrics.height()) / 2,
-                                 metrics.horizontalAdvance(*state.countdown), metrics.height());
+                                 metrics.horizontalAdvance(*face.text), metrics.height());
             result.baseline = QPointF(result.text->left(), result.text->top() + metrics.ascent());
         }
         return result;
@@ -256,12 +286,12 @@ MenuBarLabel::Layout MenuBarLabel::layout(const MenuBarLabelState &state, const 
     result.glance = true;
     const qreal inset = qMax(w, h) * glanceInset;
     QRectF box = QRectF(QPointF(0, 0), size).adjusted(inset, inset, -inset, -inset);
-    if (state.showsPauseGlyph) {
+    if (face.pauseGlyph) {
         const qreal side = h * glanceGlyphBand;
         result.pauseGlyph = QRectF(box.center().x() - side / 2, box.top(), side, side);
         box.setTop(result.pauseGlyph->bottom() + h * glanceGap);
     }
-    const QString &text = *state.glance;
+    const QString &text = *face.text;
     // A single digit takes the room of two, so that the size holds from "10" to "9".
     const QString widest = text.size() < 2 ? QStringLiteral("00") : text;
     const auto ink = [](const QString &t, qreal pixels) {
@@ -290,7 +320,9 @@ QPixmap MenuBarLabel::render(const MenuBarLabelState &state, const QSize &size, 
     QPixmap pixmap(size * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
-    const Layout parts = layout(state, size);
+    // Nothing of the state but its face is drawn.
+    const Face shown = face(state, size);
+    const Layout parts = layout(shown, size);
 
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -310,7 +342,7 @@ QPixmap MenuBarLabel::render(const MenuBarLabelState &state, const QSize &size, 
         // On whole device pixels, which keeps the digits' strokes sharp at small sizes.
         const QPointF baseline(qRound(parts.baseline.x() * devicePixelRatio) / devicePixelRatio,
                                qRound(parts.baseline.y() * devicePixelRatio) / devicePixelRatio);
-        painter.drawText(baseline, parts.glance ? *state.glance : *state.countdown);
+        painter.drawText(baseline, *shown.text);
     }
     painter.end();
     if (!ink.edge)
