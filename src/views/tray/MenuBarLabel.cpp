@@ -26,6 +26,12 @@ constexpr qreal rowGlyphHeight = 0.6;
 constexpr qreal rowTextPixels = 0.62;
 constexpr qreal glanceGlyphBand = 0.3;
 constexpr qreal glanceGap = 0.06;
+// The size of the seconds' unit to their number's, and the room between them.
+constexpr qreal glanceUnitSize = 0.6;
+constexpr qreal glanceUnitGap = 0.05;
+// The seconds' digits, narrower, so that with their unit they stand nearly as tall as two of
+// the minutes.
+constexpr int secondsStretch = 75;
 // Room for the glyphs' edge: a pixel of a 22-pixel item.
 constexpr qreal glanceInset = 1.0 / 22;
 
@@ -205,6 +211,13 @@ QFont MenuBarLabel::countdownFont(qreal pixels)
     return font;
 }
 
+QFont MenuBarLabel::secondsFont(qreal pixels)
+{
+    QFont font = glanceFont(pixels);
+    font.setStretch(secondsStretch);
+    return font;
+}
+
 QFont MenuBarLabel::glanceFont(qreal pixels)
 {
     QFont font = countdownFont(pixels);
@@ -291,22 +304,49 @@ MenuBarLabel::Layout MenuBarLabel::layout(const Face &face, const QSizeF &size)
         result.pauseGlyph = QRectF(box.center().x() - side / 2, box.top(), side, side);
         box.setTop(result.pauseGlyph->bottom() + h * glanceGap);
     }
+    // The text as large as it fits. The seconds' "s" is smaller beside their number: three
+    // characters of one size would leave the digits too small to read on a light panel, their
+    // edges merging.
     const QString &text = *face.text;
+    const bool seconds = text.endsWith(QLatin1Char('s'));
+    const QString number = seconds ? text.chopped(1) : text;
+    const QString unit = seconds ? text.right(1) : QString();
     // A single digit takes the room of two, so that the size holds from "10" to "9".
-    const QString widest = text.size() < 2 ? QStringLiteral("00") : text;
-    const auto ink = [](const QString &t, qreal pixels) {
-        return QFontMetricsF(glanceFont(pixels)).tightBoundingRect(t);
+    const QString widest = number.size() < 2 ? QStringLiteral("00") : number;
+    const auto numberFont = [seconds](qreal pixels) {
+        return seconds ? secondsFont(pixels) : glanceFont(pixels);
+    };
+    // The ink of a number and its unit, drawn from a baseline at the origin; and where the unit
+    // starts.
+    const auto ink = [&](const QString &n, qreal pixels, qreal *unitLeft = nullptr) {
+        const QFontMetricsF numberMetrics(numberFont(pixels));
+        QRectF shape = numberMetrics.tightBoundingRect(n);
+        if (!unit.isEmpty()) {
+            // From the number's ink rather than its advance: the room is counted in pixels here.
+            const QFontMetricsF unitMetrics(glanceFont(pixels * glanceUnitSize));
+            const QRectF unitInk = unitMetrics.tightBoundingRect(unit);
+            const qreal left = shape.right() + pixels * glanceUnitGap - unitInk.left();
+            const QRectF unitShape = unitInk.translated(left, 0);
+            shape = shape.united(unitShape);
+            if (unitLeft)
+                *unitLeft = left;
+        }
+        return shape;
     };
     const auto scale = [&](qreal pixels) {
         return qMax(box.width() > 0 ? ink(widest, pixels).width() / box.width() : 1.0,
-                    box.height() > 0 ? ink(text, pixels).height() / box.height() : 1.0);
+                    box.height() > 0 ? ink(number, pixels).height() / box.height() : 1.0);
     };
     qreal pixels = qFloor(100 / scale(100));
     while (pixels > 1 && scale(pixels) > 1)
         pixels -= 1;
-    const QRectF shape = ink(text, pixels);
+    qreal unitLeft = 0;
+    const QRectF shape = ink(number, pixels, &unitLeft);
     result.textPixels = pixels;
     result.baseline = QPointF(box.center().x() - shape.center().x(), box.center().y() - shape.center().y());
+    result.unit = unit;
+    result.unitPixels = pixels * glanceUnitSize;
+    result.unitBaseline = result.baseline + QPointF(unitLeft, 0);
     result.text = shape.translated(result.baseline);
     return result;
 }
@@ -337,12 +377,21 @@ QPixmap MenuBarLabel::render(const MenuBarLabelState &state, const QSize &size, 
         painter.drawPixmap(QPointF(box.center().x() - side / 2.0, box.center().y() - side / 2.0), glyph);
     }
     if (parts.text) {
-        painter.setFont(parts.glance ? glanceFont(parts.textPixels) : countdownFont(parts.textPixels));
+        painter.setFont(!parts.glance          ? countdownFont(parts.textPixels)
+                        : parts.unit.isEmpty() ? glanceFont(parts.textPixels)
+                                               : secondsFont(parts.textPixels));
         painter.setPen(color);
         // On whole device pixels, which keeps the digits' strokes sharp at small sizes.
-        const QPointF baseline(qRound(parts.baseline.x() * devicePixelRatio) / devicePixelRatio,
-                               qRound(parts.baseline.y() * devicePixelRatio) / devicePixelRatio);
-        painter.drawText(baseline, *shown.text);
+        const auto onPixels = [devicePixelRatio](const QPointF &point) {
+            return QPointF(qRound(point.x() * devicePixelRatio) / devicePixelRatio,
+                           qRound(point.y() * devicePixelRatio) / devicePixelRatio);
+        };
+        const QString &text = *shown.text;
+        painter.drawText(onPixels(parts.baseline), text.left(text.size() - parts.unit.size()));
+        if (!parts.unit.isEmpty()) {
+            painter.setFont(glanceFont(parts.unitPixels));
+            painter.drawText(onPixels(parts.unitBaseline), parts.unit);
+        }
     }
     painter.end();
     if (!ink.edge)

@@ -85,6 +85,10 @@ public:
         std::optional<QRectF> text;
         QPointF baseline;     // where the text is drawn from
         qreal textPixels = 0; // its font size
+        // The seconds' unit ("s" of "59s"), the end of the glance, drawn smaller after the number.
+        QString unit;
+        QPointF unitBaseline;
+        qreal unitPixels = 0;
     };
     static Layout layout(const MenuBarLabelState &state, const QSizeF &size);
     static Layout layout(const Face &face, const QSizeF &size);
@@ -93,8 +97,10 @@ public:
 
     // The font of the countdown at a pixel size: digits of one advance, bold for small sizes.
     static QFont countdownFont(qreal pixels);
-    // The glance's: the same digits, bold.
+    // The glance's: the same digits, bold (the seconds' unit at a smaller size).
     static QFont glanceFont(qreal pixels);
+    // The seconds' number in the last minute: the glance's digits, narrower.
+    static QFont secondsFont(qreal pixels);
 
     // The label drawn in `color` into `size` logical pixels at the device pixel ratio. Without
     // artwork the mark is the "timer" symbol.

@@ -179,7 +179,7 @@ TEST(MenuBarLabel, LayoutsForTheSizesTraysAskFor)
 }
 
 // In the squares of a 22 to 24 pixel tray the time left reads at a glance: its digits stand half
-// the item's height or more, a little less under the pause glyph or as three characters.
+// the item's height or more, a little less under the pause glyph.
 TEST(MenuBarLabel, TheGlanceFillsTheSquaresOfSmallTrays)
 {
     useFixedLook();
@@ -190,10 +190,10 @@ TEST(MenuBarLabel, TheGlanceFillsTheSquaresOfSmallTrays)
         {running(QStringLiteral("24:59"), QStringLiteral("25")), 0.5},
         {running(QStringLiteral("09:59"), QStringLiteral("10")), 0.5},
         {running(QStringLiteral("01:00"), QStringLiteral("1")), 0.5},
-        {running(QStringLiteral("00:59"), QStringLiteral("59s")), 0.33},
+        {running(QStringLiteral("00:59"), QStringLiteral("59s")), 0.5},
         {running(QStringLiteral("1:59:59"), QStringLiteral("2h")), 0.5},
         {running(QStringLiteral("24:59"), QStringLiteral("25"), true), 0.5},
-        {running(QStringLiteral("00:59"), QStringLiteral("59s"), true), 0.33},
+        {running(QStringLiteral("00:59"), QStringLiteral("59s"), true), 0.45},
     };
     for (const Case &c : cases) {
         for (const qreal side : {22.0, 24.0}) {
@@ -203,6 +203,22 @@ TEST(MenuBarLabel, TheGlanceFillsTheSquaresOfSmallTrays)
             EXPECT_GE(layout.text->height(), c.share * side)
                 << c.state.glance->toStdString() << (c.state.showsPauseGlyph ? " paused" : "") << " at "
                 << side;
+        }
+    }
+    // The seconds' digits stand nearly as tall as the minutes', their "s" smaller beside them,
+    // from "59s" down to "1s", paused or not.
+    for (const bool paused : {false, true}) {
+        for (const qreal side : {22.0, 24.0}) {
+            const auto digits = [&](const QString &countdown, const QString &glance) {
+                return MenuBarLabel::layout(running(countdown, glance, paused), QSizeF(side, side))
+                    .text->height();
+            };
+            const qreal minutes = digits(QStringLiteral("24:59"), QStringLiteral("25"));
+            for (const char *seconds : {"59s", "10s", "9s", "1s"}) {
+                EXPECT_GE(digits(QStringLiteral("00:59"), QString::fromLatin1(seconds)), 0.9 * minutes)
+                    << seconds << (paused ? " paused" : "") << " at " << side << ": the minutes stand "
+                    << minutes;
+            }
         }
     }
     // One digit is as tall as two: the size holds from "10" to "9".
