@@ -2,9 +2,11 @@
 prints side by side: the time from exec to the tray item registered, then, with a running session,
 the CPU used over an idle minute and the resident memory after it in four states: Stillwick's main
 window (on its timer screen) and popover open, the main window alone, the popover alone, and both
-closed. Run by bench/app-benchmark, which sets up the display, the bus with the tray's watcher, and a
-home holding a year of history. With a profile folder, `perf record -g` follows Stillwick through
-each state into <folder>/<state>.data.
+closed. A tray host stands by on the bus that reads an item's properties, its pictures with them,
+on each NewIcon it sends (as xfce4-panel's does); what it read is printed too. Run by
+bench/app-benchmark, which sets up the display, the bus with the tray's watcher, and a home holding
+a year of history. With a profile folder, `perf record -g` follows Stillwick through each state
+into <folder>/<state>.data.
 
 Usage: app_benchmark.py <stillwick> <minimal-tray-app> <idle-seconds> [profile-folder]
 """
@@ -34,6 +36,34 @@ class Watcher:
         daemon = self.bus.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus')
         pid = daemon.GetConnectionUnixProcessID(str(service), dbus_interface='org.freedesktop.DBus')
         self.registered[int(pid)] = (at, str(service))
+
+
+class IconReader:
+    """A tray host's side: reads all of an item's properties, its pictures with them, each time
+    it says it has a new picture. Counts the signals and the bytes of pictures read, per item."""
+
+    def __init__(self, bus):
+        self.bus = bus
+        self.signals = {}  # item service -> NewIcon signals heard
+        self.read = {}  # item service -> bytes of pictures read
+        bus.add_signal_receiver(self.on_new_icon, 'NewIcon', 'org.kde.StatusNotifierItem',
+                                path='/StatusNotifierItem', sender_keyword='sender')
+
+    def on_new_icon(self, sender=None):
+        self.signals[sender] = self.signals.get(sender, 0) + 1
+        item = self.bus.get_object(sender, '/StatusNotifierItem', introspect=False)
+        item.GetAll('org.kde.StatusNotifierItem', dbus_interface=dbus.PROPERTIES_IFACE,
+                    reply_handler=lambda properties: self.on_read(sender, properties),
+                    error_handler=lambda error: None)
+
+    def on_read(self, sender, properties):
+        pictures = properties.get('IconPixmap', [])
+        self.read[sender] = self.read.get(sender, 0) + sum(len(picture[2]) for picture in pictures)
+
+    def count(self, service):
+        """Signals and bytes so far for an item, by its well-known or unique name."""
+        unique = self.bus.get_name_owner(service) if not service.startswith(':') else service
+        return self.signals.get(unique, 0), self.read.get(unique, 0)
 
 
 def run_until(loop, condition, timeout):
@@ -76,6 +106,7 @@ def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     watcher = Watcher(bus)
+    reader = IconReader(bus)
     loop = GLib.MainLoop()
     env = dict(os.environ, QT_QPA_PLATFORM='xcb')
 
@@ -107,15 +138,22 @@ def main():
             recorder = subprocess.Popen(['perf', 'record', '-g', '-q', '-o', os.path.join(profile_dir, f'{name}.data'),
                                          '-p', str(app.pid)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         cpu_before = {p.pid: cpu_seconds(p.pid) for p in (small, app)}
+        icons_before = {p.pid: reader.count(watcher.registered[p.pid][1]) for p in (small, app)}
         began = time.monotonic()
         run_until(loop, lambda: time.monotonic() - began >= idle, idle + 5)
         elapsed = time.monotonic() - began
         cpu = {p.pid: 100 * (cpu_seconds(p.pid) - cpu_before[p.pid]) / elapsed for p in (small, app)}
         rss = {p.pid: resident_mb(p.pid) for p in (small, app)}
+        # NewIcon signals a minute, and kB of pictures the host read a minute.
+        icons = {}
+        for p in (small, app):
+            signals, read = reader.count(watcher.registered[p.pid][1])
+            icons[p.pid] = ((signals - icons_before[p.pid][0]) * 60 / elapsed,
+                            (read - icons_before[p.pid][1]) / 1024 * 60 / elapsed)
         if recorder:
             recorder.send_signal(signal.SIGINT)
             recorder.wait(60)
-        return elapsed, cpu, rss
+        return elapsed, cpu, rss, icons
 
     def visible_windows():
         return subprocess.run(['xdotool', 'search', '--onlyvisible', '--pid', str(app.pid), '--name', '.'],
@@ -142,19 +180,23 @@ def main():
         arrange()
         time.sleep(1)
         shown = len(visible_windows())
-        elapsed, cpu, rss = idle_run(name)
-        states.append((label, elapsed, cpu, rss, shown, expected))
+        elapsed, cpu, rss, icons = idle_run(name)
+        states.append((label, elapsed, cpu, rss, icons, shown, expected))
 
-    print(f'{"":40}{"Stillwick":>12}{"minimal tray":>14}{"difference":>12}')
-    print(f'{"exec to tray item registered (ms)":40}{app_start * 1000:12.0f}{small_start * 1000:14.0f}'
+    print(f'{"":44}{"Stillwick":>12}{"minimal tray":>14}{"difference":>12}')
+    print(f'{"exec to tray item registered (ms)":44}{app_start * 1000:12.0f}{small_start * 1000:14.0f}'
           f'{(app_start - small_start) * 1000:12.0f}')
-    for label, _, cpu, rss, _, _ in states:
-        print(f'{label + ": CPU (%)":40}{cpu[app.pid]:12.3f}{cpu[small.pid]:14.3f}'
+    for label, _, cpu, rss, icons, _, _ in states:
+        print(f'{label + ": CPU (%)":44}{cpu[app.pid]:12.3f}{cpu[small.pid]:14.3f}'
               f'{cpu[app.pid] - cpu[small.pid]:12.3f}')
-        print(f'{label + ": resident (MB)":40}{rss[app.pid]:12.1f}{rss[small.pid]:14.1f}'
+        print(f'{label + ": resident (MB)":44}{rss[app.pid]:12.1f}{rss[small.pid]:14.1f}'
               f'{rss[app.pid] - rss[small.pid]:12.1f}')
+        print(f'{label + ": NewIcon a minute":44}{icons[app.pid][0]:12.1f}{icons[small.pid][0]:14.1f}'
+              f'{icons[app.pid][0] - icons[small.pid][0]:12.1f}')
+        print(f'{label + ": pictures read (kB/min)":44}{icons[app.pid][1]:12.1f}{icons[small.pid][1]:14.1f}'
+              f'{icons[app.pid][1] - icons[small.pid][1]:12.1f}')
     runs = ', '.join(f'{label} {elapsed:.0f} s' + ('' if shown == expected else f' ({shown} window(s) shown)')
-                     for label, elapsed, _, _, shown, expected in states)
+                     for label, elapsed, _, _, _, shown, expected in states)
     print(f'idle runs: {runs}; Stillwick session running: {"yes, " + str(tooltip[2]) if running else "NO"}; '
           f'Stillwick was started once before; load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores')
     if profile_dir:

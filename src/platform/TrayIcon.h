@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -27,8 +28,9 @@ public:
     virtual QRect geometry() const = 0;
 
 Q_SIGNALS:
-    // A click on the item, whatever its button, or the tray's own activation of it.
-    void activated();
+    // A click on the item, whatever its button, or the tray's own activation of it. `at` is
+    // where the tray says it was, in the desktop's device pixels; (0, 0) when it does not say.
+    void activated(const QPoint &at);
 };
 
 } // namespace stillwick

@@ -14,6 +14,7 @@
 #include "views/tray/TrayItem.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -131,7 +132,7 @@ QList<int> pixmapSides(const QString &item)
     return readPixmaps(value.value<QDBusArgument>());
 }
 
-// The label signals an item sends, as a host hears them.
+// The label and picture signals an item sends, as a host hears them.
 class LabelListener : public QObject {
     Q_OBJECT
 public:
@@ -140,15 +141,27 @@ public:
         QDBusConnection::sessionBus().connect(item, QStringLiteral("/StatusNotifierItem"), itemInterface,
                                               QStringLiteral("XAyatanaNewLabel"), this,
                                               SLOT(heard(QString, QString)));
+        QDBusConnection::sessionBus().connect(item, QStringLiteral("/StatusNotifierItem"), itemInterface,
+                                              QStringLiteral("NewIcon"), this, SLOT(heardIcon()));
     }
     QStringList labels;
+    int icons = 0;
 
 public Q_SLOTS:
     void heard(const QString &label, const QString &guide)
     {
         labels.append(label + QLatin1Char('/') + guide);
     }
+    void heardIcon() { ++icons; }
 };
+
+QDBusMessage itemCall(const QString &item, const char *method, int x, int y)
+{
+    QDBusMessage message = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
+                                                          itemInterface, QString::fromLatin1(method));
+    message << x << y;
+    return message;
+}
 
 // The stand-in tray's watcher (tests/support/status_notifier_watcher.py) on the session bus, for
 // as long as it lives: a panel that starts after the app, and stops or restarts.
@@ -263,6 +276,68 @@ TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
     EXPECT_TRUE(log.problems().isEmpty()) << log.problems().join(QLatin1Char('\n')).toStdString();
 }
 
+// A host may read all of the item's pictures at each NewIcon: it is sent when the picture
+// changes, once a minute and each second of the last minute, while the label ticks each second.
+TEST_F(DesktopApp, WithATrayTheItemSendsANewIconOnlyWhenItsPictureChanges)
+{
+    const qsizetype before = registeredItems().size();
+    app = std::make_unique<StillwickApp>(fakes.seams());
+    app->launch({QStringLiteral("stillwick")});
+    QStringList items;
+    ASSERT_TRUE(waitUntil([&] { return (items = registeredItems()).size() > before; }));
+    const QString item = items.constLast().section(QLatin1Char('/'), 0, 0);
+    LabelListener listener(item);
+    app->hub().startSession(app->hub().modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
+    // What was sent before a label arrives before it: the bus keeps one sender's order.
+    ASSERT_TRUE(waitUntil([&] { return listener.labels.contains(QStringLiteral("25:00/00:00")); }));
+
+    listener.icons = 0;
+    listener.labels.clear();
+    for (int tick = 0; tick < 61; ++tick)
+        fakes.clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return listener.labels.contains(QStringLiteral("23:59/00:00")); }));
+    EXPECT_EQ(listener.labels.size(), 61) << "the label ticks each second";
+    EXPECT_EQ(listener.icons, 1) << "the minutes went from 25 to 24 once";
+
+    fakes.clock.advance(23 * 60 - 2); // 1:01 left
+    ASSERT_TRUE(waitUntil([&] { return listener.labels.contains(QStringLiteral("01:01/00:00")); }));
+    listener.icons = 0;
+    for (int tick = 0; tick < 60; ++tick)
+        fakes.clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return listener.labels.contains(QStringLiteral("00:01/00:00")); }));
+    EXPECT_EQ(listener.icons, 60) << "\"1\" at 1:00, then each second from \"59s\" to \"1s\"";
+    EXPECT_TRUE(log.problems().isEmpty()) << log.problems().join(QLatin1Char('\n')).toStdString();
+}
+
+// The host says where the click was: the popover opens by that point, not at the pointer,
+// whatever the click; (0, 0) says nothing, and then the pointer is the place.
+TEST_F(DesktopApp, WithATrayThePopoverOpensByThePointTheTrayGives)
+{
+    const qsizetype before = registeredItems().size();
+    app = std::make_unique<StillwickApp>(fakes.seams());
+    app->launch({QStringLiteral("stillwick")});
+    QStringList items;
+    ASSERT_TRUE(waitUntil([&] { return (items = registeredItems()).size() > before; }));
+    const QString item = items.constLast().section(QLatin1Char('/'), 0, 0);
+    QCursor::setPos(100, 700);
+    ASSERT_TRUE(waitUntil([] { return QCursor::pos() == QPoint(100, 700); }));
+    PopoverWindow &popover = app->popover();
+
+    for (const char *method : {"Activate", "SecondaryActivate", "ContextMenu"}) {
+        call(itemCall(item, method, 1000, 20));
+        ASSERT_TRUE(waitUntil([&] { return popover.isVisible(); })) << method;
+        EXPECT_EQ(popover.geometry().topLeft(), QPoint(1000 - 288 / 2, 21)) << method << ": under the point";
+        popover.close();
+        ASSERT_TRUE(waitUntil([&] { return !popover.isVisible(); }));
+        fakes.clock.advance(1); // past the guard against the closing click
+    }
+
+    call(itemCall(item, "Activate", 0, 0));
+    ASSERT_TRUE(waitUntil([&] { return popover.isVisible(); }));
+    EXPECT_EQ(popover.geometry().left(), 0) << "centred on the pointer, kept inside the screen";
+    EXPECT_EQ(popover.geometry().bottom(), 699) << "just above the pointer";
+}
+
 // The Ayatana indicators' host reads pictures by name only: the item names a file of its
 // picture, a new one for each picture, and the old one goes.
 TEST_F(DesktopApp, WithATrayThatReadsIconsByNameTheItemNamesAFileOfItsPicture)
@@ -323,6 +398,53 @@ TEST_F(DesktopApp, WithATrayANoticesActionBringsTheMainWindowForward)
     EXPECT_TRUE(app->windows().window()->isVisible());
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == app->windows().window(); }))
         << "and takes the focus";
+}
+
+// Counts the paints of a widget.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The icon Qt puts in an XEmbed tray (tint2) is a window of the app's own, repainted at every
+// new picture: only when the picture changes, as for a status notifier host.
+TEST_F(DesktopApp, WithAnXEmbedTrayTheItemIsRepaintedOnlyWhenItsPictureChanges)
+{
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "tint2's tray";
+    app = std::make_unique<StillwickApp>(fakes.seams());
+    app->launch({QStringLiteral("stillwick")});
+    ASSERT_TRUE(app->tray().isShown());
+    QWidget *trayWindow = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("QSystemTrayIconSys") && widget->isVisible())
+                trayWindow = widget;
+        }
+        return trayWindow != nullptr;
+    })) << "Qt's window in the tray";
+    PaintCounter counter(trayWindow);
+    app->hub().startSession(app->hub().modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
+    ASSERT_TRUE(waitUntil([&] { return counter.paints > 0; })) << "the session's first picture";
+
+    const int started = counter.paints;
+    for (int second = 0; second < 59; ++second) {
+        fakes.clock.advance(1);
+        QCoreApplication::processEvents();
+    }
+    // A repaint asked for would come within this.
+    EXPECT_FALSE(waitUntil([&] { return counter.paints > started; }, 1000))
+        << "25:00 to 24:01, the minutes standing at 25: " << counter.paints - started << " repaints";
+    fakes.clock.advance(1);
+    EXPECT_TRUE(waitUntil([&] { return counter.paints > started; })) << "24:00: the minutes go to 24";
 }
 
 TEST_F(DesktopApp, WithALateTrayTheItemAppearsWhenItStartsAndAgainAfterItRestarts)

@@ -224,6 +224,7 @@ QList<Scenario> scenarios()
         {QStringLiteral("tray-label"), QStringLiteral("start"), tray},
         {QStringLiteral("tray-label"), QStringLiteral("running"), tray},
         {QStringLiteral("tray-label"), QStringLiteral("last-minute"), tray},
+        {QStringLiteral("tray-label"), QStringLiteral("last-seconds"), tray},
         {QStringLiteral("tray-label"), QStringLiteral("paused"), tray},
         {QStringLiteral("tray-label"), QStringLiteral("hour"), tray},
         {QStringLiteral("tray-label"), QStringLiteral("hours"), tray},

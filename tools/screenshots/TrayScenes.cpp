@@ -61,9 +61,10 @@ QWidget *trayScreen(const QString &state, Context &context)
 {
     // The time left in each state, in seconds.
     const QHash<QString, qint64> left{
-        {QStringLiteral("start"), 25 * 60},  {QStringLiteral("running"), 9 * 60 + 59},
-        {QStringLiteral("last-minute"), 59}, {QStringLiteral("paused"), 14 * 60 + 59},
-        {QStringLiteral("hour"), 65 * 60},   {QStringLiteral("hours"), 105 * 60}};
+        {QStringLiteral("start"), 25 * 60},       {QStringLiteral("running"), 9 * 60 + 59},
+        {QStringLiteral("last-minute"), 59},      {QStringLiteral("last-seconds"), 5},
+        {QStringLiteral("paused"), 14 * 60 + 59}, {QStringLiteral("hour"), 65 * 60},
+        {QStringLiteral("hours"), 105 * 60}};
     std::optional<Session> session;
     if (left.contains(state)) {
         Session s;

@@ -7,7 +7,7 @@ namespace stillwick {
 QtTrayIcon::QtTrayIcon(QObject *parent) : TrayIcon(parent), m_icon(std::make_unique<QSystemTrayIcon>())
 {
     connect(m_icon.get(), &QSystemTrayIcon::activated, this,
-            [this](QSystemTrayIcon::ActivationReason) { Q_EMIT activated(); });
+            [this](QSystemTrayIcon::ActivationReason) { Q_EMIT activated(QPoint()); });
 }
 
 QtTrayIcon::~QtTrayIcon() = default;

@@ -143,19 +143,19 @@ QString StatusNotifierItemAdaptor::labelGuide() const
     return m_item->labelGuide();
 }
 
-void StatusNotifierItemAdaptor::Activate(int, int)
+void StatusNotifierItemAdaptor::Activate(int x, int y)
 {
-    Q_EMIT m_item->activated();
+    Q_EMIT m_item->activated(QPoint(x, y));
 }
 
-void StatusNotifierItemAdaptor::SecondaryActivate(int, int)
+void StatusNotifierItemAdaptor::SecondaryActivate(int x, int y)
 {
-    Q_EMIT m_item->activated();
+    Q_EMIT m_item->activated(QPoint(x, y));
 }
 
-void StatusNotifierItemAdaptor::ContextMenu(int, int)
+void StatusNotifierItemAdaptor::ContextMenu(int x, int y)
 {
-    Q_EMIT m_item->activated();
+    Q_EMIT m_item->activated(QPoint(x, y));
 }
 
 void StatusNotifierItemAdaptor::Scroll(int, const QString &) {}

@@ -26,6 +26,12 @@ constexpr qreal rowGlyphHeight = 0.6;
 constexpr qreal rowTextPixels = 0.62;
 constexpr qreal glanceGlyphBand = 0.3;
 constexpr qreal glanceGap = 0.06;
+// The size of the seconds' unit to their number's, and the room between them.
+constexpr qreal glanceUnitSize = 0.6;
+constexpr qreal glanceUnitGap = 0.05;
+// The seconds' digits, narrower, so that with their unit they stand nearly as tall as two of
+// the minutes.
+constexpr int secondsStretch = 75;
 // Room for the glyphs' edge: a pixel of a 22-pixel item.
 constexpr qreal glanceInset = 1.0 / 22;
 
@@ -37,6 +43,16 @@ qreal markAspect()
 qreal textWidth(const QString &text, qreal pixels)
 {
     return QFontMetricsF(MenuBarLabel::countdownFont(pixels)).horizontalAdvance(text);
+}
+
+qreal rowWidthOf(bool pauseGlyph, const std::optional<QString> &countdown, qreal height)
+{
+    qreal width = height * rowMarkHeight * markAspect();
+    if (pauseGlyph)
+        width += MenuBarLabel::spacing + height * rowGlyphHeight;
+    if (countdown)
+        width += MenuBarLabel::spacing + textWidth(*countdown, height * rowTextPixels);
+    return width;
 }
 
 QPixmap tinted(const QPixmap &source, const QColor &color)
@@ -132,10 +148,7 @@ public:
     }
 
     QSize actualSize(const QSize &size, QIcon::Mode, QIcon::State) override { return size; }
-    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
-    {
-        return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
-    }
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override { return MenuBarLabel::iconSizes(); }
     QString key() const override { return QStringLiteral("stillwick.menubarlabel"); }
     QIconEngine *clone() const override { return new LabelIconEngine(m_state, m_ink, m_mark); }
 
@@ -198,6 +211,13 @@ QFont MenuBarLabel::countdownFont(qreal pixels)
     return font;
 }
 
+QFont MenuBarLabel::secondsFont(qreal pixels)
+{
+    QFont font = glanceFont(pixels);
+    font.setStretch(secondsStretch);
+    return font;
+}
+
 QFont MenuBarLabel::glanceFont(qreal pixels)
 {
     QFont font = countdownFont(pixels);
@@ -207,15 +227,38 @@ QFont MenuBarLabel::glanceFont(qreal pixels)
 
 qreal MenuBarLabel::rowWidth(const MenuBarLabelState &state, qreal height)
 {
-    qreal width = height * rowMarkHeight * markAspect();
-    if (state.showsPauseGlyph)
-        width += spacing + height * rowGlyphHeight;
-    if (state.countdown)
-        width += spacing + textWidth(*state.countdown, height * rowTextPixels);
-    return width;
+    return rowWidthOf(state.showsPauseGlyph, state.countdown, height);
+}
+
+MenuBarLabel::Face MenuBarLabel::face(const MenuBarLabelState &state, const QSizeF &size)
+{
+    Face result;
+    result.pauseGlyph = state.showsPauseGlyph;
+    if (!state.countdown && !state.showsPauseGlyph) {
+        result.mark = true;
+        return result;
+    }
+    if (rowWidth(state, size.height()) <= size.width() || !state.glance) {
+        result.mark = true;
+        result.text = state.countdown;
+        return result;
+    }
+    result.glance = true;
+    result.text = state.glance;
+    return result;
+}
+
+QList<QSize> MenuBarLabel::iconSizes()
+{
+    return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
 }
 
 MenuBarLabel::Layout MenuBarLabel::layout(const MenuBarLabelState &state, const QSizeF &size)
+{
+    return layout(face(state, size), size);
+}
+
+MenuBarLabel::Layout MenuBarLabel::layout(const Face &face, const QSizeF &size)
 {
     Layout result;
     const qreal w = size.width();
@@ -226,27 +269,27 @@ MenuBarLabel::Layout MenuBarLabel::layout(const MenuBarLabelState &state, const 
         return QRectF(box.center().x() - width / 2, box.center().y() - height / 2, width, height);
     };
 
-    if (!state.countdown && !state.showsPauseGlyph) {
+    if (face.mark && !face.text && !face.pauseGlyph) {
         result.mark = fitMark(QRectF(QPointF(0, 0), size).adjusted(w * 0.05, h * 0.05, -w * 0.05, -h * 0.05));
         return result;
     }
 
-    const qreal row = rowWidth(state, h);
-    if (row <= w || !state.glance) {
+    if (!face.glance) {
+        const qreal row = rowWidthOf(face.pauseGlyph, face.text, h);
         qreal x = (w - row) / 2;
         const qreal markHeight = h * rowMarkHeight;
         result.mark = QRectF(x, (h - markHeight) / 2, markHeight * markAspect(), markHeight);
         x = result.mark->right();
-        if (state.showsPauseGlyph) {
+        if (face.pauseGlyph) {
             const qreal side = h * rowGlyphHeight;
             result.pauseGlyph = QRectF(x + spacing, (h - side) / 2, side, side);
             x = result.pauseGlyph->right();
         }
-        if (state.countdown) {
+        if (face.text) {
             result.textPixels = h * rowTextPixels;
             const QFontMetricsF metrics(countdownFont(result.textPixels));
             result.text = QRectF(x + spacing, (h - metrics.height()) / 2,
-                                 metrics.horizontalAdvance(*state.countdown), metrics.height());
+                                 metrics.horizontalAdvance(*face.text), metrics.height());
             result.baseline = QPointF(result.text->left(), result.text->top() + metrics.ascent());
         }
         return result;
@@ -256,27 +299,54 @@ MenuBarLabel::Layout MenuBarLabel::layout(const MenuBarLabelState &state, const 
     result.glance = true;
     const qreal inset = qMax(w, h) * glanceInset;
     QRectF box = QRectF(QPointF(0, 0), size).adjusted(inset, inset, -inset, -inset);
-    if (state.showsPauseGlyph) {
+    if (face.pauseGlyph) {
         const qreal side = h * glanceGlyphBand;
         result.pauseGlyph = QRectF(box.center().x() - side / 2, box.top(), side, side);
         box.setTop(result.pauseGlyph->bottom() + h * glanceGap);
     }
-    const QString &text = *state.glance;
+    // The text as large as it fits. The seconds' "s" is smaller beside their number: three
+    // characters of one size would leave the digits too small to read on a light panel, their
+    // edges merging.
+    const QString &text = *face.text;
+    const bool seconds = text.endsWith(QLatin1Char('s'));
+    const QString number = seconds ? text.chopped(1) : text;
+    const QString unit = seconds ? text.right(1) : QString();
     // A single digit takes the room of two, so that the size holds from "10" to "9".
-    const QString widest = text.size() < 2 ? QStringLiteral("00") : text;
-    const auto ink = [](const QString &t, qreal pixels) {
-        return QFontMetricsF(glanceFont(pixels)).tightBoundingRect(t);
+    const QString widest = number.size() < 2 ? QStringLiteral("00") : number;
+    const auto numberFont = [seconds](qreal pixels) {
+        return seconds ? secondsFont(pixels) : glanceFont(pixels);
+    };
+    // The ink of a number and its unit, drawn from a baseline at the origin; and where the unit
+    // starts.
+    const auto ink = [&](const QString &n, qreal pixels, qreal *unitLeft = nullptr) {
+        const QFontMetricsF numberMetrics(numberFont(pixels));
+        QRectF shape = numberMetrics.tightBoundingRect(n);
+        if (!unit.isEmpty()) {
+            // From the number's ink rather than its advance: the room is counted in pixels here.
+            const QFontMetricsF unitMetrics(glanceFont(pixels * glanceUnitSize));
+            const QRectF unitInk = unitMetrics.tightBoundingRect(unit);
+            const qreal left = shape.right() + pixels * glanceUnitGap - unitInk.left();
+            const QRectF unitShape = unitInk.translated(left, 0);
+            shape = shape.united(unitShape);
+            if (unitLeft)
+                *unitLeft = left;
+        }
+        return shape;
     };
     const auto scale = [&](qreal pixels) {
         return qMax(box.width() > 0 ? ink(widest, pixels).width() / box.width() : 1.0,
-                    box.height() > 0 ? ink(text, pixels).height() / box.height() : 1.0);
+                    box.height() > 0 ? ink(number, pixels).height() / box.height() : 1.0);
     };
     qreal pixels = qFloor(100 / scale(100));
     while (pixels > 1 && scale(pixels) > 1)
         pixels -= 1;
-    const QRectF shape = ink(text, pixels);
+    qreal unitLeft = 0;
+    const QRectF shape = ink(number, pixels, &unitLeft);
     result.textPixels = pixels;
     result.baseline = QPointF(box.center().x() - shape.center().x(), box.center().y() - shape.center().y());
+    result.unit = unit;
+    result.unitPixels = pixels * glanceUnitSize;
+    result.unitBaseline = result.baseline + QPointF(unitLeft, 0);
     result.text = shape.translated(result.baseline);
     return result;
 }
@@ -290,7 +360,9 @@ QPixmap MenuBarLabel::render(const MenuBarLabelState &state, const QSize &size, 
     QPixmap pixmap(size * devicePixelRatio);
     pixmap.setDevicePixelRatio(devicePixelRatio);
     pixmap.fill(Qt::transparent);
-    const Layout parts = layout(state, size);
+    // Nothing of the state but its face is drawn.
+    const Face shown = face(state, size);
+    const Layout parts = layout(shown, size);
 
     QPainter painter(&pixmap);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -305,12 +377,21 @@ QPixmap MenuBarLabel::render(const MenuBarLabelState &state, const QSize &size, 
         painter.drawPixmap(QPointF(box.center().x() - side / 2.0, box.center().y() - side / 2.0), glyph);
     }
     if (parts.text) {
-        painter.setFont(parts.glance ? glanceFont(parts.textPixels) : countdownFont(parts.textPixels));
+        painter.setFont(!parts.glance          ? countdownFont(parts.textPixels)
+                        : parts.unit.isEmpty() ? glanceFont(parts.textPixels)
+                                               : secondsFont(parts.textPixels));
         painter.setPen(color);
         // On whole device pixels, which keeps the digits' strokes sharp at small sizes.
-        const QPointF baseline(qRound(parts.baseline.x() * devicePixelRatio) / devicePixelRatio,
-                               qRound(parts.baseline.y() * devicePixelRatio) / devicePixelRatio);
-        painter.drawText(baseline, parts.glance ? *state.glance : *state.countdown);
+        const auto onPixels = [devicePixelRatio](const QPointF &point) {
+            return QPointF(qRound(point.x() * devicePixelRatio) / devicePixelRatio,
+                           qRound(point.y() * devicePixelRatio) / devicePixelRatio);
+        };
+        const QString &text = *shown.text;
+        painter.drawText(onPixels(parts.baseline), text.left(text.size() - parts.unit.size()));
+        if (!parts.unit.isEmpty()) {
+            painter.setFont(glanceFont(parts.unitPixels));
+            painter.drawText(onPixels(parts.unitBaseline), parts.unit);
+        }
     }
     painter.end();
     if (!ink.edge)

@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <QFont>
 #include <QIcon>
+#include <QList>
 #include <QPixmap>
 #include <QRectF>
 #include <QString>
@@ -60,6 +61,20 @@ public:
     // in the last minute ("59s"), and the hours beyond 99 minutes ("2h").
     static QString glance(double seconds);
 
+    // What a box of `size` logical pixels shows of a state: the parts drawn and the one text.
+    // Drawing reads a state only through this, so two states with the same face at a size draw
+    // the same pixels there: the tray is given a new picture only when a face changes.
+    struct Face {
+        bool mark = false;
+        bool pauseGlyph = false;
+        bool glance = false; // the glance in place of the row
+        std::optional<QString> text;
+        bool operator==(const Face &) const = default;
+    };
+    static Face face(const MenuBarLabelState &state, const QSizeF &size);
+    // The sizes the label's icon offers a tray.
+    static QList<QSize> iconSizes();
+
     // Where each part goes in a box of `size` logical pixels.
     struct Layout {
         // The glance in place of the row.
@@ -70,15 +85,22 @@ public:
         std::optional<QRectF> text;
         QPointF baseline;     // where the text is drawn from
         qreal textPixels = 0; // its font size
+        // The seconds' unit ("s" of "59s"), the end of the glance, drawn smaller after the number.
+        QString unit;
+        QPointF unitBaseline;
+        qreal unitPixels = 0;
     };
     static Layout layout(const MenuBarLabelState &state, const QSizeF &size);
+    static Layout layout(const Face &face, const QSizeF &size);
     // The width of the row at a height.
     static qreal rowWidth(const MenuBarLabelState &state, qreal height);
 
     // The font of the countdown at a pixel size: digits of one advance, bold for small sizes.
     static QFont countdownFont(qreal pixels);
-    // The glance's: the same digits, bold.
+    // The glance's: the same digits, bold (the seconds' unit at a smaller size).
     static QFont glanceFont(qreal pixels);
+    // The seconds' number in the last minute: the glance's digits, narrower.
+    static QFont secondsFont(qreal pixels);
 
     // The label drawn in `color` into `size` logical pixels at the device pixel ratio. Without
     // artwork the mark is the "timer" symbol.

@@ -1,14 +1,29 @@
 #include "PopoverPlacement.h"
 
+#include <QtMath>
 #include <algorithm>
 
 namespace stillwick::PopoverPlacement {
 
-QRect anchor(const QRect &trayGeometry, const QPoint &cursor)
+QPoint fromDevicePixels(const QPoint &point, const QList<Screen> &screens)
+{
+    for (const Screen &screen : screens) {
+        const QPoint corner = screen.geometry.topLeft();
+        const QRect devicePixels(corner, screen.geometry.size() * screen.devicePixelRatio);
+        if (devicePixels.contains(point)) {
+            const QPoint offset = point - corner;
+            return corner + QPoint(qFloor(offset.x() / screen.devicePixelRatio),
+                                   qFloor(offset.y() / screen.devicePixelRatio));
+        }
+    }
+    return point;
+}
+
+QRect anchor(const QRect &trayGeometry, const QPoint &trayPoint, const QPoint &cursor)
 {
     if (trayGeometry.isValid() && !trayGeometry.isEmpty())
         return trayGeometry;
-    return {cursor, QSize(1, 1)};
+    return {trayPoint.isNull() ? cursor : trayPoint, QSize(1, 1)};
 }
 
 QRect place(const QRect &anchor, const QSize &size, const QRect &available)

@@ -10,6 +10,9 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <algorithm>
 
 namespace stillwick {
 
@@ -83,15 +86,38 @@ void TrayItem::refresh(bool force)
     if (!force && state == m_state && ink == m_ink)
         return;
     m_state = state;
-    m_ink = ink;
-    m_icon->setIcon(MenuBarLabel::icon(state, ink));
+    // The picture only when it changes (once a minute, each second in the last one): a tray host
+    // may read all of the item's pictures on every new one. The text ticks each second.
+    if (force || ink != m_ink || !m_drawn || pictureChanged(*m_drawn, state)) {
+        m_drawn = state;
+        m_ink = ink;
+        m_icon->setIcon(MenuBarLabel::icon(state, ink));
+    }
     m_icon->setToolTip(state.toolTip);
     m_icon->setLabel(state.label, state.labelGuide);
 }
 
-void TrayItem::activate()
+bool TrayItem::pictureChanged(const MenuBarLabelState &drawn, const MenuBarLabelState &state) const
 {
-    m_popover.toggle(PopoverPlacement::anchor(m_icon->geometry(), QCursor::pos()));
+    // At the sizes the icon offers and the one the tray shows it at, if it says.
+    QList<QSize> sizes = MenuBarLabel::iconSizes();
+    if (const QRect shown = m_icon->geometry(); !shown.isEmpty())
+        sizes.append(shown.size());
+    return std::any_of(sizes.cbegin(), sizes.cend(), [&](const QSize &size) {
+        return MenuBarLabel::face(drawn, size) != MenuBarLabel::face(state, size);
+    });
+}
+
+void TrayItem::activate(const QPoint &trayPoint)
+{
+    QPoint point;
+    if (!trayPoint.isNull()) {
+        QList<PopoverPlacement::Screen> screens;
+        for (const QScreen *screen : QGuiApplication::screens())
+            screens.append({screen->geometry(), screen->devicePixelRatio()});
+        point = PopoverPlacement::fromDevicePixels(trayPoint, screens);
+    }
+    m_popover.toggle(PopoverPlacement::anchor(m_icon->geometry(), point, QCursor::pos()));
 }
 
 } // namespace stillwick

@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QObject>
 #include <QPalette>
+#include <QPoint>
 #include <memory>
 #include <optional>
 
@@ -16,10 +17,10 @@ class TrayHost;
 class TrayIcon;
 
 // The app's item in the system tray (a StatusNotifierItem, or XEmbed on a plain X11 tray): the
-// label drawn into its icon on every tick of the session clock, the countdown in its tooltip and
-// beside the icon where the tray shows text, and the popover on a click. Where the desktop has no tray yet it
-// makes nothing, and the app is used from its main window, until a tray starts (a panel after the app, or one
-// restarting).
+// label drawn into its icon whenever its picture changes, the countdown in its tooltip and
+// beside the icon where the tray shows text on every tick of the session clock, and the popover
+// on a click, next to the item. Where the desktop has no tray yet it makes nothing, and the app
+// is used from its main window, until a tray starts (a panel after the app, or one restarting).
 class TrayItem : public QObject {
     Q_OBJECT
 public:
@@ -45,7 +46,8 @@ protected:
 private:
     bool create();
     void refresh(bool force = false);
-    void activate();
+    bool pictureChanged(const MenuBarLabelState &drawn, const MenuBarLabelState &state) const;
+    void activate(const QPoint &trayPoint);
 
     AppModel &m_hub;
     PopoverWindow &m_popover;
@@ -53,6 +55,8 @@ private:
     bool m_waitingForHost = false;
     std::unique_ptr<TrayIcon> m_icon;
     MenuBarLabelState m_state;
+    // The state the icon was last drawn from.
+    std::optional<MenuBarLabelState> m_drawn;
     std::optional<MenuBarInk> m_ink;
 };
 

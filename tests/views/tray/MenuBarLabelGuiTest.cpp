@@ -179,7 +179,7 @@ TEST(MenuBarLabel, LayoutsForTheSizesTraysAskFor)
 }
 
 // In the squares of a 22 to 24 pixel tray the time left reads at a glance: its digits stand half
-// the item's height or more, a little less under the pause glyph or as three characters.
+// the item's height or more, a little less under the pause glyph.
 TEST(MenuBarLabel, TheGlanceFillsTheSquaresOfSmallTrays)
 {
     useFixedLook();
@@ -190,10 +190,10 @@ TEST(MenuBarLabel, TheGlanceFillsTheSquaresOfSmallTrays)
         {running(QStringLiteral("24:59"), QStringLiteral("25")), 0.5},
         {running(QStringLiteral("09:59"), QStringLiteral("10")), 0.5},
         {running(QStringLiteral("01:00"), QStringLiteral("1")), 0.5},
-        {running(QStringLiteral("00:59"), QStringLiteral("59s")), 0.33},
+        {running(QStringLiteral("00:59"), QStringLiteral("59s")), 0.5},
         {running(QStringLiteral("1:59:59"), QStringLiteral("2h")), 0.5},
         {running(QStringLiteral("24:59"), QStringLiteral("25"), true), 0.5},
-        {running(QStringLiteral("00:59"), QStringLiteral("59s"), true), 0.33},
+        {running(QStringLiteral("00:59"), QStringLiteral("59s"), true), 0.45},
     };
     for (const Case &c : cases) {
         for (const qreal side : {22.0, 24.0}) {
@@ -205,11 +205,78 @@ TEST(MenuBarLabel, TheGlanceFillsTheSquaresOfSmallTrays)
                 << side;
         }
     }
+    // The seconds' digits stand nearly as tall as the minutes', their "s" smaller beside them,
+    // from "59s" down to "1s", paused or not.
+    for (const bool paused : {false, true}) {
+        for (const qreal side : {22.0, 24.0}) {
+            const auto digits = [&](const QString &countdown, const QString &glance) {
+                return MenuBarLabel::layout(running(countdown, glance, paused), QSizeF(side, side))
+                    .text->height();
+            };
+            const qreal minutes = digits(QStringLiteral("24:59"), QStringLiteral("25"));
+            for (const char *seconds : {"59s", "10s", "9s", "1s"}) {
+                EXPECT_GE(digits(QStringLiteral("00:59"), QString::fromLatin1(seconds)), 0.9 * minutes)
+                    << seconds << (paused ? " paused" : "") << " at " << side << ": the minutes stand "
+                    << minutes;
+            }
+        }
+    }
     // One digit is as tall as two: the size holds from "10" to "9".
     const auto height = [](const QString &glance) {
         return MenuBarLabel::layout(running(QStringLiteral("09:00"), glance), QSizeF(22, 22)).text->height();
     };
     EXPECT_EQ(height(QStringLiteral("9")), height(QStringLiteral("10")));
+}
+
+// What the tray is sent rests on the face: two states draw the same pixels at a size exactly
+// when their faces there are the same.
+TEST(MenuBarLabel, StatesWithOneFaceDrawTheSamePixels)
+{
+    useFixedLook();
+    const MenuBarInk ink = TrayItem::panelInk(QStringLiteral("XFCE"));
+    const MenuBarLabelState idle = MenuBarLabel::state(std::nullopt, QDateTime());
+    struct Case {
+        const char *what;
+        MenuBarLabelState a;
+        MenuBarLabelState b;
+    } cases[] = {
+        {"the same minute", running(QStringLiteral("24:59"), QStringLiteral("25")),
+         running(QStringLiteral("24:01"), QStringLiteral("25"))},
+        {"the next minute", running(QStringLiteral("24:01"), QStringLiteral("25")),
+         running(QStringLiteral("24:00"), QStringLiteral("24"))},
+        {"a second of the last minute", running(QStringLiteral("00:59"), QStringLiteral("59s")),
+         running(QStringLiteral("00:58"), QStringLiteral("58s"))},
+        {"paused", running(QStringLiteral("14:59"), QStringLiteral("15")),
+         running(QStringLiteral("14:59"), QStringLiteral("15"), true)},
+        {"idle and idle", idle, idle},
+        {"idle and running", idle, running(QStringLiteral("25:00"), QStringLiteral("25"))},
+        {"the text beside the item is not drawn",
+         [] {
+             MenuBarLabelState other = running(QStringLiteral("12:00"), QStringLiteral("12"));
+             other.toolTip = QStringLiteral("Paused");
+             other.label = QStringLiteral("x");
+             return other;
+         }(),
+         running(QStringLiteral("12:00"), QStringLiteral("12"))},
+    };
+    QList<QSize> sizes = MenuBarLabel::iconSizes();
+    sizes << QSize(120, 24) << QSize(30, 22);
+    for (const Case &c : cases) {
+        for (const QSize &size : sizes) {
+            const bool sameFace = MenuBarLabel::face(c.a, size) == MenuBarLabel::face(c.b, size);
+            for (const qreal ratio : {1.0, 2.0}) {
+                const bool samePixels = MenuBarLabel::render(c.a, size, ratio, ink).toImage() ==
+                                        MenuBarLabel::render(c.b, size, ratio, ink).toImage();
+                EXPECT_EQ(sameFace, samePixels)
+                    << c.what << " at " << size.width() << "x" << size.height() << "@" << ratio;
+            }
+        }
+    }
+    // The square shows the minutes; the row the whole countdown.
+    const MenuBarLabelState minute = running(QStringLiteral("24:59"), QStringLiteral("25"));
+    EXPECT_EQ(MenuBarLabel::face(minute, QSize(22, 22)).text, std::optional<QString>(QStringLiteral("25")));
+    EXPECT_EQ(MenuBarLabel::face(minute, QSize(120, 24)).text,
+              std::optional<QString>(QStringLiteral("24:59")));
 }
 
 TEST(MenuBarLabel, DrawsInThePanelsColourAtTheAskedSize)

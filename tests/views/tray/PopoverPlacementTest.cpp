@@ -32,10 +32,54 @@ TEST(PopoverPlacement, OpensTowardsTheMiddleCentredAndInsideTheFreeArea)
     EXPECT_EQ(PopoverPlacement::place(QRect(600, 770, 22, 22), QSize(288, 900), screen).top(), 27);
 }
 
-TEST(PopoverPlacement, TheTraysOwnGeometryWinsOverTheCursor)
+TEST(PopoverPlacement, TheTraysGeometryThenTheTraysPointThenTheCursor)
 {
-    EXPECT_EQ(PopoverPlacement::anchor(QRect(10, 0, 22, 22), QPoint(500, 500)), QRect(10, 0, 22, 22));
-    EXPECT_EQ(PopoverPlacement::anchor(QRect(), QPoint(500, 500)), QRect(500, 500, 1, 1));
+    const QPoint cursor(100, 800);
+    struct Case {
+        const char *name;
+        QRect trayGeometry;
+        QPoint trayPoint;
+        QRect anchor;
+    } cases[] = {
+        {"the item's own geometry (XEmbed)", QRect(10, 0, 22, 22), QPoint(), QRect(10, 0, 22, 22)},
+        {"its geometry over a point", QRect(10, 0, 22, 22), QPoint(1300, 20), QRect(10, 0, 22, 22)},
+        {"the host's point (a status notifier item)", QRect(), QPoint(1300, 20), QRect(1300, 20, 1, 1)},
+        {"a point on an edge of the desktop", QRect(), QPoint(0, 20), QRect(0, 20, 1, 1)},
+        {"no point from the host: the cursor", QRect(), QPoint(0, 0), QRect(100, 800, 1, 1)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PopoverPlacement::anchor(c.trayGeometry, c.trayPoint, cursor), c.anchor) << c.name;
+
+    // The click: the popover by the item in a top bar, not at the cursor far below.
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect placed = PopoverPlacement::place(PopoverPlacement::anchor(QRect(), QPoint(1300, 20), cursor),
+                                                 QSize(288, 400), screen);
+    EXPECT_EQ(placed.topLeft(), QPoint(1156, 21));
+}
+
+// A tray's point is in the desktop's device pixels: on a screen scaled twice, half as far from
+// its corner in the app's pixels.
+TEST(PopoverPlacement, ATraysPointIsBroughtToTheAppsPixelsOnItsScreen)
+{
+    const QList<PopoverPlacement::Screen> one{{QRect(0, 0, 1280, 800), 1}};
+    // Side by side: 2560x1600 device pixels shown as 1280x800, then an unscaled one.
+    const QList<PopoverPlacement::Screen> mixed{{QRect(0, 0, 1280, 800), 2}, {QRect(2560, 0, 1024, 768), 1}};
+    const QList<PopoverPlacement::Screen> oneAndAHalf{{QRect(0, 0, 1280, 720), 1.5}};
+    struct Case {
+        const char *name;
+        QList<PopoverPlacement::Screen> screens;
+        QPoint device;
+        QPoint logical;
+    } cases[] = {
+        {"unscaled: as it is", one, QPoint(1000, 20), QPoint(1000, 20)},
+        {"scaled twice", mixed, QPoint(2000, 40), QPoint(1000, 20)},
+        {"the scaled screen's last pixel", mixed, QPoint(2559, 1599), QPoint(1279, 799)},
+        {"on the unscaled screen beside it: from its corner", mixed, QPoint(2600, 30), QPoint(2600, 30)},
+        {"one and a half", oneAndAHalf, QPoint(1500, 30), QPoint(1000, 20)},
+        {"on no screen: as it is", one, QPoint(5000, 20), QPoint(5000, 20)},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(PopoverPlacement::fromDevicePixels(c.device, c.screens), c.logical) << c.name;
 }
 
 } // namespace

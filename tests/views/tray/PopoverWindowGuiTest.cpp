@@ -5,6 +5,7 @@
 #include "HubTestSupport.h"
 #include "ViewsTestSupport.h"
 #include "platform/TrayHost.h"
+#include "sessions/SessionManager.h"
 #include "views/tray/MenuBarContentView.h"
 #include "views/tray/MenuBarLabel.h"
 #include "views/tray/PopoverWindow.h"
@@ -154,16 +155,20 @@ public:
     {
         label = text;
         labelGuide = widest;
+        ++labels;
     }
     void show() override { shownWithIcon = !icon.isNull(); }
-    QRect geometry() const override { return {}; }
+    QRect geometry() const override { return shownAt; }
 
     QIcon icon;
     int icons = 0;
+    int labels = 0;
     QString toolTip;
     QString label;
     QString labelGuide;
     std::optional<bool> shownWithIcon;
+    // Where an XEmbed tray shows it; empty where the tray does not say.
+    QRect shownAt;
 };
 
 class RecordingTrayHost final : public TrayHost {
@@ -207,8 +212,89 @@ TEST_F(PopoverWindowTest, TheItemShowsTheTimeLeftInItsIconTooltipAndLabel)
               expected.convertToFormat(QImage::Format_ARGB32_Premultiplied));
     EXPECT_EQ(tray.labelState().glance, std::optional<QString>(QStringLiteral("10")));
 
-    Q_EMIT host.item->activated();
+    Q_EMIT host.item->activated(QPoint());
     EXPECT_TRUE(popover->isVisible());
+}
+
+// Whether the icon held draws what a full redraw of the label's state draws, at every size it
+// offers a tray and at the size the tray shows it.
+::testing::AssertionResult drawsTheLabel(const RecordingTrayIcon &item, const TrayItem &tray)
+{
+    const MenuBarInk ink = TrayItem::panelInk(qEnvironmentVariable("XDG_CURRENT_DESKTOP"));
+    QList<QSize> sizes = MenuBarLabel::iconSizes();
+    if (!item.shownAt.isEmpty())
+        sizes.append(item.shownAt.size());
+    for (const QSize &size : sizes) {
+        const QImage held =
+            item.icon.pixmap(size, 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        const QImage full = MenuBarLabel::render(tray.labelState(), size, 1.0, ink)
+                                .toImage()
+                                .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        if (held != full)
+            return ::testing::AssertionFailure()
+                   << "a stale picture at " << size.width() << "x" << size.height() << " for "
+                   << tray.labelState().toolTip.toStdString();
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// A tray host may read all of the item's pictures at each new one, so the icon is set only when
+// its picture changes: once a minute, each second of the last minute, at a pause and a resume.
+// The tooltip and the label tick each second.
+TEST_F(PopoverWindowTest, TheItemSetsItsIconOnlyWhenItsPictureChanges)
+{
+    struct Case {
+        const char *tray;
+        QRect shownAt;
+        // Icons set over the session's 179 ticks from 3:00 down to 0:01.
+        int icons;
+    } cases[] = {
+        // "3" to "2" to "1", then "59s" to "1s".
+        {"a status notifier host (no geometry)", QRect(), 2 + 59},
+        {"an XEmbed tray's square", QRect(600, 2, 22, 22), 2 + 59},
+        // Wide enough for the row, whose countdown changes each second.
+        {"a tray that gives room for the row", QRect(600, 2, 120, 24), 179},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.tray);
+        RecordingTrayHost host;
+        TrayItem tray(*hub, *popover, host);
+        ASSERT_TRUE(tray.show());
+        RecordingTrayIcon &item = *host.item;
+        item.shownAt = c.shownAt;
+        hub->startSession(hub->modes().mode(std::nullopt, ModeKind::focus), 3 * 60);
+        ASSERT_TRUE(drawsTheLabel(item, tray));
+        const int icons = item.icons;
+        const int labels = item.labels;
+        for (int tick = 0; tick < 3 * 60 - 1; ++tick) {
+            hub.advance(1);
+            ASSERT_TRUE(drawsTheLabel(item, tray)) << "after " << tick + 1 << " s";
+        }
+        EXPECT_EQ(item.label, QStringLiteral("00:01"));
+        EXPECT_EQ(item.icons - icons, c.icons);
+        EXPECT_EQ(item.labels - labels, 3 * 60 - 1) << "the label ticks each second";
+        hub->sessions().end(true);
+    }
+}
+
+TEST_F(PopoverWindowTest, APauseAndAResumeSetTheIconAndAPausedItemStandsStill)
+{
+    RecordingTrayHost host;
+    TrayItem tray(*hub, *popover, host);
+    ASSERT_TRUE(tray.show());
+    RecordingTrayIcon &item = *host.item;
+    hub->startSession(hub->modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
+    hub.advance(10);
+    int icons = item.icons;
+    hub->sessions().pause(PauseReason::user);
+    EXPECT_EQ(item.icons, icons + 1) << "the pause glyph";
+    EXPECT_TRUE(drawsTheLabel(item, tray));
+    icons = item.icons;
+    hub.advance(90);
+    EXPECT_EQ(item.icons, icons) << "nothing changes while paused";
+    hub->sessions().resume();
+    EXPECT_EQ(item.icons, icons + 1) << "the glyph goes";
+    EXPECT_TRUE(drawsTheLabel(item, tray));
 }
 
 TEST(TrayItem, GnomesDarkBarGetsWhiteAndEveryOtherPanelAnEdgedLabel)
