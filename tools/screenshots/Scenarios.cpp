@@ -220,6 +220,8 @@ QList<Scenario> scenarios()
         {QStringLiteral("chooser-overlay"), QStringLiteral("default"), prompt},
         {QStringLiteral("chooser-overlay"), QStringLiteral("rest"), prompt},
         {QStringLiteral("chooser-overlay"), QStringLiteral("longname"), prompt},
+        {QStringLiteral("chooser-compact"), QStringLiteral("light-accent"), popover},
+        {QStringLiteral("chooser-overlay"), QStringLiteral("light-accent"), prompt},
         {QStringLiteral("tray-label"), QStringLiteral("idle"), tray},
         {QStringLiteral("tray-label"), QStringLiteral("start"), tray},
         {QStringLiteral("tray-label"), QStringLiteral("running"), tray},
