@@ -147,6 +147,11 @@ void ActiveSessionBlock::showStripsBox()
     m_stripsBox->setVisible(any);
 }
 
+QWidget *ActiveSessionBlock::firstControl() const
+{
+    return m_state.isRunning ? m_pause : m_resume;
+}
+
 void ActiveSessionBlock::render(const SessionPanelModel::State &state)
 {
     if (m_rendered && state == m_state)
