@@ -310,6 +310,8 @@ QList<Scenario> scenarios()
     // Keyboard focus on each kind of control the sessions' surfaces have: filled, tinted and
     // plain buttons, cards, the stepper, a split button and a toolbar button.
     const QString deepWork = QStringLiteral("mode/") + uuidText(fixedId(1));
+    const QString reading = QStringLiteral("mode/") + uuidText(fixedId(2));
+    const QString breakCard = QStringLiteral("mode/") + uuidText(fixedId(4));
     list.append({
         withFocus({QStringLiteral("popover"), QStringLiteral("idle"), popover}, QStringLiteral("start"),
                   QStringLiteral("startButton")),
@@ -341,6 +343,13 @@ QList<Scenario> scenarios()
                   QStringLiteral("resume"), QStringLiteral("resumeButton")),
         withFocus({QStringLiteral("prompt"), QStringLiteral("wake-none-opaque"), screen},
                   QStringLiteral("skip"), QStringLiteral("skipButton")),
+        // The chosen card against the ring: on the chosen card itself and on the one beside it.
+        withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-opaque"), screen},
+                  QStringLiteral("chosencard"), breakCard),
+        withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-translucent"), screen},
+                  QStringLiteral("card"), reading),
+        withFocus({QStringLiteral("prompt"), QStringLiteral("wake-paused-opaque"), screen},
+                  QStringLiteral("card"), reading),
     });
     list.append(windowScenarios());
     return list;

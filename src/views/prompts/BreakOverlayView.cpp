@@ -97,6 +97,18 @@ BreakOverlayView::BreakOverlayView(BreakOverlayModel *model, QWidget *parent)
     render(model->state());
 }
 
+QWidget *BreakOverlayView::defaultControl() const
+{
+    return m_skip;
+}
+
+void BreakOverlayView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Taken up when its window becomes active.
+    m_skip->setFocus(Qt::OtherFocusReason);
+}
+
 void BreakOverlayView::render(const BreakOverlayModel::State &state)
 {
     m_busy->setVisible(!state.showsContent);

@@ -238,6 +238,11 @@ SessionChooserView::SessionChooserView(SessionChooserModel *model, QWidget *pare
     render(m_model->state());
 }
 
+QPushButton *SessionChooserView::startButton() const
+{
+    return m_start;
+}
+
 QFont SessionChooserView::partFont(bool digits) const
 {
     return Theme::font(m_overlay ? FontRole::title3 : FontRole::callout, digits);
