@@ -25,6 +25,8 @@ namespace {
 const char *const tintProperty = "stillwickTint";
 const char *const styleProperty = "stillwickButtonStyle";
 const char *const textRoleProperty = "stillwickTextRole";
+// A disabled prominent button's fill, over the window.
+constexpr qreal disabledFillOpacity = 0.45;
 
 struct TintColors {
     QColor fill;   // behind white text; the foreground on a light window
@@ -338,6 +340,20 @@ QColor Theme::labelOn(const QColor &fill)
     return contrast(white, fill) >= readable ? white : QColor(Qt::black);
 }
 
+QColor Theme::prominentLabel(ColorRole tint, const QPalette &palette, bool enabled)
+{
+    const QColor background = fill(tint, palette);
+    if (enabled)
+        return labelOn(background);
+    const QColor window = palette.color(QPalette::Window);
+    const auto over = [](qreal top, qreal below) {
+        return top * disabledFillOpacity + below * (1 - disabledFillOpacity);
+    };
+    return labelOn(QColor::fromRgbF(over(background.redF(), window.redF()),
+                                    over(background.greenF(), window.greenF()),
+                                    over(background.blueF(), window.blueF())));
+}
+
 QColor Theme::material(Material material, const QPalette &palette)
 {
     switch (material) {
@@ -474,11 +490,13 @@ QString Theme::buttonColors(ButtonStyle style, ColorRole tint, const QPalette &p
     case ButtonStyle::prominent: {
         const QColor background = fill(tint, palette);
         const QColor label = labelOn(background);
+        const QColor disabledLabel = prominentLabel(tint, palette, false);
         return QStringLiteral("QAbstractButton{background:%1;color:%4}"
                               "QAbstractButton:pressed{background:%2}"
                               "QAbstractButton:disabled{background:%3;color:%5}")
-            .arg(css(background), css(background.darker(115)), css(withAlpha(background, 0.45)), css(label),
-                 css(withAlpha(label, 0.7)));
+            .arg(css(background), css(background.darker(115)),
+                 css(withAlpha(background, disabledFillOpacity)), css(label),
+                 css(withAlpha(disabledLabel, 0.7)));
     }
     case ButtonStyle::borderless:
     case ButtonStyle::plain:

@@ -134,6 +134,32 @@ TEST(Theme, ProminentLabelsKeepTheirContrastOnTheAccentInUse)
                                      QStringLiteral(";color:") + label.name(QColor::HexArgb)))
             << colours.toStdString();
     }
+    // Disabled, the fill fades to 0.45 over the window: the label follows what shows.
+    for (const bool dark : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.fill << (dark ? " dark" : " light"));
+            QPalette palette = Theme::fixedPalette(dark);
+            const QColor fill(QString::fromLatin1(c.fill));
+            palette.setColor(QPalette::Highlight, fill);
+            const QColor window = palette.color(QPalette::Window);
+            const auto over = [](int top, int below) { return qRound(top * 0.45 + below * 0.55); };
+            const QColor shown(over(fill.red(), window.red()), over(fill.green(), window.green()),
+                               over(fill.blue(), window.blue()));
+            const QColor label = Theme::prominentLabel(ColorRole::accent, palette, false);
+            EXPECT_GE(Theme::contrast(label, shown), 4.5) << label.name().toStdString();
+            QColor dimmed = label;
+            dimmed.setAlphaF(0.7);
+            const QString colours = Theme::buttonColors(ButtonStyle::prominent, ColorRole::accent, palette);
+            EXPECT_TRUE(
+                colours.contains(QStringLiteral(";color:") + dimmed.name(QColor::HexArgb) + QLatin1Char('}')))
+                << colours.toStdString();
+        }
+    }
+    const QPalette darkPalette = Theme::fixedPalette(true);
+    EXPECT_EQ(Theme::prominentLabel(ColorRole::accent, darkPalette), QColor(Qt::black)) << "on #3584e4";
+    EXPECT_EQ(Theme::prominentLabel(ColorRole::accent, darkPalette, false), QColor(Qt::white))
+        << "on #3584e4 faded over the dark window";
+
     for (const ModeTint tint : {ModeTint::blue, ModeTint::green, ModeTint::orange, ModeTint::purple,
                                 ModeTint::pink, ModeTint::teal, ModeTint::red}) {
         for (const bool dark : {false, true})
