@@ -14,8 +14,8 @@ public:
     virtual ~OverlayWindows() = default;
 
     // Replaces the windows with one per screen, each hosting a view of its own from
-    // `makeContent` (the window takes ownership), brings them to the front, makes the first
-    // one key and activates the app.
+    // `makeContent` (the window takes ownership), brings them to the front, makes the one on
+    // the pointer's screen key and activates the app.
     virtual void rebuild(const std::function<QWidget *()> &makeContent) = 0;
     // Puts the windows in front of every other application's again and activates the app.
     virtual void bringToFront() = 0;

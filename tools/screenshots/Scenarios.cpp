@@ -220,6 +220,8 @@ QList<Scenario> scenarios()
         {QStringLiteral("chooser-overlay"), QStringLiteral("default"), prompt},
         {QStringLiteral("chooser-overlay"), QStringLiteral("rest"), prompt},
         {QStringLiteral("chooser-overlay"), QStringLiteral("longname"), prompt},
+        {QStringLiteral("chooser-compact"), QStringLiteral("light-accent"), popover},
+        {QStringLiteral("chooser-overlay"), QStringLiteral("light-accent"), prompt},
         {QStringLiteral("tray-label"), QStringLiteral("idle"), tray},
         {QStringLiteral("tray-label"), QStringLiteral("start"), tray},
         {QStringLiteral("tray-label"), QStringLiteral("running"), tray},
@@ -309,6 +311,8 @@ QList<Scenario> scenarios()
     // Keyboard focus on each kind of control the sessions' surfaces have: filled, tinted and
     // plain buttons, cards, the stepper, a split button and a toolbar button.
     const QString deepWork = QStringLiteral("mode/") + uuidText(fixedId(1));
+    const QString reading = QStringLiteral("mode/") + uuidText(fixedId(2));
+    const QString breakCard = QStringLiteral("mode/") + uuidText(fixedId(4));
     list.append({
         withFocus({QStringLiteral("popover"), QStringLiteral("idle"), popover}, QStringLiteral("start"),
                   QStringLiteral("startButton")),
@@ -345,6 +349,13 @@ QList<Scenario> scenarios()
                   QStringLiteral("row"), QStringLiteral("appList")),
         withFocus({QStringLiteral("planner"), QStringLiteral("tasks-keys"), tallDetail},
                   QStringLiteral("row"), QStringLiteral("verdaleList")),
+        // The chosen card against the ring: on the chosen card itself and on the one beside it.
+        withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-opaque"), screen},
+                  QStringLiteral("chosencard"), breakCard),
+        withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-translucent"), screen},
+                  QStringLiteral("card"), reading),
+        withFocus({QStringLiteral("prompt"), QStringLiteral("wake-paused-opaque"), screen},
+                  QStringLiteral("card"), reading),
     });
     list.append(windowScenarios());
     return list;

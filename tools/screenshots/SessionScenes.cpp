@@ -15,6 +15,7 @@
 #include "views/session/SessionPanelModel.h"
 #include "views/tray/MenuBarContentView.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -96,6 +97,12 @@ QWidget *chooserScreen(SessionChooserModel::Style style, const QString &state, C
         // Reading, last set to 45 minutes with a preset: the chooser comes up on it.
         modes[1].defaultMinutes = 45;
         initial = fixedId(2);
+    } else if (state == QLatin1String("light-accent")) {
+        // A desktop with a yellow accent, and a mode in the accent: Start's label turns dark.
+        modes.prepend(makeMode(9, QStringLiteral("Focus"), QStringLiteral("target"), ModeTint::accent, 25));
+        QPalette palette = QApplication::palette();
+        palette.setColor(QPalette::Highlight, QColor(0xf5, 0xc2, 0x11));
+        QApplication::setPalette(palette);
     }
     context.modes().setModes(modes);
     context.preferences().setPresetDurations({15, 25, 45, 60});

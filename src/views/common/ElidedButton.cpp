@@ -10,11 +10,13 @@ ElidedButton::ElidedButton(QWidget *parent) : QPushButton(parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-void ElidedButton::setFullText(const QString &text)
+void ElidedButton::setFullText(const QString &text, qsizetype keptEnd)
 {
-    if (text == m_fullText)
+    keptEnd = qBound(qsizetype(0), keptEnd, text.size());
+    if (text == m_fullText && keptEnd == m_keptEnd)
         return;
     m_fullText = text;
+    m_keptEnd = keptEnd;
     setAccessibleName(text);
     elide();
     updateGeometry();
@@ -54,7 +56,17 @@ void ElidedButton::elide()
     int available = contents.width();
     if (!icon().isNull())
         available -= iconSize().width() + 4;
-    const QString shown = fontMetrics().elidedText(m_fullText, Qt::ElideRight, qMax(available, 0));
+    available = qMax(available, 0);
+    const QFontMetrics metrics = fontMetrics();
+    QString shown = metrics.elidedText(m_fullText, Qt::ElideRight, available);
+    if (shown != m_fullText && m_keptEnd > 0) {
+        const QString end = m_fullText.right(m_keptEnd);
+        const QString start = metrics.elidedText(m_fullText.chopped(m_keptEnd), Qt::ElideRight,
+                                                 available - metrics.horizontalAdvance(end));
+        // With no room for a character before it, the end goes as well.
+        if (start.size() > 1)
+            shown = start + end;
+    }
     if (shown != text())
         setText(shown);
     setToolTip(shown == m_fullText ? QString() : m_fullText);

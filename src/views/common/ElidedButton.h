@@ -4,13 +4,14 @@
 
 namespace stillwick {
 
-// A push button whose label stays on one line: too long for the button, it ends in "…" and
-// the whole label becomes the tooltip.
+// A push button whose label stays on one line: too long for the button, it is cut with "…"
+// before the end it keeps whole (by default at the end) and the whole label becomes the tooltip.
 class ElidedButton : public QPushButton {
 public:
     explicit ElidedButton(QWidget *parent = nullptr);
 
-    void setFullText(const QString &text);
+    // The last `keptEnd` characters are never cut while the rest has room for a character.
+    void setFullText(const QString &text, qsizetype keptEnd = 0);
     QString fullText() const { return m_fullText; }
 
     // As wide as the whole label wants, and able to shrink to almost nothing.
@@ -25,6 +26,7 @@ private:
     void elide();
 
     QString m_fullText;
+    qsizetype m_keptEnd = 0;
 };
 
 } // namespace stillwick

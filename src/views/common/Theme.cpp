@@ -17,6 +17,7 @@
 #include <QToolButton>
 #include <QVariant>
 #include <QWidget>
+#include <cmath>
 
 namespace stillwick {
 namespace {
@@ -24,6 +25,8 @@ namespace {
 const char *const tintProperty = "stillwickTint";
 const char *const styleProperty = "stillwickButtonStyle";
 const char *const textRoleProperty = "stillwickTextRole";
+// A disabled prominent button's fill, over the window.
+constexpr qreal disabledFillOpacity = 0.45;
 
 struct TintColors {
     QColor fill;   // behind white text; the foreground on a light window
@@ -315,6 +318,42 @@ QColor Theme::fill(ColorRole role, const QPalette &palette)
     return tintColors(role).fill;
 }
 
+qreal Theme::contrast(const QColor &a, const QColor &b)
+{
+    // Relative luminance as the web's accessibility guidelines define it.
+    const auto luminance = [](const QColor &c) {
+        const auto linear = [](qreal v) {
+            return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(c.redF()) + 0.7152 * linear(c.greenF()) + 0.0722 * linear(c.blueF());
+    };
+    const qreal la = luminance(a);
+    const qreal lb = luminance(b);
+    return (qMax(la, lb) + 0.05) / (qMin(la, lb) + 0.05);
+}
+
+QColor Theme::labelOn(const QColor &fill)
+{
+    constexpr qreal readable = 4.5;
+    const QColor white(Qt::white);
+    // Where white falls short, black reaches more than 21 / 4.5 on the same fill.
+    return contrast(white, fill) >= readable ? white : QColor(Qt::black);
+}
+
+QColor Theme::prominentLabel(ColorRole tint, const QPalette &palette, bool enabled)
+{
+    const QColor background = fill(tint, palette);
+    if (enabled)
+        return labelOn(background);
+    const QColor window = palette.color(QPalette::Window);
+    const auto over = [](qreal top, qreal below) {
+        return top * disabledFillOpacity + below * (1 - disabledFillOpacity);
+    };
+    return labelOn(QColor::fromRgbF(over(background.redF(), window.redF()),
+                                    over(background.greenF(), window.greenF()),
+                                    over(background.blueF(), window.blueF())));
+}
+
 QColor Theme::material(Material material, const QPalette &palette)
 {
     switch (material) {
@@ -450,10 +489,14 @@ QString Theme::buttonColors(ButtonStyle style, ColorRole tint, const QPalette &p
                  css(withAlpha(foreground, 0.08)), css(withAlpha(foreground, 0.45)));
     case ButtonStyle::prominent: {
         const QColor background = fill(tint, palette);
-        return QStringLiteral("QAbstractButton{background:%1;color:#ffffff}"
+        const QColor label = labelOn(background);
+        const QColor disabledLabel = prominentLabel(tint, palette, false);
+        return QStringLiteral("QAbstractButton{background:%1;color:%4}"
                               "QAbstractButton:pressed{background:%2}"
-                              "QAbstractButton:disabled{background:%3;color:#b3ffffff}")
-            .arg(css(background), css(background.darker(115)), css(withAlpha(background, 0.45)));
+                              "QAbstractButton:disabled{background:%3;color:%5}")
+            .arg(css(background), css(background.darker(115)),
+                 css(withAlpha(background, disabledFillOpacity)), css(label),
+                 css(withAlpha(disabledLabel, 0.7)));
     }
     case ButtonStyle::borderless:
     case ButtonStyle::plain:

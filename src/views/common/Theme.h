@@ -71,9 +71,17 @@ public:
     static ColorRole role(ModeTint tint);
     // A colour for text, symbols and strokes on the palette's window.
     static QColor color(ColorRole role, const QPalette &palette);
-    // A colour to fill a surface behind white text (prominent buttons, swatches). Hierarchy
+    // A colour to fill a surface behind its label (prominent buttons, swatches). Hierarchy
     // roles give the text colour at their opacity.
     static QColor fill(ColorRole role, const QPalette &palette);
+    // The label's colour on a fill (prominent buttons): white while it keeps 4.5:1 on the fill,
+    // black on a fill too light for that (a yellow or pale desktop accent).
+    static QColor labelOn(const QColor &fill);
+    // The label's colour on a prominent button of the tint: labelOn() of its fill, or of the
+    // faded fill over the window while the button is disabled.
+    static QColor prominentLabel(ColorRole tint, const QPalette &palette, bool enabled = true);
+    // The contrast ratio of two opaque colours, from 1 to 21.
+    static qreal contrast(const QColor &a, const QColor &b);
     // The hierarchy's opacity of a role (1 for the colour roles).
     static qreal opacity(ColorRole role);
     static QColor material(Material material, const QPalette &palette);

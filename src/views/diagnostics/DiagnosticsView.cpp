@@ -87,7 +87,8 @@ DiagnosticsView::DiagnosticsView(DiagnosticsModel *model, QWidget *parent) : QWi
     runInside->setContentsMargins(0, 0, 0, 0);
     m_spinner = new BusyIndicator(nullptr, BusyIndicator::smallSide);
     m_spinner->setObjectName(QStringLiteral("runSpinner"));
-    m_spinner->setColor(Qt::white);
+    // It turns while the button is disabled.
+    m_spinner->setColor(Theme::prominentLabel(ColorRole::accent, palette(), false));
     runInside->addWidget(m_spinner, 0, Qt::AlignCenter);
     headerRow->addWidget(m_run, 0, Qt::AlignVCenter);
     outer->addWidget(header);

@@ -435,7 +435,8 @@ void VerdaleScreenView::render()
 
 void VerdaleScreenView::renderSymbols()
 {
-    m_google->setIcon(SymbolProvider::icon(QStringLiteral("globe"), QColor(Qt::white)));
+    m_google->setIcon(
+        SymbolProvider::icon(QStringLiteral("globe"), Theme::prominentLabel(ColorRole::accent, palette())));
     if (!m_shown.isLoading)
         m_refresh->setIcon(SymbolProvider::icon(QStringLiteral("arrow.clockwise"), ColorRole::secondary));
     setSymbol(m_loadErrorSymbol, QStringLiteral("wifi.exclamationmark"), ColorRole::secondary,

@@ -80,8 +80,9 @@ BreakOverlayView::BreakOverlayView(BreakOverlayModel *model, QWidget *parent)
     controls->addStretch(1);
     m_resume = new QPushButton(resumeText);
     m_resume->setObjectName(QStringLiteral("resumeButton"));
-    m_resume->setIcon(SymbolProvider::icon(QStringLiteral("play.fill"), QColor(Qt::white)));
     Theme::styleButton(m_resume, ButtonStyle::prominent, ControlSize::large, ColorRole::accent);
+    m_resume->setIcon(SymbolProvider::icon(QStringLiteral("play.fill"),
+                                           Theme::prominentLabel(ColorRole::accent, palette())));
     controls->addWidget(m_resume);
     m_skip = new QPushButton(skipBreakText);
     m_skip->setObjectName(QStringLiteral("skipBreakButton"));
@@ -94,6 +95,18 @@ BreakOverlayView::BreakOverlayView(BreakOverlayModel *model, QWidget *parent)
     connect(m_skip, &QPushButton::clicked, model, &BreakOverlayModel::skipBreak);
     connect(model, &BreakOverlayModel::changed, this, [this] { render(m_model->state()); });
     render(model->state());
+}
+
+QWidget *BreakOverlayView::defaultControl() const
+{
+    return m_skip;
+}
+
+void BreakOverlayView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Taken up when its window becomes active.
+    m_skip->setFocus(Qt::OtherFocusReason);
 }
 
 void BreakOverlayView::render(const BreakOverlayModel::State &state)

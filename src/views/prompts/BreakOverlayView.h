@@ -23,6 +23,11 @@ public:
 
     BreakOverlayModel *model() const { return m_model; }
     void render(const BreakOverlayModel::State &state);
+    // Where the keyboard starts: "Skip break".
+    QWidget *defaultControl() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     BreakOverlayModel *m_model;

@@ -3,6 +3,7 @@
 #include "OverlayWindow.h"
 #include "platform/WindowManager.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -33,16 +34,29 @@ void ScreenOverlayWindows::rebuild(const std::function<QWidget *()> &makeContent
     bringToFront();
 }
 
+OverlayWindow *ScreenOverlayWindows::keyWindow() const
+{
+    if (m_windows.isEmpty())
+        return nullptr;
+    // The keys go where the user is looking: the screen with the pointer.
+    const QScreen *pointer = QGuiApplication::screenAt(QCursor::pos());
+    for (OverlayWindow *window : m_windows) {
+        if (window->screen() == pointer)
+            return window;
+    }
+    return m_windows.first();
+}
+
 void ScreenOverlayWindows::bringToFront()
 {
     for (OverlayWindow *window : std::as_const(m_windows))
         window->raise();
-    if (m_windows.isEmpty())
+    OverlayWindow *key = keyWindow();
+    if (!key)
         return;
-    OverlayWindow *first = m_windows.first();
-    first->raise();
-    first->activateWindow();
-    m_windowManager.activate(first->winId());
+    key->raise();
+    key->activateWindow();
+    m_windowManager.activate(key->winId());
 }
 
 void ScreenOverlayWindows::tearDown()

@@ -11,10 +11,10 @@ class OverlayWindow;
 class WindowManager;
 
 // The overlay's windows on the desktop: one OverlayWindow per screen, in the order of
-// QGuiApplication::screens(), full-screen on its screen, on every workspace, the first one
-// active. Translucent only while a compositor runs, asked at every rebuild. Windows that go
-// are hidden at once and deleted once control is back in the event loop, since the click
-// that makes them go may come from one of their own buttons.
+// QGuiApplication::screens(), full-screen on its screen, on every workspace, the one on the
+// pointer's screen active (the first one when the pointer is on none of them). Translucent only while a
+// compositor runs, asked at every rebuild. Windows that go are hidden at once and deleted once control is
+// back in the event loop, since the click that makes them go may come from one of their own buttons.
 class ScreenOverlayWindows final : public OverlayWindows {
 public:
     explicit ScreenOverlayWindows(WindowManager &windowManager);
@@ -26,6 +26,8 @@ public:
     int count() const override { return int(m_windows.size()); }
 
     const QList<OverlayWindow *> &windows() const { return m_windows; }
+    // The window that takes the keyboard.
+    OverlayWindow *keyWindow() const;
 
 private:
     WindowManager &m_windowManager;

@@ -116,6 +116,18 @@ SessionEndPromptView::SessionEndPromptView(SessionEndPromptModel *model, QWidget
     render(initial);
 }
 
+QWidget *SessionEndPromptView::defaultControl() const
+{
+    return m_chooser->startButton();
+}
+
+void SessionEndPromptView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Taken up when its window becomes active.
+    defaultControl()->setFocus(Qt::OtherFocusReason);
+}
+
 void SessionEndPromptView::render(const SessionEndPromptModel::State &state)
 {
     m_symbol->setSymbol(state.symbol, state.tint);

@@ -24,6 +24,11 @@ public:
     SessionEndPromptModel *model() const { return m_model; }
     SessionChooserModel *chooser() const { return m_chooserModel; }
     void render(const SessionEndPromptModel::State &state);
+    // Where the keyboard starts: Start.
+    QWidget *defaultControl() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     SessionEndPromptModel *m_model;

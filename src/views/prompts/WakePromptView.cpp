@@ -90,7 +90,6 @@ WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent) : QWidge
     buttons->addStretch(1);
     m_resume = new QPushButton;
     m_resume->setObjectName(QStringLiteral("resumeButton"));
-    m_resume->setIcon(SymbolProvider::icon(QStringLiteral("play.fill"), QColor(Qt::white)));
     m_resume->setMinimumWidth(resumeMinimumWidth);
     buttons->addWidget(m_resume);
     m_endIt = new QPushButton(endItText);
@@ -132,12 +131,26 @@ WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent) : QWidge
     render(initial);
 }
 
+QWidget *WakePromptView::defaultControl() const
+{
+    return m_pausedControls->isHidden() ? static_cast<QWidget *>(m_chooser->startButton()) : m_resume;
+}
+
+void WakePromptView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // Taken up when its window becomes active.
+    defaultControl()->setFocus(Qt::OtherFocusReason);
+}
+
 void WakePromptView::render(const WakePromptModel::State &state)
 {
     m_subtitle->setText(state.subtitle);
     m_pausedControls->setVisible(state.showsPausedControls);
     m_resume->setText(state.resumeLabel);
     Theme::styleButton(m_resume, ButtonStyle::prominent, ControlSize::large, state.resumeTint);
+    m_resume->setIcon(SymbolProvider::icon(QStringLiteral("play.fill"),
+                                           Theme::prominentLabel(state.resumeTint, palette())));
     m_resume->setMinimumHeight(0);
     padVertically(m_resume);
     m_chooserModel->setInitialModeID(state.initialModeID);

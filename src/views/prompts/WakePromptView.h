@@ -24,6 +24,11 @@ public:
     WakePromptModel *model() const { return m_model; }
     SessionChooserModel *chooser() const { return m_chooserModel; }
     void render(const WakePromptModel::State &state);
+    // Where the keyboard starts: Resume while a session is paused, else the chooser's Start.
+    QWidget *defaultControl() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
 
 private:
     WakePromptModel *m_model;

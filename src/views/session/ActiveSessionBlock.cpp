@@ -86,7 +86,6 @@ ActiveSessionBlock::ActiveSessionBlock(SessionPanelModel *model, QWidget *parent
     Theme::styleButton(m_end, ButtonStyle::bordered, ControlSize::large, ColorRole::primary);
     setSymbol(m_pause, SymbolProvider::icon(QStringLiteral("pause.fill"), ColorRole::primary));
     setSymbol(m_end, SymbolProvider::icon(QStringLiteral("stop.fill"), ColorRole::primary));
-    setSymbol(m_resume, SymbolProvider::icon(QStringLiteral("play.fill"), QColor(Qt::white)));
     connect(m_pause, &QPushButton::clicked, m_model, &SessionPanelModel::pause);
     connect(m_resume, &QPushButton::clicked, m_model, &SessionPanelModel::resume);
     connect(m_end, &QPushButton::clicked, m_model, &SessionPanelModel::end);
@@ -148,6 +147,11 @@ void ActiveSessionBlock::showStripsBox()
     m_stripsBox->setVisible(any);
 }
 
+QWidget *ActiveSessionBlock::firstControl() const
+{
+    return m_state.isRunning ? m_pause : m_resume;
+}
+
 void ActiveSessionBlock::render(const SessionPanelModel::State &state)
 {
     if (m_rendered && state == m_state)
@@ -163,6 +167,8 @@ void ActiveSessionBlock::render(const SessionPanelModel::State &state)
     // Styled on every active state: one first drawn while idle has not been styled yet, and one
     // that showed a break keeps the break's tint until a session in another tint restyles it.
     Theme::styleButton(m_resume, ButtonStyle::prominent, ControlSize::large, state.tint);
+    setSymbol(m_resume, SymbolProvider::icon(QStringLiteral("play.fill"),
+                                             Theme::prominentLabel(state.tint, palette())));
     m_distractions->setVisible(state.distractions.has_value());
     m_distractions->setText(state.distractions.value_or(QString()));
 }

@@ -24,6 +24,8 @@ public:
     ActiveSessionBlock(SessionPanelModel *model, QWidget *parent);
 
     void render(const SessionPanelModel::State &state);
+    // The control that stands first in the block: Pause, or Resume while paused.
+    QWidget *firstControl() const;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

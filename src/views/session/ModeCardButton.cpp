@@ -15,6 +15,8 @@ constexpr qreal rowSpacing = 10;
 constexpr qreal selectedBorder = 2.5;
 constexpr qreal plainBorder = 1;
 constexpr qreal plainBorderOpacity = 0.25;
+// As a bordered button's background.
+constexpr qreal selectedWashOpacity = 0.16;
 constexpr qreal textInset = 10;
 
 } // namespace
@@ -55,6 +57,13 @@ void ModeCardButton::paintEvent(QPaintEvent *)
     QPainterPath shape;
     shape.addRoundedRect(card, cornerRadius - border / 2, cornerRadius - border / 2);
     painter.fillPath(shape, Theme::material(Material::regularCard, pal));
+    // A chosen card is filled with its colour too: a coloured outline alone read as the focus
+    // ring, which goes round the card just outside it.
+    if (m_selected) {
+        QColor wash = Theme::color(m_tint, pal);
+        wash.setAlphaF(wash.alphaF() * selectedWashOpacity);
+        painter.fillPath(shape, wash);
+    }
     QColor borderColor = m_selected ? Theme::color(m_tint, pal) : Theme::color(ColorRole::secondary, pal);
     if (!m_selected)
         borderColor.setAlphaF(borderColor.alphaF() * plainBorderOpacity);

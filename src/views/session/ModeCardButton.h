@@ -7,7 +7,7 @@
 namespace stillwick {
 
 // A mode as a card: its symbol, name and a detail line on the regular material, bordered in
-// the mode's colour when chosen. Plain style: it draws itself.
+// the mode's colour and washed with it when chosen. Plain style: it draws itself.
 class ModeCardButton : public QAbstractButton {
     Q_OBJECT
 public:

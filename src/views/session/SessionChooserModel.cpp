@@ -49,7 +49,12 @@ QString SessionChooserModel::cardDetail(const FocusMode &mode)
 
 QString SessionChooserModel::startLabel(const QString &modeName, int minutes)
 {
-    return startWord + modeName + dot + QString::number(minutes) + minutesUnit;
+    return startWord + modeName + startLength(minutes);
+}
+
+QString SessionChooserModel::startLength(int minutes)
+{
+    return dot + QString::number(minutes) + minutesUnit;
 }
 
 FocusMode SessionChooserModel::selected() const
@@ -84,6 +89,7 @@ SessionChooserModel::State SessionChooserModel::state() const
     state.stepperSuffix = stepperUnit;
     state.showsStepButtons = m_style == Style::overlay;
     state.startLabel = startLabel(chosen.name, m_minutes);
+    state.startLength = startLength(m_minutes);
     state.startSymbol = QStringLiteral("play.fill");
     state.startTint = chosenTint;
     return state;

@@ -59,6 +59,8 @@ public:
         QString stepperSuffix;
         bool showsStepButtons = false;
         QString startLabel;
+        // The end of Start's label that stays whole when the label is cut: " · 25m".
+        QString startLength;
         QString startSymbol;
         ColorRole startTint = ColorRole::accent;
 
@@ -99,6 +101,7 @@ public:
     // The second line of a mode's card: its length and what its app rule does.
     static QString cardDetail(const FocusMode &mode);
     static QString startLabel(const QString &modeName, int minutes);
+    static QString startLength(int minutes);
 
 Q_SIGNALS:
     void changed();

@@ -8,6 +8,7 @@
 #include "views/common/SymbolProvider.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
@@ -65,12 +66,24 @@ QWidget *centred(QWidget *inner)
 }
 
 // A length typed past the longest becomes the longest: the spin box's own check turned the
-// digit away, so that 300 read 30.
+// digit away, so that 300 read 30. Return takes the typed length and then does `onReturn`.
 class MinutesField : public QSpinBox {
 public:
     using QSpinBox::QSpinBox;
 
+    std::function<void()> onReturn;
+
 protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        // The spin box settles the typed text into its value first, and lets the key go by.
+        QSpinBox::keyPressEvent(event);
+        if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && onReturn) {
+            event->accept();
+            onReturn();
+        }
+    }
+
     QValidator::State validate(QString &input, int &pos) const override
     {
         const QValidator::State state = QSpinBox::validate(input, pos);
@@ -178,7 +191,9 @@ SessionChooserView::SessionChooserView(SessionChooserModel *model, QWidget *pare
         connect(m_minusFive, &QPushButton::clicked, m_model, [this] { m_model->stepBy(-5); });
         custom->addWidget(m_minusFive);
     }
-    m_stepper = new MinutesField;
+    auto *minutes = new MinutesField;
+    minutes->onReturn = [this] { m_model->start(); };
+    m_stepper = minutes;
     m_stepper->setObjectName(QStringLiteral("minutesStepper"));
     m_stepper->setRange(SessionChooserModel::minimumMinutes, SessionChooserModel::maximumMinutes);
     m_stepper->setSingleStep(1);
@@ -221,6 +236,11 @@ SessionChooserView::SessionChooserView(SessionChooserModel *model, QWidget *pare
 
     connect(m_model, &SessionChooserModel::changed, this, [this] { render(m_model->state()); });
     render(m_model->state());
+}
+
+QPushButton *SessionChooserView::startButton() const
+{
+    return m_start;
 }
 
 QFont SessionChooserView::partFont(bool digits) const
@@ -275,8 +295,10 @@ void SessionChooserView::render(const SessionChooserModel::State &state)
         m_stepper->setValue(state.minutes);
     }
 
-    m_start->setFullText(state.startLabel);
-    m_start->setIcon(SymbolProvider::icon(state.startSymbol, QColor(Qt::white)));
+    // A long mode name is cut, never the length.
+    m_start->setFullText(state.startLabel, state.startLength.size());
+    m_start->setIcon(
+        SymbolProvider::icon(state.startSymbol, Theme::prominentLabel(state.startTint, palette())));
     const int symbol = symbolSizeFor(m_start->font());
     m_start->setIconSize(QSize(symbol, symbol));
     Theme::styleButton(m_start, ButtonStyle::prominent, ControlSize::large, state.startTint);

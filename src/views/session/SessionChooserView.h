@@ -26,6 +26,7 @@ public:
     explicit SessionChooserView(SessionChooserModel *model, QWidget *parent = nullptr);
 
     SessionChooserModel *model() const { return m_model; }
+    QPushButton *startButton() const;
     void render(const SessionChooserModel::State &state);
 
 protected:

@@ -138,15 +138,22 @@ void MenuBarContentView::render(const SessionPanelModel::State &state)
     m_rendered = true;
     const bool idle = !state.isActive;
     const bool planner = idle && !state.plannerRows.isEmpty();
+    // A start from the keyboard keeps the keyboard on the control that takes Start's place,
+    // given before the chooser goes: Qt would hand it on to the next control still shown.
+    QWidget *focus = window()->focusWidget();
+    const bool startedHere =
+        focus && state.isActive && (m_chooser->isAncestorOf(focus) || m_planner->isAncestorOf(focus));
     m_saveWarning->setVisible(state.saveWarning.has_value());
     m_saveWarningText->setText(state.saveWarning.value_or(QString()));
+    m_active->setVisible(state.isActive);
+    m_active->render(state);
+    if (startedHere)
+        m_active->firstControl()->setFocus(Qt::OtherFocusReason);
     m_header->setVisible(idle);
     m_chooser->setVisible(idle);
     m_plannerDivider->setVisible(planner);
     m_planner->setVisible(planner);
-    m_active->setVisible(state.isActive);
     m_today->setText(state.todayLine);
-    m_active->render(state);
     if (!rowsChanged)
         return;
     qDeleteAll(m_plannerRowWidgets);

@@ -80,3 +80,89 @@ TEST(Theme, ButtonColourFragments)
     const QString secondary = Theme::buttonColors(ButtonStyle::bordered, ColorRole::secondary, dark);
     EXPECT_TRUE(secondary.contains(QStringLiteral("color:#a6eeeeec"))) << secondary.toStdString();
 }
+
+TEST(Theme, ContrastRatios)
+{
+    EXPECT_NEAR(Theme::contrast(Qt::white, Qt::black), 21.0, 1e-9);
+    EXPECT_NEAR(Theme::contrast(Qt::black, Qt::white), 21.0, 1e-9) << "either way round";
+    EXPECT_NEAR(Theme::contrast(QColor(0x77, 0x77, 0x77), Qt::white), 4.48, 0.01);
+    EXPECT_NEAR(Theme::contrast(QColor(0x1c, 0x6e, 0xd1), Qt::white), 5.00, 0.01);
+    EXPECT_NEAR(Theme::contrast(QColor(0xf5, 0xc2, 0x11), Qt::white), 1.67, 0.01);
+    EXPECT_NEAR(Theme::contrast(QColor(0x40, 0x40, 0x40), QColor(0x40, 0x40, 0x40)), 1.0, 1e-9);
+}
+
+// A prominent button's label keeps 4.5:1 on whatever accent the desktop gives: white while it
+// can, black on a light accent. The mode tints' fills keep white.
+TEST(Theme, ProminentLabelsKeepTheirContrastOnTheAccentInUse)
+{
+    struct Case {
+        const char *fill;
+        bool white;
+    } cases[] = {
+        // Desktop accents, light ones first.
+        {"#f5c211", false},
+        {"#99c1f1", false},
+        {"#ffffff", false},
+        {"#ffbe6f", false},
+        {"#8ff0a4", false},
+        {"#777777", false}, // white falls just short: 4.48
+        {"#3584e4", false}, // the dark palette's accent: white 3.77
+        {"#767676", true},  // white just reaches 4.54
+        {"#1c71d8", true},
+        {"#000000", true},
+        // The tints' fills.
+        {"#1c6ed1", true},
+        {"#327f3f", true},
+        {"#c04a00", true},
+        {"#9f4bbb", true},
+        {"#c6357b", true},
+        {"#1c798a", true},
+        {"#db1a30", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.fill);
+        const QColor fill(QString::fromLatin1(c.fill));
+        const QColor label = Theme::labelOn(fill);
+        EXPECT_GE(Theme::contrast(label, fill), 4.5) << label.name().toStdString();
+        EXPECT_EQ(label, c.white ? QColor(Qt::white) : QColor(Qt::black));
+
+        QPalette palette = Theme::fixedPalette(false);
+        palette.setColor(QPalette::Highlight, fill);
+        EXPECT_EQ(Theme::prominentLabel(ColorRole::accent, palette), label);
+        const QString colours = Theme::buttonColors(ButtonStyle::prominent, ColorRole::accent, palette);
+        EXPECT_TRUE(colours.contains(QStringLiteral("{background:") + fill.name(QColor::HexArgb) +
+                                     QStringLiteral(";color:") + label.name(QColor::HexArgb)))
+            << colours.toStdString();
+    }
+    // Disabled, the fill fades to 0.45 over the window: the label follows what shows.
+    for (const bool dark : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(::testing::Message() << c.fill << (dark ? " dark" : " light"));
+            QPalette palette = Theme::fixedPalette(dark);
+            const QColor fill(QString::fromLatin1(c.fill));
+            palette.setColor(QPalette::Highlight, fill);
+            const QColor window = palette.color(QPalette::Window);
+            const auto over = [](int top, int below) { return qRound(top * 0.45 + below * 0.55); };
+            const QColor shown(over(fill.red(), window.red()), over(fill.green(), window.green()),
+                               over(fill.blue(), window.blue()));
+            const QColor label = Theme::prominentLabel(ColorRole::accent, palette, false);
+            EXPECT_GE(Theme::contrast(label, shown), 4.5) << label.name().toStdString();
+            QColor dimmed = label;
+            dimmed.setAlphaF(0.7);
+            const QString colours = Theme::buttonColors(ButtonStyle::prominent, ColorRole::accent, palette);
+            EXPECT_TRUE(
+                colours.contains(QStringLiteral(";color:") + dimmed.name(QColor::HexArgb) + QLatin1Char('}')))
+                << colours.toStdString();
+        }
+    }
+    const QPalette darkPalette = Theme::fixedPalette(true);
+    EXPECT_EQ(Theme::prominentLabel(ColorRole::accent, darkPalette), QColor(Qt::black)) << "on #3584e4";
+    EXPECT_EQ(Theme::prominentLabel(ColorRole::accent, darkPalette, false), QColor(Qt::white))
+        << "on #3584e4 faded over the dark window";
+
+    for (const ModeTint tint : {ModeTint::blue, ModeTint::green, ModeTint::orange, ModeTint::purple,
+                                ModeTint::pink, ModeTint::teal, ModeTint::red}) {
+        for (const bool dark : {false, true})
+            EXPECT_EQ(Theme::prominentLabel(Theme::role(tint), Theme::fixedPalette(dark)), QColor(Qt::white));
+    }
+}

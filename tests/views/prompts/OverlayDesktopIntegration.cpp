@@ -15,8 +15,11 @@
 #include "views/prompts/OverlayWindow.h"
 #include "views/prompts/PromptSurface.h"
 #include "views/prompts/ScreenOverlayWindows.h"
+#include "views/prompts/SessionEndPromptView.h"
+#include "views/session/SessionChooserModel.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -157,6 +160,38 @@ TEST_F(OverlayDesktopTest, ThePromptIsFullScreenAboveOnEveryWorkspaceAndActive)
     // Another application coming forward gives the front back to the prompt.
     hub.fakes.workspace.activate(QStringLiteral("org.example.Chat"), QStringLiteral("Chat"));
     EXPECT_TRUE(managed(w));
+}
+
+// The keys reach the prompt at once: its default control has them, and the keyboard answers it.
+TEST_F(OverlayDesktopTest, TheKeyboardAnswersAPromptFromItsDefaultControl)
+{
+    const auto focusIsOn = [](const char *name) {
+        return waitUntil([name] {
+            const QWidget *focus = QApplication::focusWidget();
+            return focus && focus->objectName() == QLatin1String(name);
+        });
+    };
+    hub->startSession(work);
+    hub.advance(60);
+    ASSERT_TRUE(window());
+    ASSERT_TRUE(managed(window()));
+    ASSERT_TRUE(focusIsOn("startButton"));
+    auto *prompt = dynamic_cast<SessionEndPromptView *>(window()->content());
+    ASSERT_TRUE(prompt);
+    const QUuid chosen = prompt->chooser()->selected().id;
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(waitUntil([&] { return hub->sessions().currentSession().has_value(); })) << "Return starts";
+    EXPECT_EQ(hub->sessions().currentSession()->modeID, chosen);
+    hub->sessions().end(true);
+
+    hub->startSession(stretch);
+    ASSERT_TRUE(window());
+    ASSERT_TRUE(managed(window()));
+    ASSERT_TRUE(focusIsOn("skipBreakButton"));
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")});
+    EXPECT_TRUE(waitUntil([&] { return !hub->sessions().currentSession(); })) << "Space skips the break";
+    hub->setPendingEnd(std::nullopt);
+    hub->syncOverlay();
 }
 
 TEST_F(OverlayDesktopTest, AWindowIsTranslucentWhileACompositorHoldsItsSelection)

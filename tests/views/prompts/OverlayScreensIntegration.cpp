@@ -1,17 +1,22 @@
 // The overlay's windows on several screens, offscreen: the process starts with the two screens
 // of tests/data/two-screens.json, and the offscreen platform's own configuration call takes a
-// screen away or adds one while a prompt is up.
+// screen away or adds one while a prompt is up. The keyboard starts on the screen with the
+// pointer.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "OffscreenScreens.h"
 #include "platform/fake/FakeWindowManager.h"
 #include "sessions/SessionManager.h"
 #include "shell/OverlayPresenter.h"
+#include "views/common/FocusRing.h"
 #include "views/prompts/OverlayViews.h"
 #include "views/prompts/OverlayWindow.h"
 #include "views/prompts/PromptSurface.h"
 #include "views/prompts/ScreenOverlayWindows.h"
 
+#include <QAbstractScrollArea>
+#include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -129,4 +134,136 @@ TEST_F(OverlayScreens, TheHubsPromptFollowsScreensThatComeAndGo)
     setOffscreenScreens({left});
     QCoreApplication::processEvents();
     EXPECT_EQ(windows.count(), 0) << "no overlay, nothing rebuilt";
+}
+
+namespace {
+
+// The keys as the last thing used, as a press of Tab makes them.
+void useKeys()
+{
+    QWidget scratch;
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(&scratch, &tab);
+}
+
+} // namespace
+
+// A prompt that opens puts the keyboard on its default control in the window of the screen with
+// the pointer, marked with the ring only when the keys were in use; the other screen's prompt
+// keeps the same control for when the user goes there.
+TEST_F(OverlayScreens, AnOpeningPromptPutsTheKeyboardOnItsDefaultControlWhereThePointerIs)
+{
+    const FocusMode work = mode(QStringLiteral("Work"), 1);
+    const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
+    struct Case {
+        const char *what;
+        std::function<void(ViewsHub &)> open;
+        const char *control;
+    };
+    const Case cases[] = {
+        {"session end",
+         [&](ViewsHub &hub) {
+             hub->startSession(work);
+             hub.advance(60);
+         },
+         "startButton"},
+        {"break", [&](ViewsHub &hub) { hub->startSession(stretch); }, "skipBreakButton"},
+        {"wake, a session paused",
+         [&](ViewsHub &hub) {
+             hub->startSession(work);
+             hub.advance(20);
+             hub.fakes.sleepWake.sleep();
+             hub.fakes.sleepWake.wake();
+         },
+         "resumeButton"},
+        {"wake, nothing paused",
+         [&](ViewsHub &hub) {
+             hub.fakes.sleepWake.sleep();
+             hub.fakes.sleepWake.wake();
+         },
+         "startButton"},
+    };
+    for (const Case &c : cases) {
+        for (const QString &screenName : {QStringLiteral("LEFT"), QStringLiteral("RIGHT")}) {
+            for (const bool keys : {true, false}) {
+                SCOPED_TRACE(::testing::Message() << c.what << ", pointer on " << screenName.toStdString()
+                                                  << (keys ? ", keys" : ", pointer"));
+                ViewsHub hub;
+                hub->modes().setModes({work, stretch});
+                installOverlayViews(*hub, windowManager);
+                auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
+                QScreen *screen = nullptr;
+                for (QScreen *s : QGuiApplication::screens())
+                    screen = s->name() == screenName ? s : screen;
+                ASSERT_TRUE(screen);
+                QCursor::setPos(screen->geometry().center());
+                ASSERT_EQ(QGuiApplication::screenAt(QCursor::pos()), screen) << "the pointer moves";
+                keys ? useKeys() : usePointer();
+
+                c.open(hub);
+                ASSERT_TRUE(hub->overlay().route());
+                ASSERT_EQ(windows.count(), 2);
+                OverlayWindow *key = windows.keyWindow();
+                ASSERT_TRUE(key);
+                EXPECT_EQ(key->screen(), screen);
+                EXPECT_EQ(windowManager.activated.value(0), quintptr(key->winId()));
+                ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == key; }));
+                QWidget *focus = QApplication::focusWidget();
+                ASSERT_TRUE(focus);
+                EXPECT_EQ(focus->objectName(), QLatin1String(c.control));
+                EXPECT_EQ(focus->window(), key);
+                for (OverlayWindow *window : windows.windows()) {
+                    ASSERT_TRUE(window->focusWidget());
+                    EXPECT_EQ(window->focusWidget()->objectName(), QLatin1String(c.control));
+                }
+                QCoreApplication::processEvents();
+                if (keys) {
+                    ASSERT_TRUE(FocusRing::shown());
+                    EXPECT_EQ(FocusRing::shown()->target(), focus);
+                } else {
+                    EXPECT_FALSE(FocusRing::shown());
+                }
+                hub->overlay().dismiss();
+                windowManager = FakeWindowManager();
+            }
+        }
+    }
+    usePointer();
+}
+
+// The window, its surface and the page that scrolls are no Tab stops: Tab goes round the
+// prompt's controls alone, and the ring never goes round the screen.
+TEST_F(OverlayScreens, TabGoesRoundThePromptsControlsAndNeverRingsTheScreen)
+{
+    const FocusMode work = mode(QStringLiteral("Work"), 1);
+    ViewsHub hub;
+    hub->modes().setModes({work, mode(QStringLiteral("Reading"), 30)});
+    installOverlayViews(*hub, windowManager);
+    auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
+    hub->startSession(work);
+    hub.advance(60);
+    ASSERT_EQ(windows.count(), 2);
+    OverlayWindow *window = windows.keyWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
+    useKeys();
+    QStringList seen;
+    for (int i = 0; i < 24; ++i) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        seen << focus->objectName();
+        EXPECT_FALSE(qobject_cast<QAbstractScrollArea *>(focus)) << focus->objectName().toStdString();
+        EXPECT_FALSE(focus == window || focus == window->surface() || focus == window->content())
+            << focus->objectName().toStdString();
+        QCoreApplication::processEvents();
+        const FocusRing *ring = FocusRing::shown();
+        ASSERT_TRUE(ring);
+        EXPECT_LT(ring->width(), window->width() / 2) << focus->objectName().toStdString();
+        EXPECT_LT(ring->height(), window->height() / 2) << focus->objectName().toStdString();
+        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+        QApplication::sendEvent(focus, &tab);
+    }
+    EXPECT_TRUE(seen.contains(QStringLiteral("startButton")));
+    EXPECT_TRUE(seen.contains(QStringLiteral("stopForNowButton"))) << "all the way round";
+    EXPECT_FALSE(seen.contains(QStringLiteral("promptScroll")));
+    usePointer();
 }

@@ -3,6 +3,7 @@
 #include "views/session/ModeCardButton.h"
 #include "views/session/SessionChooserView.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
@@ -214,19 +215,71 @@ TEST_F(SessionChooserViewTest, EightModesScrollWithinAHundredAndEightyPixels)
         << "fewer modes: the natural height";
 }
 
+// On Start the name is cut and the length stays whole, in both styles: the overlay's Start is
+// at most 320 wide.
 TEST_F(SessionChooserViewTest, ALongModeNameStaysOnOneLine)
 {
     FocusMode longName = mode(QStringLiteral("Quarterly planning and budget review with the whole team"), 25);
-    f.modes.setModes({longName, rest});
-    show(Style::compact, 256);
-    auto *chip = button(modeName(longName));
-    ASSERT_NE(chip, nullptr);
-    EXPECT_TRUE(chip->text().endsWith(QChar(0x2026))) << chip->text().toStdString();
-    EXPECT_EQ(chip->toolTip(), longName.name);
-    EXPECT_LE(chip->width(), 125);
-    QPushButton *start = button(QStringLiteral("startButton"));
-    EXPECT_TRUE(start->text().endsWith(QChar(0x2026)));
-    EXPECT_LE(start->fontMetrics().horizontalAdvance(start->text()), start->width());
+    for (const auto &[style, width] : {std::pair{Style::compact, 256}, std::pair{Style::overlay, 700}}) {
+        SCOPED_TRACE(style == Style::compact ? "compact" : "overlay");
+        // The stepper below saves its length as the mode's.
+        f.modes.setModes({longName, rest});
+        show(style, width);
+        auto *chip = window->findChild<QAbstractButton *>(modeName(longName));
+        ASSERT_NE(chip, nullptr);
+        if (style == Style::compact) {
+            EXPECT_TRUE(chip->text().endsWith(QChar(0x2026))) << chip->text().toStdString();
+            EXPECT_EQ(chip->toolTip(), longName.name);
+            EXPECT_LE(chip->width(), 125);
+        }
+        QPushButton *start = button(QStringLiteral("startButton"));
+        const QString shown = start->text();
+        EXPECT_TRUE(shown.startsWith(QStringLiteral("Start Quarterly"))) << shown.toStdString();
+        EXPECT_TRUE(shown.endsWith(QStringLiteral("\u2026 \u00b7 25m"))) << shown.toStdString();
+        EXPECT_EQ(start->toolTip(), QStringLiteral("Start ") + longName.name + QStringLiteral(" \u00b7 25m"));
+        EXPECT_LE(start->fontMetrics().horizontalAdvance(shown) + start->iconSize().width(), start->width());
+
+        // Three-digit lengths stay whole too; a short name is not cut.
+        auto *stepper = child<QSpinBox>(QStringLiteral("minutesStepper"));
+        stepper->setValue(120);
+        EXPECT_TRUE(start->text().endsWith(QStringLiteral("\u2026 \u00b7 120m")))
+            << start->text().toStdString();
+        auto *restButton = window->findChild<QAbstractButton *>(modeName(rest));
+        ASSERT_NE(restButton, nullptr);
+        restButton->click();
+        EXPECT_EQ(start->text(), QStringLiteral("Start Break \u00b7 5m"));
+        EXPECT_TRUE(start->toolTip().isEmpty());
+    }
+}
+
+// Return in the minutes field takes what was typed and starts, as Start does, in both styles.
+TEST_F(SessionChooserViewTest, ReturnInTheMinutesFieldStarts)
+{
+    for (const Style style : {Style::compact, Style::overlay}) {
+        for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            SCOPED_TRACE(::testing::Message() << (style == Style::compact ? "compact " : "overlay ") << key);
+            started.reset();
+            show(style, style == Style::compact ? 256 : 700);
+            auto *stepper = child<QSpinBox>(QStringLiteral("minutesStepper"));
+            auto *field = stepper->findChild<QLineEdit *>();
+            ASSERT_NE(field, nullptr);
+            stepper->setFocus();
+            field->selectAll();
+            for (const QChar digit : {QLatin1Char('4'), QLatin1Char('0')}) {
+                QKeyEvent press(QEvent::KeyPress, Qt::Key_0 + digit.digitValue(), Qt::NoModifier,
+                                QString(digit));
+                QCoreApplication::sendEvent(stepper, &press);
+            }
+            EXPECT_FALSE(started) << "typing alone starts nothing";
+            QKeyEvent enter(QEvent::KeyPress, key,
+                            key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
+            QCoreApplication::sendEvent(stepper, &enter);
+            ASSERT_TRUE(started);
+            EXPECT_EQ(started->first, deep.name);
+            EXPECT_DOUBLE_EQ(started->second, 40 * 60.0);
+            f.modes.setModes({deep, reading, rest});
+        }
+    }
 }
 
 // A length typed past the longest is the longest: the field turned the third digit away, so
@@ -305,4 +358,86 @@ TEST_F(SessionChooserViewTest, TabFollowsTheOrderOnScreen)
         wanted = expected({writing, deep, rest});
         EXPECT_EQ(tabs(window->findChild<QAbstractButton *>(modeName(writing)), int(wanted.size())), wanted);
     }
+}
+
+// A chosen card is washed with its colour inside its border; the focus ring is an outline just
+// outside a card and leaves the inside as it was, so the two never look alike.
+TEST(ModeCardButton, AChosenCardIsFilledWhereTheFocusRingIsOnlyAnOutline)
+{
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        useFixedLook(dark);
+        QWidget window;
+        auto *row = new QHBoxLayout(&window);
+        row->setContentsMargins(20, 20, 20, 20);
+        row->setSpacing(20);
+        auto *chosen = new ModeCardButton;
+        chosen->setObjectName(QStringLiteral("chosen"));
+        chosen->setContent(QStringLiteral("Work"), QStringLiteral("25m"), QStringLiteral("target"),
+                           ColorRole::accent, true);
+        auto *plain = new ModeCardButton;
+        plain->setObjectName(QStringLiteral("plain"));
+        plain->setContent(QStringLiteral("Read"), QStringLiteral("30m"), QStringLiteral("target"),
+                          ColorRole::secondary, false);
+        row->addWidget(chosen);
+        row->addWidget(plain);
+        window.show();
+        QCoreApplication::processEvents();
+        const QColor accent = Theme::color(ColorRole::accent, window.palette());
+        const auto distance = [](const QColor &a, const QColor &b) {
+            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+        };
+        // Inside, above the symbol.
+        const auto inside = [](const QImage &picture, QWidget *card) {
+            return picture.pixelColor(card->geometry().center().x(), card->geometry().top() + 8);
+        };
+        const QImage unfocused = window.grab().toImage();
+        const QColor chosenInside = inside(unfocused, chosen);
+        const QColor plainInside = inside(unfocused, plain);
+        EXPECT_GT(distance(chosenInside, plainInside), 24)
+            << chosenInside.name().toStdString() << " " << plainInside.name().toStdString();
+        EXPECT_LT(distance(chosenInside, accent), distance(plainInside, accent))
+            << "towards the card's colour";
+
+        ASSERT_TRUE(tabTo(plain));
+        QCoreApplication::processEvents();
+        const QImage focused = window.grab().toImage();
+        EXPECT_LE(distance(inside(focused, plain), plainInside), 2) << "focus fills nothing";
+        EXPECT_LE(
+            distance(focused.pixelColor(plain->geometry().center().x(), plain->geometry().top() - 3), accent),
+            24)
+            << "the ring, outside";
+        usePointer();
+    }
+}
+
+// With a light desktop accent, Start's label and its symbol are drawn dark: white on yellow read
+// at 1.7:1.
+TEST_F(SessionChooserViewTest, StartStaysReadableOnALightAccent)
+{
+    const QColor yellow(0xf5, 0xc2, 0x11);
+    QPalette palette = Theme::fixedPalette(false);
+    palette.setColor(QPalette::Highlight, yellow);
+    QApplication::setPalette(palette);
+    f.modes.setModes({mode(QStringLiteral("Work"), 25, ModeKind::focus, ModeTint::accent)});
+    show(Style::compact, 256);
+    QCoreApplication::processEvents();
+    QPushButton *start = button(QStringLiteral("startButton"));
+    const QImage picture = start->grab().toImage();
+    int white = 0;
+    int ink = 0;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            const QColor seen = picture.pixelColor(x, y);
+            if (seen.alpha() < 255)
+                continue;
+            white += seen.red() > 230 && seen.green() > 230 && seen.blue() > 230;
+            ink += Theme::contrast(seen, yellow) >= 4.5;
+        }
+    }
+    EXPECT_EQ(white, 0) << "no white label or symbol";
+    EXPECT_GT(ink, 40) << "a label that reads";
+    EXPECT_EQ(picture.pixelColor(4, picture.height() / 2), yellow) << "on the accent";
+    savePicture(start, QStringLiteral("start-light-accent"));
+    useFixedLook();
 }

@@ -6,6 +6,7 @@
 #include "ViewsTestSupport.h"
 #include "platform/TrayHost.h"
 #include "sessions/SessionManager.h"
+#include "views/common/FocusRing.h"
 #include "views/tray/MenuBarContentView.h"
 #include "views/tray/MenuBarLabel.h"
 #include "views/tray/PopoverWindow.h"
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
+#include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -125,6 +127,27 @@ TEST_F(PopoverWindowTest, ClosedItKeepsNothingAndOpensAgainWithItsContentBuiltAf
     EXPECT_EQ(popover->geometry().topLeft(), frame.topLeft());
     EXPECT_EQ(popover->width(), 288);
     EXPECT_TRUE(popover->findChild<QPushButton *>(QStringLiteral("startButton"))->hasFocus());
+}
+
+// Start from the keyboard: the keyboard stays on the control that took Start's place, with its
+// ring, not on the next control still shown ("Stats").
+TEST_F(PopoverWindowTest, AfterStartFromTheKeyboardTheKeyboardIsOnPause)
+{
+    popover->toggle(QRect(600, 2, 22, 22));
+    ASSERT_TRUE(popover->isVisible());
+    auto *start = popover->findChild<QPushButton *>(QStringLiteral("startButton"));
+    ASSERT_TRUE(tabTo(start));
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QCoreApplication::sendEvent(start, &enter);
+    ASSERT_TRUE(hub->sessions().currentSession());
+    QWidget *focus = popover->focusWidget();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_EQ(focus->objectName(), QStringLiteral("pauseButton"));
+    EXPECT_TRUE(focus->isVisible());
+    QCoreApplication::processEvents();
+    ASSERT_NE(FocusRing::shown(), nullptr);
+    EXPECT_EQ(FocusRing::shown()->target(), focus);
+    usePointer();
 }
 
 // A desktop with no tray.
