@@ -16,8 +16,6 @@ PromptSurface::PromptSurface(QWidget *content, bool translucent, QWidget *parent
     auto *scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("promptScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
-    // The prompt's controls take the keys; the page scrolls to the one that has them.
-    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidgetResizable(true);
     scroll->setAutoFillBackground(false);
     scroll->viewport()->setAutoFillBackground(false);
