@@ -82,13 +82,15 @@ bool SessionManager::start(const FocusMode &mode, std::optional<double> duration
             recorded.uid = m_recordingAccount;
         session.switchLink(recorded, t0);
     }
+    // The clock reads the start before the session is shown: no tick moved it while nothing
+    // ran, and a countdown drawn against it would add the idle time to the session's length.
+    setNow(t0);
     setCurrentSession(session);
     setActiveMode(mode);
     setPausedBySleep(false);
     qCInfo(lcSession, "started %s session for %llds", qUtf8Printable(mode.name), qint64(planned));
     if (link)
         qCInfo(lcSession, "session link -> %s", qUtf8Printable(link->title));
-    setNow(m_clock.now());
     updateTicking();
     persist();
     const Session started = *m_currentSession;

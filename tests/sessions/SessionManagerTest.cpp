@@ -142,6 +142,42 @@ TEST_F(SessionManagerTest, StartingOverASessionReportsInOrder)
     EXPECT_EQ(m_store->stored(), manager.archive());
 }
 
+// Nothing ticks while no session runs, so the clock's last reading may be long past when the
+// next session starts: every change that shows the new session must read the clock at its start.
+TEST_F(SessionManagerTest, ASessionStartedAfterAnIdleSpellIsFirstSeenAtItsStart)
+{
+    struct Case {
+        const char *name;
+        std::function<void(SessionManager &)> before; // what ran before the idle spell
+        double idle;
+    };
+    const Case cases[] = {
+        {"idle since the launch", [](SessionManager &) {}, 70},
+        {"idle since a session ended",
+         [&](SessionManager &manager) {
+             manager.start(test::mode(QStringLiteral("Earlier")), 60);
+             m_clock.advance(60);
+             ASSERT_FALSE(manager.currentSession()) << "completed by the clock";
+         },
+         31 * 60},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionManager &manager = make();
+        c.before(manager);
+        m_clock.advance(c.idle);
+        QList<double> shownElapsed;
+        QObject::connect(&manager, &SessionManager::currentSessionChanged, [&] {
+            if (manager.currentSession())
+                shownElapsed.append(secondsBetween(manager.currentSession()->startedAt, manager.now()));
+        });
+        manager.start(test::mode(QStringLiteral("Work")), 1500);
+        EXPECT_EQ(manager.currentSession()->startedAt, m_clock.now());
+        EXPECT_EQ(shownElapsed, QList<double>{0}) << "seen once, at its first instant";
+        EXPECT_EQ(manager.now(), m_clock.now());
+    }
+}
+
 TEST_F(SessionManagerTest, RefusesIllegalMovesAndSaysSo)
 {
     test::LogCapture log;

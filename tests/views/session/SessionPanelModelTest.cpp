@@ -96,6 +96,27 @@ TEST_F(SessionPanelModelTest, ARunningSessionShowsItsRingFocusedLineAndPause)
     EXPECT_EQ(popover.state().distractions, QStringLiteral("1 distraction"));
 }
 
+// Nothing ticks while the app sits idle: the first frame of a session started after a while
+// shows its length, not its length plus the idle time.
+TEST_F(SessionPanelModelTest, TheFirstFrameOfASessionStartedAfterAnIdleSpellShowsItsLength)
+{
+    SessionPanelModel popover(Place::popover, *hub);
+    SessionPanelModel screen(Place::timerScreen, *hub);
+    QStringList shown;
+    for (SessionPanelModel *model : {&popover, &screen}) {
+        QObject::connect(model, &SessionPanelModel::changed, [&shown, model] {
+            const SessionPanelModel::State s = model->state();
+            if (s.isActive)
+                shown.append(s.ring.countdown + QStringLiteral(", ") + s.focusedLine);
+        });
+    }
+    hub.advance(70);
+    popover.start(work, 25 * 60);
+    ASSERT_FALSE(shown.isEmpty());
+    for (const QString &frame : std::as_const(shown))
+        EXPECT_EQ(frame, QStringLiteral("25:00, 0s of 25m focused"));
+}
+
 TEST_F(SessionPanelModelTest, APausedSessionStandsStillAndOffersResume)
 {
     SessionPanelModel model(Place::popover, *hub);
