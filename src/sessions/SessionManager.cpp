@@ -49,8 +49,19 @@ SessionManager::~SessionManager()
 
 Result<void> SessionManager::saveAtQuit()
 {
-    if (m_lastSaveError)
+    if (m_currentSession && m_currentSession->status == SessionStatus::running) {
+        // Focus has gone on since the last change: the file gets it up to now, and the next
+        // start brings the session back paused from this instant.
+        Session session = *m_currentSession;
+        session.refreshDerived(m_clock.now());
+        setCurrentSession(session);
+        m_archive.upsert(session);
+        Q_EMIT archiveChanged();
+        m_keptAsideIsCurrent = false;
+        save(m_lastSaveError.has_value());
+    } else if (m_lastSaveError) {
         save(true);
+    }
     if (m_lastSaveError)
         return *m_lastSaveError;
     return {};

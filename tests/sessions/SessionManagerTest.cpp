@@ -668,6 +668,56 @@ TEST_F(SessionManagerTest, QuittingAfterAFailedSaveTriesOnceMore)
     }
 }
 
+// A quit brings a running session up to its instant, and the next start brings it back paused
+// from there; a crash leaves the focus the last change saved. A paused session's focus stands
+// still, so a quit has nothing to add.
+TEST_F(SessionManagerTest, AQuitSavesARunningSessionsFocusUpToTheQuitAndACrashUpToTheLastChange)
+{
+    struct Case {
+        const char *name;
+        std::optional<double> pausedAt;
+        bool quits;
+        double focused; // stored, and after the next start
+        int savesAtQuit;
+    };
+    const Case cases[] = {
+        {"running, quit", std::nullopt, true, 1200, 1},
+        {"running, crash", std::nullopt, false, 0, 0},
+        {"paused, quit", 300, true, 300, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_clock.setNow(t0);
+        SessionManager &manager = make();
+        manager.start(test::mode(QStringLiteral("Work")), 1500);
+        if (c.pausedAt) {
+            m_clock.advance(*c.pausedAt);
+            manager.pause(PauseReason::user);
+        }
+        m_clock.advance(1200 - c.pausedAt.value_or(0));
+        const int saves = m_store->saves;
+        if (c.quits) {
+            EXPECT_TRUE(manager.saveAtQuit().ok());
+        }
+        EXPECT_EQ(m_store->saves - saves, c.savesAtQuit);
+        m_manager.reset();
+        ASSERT_EQ(m_store->stored().sessions.size(), 1);
+        const Session stored = m_store->stored().sessions.first();
+        EXPECT_EQ(stored.focusedDuration, c.focused);
+        // Started at 0, it stopped at its focused time.
+        EXPECT_EQ(stored.lastSeenAt, t(c.focused));
+
+        m_clock.advance(3600);
+        SessionManager &next = make(m_store->stored());
+        ASSERT_TRUE(next.currentSession());
+        const Session &back = *next.currentSession();
+        EXPECT_EQ(back.status, SessionStatus::paused);
+        EXPECT_EQ(back.liveFocusedDuration(m_clock.now()), c.focused);
+        ASSERT_EQ(back.pauseIntervals.size(), 1);
+        EXPECT_EQ(back.pauseIntervals.first().start, t(c.focused)) << "paused from the moment it stopped";
+    }
+}
+
 TEST_F(SessionManagerTest, AHistoryThatCannotBeReadIsNeverReplacedAndTheRunIsKeptAside)
 {
     // history.json is there but reads with an error (a link to a folder here).

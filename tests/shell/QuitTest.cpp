@@ -1,5 +1,6 @@
-// What a quit does before the app ends: the save that failed is tried once more, and when the
-// disk is still full the user is told the sessions are not saved and where their copy is.
+// What a quit does before the app ends: a running session is saved with its focus up to the
+// quit, the save that failed is tried once more, and when the disk is still full the user is
+// told the sessions are not saved and where their copy is.
 #include "FullFileSystem.h"
 #include "HubFixture.h"
 #include "LogCapture.h"
@@ -86,6 +87,36 @@ TEST_F(QuitTest, ADiskWithRoomAgainTakesTheRunAtQuitAndNothingIsSaid)
     ASSERT_TRUE(saved.ok());
     ASSERT_EQ(saved->sessions.size(), 1);
     EXPECT_EQ(saved->sessions.first().status, SessionStatus::paused) << "the change the full disk refused";
+}
+
+// Twenty minutes into a session the app quits: the history holds those twenty minutes and the
+// quit's instant, and the next start brings the session back paused from there.
+TEST(QuitDuringASession, SavesTheFocusUpToTheQuitForTheNextStart)
+{
+    test::Hub hub;
+    hub.build();
+    hub.hub().startSession(test::mode(QStringLiteral("Work")), 25 * 60);
+    hub.fakes.clock.advance(20 * 60);
+    const QDateTime quitAt = hub.fakes.clock.now();
+    const auto quitting = test::start(hub.hub().prepareToQuit());
+    ASSERT_TRUE(quitting->done);
+    hub.destroy();
+
+    const Result<SessionArchive> saved = JSONSessionStore(hub.home.historyPath(), hub.fakes.clock).load();
+    ASSERT_TRUE(saved.ok());
+    ASSERT_EQ(saved->sessions.size(), 1);
+    EXPECT_EQ(saved->sessions.first().status, SessionStatus::running);
+    EXPECT_EQ(saved->sessions.first().focusedDuration, 20 * 60);
+    EXPECT_EQ(saved->sessions.first().lastSeenAt, quitAt);
+
+    hub.fakes.clock.advance(3600);
+    hub.build();
+    const std::optional<Session> &back = hub.hub().sessions().currentSession();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->status, SessionStatus::paused);
+    EXPECT_EQ(back->liveFocusedDuration(hub.fakes.clock.now()), 20 * 60);
+    ASSERT_EQ(back->pauseIntervals.size(), 1);
+    EXPECT_EQ(back->pauseIntervals.first().start, quitAt);
 }
 
 // The wording for each place the copy may be, and for none.
