@@ -33,11 +33,34 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QFile>
 #include <QSessionManager>
 #include <QUrl>
 #include <cstdio>
 
 namespace stillwick {
+namespace {
+
+// For the tests of a quit's end: with STILLWICK_HOLD_QUIT_END set, the end of a run waits here,
+// after the app's objects are gone and before the lock and the socket go, until standard input
+// closes, so that a test can send signals into that moment.
+class QuitEndHold {
+public:
+    QuitEndHold() = default;
+    QuitEndHold(const QuitEndHold &) = delete;
+    QuitEndHold &operator=(const QuitEndHold &) = delete;
+    ~QuitEndHold()
+    {
+        if (!qEnvironmentVariableIsSet("STILLWICK_HOLD_QUIT_END"))
+            return;
+        qCInfo(lcApp, "holding the end of the quit until standard input closes");
+        QFile input;
+        if (input.open(stdin, QIODevice::ReadOnly))
+            (void)input.readAll();
+    }
+};
+
+} // namespace
 
 StillwickApp::StillwickApp(PlatformSeams seams, QObject *parent)
     : QObject(parent), m_hub(std::make_unique<AppModel>(std::move(seams)))
@@ -186,6 +209,10 @@ int StillwickApp::main(int argc, char **argv)
         qputenv("QT_XCB_NO_MITSHM", "1");
     // Before Qt takes it from the environment: a launch that finds Stillwick running hands it on.
     const QString activationToken = ActivationToken::fromEnvironment();
+    // Made before the app's objects, so it goes after them: a signal that comes while they go
+    // (the lock and the socket among them) finds its handler still there, not the default one
+    // that would end the process on the spot.
+    QuitSignals quitSignals;
     QApplication app(argc, argv);
     // Read as the display connection opened: the programs the app starts choose for themselves.
     if (!shmChosen)
@@ -208,9 +235,9 @@ int StillwickApp::main(int argc, char **argv)
     }
     if (role.value() == SingleInstance::Role::handedOver)
         return 0;
+    const QuitEndHold hold;
 
     // From here a signal to end the app waits for the event loop, which quits as Ctrl+Q does.
-    QuitSignals quitSignals;
     if (const Result<void> installed = quitSignals.install(); installed.hasError())
         qCWarning(lcApp, "signals end the app without its quit: %s",
                   qUtf8Printable(installed.error().message));

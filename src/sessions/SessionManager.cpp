@@ -49,8 +49,19 @@ SessionManager::~SessionManager()
 
 Result<void> SessionManager::saveAtQuit()
 {
-    if (m_lastSaveError)
+    if (m_currentSession && m_currentSession->status == SessionStatus::running) {
+        // Focus has gone on since the last change: the file gets it up to now, and the next
+        // start brings the session back paused from this instant.
+        Session session = *m_currentSession;
+        session.refreshDerived(m_clock.now());
+        setCurrentSession(session);
+        m_archive.upsert(session);
+        Q_EMIT archiveChanged();
+        m_keptAsideIsCurrent = false;
+        save(m_lastSaveError.has_value());
+    } else if (m_lastSaveError) {
         save(true);
+    }
     if (m_lastSaveError)
         return *m_lastSaveError;
     return {};
@@ -82,13 +93,15 @@ bool SessionManager::start(const FocusMode &mode, std::optional<double> duration
             recorded.uid = m_recordingAccount;
         session.switchLink(recorded, t0);
     }
+    // The clock reads the start before the session is shown: no tick moved it while nothing
+    // ran, and a countdown drawn against it would add the idle time to the session's length.
+    setNow(t0);
     setCurrentSession(session);
     setActiveMode(mode);
     setPausedBySleep(false);
     qCInfo(lcSession, "started %s session for %llds", qUtf8Printable(mode.name), qint64(planned));
     if (link)
         qCInfo(lcSession, "session link -> %s", qUtf8Printable(link->title));
-    setNow(m_clock.now());
     updateTicking();
     persist();
     const Session started = *m_currentSession;

@@ -44,8 +44,9 @@ public:
     // A last save when the last one failed.
     ~SessionManager() override;
 
-    // The save a quit makes: a failed save is tried once more. Fails while this run's changes
-    // are still not in the history (lastSaveError()).
+    // The save a quit makes: a running session is saved with its focus up to now (a crash
+    // keeps what the last change saved), and a failed save is tried once more. Fails while
+    // this run's changes are still not in the history (lastSaveError()).
     Result<void> saveAtQuit();
 
     const SessionArchive &archive() const { return m_archive; }

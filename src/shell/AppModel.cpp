@@ -262,6 +262,15 @@ QCoro::Task<void> AppModel::prepareToQuit()
             co_await notifications->notifyUnsaved(why, kept, logout);
         }(m_notifications.get(), saved.error(), copy, goesAtLogout));
     }
+    if (m_platform.defaults->lastSaveError()) {
+        if (const Result<void> saved = m_platform.defaults->saveAgain(); saved.hasError()) {
+            qCCritical(lcApp, "quitting with this run's settings not saved: %s",
+                       qUtf8Printable(saved.error().message));
+            waits.push_back([](NotificationService *notifications, Error why) -> QCoro::Task<void> {
+                co_await notifications->notifySettingsUnsaved(why);
+            }(m_notifications.get(), saved.error()));
+        }
+    }
     if (const std::optional<Session> &current = m_sessions->currentSession();
         current && isActive(current->status) && isSignedIn())
         waits.push_back(m_verdalePresence->recordQuit());

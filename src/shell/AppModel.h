@@ -281,10 +281,12 @@ public:
     static constexpr double signOutClearLimit = 5;
 
     // What a quit does before the app ends, however it was asked for (its own Quit, a signal):
-    // a failed save of the history is tried once more, and when it fails again a notice says
-    // so and where this run's copy is; the planner's live record of a running or paused session
-    // says what the next start brings back. Waits at most quitWaitLimit seconds for the planner
-    // and the notice.
+    // a running session is saved with its focus up to now, a failed save of the history is
+    // tried once more, and when it fails again a notice says so and where this run's copy is;
+    // settings that could not be saved are tried once more, and a notice says they are lost
+    // when they still cannot be; the planner's live record of a running or paused session says
+    // what the next start brings back. Waits at most quitWaitLimit seconds for the planner and
+    // the notices.
     QCoro::Task<void> prepareToQuit();
     static constexpr double quitWaitLimit = 1;
 

@@ -28,6 +28,10 @@ const QString unsavedKeptUntilLogoutBody = QStringLiteral(
 const QString unsavedLostBody = QStringLiteral(
     "The history could not be written (%1), and no copy of this run's sessions could be kept.");
 const QString unsavedTag = QStringLiteral("unsaved-history");
+const QString unsavedSettingsTitle = QStringLiteral("Stillwick could not save your settings");
+const QString unsavedSettingsText = QStringLiteral(
+    "The settings could not be written (%1). The changes made to them since they were last saved are lost.");
+const QString unsavedSettingsTag = QStringLiteral("unsaved-settings");
 
 } // namespace
 
@@ -179,17 +183,37 @@ QString NotificationService::unsavedBody(const Error &why, const std::optional<Q
 QCoro::Task<bool> NotificationService::notifyUnsaved(Error why, std::optional<QString> copy,
                                                      bool copyGoesAtLogout)
 {
-    if (!isAvailable()) {
-        qCCritical(lcNotifications, "cannot tell that the history was not saved: no notification service");
-        co_return false;
-    }
     Notifications::Notice notice;
     notice.title = unsavedTitle;
     notice.body = unsavedBody(why, copy, copyGoesAtLogout);
     notice.tag = unsavedTag;
+    co_return co_await postAtQuit(notice, QStringLiteral("the history was"));
+}
+
+QString NotificationService::unsavedSettingsBody(const Error &why)
+{
+    return unsavedSettingsText.arg(why.message);
+}
+
+QCoro::Task<bool> NotificationService::notifySettingsUnsaved(Error why)
+{
+    Notifications::Notice notice;
+    notice.title = unsavedSettingsTitle;
+    notice.body = unsavedSettingsBody(why);
+    notice.tag = unsavedSettingsTag;
+    co_return co_await postAtQuit(notice, QStringLiteral("the settings were"));
+}
+
+QCoro::Task<bool> NotificationService::postAtQuit(Notifications::Notice notice, QString what)
+{
+    if (!isAvailable()) {
+        qCCritical(lcNotifications, "cannot tell that %s not saved: no notification service",
+                   qUtf8Printable(what));
+        co_return false;
+    }
     const Notifications::Delivery delivery = co_await m_notifications.post(notice);
     if (!delivery.id)
-        qCCritical(lcNotifications, "cannot tell that the history was not saved: %s",
+        qCCritical(lcNotifications, "cannot tell that %s not saved: %s", qUtf8Printable(what),
                    qUtf8Printable(delivery.error));
     co_return delivery.id.has_value();
 }

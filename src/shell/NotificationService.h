@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Notifications.h"
 #include "platform/Result.h"
 #include "sessions/ModeKind.h"
 #include "sessions/Session.h"
@@ -11,8 +12,6 @@
 #include <qcoro/qcorotask.h>
 
 namespace stillwick {
-
-class Notifications;
 
 // Announces the end of a session through the desktop's notifications, with "Start break" and
 // "Start another" buttons that start the next session, and keeps track of whether notices can
@@ -65,6 +64,8 @@ public:
     // where their copy is (none when none could be kept; `copyGoesAtLogout` when it lies in
     // the runtime folder). Whether the desktop showed it; there is no fallback at a quit.
     QCoro::Task<bool> notifyUnsaved(Error why, std::optional<QString> copy, bool copyGoesAtLogout);
+    // The same for the settings, whose changes live in memory only: they are lost.
+    QCoro::Task<bool> notifySettingsUnsaved(Error why);
     // Applies a notice's action: "START_BREAK" asks for a break, "START_ANOTHER" for another
     // session of the kind last announced (focus when none was), then the app is brought
     // forward; anything else does nothing.
@@ -78,12 +79,16 @@ public:
     static QString title(const Session &session);
     static QString body(const Session &session);
     static QString unsavedBody(const Error &why, const std::optional<QString> &copy, bool copyGoesAtLogout);
+    static QString unsavedSettingsBody(const Error &why);
 
 Q_SIGNALS:
     void authorizationChanged();
 
 private:
     bool isAvailable() const;
+    // Posts a notice of what a quit could not save (`what` names it in the log); there is no
+    // fallback at a quit.
+    QCoro::Task<bool> postAtQuit(Notifications::Notice notice, QString what);
     void setAuthorization(Authorization value);
     void setActionsSupported(bool value);
 

@@ -5,6 +5,8 @@
 #include "FullFileSystem.h"
 #include "LaunchedInstance.h"
 #include "TestSupport.h"
+#include "platform/Paths.h"
+#include "platform/linux/SingleInstance.h"
 #include "platform/linux/SystemClock.h"
 #include "sessions/JSONSessionStore.h"
 #include "testing/Fixtures.h"
@@ -12,6 +14,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -31,11 +34,15 @@ public:
         }
     }
 
-    void start(const QStringList &arguments = {})
+    void start(const QStringList &arguments = {},
+               const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
         m_process.setProcessChannelMode(QProcess::SeparateChannels);
+        m_process.setProcessEnvironment(environment);
         m_process.start(QStringLiteral(STILLWICK_BINARY), arguments);
     }
+    // Closes the app's standard input.
+    void closeInput() { m_process.closeWriteChannel(); }
     bool says(const QString &text, int timeoutMs = 20000)
     {
         return waitUntil(
@@ -157,6 +164,46 @@ TEST_P(QuitSaves, WhatTheFullDiskRefused)
 
 INSTANTIATE_TEST_SUITE_P(, QuitSaves,
                          ::testing::Values(Quit::ctrlQ, Quit::sigterm, Quit::sigint, Quit::sighup));
+
+// Signals that come as a quit ends, once the app's objects are gone and the lock and socket
+// are about to go (the app holds there until its input closes): one more, or a storm of all
+// three, and the app still ends as that quit would have, leaving neither behind.
+TEST(QuitsEnd, FurtherSignalsLeaveANormalEndAndNothingBehind)
+{
+    SystemClock clock;
+    const SingleInstance place(Paths::runtimeFolder(), clock);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("STILLWICK_HOLD_QUIT_END"), QStringLiteral("1"));
+    struct Case {
+        const char *name;
+        QList<int> more;
+    };
+    QList<int> storm;
+    for (int i = 0; i < 30; ++i)
+        storm.append(QList<int>{SIGINT, SIGTERM, SIGHUP}.at(i % 3));
+    const Case cases[] = {{"SIGINT after SIGTERM", {SIGINT}}, {"a storm after SIGTERM", storm}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Instance app;
+        app.start({}, environment);
+        ASSERT_TRUE(waitUntil([] { return !visibleMainWindow().isEmpty(); }, 15000))
+            << app.log().toStdString();
+        ASSERT_TRUE(QFileInfo::exists(place.lockPath()));
+        ASSERT_TRUE(QFileInfo::exists(place.socketPath()));
+
+        app.signal(SIGTERM);
+        ASSERT_TRUE(app.says(QStringLiteral("holding the end of the quit"))) << app.log().toStdString();
+        for (const int number : c.more)
+            app.signal(number);
+        app.closeInput();
+        int exitCode = -1;
+        EXPECT_TRUE(app.endsNormally(&exitCode)) << "killed by a signal\n" << app.log().toStdString();
+        EXPECT_EQ(exitCode, 0);
+        EXPECT_FALSE(QFileInfo::exists(place.lockPath()));
+        EXPECT_FALSE(QFileInfo::exists(place.socketPath()));
+        EXPECT_FALSE(app.log().contains(QStringLiteral("QSocketNotifier"))) << app.log().toStdString();
+    }
+}
 
 // Whether a window of the app is on screen (the probe shows its overlay, not the main window).
 bool anyWindowShown()

@@ -142,6 +142,42 @@ TEST_F(SessionManagerTest, StartingOverASessionReportsInOrder)
     EXPECT_EQ(m_store->stored(), manager.archive());
 }
 
+// Nothing ticks while no session runs, so the clock's last reading may be long past when the
+// next session starts: every change that shows the new session must read the clock at its start.
+TEST_F(SessionManagerTest, ASessionStartedAfterAnIdleSpellIsFirstSeenAtItsStart)
+{
+    struct Case {
+        const char *name;
+        std::function<void(SessionManager &)> before; // what ran before the idle spell
+        double idle;
+    };
+    const Case cases[] = {
+        {"idle since the launch", [](SessionManager &) {}, 70},
+        {"idle since a session ended",
+         [&](SessionManager &manager) {
+             manager.start(test::mode(QStringLiteral("Earlier")), 60);
+             m_clock.advance(60);
+             ASSERT_FALSE(manager.currentSession()) << "completed by the clock";
+         },
+         31 * 60},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        SessionManager &manager = make();
+        c.before(manager);
+        m_clock.advance(c.idle);
+        QList<double> shownElapsed;
+        QObject::connect(&manager, &SessionManager::currentSessionChanged, [&] {
+            if (manager.currentSession())
+                shownElapsed.append(secondsBetween(manager.currentSession()->startedAt, manager.now()));
+        });
+        manager.start(test::mode(QStringLiteral("Work")), 1500);
+        EXPECT_EQ(manager.currentSession()->startedAt, m_clock.now());
+        EXPECT_EQ(shownElapsed, QList<double>{0}) << "seen once, at its first instant";
+        EXPECT_EQ(manager.now(), m_clock.now());
+    }
+}
+
 TEST_F(SessionManagerTest, RefusesIllegalMovesAndSaysSo)
 {
     test::LogCapture log;
@@ -629,6 +665,56 @@ TEST_F(SessionManagerTest, QuittingAfterAFailedSaveTriesOnceMore)
         // Nothing changed since the run was kept aside: that copy stays for the next start.
         EXPECT_EQ(store->savesAside, 1);
         EXPECT_EQ(store->removed, stillFailing ? QStringList() : QStringList{QStringLiteral("aside")});
+    }
+}
+
+// A quit brings a running session up to its instant, and the next start brings it back paused
+// from there; a crash leaves the focus the last change saved. A paused session's focus stands
+// still, so a quit has nothing to add.
+TEST_F(SessionManagerTest, AQuitSavesARunningSessionsFocusUpToTheQuitAndACrashUpToTheLastChange)
+{
+    struct Case {
+        const char *name;
+        std::optional<double> pausedAt;
+        bool quits;
+        double focused; // stored, and after the next start
+        int savesAtQuit;
+    };
+    const Case cases[] = {
+        {"running, quit", std::nullopt, true, 1200, 1},
+        {"running, crash", std::nullopt, false, 0, 0},
+        {"paused, quit", 300, true, 300, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_clock.setNow(t0);
+        SessionManager &manager = make();
+        manager.start(test::mode(QStringLiteral("Work")), 1500);
+        if (c.pausedAt) {
+            m_clock.advance(*c.pausedAt);
+            manager.pause(PauseReason::user);
+        }
+        m_clock.advance(1200 - c.pausedAt.value_or(0));
+        const int saves = m_store->saves;
+        if (c.quits) {
+            EXPECT_TRUE(manager.saveAtQuit().ok());
+        }
+        EXPECT_EQ(m_store->saves - saves, c.savesAtQuit);
+        m_manager.reset();
+        ASSERT_EQ(m_store->stored().sessions.size(), 1);
+        const Session stored = m_store->stored().sessions.first();
+        EXPECT_EQ(stored.focusedDuration, c.focused);
+        // Started at 0, it stopped at its focused time.
+        EXPECT_EQ(stored.lastSeenAt, t(c.focused));
+
+        m_clock.advance(3600);
+        SessionManager &next = make(m_store->stored());
+        ASSERT_TRUE(next.currentSession());
+        const Session &back = *next.currentSession();
+        EXPECT_EQ(back.status, SessionStatus::paused);
+        EXPECT_EQ(back.liveFocusedDuration(m_clock.now()), c.focused);
+        ASSERT_EQ(back.pauseIntervals.size(), 1);
+        EXPECT_EQ(back.pauseIntervals.first().start, t(c.focused)) << "paused from the moment it stopped";
     }
 }
 

@@ -419,8 +419,8 @@ TEST_F(PlannerHubNetTest, AnAccountTheKeyringBringsAfterActivationIsRefreshedAnd
 }
 
 // The live record follows the engine's session from a start on: a session the last run left
-// running comes back paused, and so does its record; a quit during a session leaves the record
-// the next start will bring back.
+// running (a crash) comes back paused from its last save, and so does its record; a quit during
+// a session leaves the record the next start will bring back, its focus up to the quit.
 TEST_F(PlannerHubNetTest, TheLiveRecordSaysWhatAStartBringsBackAndAQuitLeavesTheSame)
 {
     build();
@@ -454,7 +454,7 @@ TEST_F(PlannerHubNetTest, TheLiveRecordSaysWhatAStartBringsBackAndAQuitLeavesThe
     await(hub->prepareToQuit());
     QJsonObject atQuit = liveRecord();
     EXPECT_EQ(atQuit.value(QLatin1String("state")).toString(), QStringLiteral("paused"));
-    EXPECT_EQ(atQuit.value(QLatin1String("elapsedSec")).toInt(), 300) << "focus up to the last save";
+    EXPECT_EQ(atQuit.value(QLatin1String("elapsedSec")).toInt(), 400) << "focus up to the quit";
     EXPECT_EQ(atQuit.value(QLatin1String("taskId")).toString(), QStringLiteral("t1"));
     EXPECT_FALSE(hub->verdalePresence()->isHeartbeating());
     dropHub();

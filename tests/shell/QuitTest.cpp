@@ -1,10 +1,14 @@
-// What a quit does before the app ends: the save that failed is tried once more, and when the
-// disk is still full the user is told the sessions are not saved and where their copy is.
+// What a quit does before the app ends: a running session is saved with its focus up to the
+// quit, the save that failed is tried once more, and when the disk is still full the user is
+// told the sessions are not saved and where their copy is; settings that still cannot be saved
+// are said to be lost.
 #include "FullFileSystem.h"
 #include "HubFixture.h"
 #include "LogCapture.h"
+#include "platform/Defaults.h"
 #include "platform/Paths.h"
 #include "sessions/JSONSessionStore.h"
+#include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
 #include "shell/NotificationService.h"
 #include "testing/Fixtures.h"
@@ -86,6 +90,77 @@ TEST_F(QuitTest, ADiskWithRoomAgainTakesTheRunAtQuitAndNothingIsSaid)
     ASSERT_TRUE(saved.ok());
     ASSERT_EQ(saved->sessions.size(), 1);
     EXPECT_EQ(saved->sessions.first().status, SessionStatus::paused) << "the change the full disk refused";
+}
+
+// Settings changed while their disk is full: a quit that still cannot save them says they are
+// lost (nothing keeps a copy of them); one that can saves them and says nothing.
+TEST_F(QuitTest, SettingsTheDiskStillRefusesAreToldLost)
+{
+    const QString suite = hub.fakes.defaults->filePath();
+    test::FullFileSystem settingsDisk(QFileInfo(suite).path(), 64);
+    ASSERT_FALSE(settingsDisk.unavailable());
+    for (const bool roomAgain : {false, true}) {
+        SCOPED_TRACE(roomAgain ? "room again at the quit" : "still full at the quit");
+        hub.build();
+        settingsDisk.fill();
+        hub.hub().preferences().setSoundsEnabled(roomAgain);
+        ASSERT_TRUE(hub.hub().settingsSaveError());
+        const QString why = hub.hub().settingsSaveError()->message;
+        if (roomAgain)
+            settingsDisk.makeRoom();
+
+        test::LogCapture log("stillwick.app");
+        const qsizetype before = notices().size();
+        quit();
+        if (roomAgain) {
+            EXPECT_EQ(notices().size(), before);
+            EXPECT_FALSE(hub.hub().settingsSaveError());
+            EXPECT_EQ(Defaults(QFileInfo(suite).path(), QFileInfo(suite).completeBaseName())
+                          .boolValue(QStringLiteral("soundsEnabled")),
+                      true);
+            EXPECT_EQ(log.messages(), QStringList{QStringLiteral("saved the settings again in ") + suite});
+            continue;
+        }
+        ASSERT_EQ(notices().size(), before + 1);
+        const Notifications::Notice &notice = notices().last();
+        EXPECT_EQ(notice.title, QStringLiteral("Stillwick could not save your settings"));
+        EXPECT_EQ(notice.body, QStringLiteral("The settings could not be written (") + why +
+                                   QStringLiteral("). The changes made to them since they were last "
+                                                  "saved are lost."));
+        EXPECT_TRUE(notice.actions.isEmpty());
+        EXPECT_EQ(log.messages(),
+                  QStringList{QStringLiteral("quitting with this run's settings not saved: ") + why});
+    }
+}
+
+// Twenty minutes into a session the app quits: the history holds those twenty minutes and the
+// quit's instant, and the next start brings the session back paused from there.
+TEST(QuitDuringASession, SavesTheFocusUpToTheQuitForTheNextStart)
+{
+    test::Hub hub;
+    hub.build();
+    hub.hub().startSession(test::mode(QStringLiteral("Work")), 25 * 60);
+    hub.fakes.clock.advance(20 * 60);
+    const QDateTime quitAt = hub.fakes.clock.now();
+    const auto quitting = test::start(hub.hub().prepareToQuit());
+    ASSERT_TRUE(quitting->done);
+    hub.destroy();
+
+    const Result<SessionArchive> saved = JSONSessionStore(hub.home.historyPath(), hub.fakes.clock).load();
+    ASSERT_TRUE(saved.ok());
+    ASSERT_EQ(saved->sessions.size(), 1);
+    EXPECT_EQ(saved->sessions.first().status, SessionStatus::running);
+    EXPECT_EQ(saved->sessions.first().focusedDuration, 20 * 60);
+    EXPECT_EQ(saved->sessions.first().lastSeenAt, quitAt);
+
+    hub.fakes.clock.advance(3600);
+    hub.build();
+    const std::optional<Session> &back = hub.hub().sessions().currentSession();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->status, SessionStatus::paused);
+    EXPECT_EQ(back->liveFocusedDuration(hub.fakes.clock.now()), 20 * 60);
+    ASSERT_EQ(back->pauseIntervals.size(), 1);
+    EXPECT_EQ(back->pauseIntervals.first().start, quitAt);
 }
 
 // The wording for each place the copy may be, and for none.

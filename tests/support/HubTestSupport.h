@@ -42,10 +42,7 @@ public:
         }
         if (signedIn)
             leaveSignIn(fakes);
-        hub = std::make_unique<AppModel>(fakes.seams());
-        hub->preferences().setTimeZone(QTimeZone::utc());
-        // The start-up task reads the keyring.
-        QCoreApplication::processEvents();
+        relaunch();
     }
 
     ~ViewsHub()
@@ -56,6 +53,18 @@ public:
 
     AppModel &operator*() const { return *hub; }
     AppModel *operator->() const { return hub.get(); }
+
+    // A new hub on the same files and seams, as the next launch builds it `secondsAway` after
+    // the one before went (without its quit).
+    void relaunch(double secondsAway = 0)
+    {
+        hub.reset();
+        fakes.clock.advance(secondsAway);
+        hub = std::make_unique<AppModel>(fakes.seams());
+        hub->preferences().setTimeZone(QTimeZone::utc());
+        // The start-up task reads the keyring.
+        QCoreApplication::processEvents();
+    }
 
     // Moves the clock on, ticking the session clock as the real one does.
     void advance(double seconds) { fakes.clock.advance(seconds); }

@@ -168,14 +168,15 @@ struct Interruption {
     std::function<void()> act;
 };
 
-// Once the page is laid out and on the screen, its clock moves on a second and the animations
-// stand still a given time into the digits' roll; the picture is what the frames left on the
-// screen. An interruption (a pause) comes first, at its own time into the roll. Animations go off
-// again with the page.
+// Once the page is laid out and on the screen, something moves it (its clock on a second, say)
+// and the animations stand still a given time into the digits' roll; the picture is what the
+// frames left on the screen. An interruption (a pause) comes first, at its own time into the
+// roll. Animations go off again with the page.
 class MidRoll : public QObject {
 public:
-    MidRoll(QWidget *page, FakeClock &clock, int milliseconds, Interruption interruption = {})
-        : QObject(page), m_clock(clock), m_milliseconds(milliseconds), m_interruption(std::move(interruption))
+    MidRoll(QWidget *page, std::function<void()> move, int milliseconds, Interruption interruption = {})
+        : QObject(page), m_move(std::move(move)), m_milliseconds(milliseconds),
+          m_interruption(std::move(interruption))
     {
         catchOnScreen(page, [this] { roll(); });
     }
@@ -186,7 +187,7 @@ private:
     {
         m_driver = std::make_unique<test::ManualAnimationDriver>();
         Motion::setEnabled(true);
-        m_clock.advance(1);
+        m_move();
         if (m_interruption.act) {
             m_driver->advanceBy(m_interruption.milliseconds);
             m_interruption.act();
@@ -196,7 +197,7 @@ private:
         }
     }
 
-    FakeClock &m_clock;
+    std::function<void()> m_move;
     int m_milliseconds;
     Interruption m_interruption;
     std::unique_ptr<test::ManualAnimationDriver> m_driver;
@@ -208,11 +209,18 @@ constexpr int midRollMilliseconds = 100;
 constexpr int pauseInRollMilliseconds = 150;
 constexpr int afterRollMilliseconds = 400;
 
+// The clock on a second, as the session clock ticks.
+std::function<void()> nextSecond(FakeClock &clock)
+{
+    return [&clock] { clock.advance(1); };
+}
+
 // idle, running (ten minutes in, the loop on and blocking), paused, and a long mode name; signed
 // in to the planner with today's tasks and habits, idle ("planner-idle") or running for a task
 // ("planner"); "rolling" is forty minutes left, caught in the roll to 39:59; "rolling-kerned" the
 // same in the roll from 21:11 to 21:10 (the digits' font kerns "11"); "rolling-paused" the roll
-// to 39:59 paused half-way, after its end.
+// to 39:59 paused half-way, after its end; "started-after-idle" a start once the page has sat
+// idle for 70 seconds, caught as far into its first frames as a roll would be.
 void setUpSession(HubPage &page, const QString &state)
 {
     AppModel &hub = page.hub();
@@ -245,6 +253,17 @@ void setUpSession(HubPage &page, const QString &state)
     loop.isEnabled = true;
     loop.focusSessionsBeforeLongBreak = 4;
     hub.preferences().setCycle(loop);
+    if (state == QLatin1String("started-after-idle")) {
+        FakeClock *clock = &page.clock();
+        new MidRoll(
+            &page,
+            [clock, &hub, work = modes[0]] {
+                clock->advance(70);
+                hub.startSession(work, work.defaultMinutes * 60.0);
+            },
+            midRollMilliseconds);
+        return;
+    }
     if (state == QLatin1String("idle") || state == QLatin1String("planner-idle"))
         return;
     std::optional<SessionLink> link;
@@ -260,18 +279,18 @@ void setUpSession(HubPage &page, const QString &state)
     hub.startSession(modes[0], modes[0].defaultMinutes * 60.0, link);
     if (state == QLatin1String("rolling")) {
         page.clock().advance(10 * 60);
-        new MidRoll(&page, page.clock(), midRollMilliseconds);
+        new MidRoll(&page, nextSecond(page.clock()), midRollMilliseconds);
         return;
     }
     if (state == QLatin1String("rolling-kerned")) {
         page.clock().advance(modes[0].defaultMinutes * 60 - (21 * 60 + 11));
-        new MidRoll(&page, page.clock(), midRollMilliseconds);
+        new MidRoll(&page, nextSecond(page.clock()), midRollMilliseconds);
         return;
     }
     if (state == QLatin1String("rolling-paused")) {
         page.clock().advance(10 * 60);
         AppModel *paused = &hub;
-        new MidRoll(&page, page.clock(), afterRollMilliseconds,
+        new MidRoll(&page, nextSecond(page.clock()), afterRollMilliseconds,
                     {pauseInRollMilliseconds, [paused] { paused->sessions().pause(PauseReason::user); }});
         return;
     }

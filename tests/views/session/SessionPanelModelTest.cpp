@@ -7,6 +7,7 @@
 #include "platform/Defaults.h"
 #include "sessions/CycleCoordinator.h"
 #include "sessions/SessionManager.h"
+#include "testing/TaskOutcome.h"
 #include "views/common/MainWindowScreen.h"
 
 #include <gtest/gtest.h>
@@ -94,6 +95,40 @@ TEST_F(SessionPanelModelTest, ARunningSessionShowsItsRingFocusedLineAndPause)
 
     hub->sessions().recordDistraction(QStringLiteral("org.example.Chat"), QStringLiteral("Chat"));
     EXPECT_EQ(popover.state().distractions, QStringLiteral("1 distraction"));
+}
+
+// Nothing ticks while the app sits idle: the first frame of a session started after a while
+// shows its length, not its length plus the idle time.
+TEST_F(SessionPanelModelTest, TheFirstFrameOfASessionStartedAfterAnIdleSpellShowsItsLength)
+{
+    SessionPanelModel popover(Place::popover, *hub);
+    SessionPanelModel screen(Place::timerScreen, *hub);
+    QStringList shown;
+    for (SessionPanelModel *model : {&popover, &screen}) {
+        QObject::connect(model, &SessionPanelModel::changed, [&shown, model] {
+            const SessionPanelModel::State s = model->state();
+            if (s.isActive)
+                shown.append(s.ring.countdown + QStringLiteral(", ") + s.focusedLine);
+        });
+    }
+    hub.advance(70);
+    popover.start(work, 25 * 60);
+    ASSERT_FALSE(shown.isEmpty());
+    for (const QString &frame : std::as_const(shown))
+        EXPECT_EQ(frame, QStringLiteral("25:00, 0s of 25m focused"));
+}
+
+// A quit twenty minutes into a session: the next launch shows those twenty minutes, paused.
+TEST_F(SessionPanelModelTest, AfterAQuitMidSessionTheNextLaunchShowsTheFocusUpToTheQuit)
+{
+    SessionPanelModel(Place::popover, *hub).start(work, 25 * 60);
+    hub.advance(20 * 60);
+    ASSERT_TRUE(test::start(hub->prepareToQuit())->done);
+    hub.relaunch(3600);
+    const SessionPanelModel::State s = SessionPanelModel(Place::popover, *hub).state();
+    EXPECT_TRUE(s.ring.isPaused);
+    EXPECT_EQ(s.ring.countdown, QStringLiteral("05:00"));
+    EXPECT_EQ(s.focusedLine, QStringLiteral("20m of 25m focused"));
 }
 
 TEST_F(SessionPanelModelTest, APausedSessionStandsStillAndOffersResume)

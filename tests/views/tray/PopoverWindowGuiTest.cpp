@@ -320,6 +320,31 @@ TEST_F(PopoverWindowTest, APauseAndAResumeSetTheIconAndAPausedItemStandsStill)
     EXPECT_TRUE(drawsTheLabel(item, tray));
 }
 
+// Nothing ticks while the app sits idle: a session started after a while shows its length
+// from its first frame, in the label, the tooltip and the glance alike.
+TEST_F(PopoverWindowTest, TheItemsFirstFrameOfASessionStartedAfterAnIdleSpellShowsItsLength)
+{
+    RecordingTrayHost host;
+    TrayItem tray(*hub, *popover, host);
+    ASSERT_TRUE(tray.show());
+    QStringList shown;
+    const auto record = [&] {
+        if (const MenuBarLabelState &state = tray.labelState(); state.countdown)
+            shown.append(*state.countdown + QLatin1Char(' ') + state.toolTip + QLatin1Char(' ') +
+                         state.glance.value_or(QString()));
+    };
+    // After the item's own connections: what it shows once each change has reached it.
+    QObject::connect(&hub->sessions(), &SessionManager::currentSessionChanged, record);
+    QObject::connect(&hub->sessions(), &SessionManager::nowChanged, record);
+
+    hub.advance(70);
+    hub->startSession(hub->modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
+    ASSERT_FALSE(shown.isEmpty());
+    for (const QString &frame : std::as_const(shown))
+        EXPECT_EQ(frame, QStringLiteral("25:00 25:00 25"));
+    EXPECT_EQ(host.item->label, QStringLiteral("25:00"));
+}
+
 TEST(TrayItem, GnomesDarkBarGetsWhiteAndEveryOtherPanelAnEdgedLabel)
 {
     EXPECT_EQ(TrayItem::panelInk(QStringLiteral("GNOME")), MenuBarInk(Qt::white)) << "GNOME's bar is dark";
