@@ -137,6 +137,10 @@ def main():
         if profile_dir:
             recorder = subprocess.Popen(['perf', 'record', '-g', '-q', '-o', os.path.join(profile_dir, f'{name}.data'),
                                          '-p', str(app.pid)], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # Signals sent before this state (the session's start) are heard now, not counted in it.
+        context = loop.get_context()
+        while context.pending():
+            context.iteration(False)
         cpu_before = {p.pid: cpu_seconds(p.pid) for p in (small, app)}
         icons_before = {p.pid: reader.count(watcher.registered[p.pid][1]) for p in (small, app)}
         began = time.monotonic()
