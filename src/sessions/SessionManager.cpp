@@ -52,12 +52,7 @@ Result<void> SessionManager::saveAtQuit()
     if (m_currentSession && m_currentSession->status == SessionStatus::running) {
         // Focus has gone on since the last change: the file gets it up to now, and the next
         // start brings the session back paused from this instant.
-        Session session = *m_currentSession;
-        session.refreshDerived(m_clock.now());
-        setCurrentSession(session);
-        m_archive.upsert(session);
-        Q_EMIT archiveChanged();
-        m_keptAsideIsCurrent = false;
+        recordCurrent();
         save(m_lastSaveError.has_value());
     } else if (m_lastSaveError) {
         save(true);
@@ -348,7 +343,7 @@ bool SessionManager::transition(SessionStatus next)
     return true;
 }
 
-void SessionManager::persist()
+void SessionManager::recordCurrent()
 {
     if (m_currentSession) {
         Session session = *m_currentSession;
@@ -358,6 +353,11 @@ void SessionManager::persist()
     }
     Q_EMIT archiveChanged();
     m_keptAsideIsCurrent = false;
+}
+
+void SessionManager::persist()
+{
+    recordCurrent();
     save();
     if (onStateChanged)
         onStateChanged();

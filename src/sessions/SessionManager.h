@@ -124,6 +124,8 @@ private:
     void markRow(const QUuid &sessionID, const QUuid &linkID,
                  const std::function<void(Session &)> &markSession,
                  const std::function<void(SessionLink &)> &markLink);
+    // The current session brought up to now in the archive, which is then to be saved.
+    void recordCurrent();
     void persist();
     // Writes the archive to the store, or aside while the store must not be written; a retry
     // writes what an earlier call failed to.

@@ -208,6 +208,18 @@ protected:
         return app->popover().findChild<QPushButton *>(QLatin1String(name));
     }
 
+    // Launches the app and answers the bus name of the item it registers ("" when none does).
+    QString launchWithItem()
+    {
+        const qsizetype before = registeredItems().size();
+        app = std::make_unique<StillwickApp>(fakes.seams());
+        app->launch({QStringLiteral("stillwick")});
+        QStringList items;
+        if (!waitUntil([&] { return (items = registeredItems()).size() > before; }))
+            return {};
+        return items.constLast().section(QLatin1Char('/'), 0, 0);
+    }
+
     QTemporaryDir home;
     FakePlatform fakes;
     LogCapture log;
@@ -280,12 +292,8 @@ TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
 // changes, once a minute and each second of the last minute, while the label ticks each second.
 TEST_F(DesktopApp, WithATrayTheItemSendsANewIconOnlyWhenItsPictureChanges)
 {
-    const qsizetype before = registeredItems().size();
-    app = std::make_unique<StillwickApp>(fakes.seams());
-    app->launch({QStringLiteral("stillwick")});
-    QStringList items;
-    ASSERT_TRUE(waitUntil([&] { return (items = registeredItems()).size() > before; }));
-    const QString item = items.constLast().section(QLatin1Char('/'), 0, 0);
+    const QString item = launchWithItem();
+    ASSERT_FALSE(item.isEmpty()) << "the item registers";
     LabelListener listener(item);
     app->hub().startSession(app->hub().modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
     // What was sent before a label arrives before it: the bus keeps one sender's order.
@@ -313,12 +321,8 @@ TEST_F(DesktopApp, WithATrayTheItemSendsANewIconOnlyWhenItsPictureChanges)
 // whatever the click; (0, 0) says nothing, and then the pointer is the place.
 TEST_F(DesktopApp, WithATrayThePopoverOpensByThePointTheTrayGives)
 {
-    const qsizetype before = registeredItems().size();
-    app = std::make_unique<StillwickApp>(fakes.seams());
-    app->launch({QStringLiteral("stillwick")});
-    QStringList items;
-    ASSERT_TRUE(waitUntil([&] { return (items = registeredItems()).size() > before; }));
-    const QString item = items.constLast().section(QLatin1Char('/'), 0, 0);
+    const QString item = launchWithItem();
+    ASSERT_FALSE(item.isEmpty()) << "the item registers";
     QCursor::setPos(100, 700);
     ASSERT_TRUE(waitUntil([] { return QCursor::pos() == QPoint(100, 700); }));
     PopoverWindow &popover = app->popover();
@@ -345,12 +349,8 @@ TEST_F(DesktopApp, WithATrayThatReadsIconsByNameTheItemNamesAFileOfItsPicture)
     const QString indicator = QStringLiteral("org.ayatana.indicator.application");
     ASSERT_TRUE(QDBusConnection::sessionBus().registerService(indicator));
     const auto release = qScopeGuard([&] { QDBusConnection::sessionBus().unregisterService(indicator); });
-    const qsizetype before = registeredItems().size();
-    app = std::make_unique<StillwickApp>(fakes.seams());
-    app->launch({QStringLiteral("stillwick")});
-    QStringList items;
-    ASSERT_TRUE(waitUntil([&] { return (items = registeredItems()).size() > before; }));
-    const QString item = items.constLast().section(QLatin1Char('/'), 0, 0);
+    const QString item = launchWithItem();
+    ASSERT_FALSE(item.isEmpty()) << "the item registers";
     const QString idle = itemProperty(item, "IconName");
     ASSERT_TRUE(QFileInfo(idle).isAbsolute()) << idle.toStdString();
     const QImage picture(idle);
