@@ -305,10 +305,10 @@ Result<bool> DevFlags::handle(const QStringList &arguments, const App &app)
     if (!found)
         return false;
     AppModel &hub = app.hub;
+    const std::optional<Session> &current = hub.sessions().currentSession();
     // Starting one would cancel the session a crash or a quit left, which the user still has to
     // resume or end.
-    if (const std::optional<Session> &current = hub.sessions().currentSession();
-        current && startsSession(*found)) {
+    if (current && startsSession(*found)) {
         const QString started = current->startedAt.toTimeZone(hub.preferences().timeZone())
                                     .toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         return Error{QString::fromUtf8(interruptedSessionText)
@@ -316,7 +316,7 @@ Result<bool> DevFlags::handle(const QStringList &arguments, const App &app)
                               current->shownName(), started)};
     }
     std::optional<QUuid> before;
-    if (const std::optional<Session> &current = hub.sessions().currentSession())
+    if (current)
         before = current->id;
     // Also when the app is quit before the probe's end (its Quit, the desktop ending the session).
     // Its waits end with it too, so nothing of the probe outlives the app.

@@ -50,4 +50,12 @@ inline void usePointer()
     QApplication::sendEvent(&scratch, &press);
 }
 
+// Makes the keyboard the last thing used, as a Tab does: focus marks show again.
+inline void useKeys()
+{
+    QWidget scratch;
+    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+    QApplication::sendEvent(&scratch, &tab);
+}
+
 } // namespace stillwick::test

@@ -31,6 +31,12 @@ inline void savePicture(QWidget *widget, const QString &name)
     widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+// How far apart two colours are: the sum of their channels' differences, alpha aside.
+inline int colorDistance(const QColor &a, const QColor &b)
+{
+    return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
+}
+
 // How many pixels of the image are close to `color` (alpha ignored below 64).
 inline int pixelsNear(const QImage &image, const QColor &color, int tolerance = 40)
 {
@@ -40,9 +46,7 @@ inline int pixelsNear(const QImage &image, const QColor &color, int tolerance = 
             const QColor c = image.pixelColor(x, y);
             if (c.alpha() < 64)
                 continue;
-            if (qAbs(c.red() - color.red()) + qAbs(c.green() - color.green()) +
-                    qAbs(c.blue() - color.blue()) <=
-                tolerance)
+            if (colorDistance(c, color) <= tolerance)
                 ++count;
         }
     }

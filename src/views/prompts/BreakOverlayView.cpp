@@ -106,7 +106,7 @@ void BreakOverlayView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Taken up when its window becomes active.
-    m_skip->setFocus(Qt::OtherFocusReason);
+    defaultControl()->setFocus(Qt::OtherFocusReason);
 }
 
 void BreakOverlayView::render(const BreakOverlayModel::State &state)

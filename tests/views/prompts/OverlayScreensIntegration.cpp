@@ -136,18 +136,6 @@ TEST_F(OverlayScreens, TheHubsPromptFollowsScreensThatComeAndGo)
     EXPECT_EQ(windows.count(), 0) << "no overlay, nothing rebuilt";
 }
 
-namespace {
-
-// The keys as the last thing used, as a press of Tab makes them.
-void useKeys()
-{
-    QWidget scratch;
-    QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-    QApplication::sendEvent(&scratch, &tab);
-}
-
-} // namespace
-
 // A prompt that opens puts the keyboard on its default control in the window of the screen with
 // the pointer, marked with the ring only when the keys were in use; the other screen's prompt
 // keeps the same control for when the user goes there.

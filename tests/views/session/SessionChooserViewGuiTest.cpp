@@ -384,9 +384,6 @@ TEST(ModeCardButton, AChosenCardIsFilledWhereTheFocusRingIsOnlyAnOutline)
         window.show();
         QCoreApplication::processEvents();
         const QColor accent = Theme::color(ColorRole::accent, window.palette());
-        const auto distance = [](const QColor &a, const QColor &b) {
-            return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue());
-        };
         // Inside, above the symbol.
         const auto inside = [](const QImage &picture, QWidget *card) {
             return picture.pixelColor(card->geometry().center().x(), card->geometry().top() + 8);
@@ -394,17 +391,18 @@ TEST(ModeCardButton, AChosenCardIsFilledWhereTheFocusRingIsOnlyAnOutline)
         const QImage unfocused = window.grab().toImage();
         const QColor chosenInside = inside(unfocused, chosen);
         const QColor plainInside = inside(unfocused, plain);
-        EXPECT_GT(distance(chosenInside, plainInside), 24)
+        EXPECT_GT(colorDistance(chosenInside, plainInside), 24)
             << chosenInside.name().toStdString() << " " << plainInside.name().toStdString();
-        EXPECT_LT(distance(chosenInside, accent), distance(plainInside, accent))
+        EXPECT_LT(colorDistance(chosenInside, accent), colorDistance(plainInside, accent))
             << "towards the card's colour";
 
         ASSERT_TRUE(tabTo(plain));
         QCoreApplication::processEvents();
         const QImage focused = window.grab().toImage();
-        EXPECT_LE(distance(inside(focused, plain), plainInside), 2) << "focus fills nothing";
+        EXPECT_LE(colorDistance(inside(focused, plain), plainInside), 2) << "focus fills nothing";
         EXPECT_LE(
-            distance(focused.pixelColor(plain->geometry().center().x(), plain->geometry().top() - 3), accent),
+            colorDistance(focused.pixelColor(plain->geometry().center().x(), plain->geometry().top() - 3),
+                          accent),
             24)
             << "the ring, outside";
         usePointer();
