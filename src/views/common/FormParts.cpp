@@ -34,6 +34,7 @@ int FormPage::heightForWidth(int width) const
 bool FormPage::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
+    // A row shown or hidden, a text changed: the layouts below have measured again.
     if (event->type() == QEvent::LayoutRequest)
         fit();
     return handled;
@@ -41,10 +42,11 @@ bool FormPage::event(QEvent *event)
 
 bool FormPage::eventFilter(QObject *watched, QEvent *event)
 {
-    // The page's own hints changing reach the viewport as a layout request.
-    if (watched == m_scroll->viewport() &&
-        (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+    // A new width, the window's or a scroll bar's coming or going, wraps the texts anew.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize) {
+        m_remeasures = 0;
         fit();
+    }
     return false;
 }
 
@@ -65,14 +67,8 @@ void FormPage::fit()
 
 void FormPage::fitNow()
 {
-    // Rows shown since the last pass kept the sizes they had while hidden in the layouts'
-    // caches, and wrapped texts know their height only once laid out at the new width: refresh,
-    // lay out, and measure again until the height holds.
-    const QSize before = size();
-    for (QWidget *child : findChildren<QWidget *>()) {
-        child->ensurePolished();
-        child->updateGeometry();
-    }
+    // Wrapped texts know their height only once laid out at the new width: lay out and measure
+    // again until the height holds.
     for (int pass = 0; pass < 3; ++pass) {
         if (layout())
             layout()->activate();
@@ -82,9 +78,32 @@ void FormPage::fitNow()
             break;
         resize(wanted);
     }
-    // Rows just added show only once the loop runs again: measure once more then.
-    if (size() != before)
-        fit();
+    // A form layout keeps one set of row heights for two widths (its preferred one and the last
+    // it was asked about), so a section that grew at one width can lay its rows out with the
+    // other's heights and cut a text. Then, and only then, every layout measures again, which
+    // brings one more fit (twice at most, for a text that cannot have its height): a page laid
+    // out right asks for nothing and rests until the next change.
+    if (textsWhole()) {
+        m_remeasures = 0;
+    } else if (m_remeasures < maximumRemeasures) {
+        ++m_remeasures;
+        for (QWidget *child : findChildren<QWidget *>()) {
+            child->ensurePolished();
+            child->updateGeometry();
+        }
+    }
+}
+
+bool FormPage::textsWhole() const
+{
+    if (!isVisible())
+        return true;
+    for (const QWidget *child : findChildren<QWidget *>()) {
+        if (!child->layout() && child->hasHeightForWidth() && child->isVisibleTo(this) &&
+            child->height() < child->heightForWidth(child->width()))
+            return false;
+    }
+    return true;
 }
 
 } // namespace stillwick

@@ -36,9 +36,13 @@ protected:
 
 private:
     void fitNow();
+    // Whether every wrapped text shown has the height its width needs.
+    bool textsWhole() const;
 
+    static constexpr int maximumRemeasures = 2;
     QScrollArea *m_scroll;
     bool m_fitPending = false;
+    int m_remeasures = 0;
 };
 
 // The small pieces the grouped forms of the setup screens are built from.

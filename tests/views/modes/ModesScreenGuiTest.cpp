@@ -339,6 +339,23 @@ TEST_F(ModesScreenTest, TheEditorsWheelScrollsItsFormNotItsControls)
     EXPECT_EQ(onDisk().at(1).defaultMinutes, 50) << "the length is as it was";
 }
 
+// Left open, the screen and its editor settle and rest, the editor whole as its rows come.
+TEST_F(ModesScreenTest, TheScreenAndItsEditorSettleAndRest)
+{
+    expectComesToRest();
+    control(view.get(), QStringLiteral("edit/") + uuidText(work.id))->click();
+    ModeEditorView *editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    auto *scroll = control<QScrollArea>(editor, QStringLiteral("modeEditorScroll"));
+    expectComesToRest();
+    expectNothingCutOff(scroll);
+    control(editor, QStringLiteral("rule/blockList"))->click();
+    typeInto(control<QLineEdit>(editor, QStringLiteral("siteField")), QStringLiteral("news.example"));
+    control(editor, QStringLiteral("addSiteButton"))->click();
+    expectComesToRest();
+    expectNothingCutOff(scroll);
+}
+
 TEST_F(ModesScreenTest, PickerTicksInstalledAppsIntoTheEditorsList)
 {
     const QString folder = InstalledApps::searchPaths().first();

@@ -25,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QToolButton>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -148,6 +149,28 @@ TEST_F(SettingsViewTest, LoopAndSoundControlsStoreAndApply)
     EXPECT_FALSE(sessionEnd->isVisibleTo(view.get()));
     settle();
     savePicture(view.get(), QStringLiteral("settings-loop"));
+}
+
+// Left open, the screen settles and rests, and stays whole as its rows come and its width changes.
+TEST_F(SettingsViewTest, SettlesAndRestsWithEveryRowWhole)
+{
+    auto *scroll = control<QScrollArea>(QStringLiteral("settingsScroll"));
+    ASSERT_NE(scroll, nullptr);
+    const struct {
+        const char *change;
+        std::function<void()> apply;
+    } steps[] = {
+        {"opened", [] {}},
+        {"the loop's rows shown", [&] { control(QStringLiteral("loopEnabled"))->click(); }},
+        {"narrowed", [&] { view->resize(520, 600); }},
+        {"a planner category's row added", [&] { addTaskInCategory(QStringLiteral("garden-club")); }},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.change);
+        step.apply();
+        expectComesToRest();
+        expectNothingCutOff(scroll);
+    }
 }
 
 // A preview that cannot be played says why beside its button, inside the page, until one is
