@@ -8,6 +8,9 @@ bench/app-benchmark, which sets up the display, the bus with the tray's watcher,
 a year of history. With a profile folder, `perf record -g` follows Stillwick through each state
 into <folder>/<state>.data.
 
+The setup screens are measured too, Settings and Modes in the main window, both before the
+session starts and while it runs.
+
 Usage: app_benchmark.py <stillwick> <minimal-tray-app> <idle-seconds> [profile-folder]
 """
 import os
@@ -120,18 +123,6 @@ def main():
     small, small_start = start(loop, watcher, [minimal], env)
     app, app_start = start(loop, watcher, [stillwick], env)
 
-    # A running session, started as a user does: the tray item is clicked and Return pressed
-    # in the popover, whose Start button has the focus.
-    item = watcher.registered[app.pid][1]
-    bus.get_object(item, '/StatusNotifierItem').Activate(
-        dbus.Int32(40), dbus.Int32(10), dbus_interface='org.kde.StatusNotifierItem')
-    time.sleep(1)
-    subprocess.run(['xdotool', 'key', 'Return'], check=True)
-    time.sleep(1)
-    tooltip = bus.get_object(item, '/StatusNotifierItem').Get(
-        'org.kde.StatusNotifierItem', 'ToolTip', dbus_interface=dbus.PROPERTIES_IFACE)
-    running = str(tooltip[2]) not in ('', 'Stillwick')
-
     def idle_run(name):
         recorder = None
         if profile_dir:
@@ -172,6 +163,54 @@ def main():
         bus.get_object(item, '/StatusNotifierItem').Activate(
             dbus.Int32(40), dbus.Int32(10), dbus_interface='org.kde.StatusNotifierItem')
 
+    def show_screen(title):
+        windows = []
+
+        def find_main_window():
+            windows[:] = subprocess.run(
+                ['xdotool', 'search', '--onlyvisible', '--pid', str(app.pid), '--name', ' Stillwick$'],
+                capture_output=True, text=True).stdout.split()
+            return windows
+
+        if not run_until(loop, find_main_window, 10):
+            sys.exit('app-benchmark: no main window to show a screen in')
+        window = windows[0]
+        geometry = subprocess.run(['xdotool', 'getwindowgeometry', '--shell', window],
+                                  capture_output=True, text=True, check=True).stdout
+        height = int(dict(line.split('=') for line in geometry.split())['HEIGHT'])
+        # A click in the sidebar below its rows gives it the keys, and typing a screen's name
+        # chooses that screen, as in any list.
+        subprocess.run(['xdotool', 'mousemove', '--window', window, '40', str(height - 12), 'click', '1'], check=True)
+        subprocess.run(['xdotool', 'type', '--delay', '30', title], check=True)
+        showing = lambda: subprocess.run(['xdotool', 'getwindowname', window],
+                                         capture_output=True, text=True).stdout.startswith(title)
+        if not run_until(loop, showing, 10):
+            sys.exit(f'app-benchmark: the main window did not show {title}')
+
+    # The setup screens before any session, in the main window shown at launch; then back to its
+    # timer screen for the session.
+    before_session = []
+    for name, label, screen in (('settings-idle', 'Settings, no session', 'Settings'),
+                                ('modes-idle', 'Modes, no session', 'Modes')):
+        show_screen(screen)
+        time.sleep(1)
+        shown = len(visible_windows())
+        elapsed, cpu, rss, icons = idle_run(name)
+        before_session.append((label, elapsed, cpu, rss, icons, shown, 1))
+    show_screen('Timer')
+
+    # A running session, started as a user does: the tray item is clicked and Return pressed
+    # in the popover, whose Start button has the focus.
+    item = watcher.registered[app.pid][1]
+    bus.get_object(item, '/StatusNotifierItem').Activate(
+        dbus.Int32(40), dbus.Int32(10), dbus_interface='org.kde.StatusNotifierItem')
+    time.sleep(1)
+    subprocess.run(['xdotool', 'key', 'Return'], check=True)
+    time.sleep(1)
+    tooltip = bus.get_object(item, '/StatusNotifierItem').Get(
+        'org.kde.StatusNotifierItem', 'ToolTip', dbus_interface=dbus.PROPERTIES_IFACE)
+    running = str(tooltip[2]) not in ('', 'Stillwick')
+
     # As the start left it: the main window (shown at launch) and the popover open; then each
     # alone, as a user leaves them (Escape closes the popover); then both closed, the session
     # still running in the tray.
@@ -179,6 +218,8 @@ def main():
     for name, label, arrange, expected in (
             ('both', 'main window and popover', lambda: None, 2),
             ('main', 'main window alone', lambda: subprocess.run(['xdotool', 'key', 'Escape'], check=True), 1),
+            ('settings', 'Settings, session running', lambda: show_screen('Settings'), 1),
+            ('modes', 'Modes, session running', lambda: show_screen('Modes'), 1),
             ('popover', 'popover alone', lambda: (close_main_window(), time.sleep(1), open_popover()), 1),
             ('closed', 'windows closed', lambda: subprocess.run(['xdotool', 'key', 'Escape'], check=True), 0)):
         arrange()
@@ -186,6 +227,7 @@ def main():
         shown = len(visible_windows())
         elapsed, cpu, rss, icons = idle_run(name)
         states.append((label, elapsed, cpu, rss, icons, shown, expected))
+    states[:0] = before_session
 
     print(f'{"":44}{"Stillwick":>12}{"minimal tray":>14}{"difference":>12}')
     print(f'{"exec to tray item registered (ms)":44}{app_start * 1000:12.0f}{small_start * 1000:14.0f}'
@@ -204,7 +246,7 @@ def main():
     print(f'idle runs: {runs}; Stillwick session running: {"yes, " + str(tooltip[2]) if running else "NO"}; '
           f'Stillwick was started once before; load average {os.getloadavg()[0]:.1f} on {os.cpu_count()} cores')
     if profile_dir:
-        print(f'profiles of Stillwick in each state: {profile_dir}/{{both,main,popover,closed}}.data')
+        print(f'profiles of Stillwick in each state: {profile_dir}/{{settings-idle,modes-idle,both,main,settings,modes,popover,closed}}.data')
 
     for process in (app, small):
         process.terminate()
