@@ -10,6 +10,7 @@
 #include "OffscreenScreens.h"
 #include "planner/VerdaleTask.h"
 #include "platform/Defaults.h"
+#include "sessions/SessionManager.h"
 #include "sessions/UuidText.h"
 #include "views/common/FocusRing.h"
 #include "views/mainwindow/MainWindow.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QScrollArea>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -214,3 +216,51 @@ TEST_F(MainWindowKeyboardTest, TabGoesDownTheFormsAsTheyRead)
 }
 
 } // namespace
+
+// On the Timer screen a start or an end from the keys leaves the keyboard where the popover does,
+// on the control that takes the pressed one's place: Pause after a start, the chooser's Start
+// after End. It went to the sidebar's Timer row.
+TEST_F(MainWindowKeyboardTest, AStartOrAnEndFromTheKeysLeavesTheKeyboardOnTheTimerScreen)
+{
+    struct Case {
+        const char *name;
+        const char *control;
+        QString typed;
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        {"Return in the minutes field", "minutesStepper", QStringLiteral("40"), Qt::Key_Return},
+        {"Space on Start", "startButton", {}, Qt::Key_Space},
+    };
+    MainWindow *window = open(Screen::timer);
+    const auto expectKeyboardOn = [window](const QString &name) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->objectName(), name) << describe(focus);
+        EXPECT_TRUE(window->screenWidget()->isAncestorOf(focus));
+        settle();
+        ASSERT_NE(FocusRing::shown(), nullptr);
+        EXPECT_EQ(FocusRing::shown()->target(), focus);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *control = window->screenWidget()->findChild<QWidget *>(QString::fromLatin1(c.control));
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(tabTo(control));
+        QWidget *focus = QApplication::focusWidget();
+        if (!c.typed.isEmpty()) {
+            QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(focus, c.typed);
+        }
+        QTest::keyClick(focus, c.key);
+        ASSERT_TRUE(hub->sessions().currentSession());
+        expectKeyboardOn(QStringLiteral("pauseButton"));
+
+        auto *end = window->screenWidget()->findChild<QWidget *>(QStringLiteral("endButton"));
+        ASSERT_TRUE(tabTo(end));
+        QTest::keyClick(end, Qt::Key_Space);
+        ASSERT_FALSE(hub->sessions().currentSession());
+        expectKeyboardOn(QStringLiteral("startButton"));
+    }
+    usePointer();
+}
