@@ -30,6 +30,7 @@
 #include <QSemaphore>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -295,6 +296,59 @@ TEST_F(ModesScreenTest, EditorShowsALongNameFromItsStartAndTheWheelRunsAlongTheI
     EXPECT_EQ(along->value(), along->maximum());
     EXPECT_TRUE(wheel(120));
     EXPECT_LT(along->value(), along->maximum());
+}
+
+// A new mode's name is selected as the editor opens: typing replaces it. The caret stood before
+// "New mode", and typing gave "ReadingNew mode".
+TEST_F(ModesScreenTest, ANewModesNameIsSelectedSoThatTypingReplacesIt)
+{
+    control(view.get(), QStringLiteral("newModeButton"))->click();
+    ModeEditorView *editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    settle();
+    auto *name = control<QLineEdit>(editor, QStringLiteral("nameField"));
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    EXPECT_EQ(name->cursorPosition(), 0) << "the name shows from its start";
+    QTest::keyClicks(name, QStringLiteral("Reading"));
+    EXPECT_EQ(name->text(), QStringLiteral("Reading"));
+    control(editor, QStringLiteral("saveButton"))->click();
+    settle();
+    EXPECT_EQ(hub->modes().modes().last().name, QStringLiteral("Reading"));
+}
+
+// Tab goes down the editor as it reads, through the rows added while editing: an app and a
+// website came after Cancel and Save.
+TEST_F(ModesScreenTest, TabGoesThroughTheRowsAddedWhileEditingAsTheEditorReads)
+{
+    control(view.get(), QStringLiteral("edit/") + uuidText(work.id))->click();
+    ModeEditorView *editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    control(editor, QStringLiteral("rule/blockList"))->click();
+    auto *bundle = control<QLineEdit>(editor, QStringLiteral("bundleIDField"));
+    typeInto(bundle, QStringLiteral("org.kde.kate"));
+    pressReturn(bundle);
+    auto *site = control<QLineEdit>(editor, QStringLiteral("siteField"));
+    typeInto(site, QStringLiteral("news.example.org"));
+    pressReturn(site);
+    settle();
+
+    QStringList stops;
+    QWidget *from = control<QWidget>(editor, QStringLiteral("hidesBlockedApps"));
+    from->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < 12; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus == from)
+            break;
+        stops << focus->objectName();
+        if (focus->objectName() == QStringLiteral("saveButton"))
+            break;
+    }
+    EXPECT_EQ(stops, (QStringList{QStringLiteral("removeApp/org.kde.kate"),
+                                  QStringLiteral("chooseAppsButton"), QStringLiteral("bundleIDField"),
+                                  QStringLiteral("removeSite/news.example.org"), QStringLiteral("siteField"),
+                                  QStringLiteral("cancelButton"), QStringLiteral("saveButton")}));
+    usePointer();
 }
 
 // The sheets' bottom bars keep their controls apart: Cancel from Save, Browse from the rescan
