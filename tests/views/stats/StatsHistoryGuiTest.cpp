@@ -292,6 +292,51 @@ TEST_F(SignedInStatsScreen, ThePlannerTilesKeepTheSummarysColumns)
     }
 }
 
+// The history list is a stop of the keys, which stand on a marked row: the newest on arrival, and
+// the oldest after End, scrolled into view. The list took no keys, so a long history was read
+// only with the pointer.
+TEST_F(StatsHistoryScreens, TheKeysStandOnAMarkedRowOfTheHistory)
+{
+    const FocusMode work = hub->modes().modes().first();
+    for (int i = 0; i < 20; ++i) {
+        hub->sessions().start(work, 60);
+        hub.advance(60);
+        hub->sessions().end(true);
+    }
+    HistoryModel model(*hub);
+    HistoryView view(model);
+    view.resize(HistoryView::smallestSize);
+    view.show();
+    settle();
+    QListView *list = child<QListView>(view, u"historyList"_s);
+    const auto marked = [list] {
+        const QImage picture = list->viewport()->grab().toImage();
+        QList<int> rows;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QRect rect = list->visualRect(list->model()->index(row, 0));
+            if (markedRow(picture, rect, list->palette().color(QPalette::Highlight)))
+                rows << row;
+        }
+        return rows;
+    };
+    const int last = list->model()->rowCount() - 1;
+    ASSERT_FALSE(list->viewport()->rect().contains(list->visualRect(list->model()->index(last, 0))))
+        << "the history is longer than the list";
+
+    ASSERT_TRUE(tabTo(list));
+    settle();
+    EXPECT_EQ(marked(), QList<int>{0});
+    pressKey(Qt::Key_End);
+    settle();
+    EXPECT_EQ(list->currentIndex().row(), last);
+    EXPECT_EQ(marked(), QList<int>{last});
+
+    usePointer();
+    list->viewport()->update();
+    settle();
+    EXPECT_EQ(marked(), QList<int>{});
+}
+
 TEST_F(StatsHistoryScreens, HistoryListsTheFileNewestFirstAndFollowsTheCurrentSession)
 {
     HistoryModel model(*hub);
