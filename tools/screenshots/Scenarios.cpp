@@ -351,6 +351,8 @@ QList<Scenario> scenarios()
                   QStringLiteral("row"), QStringLiteral("appList")),
         withFocus({QStringLiteral("planner"), QStringLiteral("tasks-keys"), tallDetail},
                   QStringLiteral("row"), QStringLiteral("verdaleList")),
+        withFocus({QStringLiteral("planner"), QStringLiteral("tasks"), tallDetail}, QStringLiteral("arrival"),
+                  QStringLiteral("verdaleList")),
         withFocus({QStringLiteral("history"), QStringLiteral("full"), detail}, QStringLiteral("row"),
                   QStringLiteral("historyList")),
         // A screen of figures: the keys stop on its tiles.
