@@ -353,6 +353,13 @@ QList<Scenario> scenarios()
                   QStringLiteral("row"), QStringLiteral("appList")),
         withFocus({QStringLiteral("planner"), QStringLiteral("tasks-keys"), tallDetail},
                   QStringLiteral("row"), QStringLiteral("verdaleList")),
+        withFocus({QStringLiteral("planner"), QStringLiteral("tasks"), tallDetail}, QStringLiteral("arrival"),
+                  QStringLiteral("verdaleList")),
+        withFocus({QStringLiteral("history"), QStringLiteral("full"), detail}, QStringLiteral("row"),
+                  QStringLiteral("historyList")),
+        // A screen of figures: the keys stop on its tiles.
+        withFocus({QStringLiteral("stats"), QStringLiteral("signedin"), tallDetail}, QStringLiteral("tile"),
+                  QStringLiteral("plannerTiles/0")),
         // The chosen card against the ring: on the chosen card itself and on the one beside it.
         withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-opaque"), screen},
                   QStringLiteral("chosencard"), breakCard),
