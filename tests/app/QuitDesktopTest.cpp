@@ -165,25 +165,25 @@ TEST_P(QuitSaves, WhatTheFullDiskRefused)
 INSTANTIATE_TEST_SUITE_P(, QuitSaves,
                          ::testing::Values(Quit::ctrlQ, Quit::sigterm, Quit::sigint, Quit::sighup));
 
-// Signals that come as a quit ends, once the app's objects are gone and the lock and socket
-// are about to go (the app holds there until its input closes): one more, or a storm of all
-// three, and the app still ends as that quit would have, leaving neither behind.
+// Signals that come as a quit ends (the app holds at a place of the end until its input
+// closes): once the app's objects are gone and the lock and socket are about to go, or at the
+// very last, once the signal listener has gone too. One more signal, or a storm of all three
+// that goes on as the process ends, and the app still ends as that quit would have, leaving
+// neither the lock nor the socket behind.
 TEST(QuitsEnd, FurtherSignalsLeaveANormalEndAndNothingBehind)
 {
     SystemClock clock;
     const SingleInstance place(Paths::runtimeFolder(), clock);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("STILLWICK_HOLD_QUIT_END"), QStringLiteral("1"));
+    const QList<int> mixed{SIGINT, SIGTERM, SIGHUP};
     struct Case {
-        const char *name;
-        QList<int> more;
+        const char *holdAt;
+        int signals; // sent while the end holds, then as many again as it goes on
     };
-    QList<int> storm;
-    for (int i = 0; i < 30; ++i)
-        storm.append(QList<int>{SIGINT, SIGTERM, SIGHUP}.at(i % 3));
-    const Case cases[] = {{"SIGINT after SIGTERM", {SIGINT}}, {"a storm after SIGTERM", storm}};
+    const Case cases[] = {{"objects", 1}, {"objects", 300}, {"last", 1}, {"last", 300}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(testing::Message() << c.signals << " signals, held at " << c.holdAt);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("STILLWICK_HOLD_QUIT_END"), QString::fromLatin1(c.holdAt));
         Instance app;
         app.start({}, environment);
         ASSERT_TRUE(waitUntil([] { return !visibleMainWindow().isEmpty(); }, 15000))
@@ -193,9 +193,13 @@ TEST(QuitsEnd, FurtherSignalsLeaveANormalEndAndNothingBehind)
 
         app.signal(SIGTERM);
         ASSERT_TRUE(app.says(QStringLiteral("holding the end of the quit"))) << app.log().toStdString();
-        for (const int number : c.more)
-            app.signal(number);
+        for (int i = 0; i < c.signals; ++i)
+            app.signal(mixed.at(i % mixed.size()));
         app.closeInput();
+        // Not reaped before it is waited for: these reach the app or its remains, never another
+        // process.
+        for (int i = 0; i < c.signals; ++i)
+            app.signal(mixed.at(i % mixed.size()));
         int exitCode = -1;
         EXPECT_TRUE(app.endsNormally(&exitCode)) << "killed by a signal\n" << app.log().toStdString();
         EXPECT_EQ(exitCode, 0);
