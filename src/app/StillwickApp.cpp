@@ -9,6 +9,7 @@
 #include "platform/linux/ActivationToken.h"
 #include "platform/linux/DesktopMotionPreference.h"
 #include "platform/linux/DesktopTrayHost.h"
+#include "platform/linux/DisplayLoss.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/NativeHostInstaller.h"
 #include "platform/linux/NativeMessagingHost.h"
@@ -250,6 +251,12 @@ int StillwickApp::main(int argc, char **argv)
     Motion::followDesktop(new DesktopMotionPreference(&app));
     LinuxPlatform platform;
     StillwickApp stillwick(platform.seams());
+    // The X server gone under the app (a logout that ends it): Qt ends the process without the
+    // quit, so the quit's saves are made as it does.
+    const DisplayLoss displayLoss([&stillwick] {
+        qCInfo(lcApp, "the display connection broke: saving as a quit does");
+        stillwick.hub().saveAtQuit();
+    });
     // Ends with the app's objects, while there is still an event loop to time the animations.
     Motion::paceFrames(&stillwick, stillwick.hub().clock());
     QObject::connect(&quitSignals, &QuitSignals::received, &stillwick.delegate(), &AppDelegate::quitOnSignal);
