@@ -223,7 +223,7 @@ public:
     ~PrivateDesktop()
     {
         for (QProcess *process : {&m_openbox, &m_xvfb, &m_busDaemon})
-            stop(*process);
+            stopProcess(*process);
         restore("DISPLAY", m_display);
         restore("DBUS_SESSION_BUS_ADDRESS", m_bus);
     }
@@ -275,8 +275,8 @@ public:
         return {};
     }
 
-    void stopBus() { stop(m_busDaemon); }
-    void stopDisplay() { stop(m_xvfb); }
+    void stopBus() { stopProcess(m_busDaemon); }
+    void stopDisplay() { stopProcess(m_xvfb); }
 
 private:
     static void restore(const char *name, const QByteArray &value)
@@ -297,16 +297,6 @@ private:
         xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QString::fromLatin1(name)});
         xprop.waitForFinished(5000);
         return xprop.readAllStandardOutput();
-    }
-    static void stop(QProcess &process)
-    {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
     }
 
     QByteArray m_display;
