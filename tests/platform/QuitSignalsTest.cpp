@@ -102,7 +102,7 @@ TEST(QuitSignals, SignalsAfterTheListenerHasGoneLeaveANormalExit)
                 for (const int signal : QuitSignals::handled)
                     ::raise(signal);
             }
-            std::exit(0);
+            std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
 }
