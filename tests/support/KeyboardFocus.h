@@ -40,6 +40,16 @@ inline bool tabTo(QWidget *control)
     return focus && (focus == control || control->isAncestorOf(focus));
 }
 
+// Presses and lets go of a key on the widget as a keyboard does: the shortcut check first, then
+// the press and the release.
+inline void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    for (const QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
+        QKeyEvent event(type, key, modifiers);
+        QApplication::sendEvent(widget, &event);
+    }
+}
+
 // Makes the pointer the last thing used, as a press of the mouse does: the keyboard's focus
 // marks go until the keys move the focus again.
 inline void usePointer()

@@ -91,6 +91,8 @@ WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent) : QWidge
     m_resume = new QPushButton;
     m_resume->setObjectName(QStringLiteral("resumeButton"));
     m_resume->setMinimumWidth(resumeMinimumWidth);
+    // Outside a dialog only a default button answers Return and Enter.
+    m_resume->setDefault(true);
     buttons->addWidget(m_resume);
     m_endIt = new QPushButton(endItText);
     m_endIt->setObjectName(QStringLiteral("endItButton"));

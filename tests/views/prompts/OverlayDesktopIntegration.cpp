@@ -162,36 +162,70 @@ TEST_F(OverlayDesktopTest, ThePromptIsFullScreenAboveOnEveryWorkspaceAndActive)
     EXPECT_TRUE(managed(w));
 }
 
-// The keys reach the prompt at once: its default control has them, and the keyboard answers it.
+// The keys reach the prompt at once: its default control has them, and Return, the keypad's
+// Enter and Space answer it.
 TEST_F(OverlayDesktopTest, TheKeyboardAnswersAPromptFromItsDefaultControl)
 {
-    const auto focusIsOn = [](const char *name) {
-        return waitUntil([name] {
-            const QWidget *focus = QApplication::focusWidget();
-            return focus && focus->objectName() == QLatin1String(name);
-        });
+    struct Case {
+        const char *what;
+        std::function<void()> open;
+        const char *control;
+        // What the answer leaves: the current session's status, or none.
+        std::optional<SessionStatus> after;
     };
-    hub->startSession(work);
-    hub.advance(60);
-    ASSERT_TRUE(window());
-    ASSERT_TRUE(managed(window()));
-    ASSERT_TRUE(focusIsOn("startButton"));
-    auto *prompt = dynamic_cast<SessionEndPromptView *>(window()->content());
-    ASSERT_TRUE(prompt);
-    const QUuid chosen = prompt->chooser()->selected().id;
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_TRUE(waitUntil([&] { return hub->sessions().currentSession().has_value(); })) << "Return starts";
-    EXPECT_EQ(hub->sessions().currentSession()->modeID, chosen);
-    hub->sessions().end(true);
-
-    hub->startSession(stretch);
-    ASSERT_TRUE(window());
-    ASSERT_TRUE(managed(window()));
-    ASSERT_TRUE(focusIsOn("skipBreakButton"));
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")});
-    EXPECT_TRUE(waitUntil([&] { return !hub->sessions().currentSession(); })) << "Space skips the break";
-    hub->setPendingEnd(std::nullopt);
-    hub->syncOverlay();
+    const Case cases[] = {
+        {"session end",
+         [&] {
+             hub->startSession(work);
+             hub.advance(60);
+         },
+         "startButton", SessionStatus::running},
+        {"break", [&] { hub->startSession(stretch); }, "skipBreakButton", std::nullopt},
+        {"wake, a session paused",
+         [&] {
+             hub->startSession(work);
+             hub.advance(20);
+             hub.fakes.sleepWake.sleep();
+             hub.fakes.sleepWake.wake();
+         },
+         "resumeButton", SessionStatus::running},
+        {"wake, nothing paused",
+         [&] {
+             hub.fakes.sleepWake.sleep();
+             hub.fakes.sleepWake.wake();
+         },
+         "startButton", SessionStatus::running},
+    };
+    for (const Case &c : cases) {
+        for (const char *key : {"Return", "KP_Enter", "space"}) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", " << key);
+            c.open();
+            ASSERT_TRUE(hub->overlay().route());
+            const OverlayRoute route = *hub->overlay().route();
+            ASSERT_TRUE(window());
+            ASSERT_TRUE(managed(window()));
+            ASSERT_TRUE(waitUntil([&] {
+                const QWidget *focus = QApplication::focusWidget();
+                return focus && focus->objectName() == QLatin1String(c.control);
+            }));
+            QUuid chosen;
+            if (auto *prompt = dynamic_cast<SessionEndPromptView *>(window()->content()))
+                chosen = prompt->chooser()->selected().id;
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
+            ASSERT_TRUE(waitUntil([&] { return hub->overlay().route() != route; })) << "answered";
+            const std::optional<Session> &current = hub->sessions().currentSession();
+            EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.after);
+            if (!chosen.isNull() && current) {
+                EXPECT_EQ(current->modeID, chosen);
+            }
+            // Back to no session and no prompt.
+            if (hub->sessions().currentSession())
+                hub->sessions().end(true);
+            hub->setPendingEnd(std::nullopt);
+            hub->syncOverlay();
+            ASSERT_FALSE(hub->overlay().isPresenting());
+        }
+    }
 }
 
 TEST_F(OverlayDesktopTest, AWindowIsTranslucentWhileACompositorHoldsItsSelection)
