@@ -20,6 +20,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QPointer>
@@ -341,6 +342,73 @@ TEST_F(OverlayDesktopTest, TheWakePromptsAnswersReachTheHub)
         EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.after) << c.button;
         EXPECT_FALSE(hub->overlay().isPresenting()) << c.button;
     }
+}
+
+// One X screen split into two RandR monitors, as a desktop spanning two displays does: Qt makes
+// a screen of each, and the overlay a window on each. The keyboard goes to the prompt on the
+// monitor with the pointer, also once the answer brings the next prompt up.
+TEST_F(OverlayDesktopTest, OnTwoMonitorsTheKeyboardIsOnThePromptUnderThePointer)
+{
+    const QRect whole = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_GE(whole.width(), 2 * 1024) << "room for two monitors side by side";
+    const int half = whole.width() / 2;
+    const auto monitor = [&](const char *name, int x, const char *output) {
+        const QString geometry = QStringLiteral("%1/300x%2/200+%3+0").arg(half).arg(whole.height()).arg(x);
+        return QProcess::execute(QStringLiteral("xrandr"),
+                                 {QStringLiteral("--setmonitor"), QString::fromLatin1(name), geometry,
+                                  QString::fromLatin1(output)});
+    };
+    ASSERT_EQ(monitor("LEFT", 0, "screen"), 0);
+    ASSERT_EQ(monitor("RIGHT", half, "none"), 0);
+    const auto screenNamed = [](const QString &name) -> QScreen * {
+        for (QScreen *screen : QGuiApplication::screens()) {
+            if (screen->name() == name)
+                return screen;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return QGuiApplication::screens().size() == 2 && screenNamed(QStringLiteral("LEFT")) &&
+               screenNamed(QStringLiteral("RIGHT"));
+    })) << "a screen for each monitor";
+
+    // The window with the keyboard, where the window manager and the app agree on it.
+    const auto keysAreOn = [&](QScreen *screen, const char *control) {
+        return waitUntil([&] {
+            const QWidget *focus = QApplication::focusWidget();
+            return focus && focus->objectName() == QLatin1String(control) &&
+                   focus->window()->screen() == screen &&
+                   property(root(), "_NET_ACTIVE_WINDOW") ==
+                       QList<uint32_t>{uint32_t(focus->window()->winId())};
+        });
+    };
+    for (const QString &side : {QStringLiteral("LEFT"), QStringLiteral("RIGHT")}) {
+        SCOPED_TRACE(side.toStdString());
+        QScreen *pointer = screenNamed(side);
+        ASSERT_TRUE(pointer);
+        QCursor::setPos(pointer->geometry().center());
+        ASSERT_TRUE(waitUntil([&] { return QGuiApplication::screenAt(QCursor::pos()) == pointer; }));
+
+        hub->startSession(work);
+        hub.advance(60);
+        ASSERT_EQ(windows().count(), 2);
+        EXPECT_TRUE(keysAreOn(pointer, "startButton")) << "the end prompt";
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        ASSERT_TRUE(waitUntil([&] {
+            return hub->overlay().route() && hub->overlay().route()->type == OverlayRoute::Case::breakRunning;
+        }));
+        ASSERT_EQ(windows().count(), 2);
+        EXPECT_TRUE(keysAreOn(pointer, "skipBreakButton")) << "the break that Return started";
+
+        hub->sessions().end(true);
+        hub->setPendingEnd(std::nullopt);
+        hub->syncOverlay();
+    }
+
+    for (const char *name : {"LEFT", "RIGHT"})
+        QProcess::execute(QStringLiteral("xrandr"),
+                          {QStringLiteral("--delmonitor"), QString::fromLatin1(name)});
+    EXPECT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 1; }));
 }
 
 // Last in this process: a granted quit asks the application to quit.
