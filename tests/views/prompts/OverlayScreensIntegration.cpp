@@ -1,12 +1,13 @@
 // The overlay's windows on several screens, offscreen: the process starts with the two screens
 // of tests/data/two-screens.json, and the offscreen platform's own configuration call takes a
 // screen away or adds one while a prompt is up. The keyboard starts on the screen with the
-// pointer.
+// pointer, and the prompts of all the screens offer one choice.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "OffscreenScreens.h"
 #include "platform/fake/FakeWindowManager.h"
 #include "sessions/SessionManager.h"
+#include "sessions/UuidText.h"
 #include "shell/OverlayPresenter.h"
 #include "views/common/FocusRing.h"
 #include "views/prompts/OverlayViews.h"
@@ -14,6 +15,7 @@
 #include "views/prompts/PromptSurface.h"
 #include "views/prompts/ScreenOverlayWindows.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
@@ -23,6 +25,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QSpinBox>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -254,4 +257,62 @@ TEST_F(OverlayScreens, TabGoesRoundThePromptsControlsAndNeverRingsTheScreen)
     EXPECT_TRUE(seen.contains(QStringLiteral("stopForNowButton"))) << "all the way round";
     EXPECT_FALSE(seen.contains(QStringLiteral("promptScroll")));
     usePointer();
+}
+
+// A mode and a length chosen on one screen's prompt are what Start starts on any screen's, and
+// every screen shows them.
+TEST_F(OverlayScreens, ThePromptsOfAllTheScreensOfferOneChoice)
+{
+    const FocusMode work = mode(QStringLiteral("Work"), 1);
+    const FocusMode reading = mode(QStringLiteral("Reading"), 30);
+    const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
+    struct Case {
+        const char *what;
+        std::function<void(ViewsHub &)> open;
+    };
+    const Case cases[] = {
+        {"session end",
+         [&](ViewsHub &hub) {
+             hub->startSession(work);
+             hub.advance(60);
+         }},
+        {"wake",
+         [&](ViewsHub &hub) {
+             hub.fakes.sleepWake.sleep();
+             hub.fakes.sleepWake.wake();
+         }},
+    };
+    const QString readingCard = QStringLiteral("mode/") + uuidText(reading.id);
+    for (const Case &c : cases) {
+        for (const int chosenOn : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", chosen on screen " << chosenOn);
+            ViewsHub hub;
+            hub->modes().setModes({work, reading, stretch});
+            installOverlayViews(*hub, windowManager);
+            auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
+            c.open(hub);
+            ASSERT_EQ(windows.count(), 2);
+            const auto find = [&](int screen, const QString &name) {
+                return windows.windows().at(screen)->findChild<QAbstractButton *>(name);
+            };
+            ASSERT_TRUE(find(chosenOn, readingCard));
+            find(chosenOn, readingCard)->click();
+            find(chosenOn, QStringLiteral("plusFiveButton"))->click();
+
+            const int other = 1 - chosenOn;
+            ASSERT_TRUE(find(other, readingCard));
+            EXPECT_TRUE(find(other, readingCard)->isChecked()) << "shown on the other screen";
+            auto *minutes =
+                windows.windows().at(other)->findChild<QSpinBox *>(QStringLiteral("minutesStepper"));
+            ASSERT_TRUE(minutes);
+            EXPECT_EQ(minutes->value(), 35);
+            find(other, QStringLiteral("startButton"))->click();
+            const std::optional<Session> &started = hub->sessions().currentSession();
+            ASSERT_TRUE(started);
+            EXPECT_EQ(started->modeID, reading.id);
+            EXPECT_EQ(started->plannedDuration, 35 * 60);
+            hub->overlay().dismiss();
+            windowManager = FakeWindowManager();
+        }
+    }
 }
