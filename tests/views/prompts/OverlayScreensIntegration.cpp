@@ -1,11 +1,14 @@
 // The overlay's windows on several screens, offscreen: the process starts with the two screens
 // of tests/data/two-screens.json, and the offscreen platform's own configuration call takes a
 // screen away or adds one while a prompt is up. The keyboard starts on the screen with the
-// pointer, and the prompts of all the screens offer one choice.
+// pointer, the prompts of all the screens offer one choice, and every prompt fits a small
+// laptop's screen.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "OffscreenScreens.h"
 #include "platform/fake/FakeWindowManager.h"
+#include "sessions/CycleSettings.h"
+#include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
 #include "sessions/UuidText.h"
 #include "shell/OverlayPresenter.h"
@@ -25,8 +28,11 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace stillwick;
 using namespace stillwick::test;
@@ -313,6 +319,78 @@ TEST_F(OverlayScreens, ThePromptsOfAllTheScreensOfferOneChoice)
             EXPECT_EQ(started->plannedDuration, 35 * 60);
             hub->overlay().dismiss();
             windowManager = FakeWindowManager();
+        }
+    }
+}
+
+// On a 1024 x 600 screen every prompt shows whole, its last control on screen and no scroll bar,
+// with the everyday modes and the loop's next step; where there is room, the prompt keeps it.
+TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
+{
+    struct Case {
+        const char *what;
+        std::function<void(ViewsHub &)> open;
+        const char *last; // the control at the prompt's foot
+    };
+    const Case cases[] = {
+        {"session end, the loop's next step counting down",
+         [](ViewsHub &hub) {
+             CycleSettings loop = hub->preferences().cycle();
+             loop.isEnabled = true;
+             hub->preferences().setCycle(loop);
+             hub->startSession(hub->modes().modes().constFirst(), 60);
+             hub.advance(60);
+         },
+         "stopForNowButton"},
+        {"wake, a session paused",
+         [](ViewsHub &hub) {
+             hub->startSession(hub->modes().modes().constFirst());
+             hub.advance(20);
+             hub.fakes.sleepWake.sleep();
+             hub.fakes.sleepWake.wake();
+         },
+         "skipButton"},
+        {"wake, nothing paused",
+         [](ViewsHub &hub) {
+             hub.fakes.sleepWake.sleep();
+             hub.fakes.sleepWake.wake();
+         },
+         "skipButton"},
+        {"break, paused",
+         [](ViewsHub &hub) {
+             hub->startSession(hub->modes().restModes().constFirst());
+             hub->sessions().pause(PauseReason::user);
+         },
+         "skipBreakButton"},
+    };
+    ScopedOffscreenScreen screen(1024, 600);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int height : {600, 800}) {
+            screen.set(1024, height);
+            ViewsHub hub;
+            ASSERT_GE(hub->modes().modes().size(), 3) << "the everyday modes";
+            installOverlayViews(*hub, windowManager);
+            auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
+            c.open(hub);
+            ASSERT_EQ(windows.count(), 1);
+            OverlayWindow *window = windows.windows().first();
+            ASSERT_TRUE(waitUntil([&] { return window->height() == height; }));
+            QCoreApplication::processEvents();
+            auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("promptScroll"));
+            ASSERT_TRUE(scroll);
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << height;
+            auto *last = window->findChild<QWidget *>(QLatin1String(c.last));
+            ASSERT_TRUE(last);
+            ASSERT_TRUE(last->isVisible());
+            const QRect onScreen(last->mapTo(window, QPoint(0, 0)), last->size());
+            EXPECT_TRUE(window->rect().contains(onScreen)) << height;
+            if (height == 800) {
+                // Where it fits as it is, as tall as the prompt made anywhere else.
+                const std::unique_ptr<QWidget> roomy(makeOverlayContent(*hub->overlay().route(), *hub));
+                EXPECT_EQ(window->content()->height(), roomy->sizeHint().height());
+            }
+            hub->overlay().dismiss();
         }
     }
 }
