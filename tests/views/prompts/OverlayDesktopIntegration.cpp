@@ -4,13 +4,16 @@
 // button reaches the real hub, and quitting waits until the prompt is answered.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "PlannerSignIn.h"
 #include "X11TestSupport.h"
 #include "app/AppDelegate.h"
+#include "planner/VerdaleDeepLink.h"
 #include "platform/linux/DesktopWindowManager.h"
 #include "sessions/CycleCoordinator.h"
 #include "sessions/SessionManager.h"
 #include "shell/OverlayPresenter.h"
 #include "views/mainwindow/MainWindowController.h"
+#include "views/planner/FocusLinkQuestion.h"
 #include "views/prompts/OverlayViews.h"
 #include "views/prompts/OverlayWindow.h"
 #include "views/prompts/PromptSurface.h"
@@ -21,8 +24,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
@@ -409,6 +414,44 @@ TEST_F(OverlayDesktopTest, OnTwoMonitorsTheKeyboardIsOnThePromptUnderThePointer)
         QProcess::execute(QStringLiteral("xrandr"),
                           {QStringLiteral("--delmonitor"), QString::fromLatin1(name)});
     EXPECT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 1; }));
+}
+
+// A focus link that comes during a break asks above the break's overlay, not under it: the window
+// manager stacks the question over the prompt and gives it the keys.
+TEST_F(OverlayDesktopTest, ALinksQuestionComesAboveThePrompt)
+{
+    leaveSignIn(hub.fakes);
+    hub.relaunch();
+    hub->modes().setModes({work, stretch});
+    installOverlayViews(*hub, windowManager);
+    MainWindowController mainWindows(*hub);
+    hub->startSession(stretch);
+    ASSERT_TRUE(window());
+    ASSERT_TRUE(managed(window()));
+
+    VerdaleDeepLink::Focus link;
+    link.taskID = QStringLiteral("t1");
+    hub->handle(VerdaleDeepLink::focus(link));
+    QMessageBox *question = mainWindows.linkQuestion()->box();
+    ASSERT_TRUE(question);
+    const uint32_t questionID = uint32_t(question->winId());
+    const uint32_t promptID = uint32_t(window()->winId());
+    EXPECT_TRUE(waitUntil([&] {
+        return property(root(), "_NET_ACTIVE_WINDOW") == QList<uint32_t>{questionID};
+    })) << "the question has the keys";
+    const QList<uint32_t> stacking = property(root(), "_NET_CLIENT_LIST_STACKING");
+    ASSERT_TRUE(stacking.contains(promptID) && stacking.contains(questionID));
+    EXPECT_GT(stacking.indexOf(questionID), stacking.indexOf(promptID)) << "above the prompt";
+    QCoreApplication::processEvents();
+    const QString pictures = QCoreApplication::applicationDirPath() + QStringLiteral("/pictures");
+    QDir().mkpath(pictures);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(pictures +
+                                                         QStringLiteral("/link-question-over-break.png"));
+
+    hub->skipBreak();
+    EXPECT_FALSE(mainWindows.linkQuestion()->box()) << "gone with the break";
+    hub->setPendingEnd(std::nullopt);
+    hub->syncOverlay();
 }
 
 // Last in this process: a granted quit asks the application to quit.

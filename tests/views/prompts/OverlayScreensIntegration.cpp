@@ -1,11 +1,12 @@
 // The overlay's windows on several screens, offscreen: the process starts with the two screens
 // of tests/data/two-screens.json, and the offscreen platform's own configuration call takes a
 // screen away or adds one while a prompt is up. The keyboard starts on the screen with the
-// pointer, the prompts of all the screens offer one choice, and every prompt fits a small
-// laptop's screen.
+// pointer, the prompts of all the screens offer one choice, every prompt fits a small laptop's
+// screen, and a focus link's question comes above the prompts.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "OffscreenScreens.h"
+#include "planner/VerdaleDeepLink.h"
 #include "platform/fake/FakeWindowManager.h"
 #include "sessions/CycleSettings.h"
 #include "sessions/PreferencesStore.h"
@@ -13,6 +14,9 @@
 #include "sessions/UuidText.h"
 #include "shell/OverlayPresenter.h"
 #include "views/common/FocusRing.h"
+#include "views/mainwindow/MainWindow.h"
+#include "views/mainwindow/MainWindowController.h"
+#include "views/planner/FocusLinkQuestion.h"
 #include "views/prompts/OverlayViews.h"
 #include "views/prompts/OverlayWindow.h"
 #include "views/prompts/PromptSurface.h"
@@ -27,6 +31,8 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -393,4 +399,71 @@ TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
             hub->overlay().dismiss();
         }
     }
+}
+
+// A focus link that comes during a session asks before it replaces it, where the user is looking:
+// above the prompt on the pointer's screen while prompts cover the screens, over the main window
+// otherwise, moving as the prompts come and go; with room for its title; gone with the session.
+TEST_F(OverlayScreens, ALinksQuestionComesAboveThePromptsAndGoesWithItsSession)
+{
+    const FocusMode work = mode(QStringLiteral("Work"), 25);
+    const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
+    VerdaleDeepLink::Focus link;
+    link.taskID = QStringLiteral("t1");
+    QScreen *right = QGuiApplication::screens().at(1);
+    QCursor::setPos(right->geometry().center());
+
+    ViewsHub hub(true);
+    hub->modes().setModes({work, stretch});
+    installOverlayViews(*hub, windowManager);
+    auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
+    MainWindowController controller(*hub);
+    const auto question = [&] { return controller.linkQuestion()->box(); };
+
+    // A break overlay covers the screens when the link comes.
+    hub->startSession(stretch);
+    ASSERT_EQ(windows.count(), 2);
+    hub->handle(VerdaleDeepLink::focus(link));
+    ASSERT_TRUE(question());
+    EXPECT_EQ(question()->parentWidget(), windows.keyWindow());
+    EXPECT_EQ(windows.keyWindow()->screen(), right);
+    EXPECT_TRUE(question()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == question(); })) << "it has the keys";
+    // A window manager sets the title in its own font, bold and often larger than the app's,
+    // beside an icon and up to four buttons.
+    QFont titleFont = question()->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    EXPECT_GE(question()->width(),
+              QFontMetrics(titleFont).horizontalAdvance(question()->windowTitle()) + 5 * 28);
+
+    hub->sessions().pause(PauseReason::user);
+    EXPECT_TRUE(question()) << "a paused break is still the session it asks about";
+    hub->skipBreak();
+    EXPECT_FALSE(question()) << "gone with the break";
+    EXPECT_FALSE(hub->deepLinkAwaitingConfirmation());
+    hub->setPendingEnd(std::nullopt);
+    hub->syncOverlay();
+
+    // Over the main window during a focus session; above the wake prompt that then covers it;
+    // back over the main window once the prompt is answered.
+    hub->startSession(work);
+    ASSERT_FALSE(hub->overlay().isPresenting());
+    hub->handle(VerdaleDeepLink::focus(link));
+    ASSERT_TRUE(question());
+    EXPECT_EQ(question()->parentWidget(), controller.window());
+    hub.fakes.sleepWake.sleep();
+    hub.fakes.sleepWake.wake();
+    ASSERT_EQ(hub->overlay().route()->type, OverlayRoute::Case::wake);
+    ASSERT_TRUE(question()) << "the paused session is still the one it asks about";
+    EXPECT_EQ(question()->parentWidget(), windows.keyWindow());
+    EXPECT_TRUE(question()->isVisible());
+    hub->handleWakeChoice(WakeChoice::resume());
+    ASSERT_FALSE(hub->overlay().isPresenting());
+    ASSERT_TRUE(question());
+    EXPECT_EQ(question()->parentWidget(), controller.window());
+    EXPECT_TRUE(question()->isVisible());
+    question()->findChild<QPushButton *>(QStringLiteral("keepSessionButton"))->click();
+    EXPECT_FALSE(question());
+    EXPECT_FALSE(hub->deepLinkAwaitingConfirmation());
 }
