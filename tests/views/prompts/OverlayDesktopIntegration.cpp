@@ -5,6 +5,7 @@
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "PlannerSignIn.h"
+#include "PromptsTestSupport.h"
 #include "X11TestSupport.h"
 #include "app/AppDelegate.h"
 #include "planner/VerdaleDeepLink.h"
@@ -172,47 +173,17 @@ TEST_F(OverlayDesktopTest, ThePromptIsFullScreenAboveOnEveryWorkspaceAndActive)
 // Enter and Space answer it.
 TEST_F(OverlayDesktopTest, TheKeyboardAnswersAPromptFromItsDefaultControl)
 {
-    struct Case {
-        const char *what;
-        std::function<void()> open;
-        const char *control;
-        // What the answer leaves: the current session's status, or none.
-        std::optional<SessionStatus> after;
-    };
-    const Case cases[] = {
-        {"session end",
-         [&] {
-             hub->startSession(work);
-             hub.advance(60);
-         },
-         "startButton", SessionStatus::running},
-        {"break", [&] { hub->startSession(stretch); }, "skipBreakButton", std::nullopt},
-        {"wake, a session paused",
-         [&] {
-             hub->startSession(work);
-             hub.advance(20);
-             hub.fakes.sleepWake.sleep();
-             hub.fakes.sleepWake.wake();
-         },
-         "resumeButton", SessionStatus::running},
-        {"wake, nothing paused",
-         [&] {
-             hub.fakes.sleepWake.sleep();
-             hub.fakes.sleepWake.wake();
-         },
-         "startButton", SessionStatus::running},
-    };
-    for (const Case &c : cases) {
+    for (const PromptOpening &c : promptOpenings(work, stretch)) {
         for (const char *key : {"Return", "KP_Enter", "space"}) {
             SCOPED_TRACE(::testing::Message() << c.what << ", " << key);
-            c.open();
+            c.open(hub);
             ASSERT_TRUE(hub->overlay().route());
             const OverlayRoute route = *hub->overlay().route();
             ASSERT_TRUE(window());
             ASSERT_TRUE(managed(window()));
             ASSERT_TRUE(waitUntil([&] {
                 const QWidget *focus = QApplication::focusWidget();
-                return focus && focus->objectName() == QLatin1String(c.control);
+                return focus && focus->objectName() == QLatin1String(c.defaultControl);
             }));
             QUuid chosen;
             if (auto *prompt = dynamic_cast<SessionEndPromptView *>(window()->content()))
@@ -220,7 +191,7 @@ TEST_F(OverlayDesktopTest, TheKeyboardAnswersAPromptFromItsDefaultControl)
             QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
             ASSERT_TRUE(waitUntil([&] { return hub->overlay().route() != route; })) << "answered";
             const std::optional<Session> &current = hub->sessions().currentSession();
-            EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.after);
+            EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.afterAnswer);
             if (!chosen.isNull() && current) {
                 EXPECT_EQ(current->modeID, chosen);
             }

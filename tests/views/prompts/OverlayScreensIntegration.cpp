@@ -6,6 +6,7 @@
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "OffscreenScreens.h"
+#include "PromptsTestSupport.h"
 #include "planner/VerdaleDeepLink.h"
 #include "platform/fake/FakeWindowManager.h"
 #include "sessions/CycleSettings.h"
@@ -158,35 +159,7 @@ TEST_F(OverlayScreens, AnOpeningPromptPutsTheKeyboardOnItsDefaultControlWhereThe
 {
     const FocusMode work = mode(QStringLiteral("Work"), 1);
     const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
-    struct Case {
-        const char *what;
-        std::function<void(ViewsHub &)> open;
-        const char *control;
-    };
-    const Case cases[] = {
-        {"session end",
-         [&](ViewsHub &hub) {
-             hub->startSession(work);
-             hub.advance(60);
-         },
-         "startButton"},
-        {"break", [&](ViewsHub &hub) { hub->startSession(stretch); }, "skipBreakButton"},
-        {"wake, a session paused",
-         [&](ViewsHub &hub) {
-             hub->startSession(work);
-             hub.advance(20);
-             hub.fakes.sleepWake.sleep();
-             hub.fakes.sleepWake.wake();
-         },
-         "resumeButton"},
-        {"wake, nothing paused",
-         [&](ViewsHub &hub) {
-             hub.fakes.sleepWake.sleep();
-             hub.fakes.sleepWake.wake();
-         },
-         "startButton"},
-    };
-    for (const Case &c : cases) {
+    for (const PromptOpening &c : promptOpenings(work, stretch)) {
         for (const QString &screenName : {QStringLiteral("LEFT"), QStringLiteral("RIGHT")}) {
             for (const bool keys : {true, false}) {
                 SCOPED_TRACE(::testing::Message() << c.what << ", pointer on " << screenName.toStdString()
@@ -213,11 +186,11 @@ TEST_F(OverlayScreens, AnOpeningPromptPutsTheKeyboardOnItsDefaultControlWhereThe
                 ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == key; }));
                 QWidget *focus = QApplication::focusWidget();
                 ASSERT_TRUE(focus);
-                EXPECT_EQ(focus->objectName(), QLatin1String(c.control));
+                EXPECT_EQ(focus->objectName(), QLatin1String(c.defaultControl));
                 EXPECT_EQ(focus->window(), key);
                 for (OverlayWindow *window : windows.windows()) {
                     ASSERT_TRUE(window->focusWidget());
-                    EXPECT_EQ(window->focusWidget()->objectName(), QLatin1String(c.control));
+                    EXPECT_EQ(window->focusWidget()->objectName(), QLatin1String(c.defaultControl));
                 }
                 QCoreApplication::processEvents();
                 if (keys) {

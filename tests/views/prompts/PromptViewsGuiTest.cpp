@@ -3,6 +3,7 @@
 // its lines, and Return and Enter answer every prompt from its default control.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "PromptsTestSupport.h"
 #include "sessions/SessionManager.h"
 #include "sessions/UuidText.h"
 #include "shell/OverlayPresenter.h"
@@ -140,37 +141,7 @@ TEST(PromptKeys, ReturnAndEnterAnswerEveryPromptFromItsDefaultControl)
     useFixedLook();
     const FocusMode work = mode(QStringLiteral("Work"), 1);
     const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
-    struct Case {
-        const char *what;
-        std::function<void(ViewsHub &)> open;
-        const char *control;
-        // What the answer leaves: the current session's status, or none.
-        std::optional<SessionStatus> after;
-    };
-    const Case cases[] = {
-        {"session end",
-         [&](ViewsHub &hub) {
-             hub->startSession(work);
-             hub.advance(60);
-         },
-         "startButton", SessionStatus::running},
-        {"break", [&](ViewsHub &hub) { hub->startSession(stretch); }, "skipBreakButton", std::nullopt},
-        {"wake, a session paused",
-         [&](ViewsHub &hub) {
-             hub->startSession(work);
-             hub.advance(20);
-             hub.fakes.sleepWake.sleep();
-             hub.fakes.sleepWake.wake();
-         },
-         "resumeButton", SessionStatus::running},
-        {"wake, nothing paused",
-         [&](ViewsHub &hub) {
-             hub.fakes.sleepWake.sleep();
-             hub.fakes.sleepWake.wake();
-         },
-         "startButton", SessionStatus::running},
-    };
-    for (const Case &c : cases) {
+    for (const PromptOpening &c : promptOpenings(work, stretch)) {
         for (const auto &[key, modifiers] :
              {std::pair(Qt::Key_Return, Qt::NoModifier), std::pair(Qt::Key_Enter, Qt::KeypadModifier)}) {
             SCOPED_TRACE(::testing::Message() << c.what << (key == Qt::Key_Return ? ", Return" : ", Enter"));
@@ -185,12 +156,12 @@ TEST(PromptKeys, ReturnAndEnterAnswerEveryPromptFromItsDefaultControl)
             QApplication::setActiveWindow(view.get());
             QWidget *focus = QApplication::focusWidget();
             ASSERT_TRUE(focus);
-            ASSERT_EQ(focus->objectName(), QLatin1String(c.control));
+            ASSERT_EQ(focus->objectName(), QLatin1String(c.defaultControl));
 
             pressKey(focus, key, modifiers);
             EXPECT_TRUE(hub->overlay().route() != route) << "answered";
             const std::optional<Session> &current = hub->sessions().currentSession();
-            EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.after);
+            EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.afterAnswer);
         }
     }
 }
