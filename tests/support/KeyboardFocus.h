@@ -40,14 +40,16 @@ inline bool tabTo(QWidget *control)
     return focus && (focus == control || control->isAncestorOf(focus));
 }
 
-// Presses and lets go of a key on the widget as a keyboard does: the shortcut check first, then
-// the press and the release.
-inline void pressKey(QWidget *widget, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+// Presses a key where the keyboard is: the focused widget has it first, and the widgets around
+// it what it leaves.
+inline void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
-    for (const QEvent::Type type : {QEvent::ShortcutOverride, QEvent::KeyPress, QEvent::KeyRelease}) {
-        QKeyEvent event(type, key, modifiers);
-        QApplication::sendEvent(widget, &event);
-    }
+    QWidget *target =
+        QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    if (!target)
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
 }
 
 // Makes the pointer the last thing used, as a press of the mouse does: the keyboard's focus

@@ -158,7 +158,7 @@ TEST(PromptKeys, ReturnAndEnterAnswerEveryPromptFromItsDefaultControl)
             ASSERT_TRUE(focus);
             ASSERT_EQ(focus->objectName(), QLatin1String(c.defaultControl));
 
-            pressKey(focus, key, modifiers);
+            pressKey(key, modifiers);
             EXPECT_TRUE(hub->overlay().route() != route) << "answered";
             const std::optional<Session> &current = hub->sessions().currentSession();
             EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.afterAnswer);
