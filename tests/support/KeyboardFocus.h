@@ -42,13 +42,13 @@ inline bool tabTo(QWidget *control)
 
 // Presses a key where the keyboard is: the focused widget has it first, and the widgets around
 // it what it leaves.
-inline void pressKey(Qt::Key key)
+inline void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
 {
     QWidget *target =
         QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
     if (!target)
         return;
-    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
     QApplication::sendEvent(target, &press);
 }
 

@@ -201,6 +201,8 @@ QList<Scenario> scenarios()
     const QSize mainWindow(900, 620);
     // A small laptop screen: the prompts must fit it.
     const QSize screen(1024, 768);
+    // A netbook's, with a new user's three modes: the wake prompt tightens to fit.
+    const QSize smallScreen(1024, 600);
     QList<Scenario> list{
         {QStringLiteral("ring"), QStringLiteral("running"), ring},
         {QStringLiteral("ring"), QStringLiteral("paused"), ring},
@@ -287,6 +289,10 @@ QList<Scenario> scenarios()
         {QStringLiteral("prompt"), QStringLiteral("wake-paused-translucent"), screen},
         {QStringLiteral("prompt"), QStringLiteral("wake-none-opaque"), screen},
         {QStringLiteral("prompt"), QStringLiteral("wake-none-translucent"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-paused-small-opaque"), smallScreen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-paused-small-translucent"), smallScreen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-none-small-opaque"), smallScreen},
+        {QStringLiteral("prompt"), QStringLiteral("end-small-opaque"), smallScreen},
         {QStringLiteral("prompt"), QStringLiteral("break-running-opaque"), screen},
         {QStringLiteral("prompt"), QStringLiteral("break-running-translucent"), screen},
         {QStringLiteral("prompt"), QStringLiteral("break-paused-opaque"), screen},
