@@ -13,6 +13,7 @@
 #include "views/tray/TrayItem.h"
 
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace stillwick;
 using namespace stillwick::test;
@@ -237,6 +239,38 @@ TEST_F(PopoverWindowTest, TheItemShowsTheTimeLeftInItsIconTooltipAndLabel)
 
     Q_EMIT host.item->activated(QPoint());
     EXPECT_TRUE(popover->isVisible());
+}
+
+// The host's point, in the desktop's device pixels, goes with the app's screens to the popover's
+// placement: the popover opens under it, centred, inside the screen, wherever the point lies;
+// without one, by the pointer.
+TEST_F(PopoverWindowTest, TheItemOpensThePopoverByThePointTheTrayGives)
+{
+    RecordingTrayHost host;
+    TrayItem tray(*hub, *popover, host);
+    ASSERT_TRUE(tray.show());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCursor::setPos(available.topLeft() + QPoint(300, 10));
+    struct Case {
+        const char *name;
+        QPoint at;
+        QPoint topLeft;
+    } cases[] = {
+        {"under the point, centred", available.topLeft() + QPoint(400, 10),
+         available.topLeft() + QPoint(400 - 144, 11)},
+        {"no point: under the pointer", QPoint(), available.topLeft() + QPoint(300 - 144, 11)},
+        {"far left: by the left edge", QPoint(std::numeric_limits<int>::min(), available.top() + 10),
+         available.topLeft() + QPoint(0, 11)},
+        {"far right: by the right edge", QPoint(std::numeric_limits<int>::max(), available.top() + 10),
+         QPoint(available.right() + 1 - 288, available.top() + 11)},
+    };
+    for (const Case &c : cases) {
+        Q_EMIT host.item->activated(c.at);
+        ASSERT_TRUE(popover->isVisible()) << c.name;
+        EXPECT_EQ(popover->geometry().topLeft(), c.topLeft) << c.name;
+        popover->close();
+        hub.fakes.clock.advance(1); // past the guard against the closing click
+    }
 }
 
 // Whether the icon held draws what a full redraw of the label's state draws, at every size it
