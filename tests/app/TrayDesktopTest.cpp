@@ -23,10 +23,12 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -317,8 +319,9 @@ TEST_F(DesktopApp, WithATrayTheItemSendsANewIconOnlyWhenItsPictureChanges)
     EXPECT_TRUE(log.problems().isEmpty()) << log.problems().join(QLatin1Char('\n')).toStdString();
 }
 
-// The host says where the click was: the popover opens by that point, not at the pointer,
-// whatever the click; (0, 0) says nothing, and then the pointer is the place.
+// The host says where the click was, in the desktop's device pixels: the popover opens by that
+// point in the app's own (this runs at 1x and 2x), not at the pointer, whatever the click;
+// (0, 0) says nothing, and then the pointer is the place.
 TEST_F(DesktopApp, WithATrayThePopoverOpensByThePointTheTrayGives)
 {
     const QString item = launchWithItem();
@@ -326,9 +329,10 @@ TEST_F(DesktopApp, WithATrayThePopoverOpensByThePointTheTrayGives)
     QCursor::setPos(100, 700);
     ASSERT_TRUE(waitUntil([] { return QCursor::pos() == QPoint(100, 700); }));
     PopoverWindow &popover = app->popover();
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
 
     for (const char *method : {"Activate", "SecondaryActivate", "ContextMenu"}) {
-        call(itemCall(item, method, 1000, 20));
+        call(itemCall(item, method, qRound(1000 * ratio), qRound(20 * ratio)));
         ASSERT_TRUE(waitUntil([&] { return popover.isVisible(); })) << method;
         EXPECT_EQ(popover.geometry().topLeft(), QPoint(1000 - 288 / 2, 21)) << method << ": under the point";
         popover.close();
