@@ -157,6 +157,34 @@ public Q_SLOTS:
     void heardIcon() { ++icons; }
 };
 
+// What the tray's reading host (run-with-tray-watcher --reading-host) did for an item: the
+// signals it heard that make it read the item whole, the reads answered, the bytes they carried.
+struct HostReads {
+    uint heard = 0;
+    uint answered = 0;
+    qulonglong bytes = 0;
+};
+
+// As soon as the host has answered every read it began: signals the item sent before this call
+// have been heard by then.
+HostReads settledHostReads(const QString &item)
+{
+    const QString host = QStringLiteral("app.stillwick.Test.TrayHost");
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(host, QStringLiteral("/TrayHost"), host, QStringLiteral("ReadsOf"));
+    ask << item;
+    HostReads reads;
+    waitUntil([&] {
+        const QDBusMessage reply = call(ask);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 3)
+            return false;
+        reads = {reply.arguments().at(0).toUInt(), reply.arguments().at(1).toUInt(),
+                 reply.arguments().at(2).toULongLong()};
+        return reads.answered == reads.heard;
+    });
+    return reads;
+}
+
 QDBusMessage itemCall(const QString &item, const char *method, int x, int y)
 {
     QDBusMessage message = QDBusMessage::createMethodCall(item, QStringLiteral("/StatusNotifierItem"),
@@ -261,10 +289,10 @@ TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
     SessionManager &sessions = app->hub().sessions();
     ASSERT_TRUE(sessions.currentSession());
     EXPECT_EQ(sessions.currentSession()->status, SessionStatus::running);
-    EXPECT_EQ(toolTipTitle(item), QStringLiteral("25:00"));
+    EXPECT_EQ(toolTipTitle(item), QStringLiteral("25m left"));
     EXPECT_EQ(itemProperty(item, "XAyatanaLabel"), QStringLiteral("25:00"));
     fakes.clock.advance(61);
-    EXPECT_EQ(toolTipTitle(item), QStringLiteral("23:59"));
+    EXPECT_EQ(toolTipTitle(item), QStringLiteral("24m left"));
     // Read one by one and all at once, and heard as each changes.
     EXPECT_EQ(itemProperty(item, "XAyatanaLabel"), QStringLiteral("23:59"));
     EXPECT_EQ(itemProperty(item, "XAyatanaLabelGuide"), QStringLiteral("00:00"));
@@ -277,9 +305,9 @@ TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
 
     popoverButton("pauseButton")->click();
     EXPECT_EQ(sessions.currentSession()->status, SessionStatus::paused);
-    EXPECT_EQ(toolTipTitle(item), QStringLiteral("Paused · 23:59"));
+    EXPECT_EQ(toolTipTitle(item), QStringLiteral("Paused · 24m left"));
     fakes.clock.advance(30);
-    EXPECT_EQ(toolTipTitle(item), QStringLiteral("Paused · 23:59"));
+    EXPECT_EQ(toolTipTitle(item), QStringLiteral("Paused · 24m left"));
 
     popoverButton("endButton")->click();
     EXPECT_FALSE(sessions.currentSession());
@@ -316,6 +344,29 @@ TEST_F(DesktopApp, WithATrayTheItemSendsANewIconOnlyWhenItsPictureChanges)
         fakes.clock.advance(1);
     ASSERT_TRUE(waitUntil([&] { return listener.labels.contains(QStringLiteral("00:01/00:00")); }));
     EXPECT_EQ(listener.icons, 60) << "\"1\" at 1:00, then each second from \"59s\" to \"1s\"";
+    EXPECT_TRUE(log.problems().isEmpty()) << log.problems().join(QLatin1Char('\n')).toStdString();
+}
+
+// xfce4-panel's host reads the whole item, its pictures with it, after each signal that says a
+// part of it changed. A minute of a running session, outside the last one, costs it little to
+// read, while the label ticks each second for the trays that show it.
+TEST_F(DesktopApp, WithATrayThatReadsTheWholeItemAtEachChangeAMinuteOfASessionIsReadInFewBytes)
+{
+    const QString item = launchWithItem();
+    ASSERT_FALSE(item.isEmpty()) << "the item registers";
+    LabelListener listener(item);
+    app->hub().startSession(app->hub().modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
+    ASSERT_TRUE(waitUntil([&] { return listener.labels.contains(QStringLiteral("25:00/00:00")); }));
+    const HostReads before = settledHostReads(item);
+
+    listener.labels.clear();
+    for (int tick = 0; tick < 60; ++tick)
+        fakes.clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return listener.labels.contains(QStringLiteral("24:00/00:00")); }));
+    const HostReads after = settledHostReads(item);
+    EXPECT_GT(after.answered, before.answered) << "the minute's new picture is read";
+    EXPECT_LE(after.bytes - before.bytes, 100'000u) << after.answered - before.answered << " reads";
+    EXPECT_EQ(listener.labels.size(), 60) << "the label ticks each second";
     EXPECT_TRUE(log.problems().isEmpty()) << log.problems().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -208,8 +208,8 @@ public:
     RecordingTrayIcon *item = nullptr;
 };
 
-// The item follows the session on every tick: the glance drawn into its icon, the countdown in
-// its tooltip and beside it; a click opens the popover.
+// The item follows the session: the glance drawn into its icon, the time left in its tooltip,
+// the countdown beside it; a click opens the popover.
 TEST_F(PopoverWindowTest, TheItemShowsTheTimeLeftInItsIconTooltipAndLabel)
 {
     RecordingTrayHost host;
@@ -221,7 +221,7 @@ TEST_F(PopoverWindowTest, TheItemShowsTheTimeLeftInItsIconTooltipAndLabel)
     EXPECT_EQ(host.item->label, QString()) << "nothing beside the mark while idle";
 
     hub->startSession(hub->modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
-    EXPECT_EQ(host.item->toolTip, QStringLiteral("25:00"));
+    EXPECT_EQ(host.item->toolTip, QStringLiteral("25m left"));
     EXPECT_EQ(host.item->label, QStringLiteral("25:00"));
     EXPECT_EQ(host.item->labelGuide, QStringLiteral("00:00"));
     const int drawn = host.item->icons;
@@ -297,7 +297,7 @@ TEST_F(PopoverWindowTest, TheItemOpensThePopoverByThePointTheTrayGives)
 
 // A tray host may read all of the item's pictures at each new one, so the icon is set only when
 // its picture changes: once a minute, each second of the last minute, at a pause and a resume.
-// The tooltip and the label tick each second.
+// The label ticks each second.
 TEST_F(PopoverWindowTest, TheItemSetsItsIconOnlyWhenItsPictureChanges)
 {
     struct Case {
@@ -375,7 +375,7 @@ TEST_F(PopoverWindowTest, TheItemsFirstFrameOfASessionStartedAfterAnIdleSpellSho
     hub->startSession(hub->modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
     ASSERT_FALSE(shown.isEmpty());
     for (const QString &frame : std::as_const(shown))
-        EXPECT_EQ(frame, QStringLiteral("25:00 25:00 25"));
+        EXPECT_EQ(frame, QStringLiteral("25:00 25m left 25"));
     EXPECT_EQ(host.item->label, QStringLiteral("25:00"));
 }
 
