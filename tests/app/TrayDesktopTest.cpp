@@ -138,7 +138,7 @@ QList<int> pixmapSides(const QString &item)
 class LabelListener : public QObject {
     Q_OBJECT
 public:
-    explicit LabelListener(const QString &item)
+    explicit LabelListener(const QString &itemName) : item(itemName)
     {
         QDBusConnection::sessionBus().connect(item, QStringLiteral("/StatusNotifierItem"), itemInterface,
                                               QStringLiteral("XAyatanaNewLabel"), this,
@@ -146,6 +146,7 @@ public:
         QDBusConnection::sessionBus().connect(item, QStringLiteral("/StatusNotifierItem"), itemInterface,
                                               QStringLiteral("NewIcon"), this, SLOT(heardIcon()));
     }
+    const QString item;
     QStringList labels;
     int icons = 0;
 
@@ -250,6 +251,21 @@ protected:
         return items.constLast().section(QLatin1Char('/'), 0, 0);
     }
 
+    // Launches the app and starts a 25-minute focus session, heard once its first label is:
+    // what was sent before a label arrives before it, the bus keeping one sender's order. Null
+    // when no item registers.
+    std::unique_ptr<LabelListener> launchIntoASession()
+    {
+        const QString item = launchWithItem();
+        if (item.isEmpty())
+            return nullptr;
+        auto listener = std::make_unique<LabelListener>(item);
+        app->hub().startSession(app->hub().modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
+        if (!waitUntil([&] { return listener->labels.contains(QStringLiteral("25:00/00:00")); }))
+            return nullptr;
+        return listener;
+    }
+
     QTemporaryDir home;
     FakePlatform fakes;
     LogCapture log;
@@ -322,12 +338,9 @@ TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
 // changes, once a minute and each second of the last minute, while the label ticks each second.
 TEST_F(DesktopApp, WithATrayTheItemSendsANewIconOnlyWhenItsPictureChanges)
 {
-    const QString item = launchWithItem();
-    ASSERT_FALSE(item.isEmpty()) << "the item registers";
-    LabelListener listener(item);
-    app->hub().startSession(app->hub().modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
-    // What was sent before a label arrives before it: the bus keeps one sender's order.
-    ASSERT_TRUE(waitUntil([&] { return listener.labels.contains(QStringLiteral("25:00/00:00")); }));
+    const std::unique_ptr<LabelListener> heard = launchIntoASession();
+    ASSERT_TRUE(heard) << "the item registers and its session's label is heard";
+    LabelListener &listener = *heard;
 
     listener.icons = 0;
     listener.labels.clear();
@@ -352,18 +365,16 @@ TEST_F(DesktopApp, WithATrayTheItemSendsANewIconOnlyWhenItsPictureChanges)
 // read, while the label ticks each second for the trays that show it.
 TEST_F(DesktopApp, WithATrayThatReadsTheWholeItemAtEachChangeAMinuteOfASessionIsReadInFewBytes)
 {
-    const QString item = launchWithItem();
-    ASSERT_FALSE(item.isEmpty()) << "the item registers";
-    LabelListener listener(item);
-    app->hub().startSession(app->hub().modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
-    ASSERT_TRUE(waitUntil([&] { return listener.labels.contains(QStringLiteral("25:00/00:00")); }));
-    const HostReads before = settledHostReads(item);
+    const std::unique_ptr<LabelListener> heard = launchIntoASession();
+    ASSERT_TRUE(heard) << "the item registers and its session's label is heard";
+    LabelListener &listener = *heard;
+    const HostReads before = settledHostReads(listener.item);
 
     listener.labels.clear();
     for (int tick = 0; tick < 60; ++tick)
         fakes.clock.advance(1);
     ASSERT_TRUE(waitUntil([&] { return listener.labels.contains(QStringLiteral("24:00/00:00")); }));
-    const HostReads after = settledHostReads(item);
+    const HostReads after = settledHostReads(listener.item);
     EXPECT_GT(after.answered, before.answered) << "the minute's new picture is read";
     EXPECT_LE(after.bytes - before.bytes, 100'000u) << after.answered - before.answered << " reads";
     EXPECT_EQ(listener.labels.size(), 60) << "the label ticks each second";
