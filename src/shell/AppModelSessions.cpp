@@ -44,6 +44,7 @@ void AppModel::startStep(const CycleStep &step)
     cancelAutoStart();
     m_notifications->requestAuthorizationIfNeeded();
     m_sessions->start(mode, step.seconds);
+    m_cycle->stepStarted(step);
 }
 
 FocusMode AppModel::modeFor(const Session &session) const

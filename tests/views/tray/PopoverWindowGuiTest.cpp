@@ -12,6 +12,7 @@
 #include "views/tray/PopoverWindow.h"
 #include "views/tray/TrayItem.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QCursor>
 #include <QGuiApplication>
@@ -21,9 +22,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 
 using namespace stillwick;
 using namespace stillwick::test;
@@ -131,24 +134,75 @@ TEST_F(PopoverWindowTest, ClosedItKeepsNothingAndOpensAgainWithItsContentBuiltAf
     EXPECT_TRUE(popover->findChild<QPushButton *>(QStringLiteral("startButton"))->hasFocus());
 }
 
-// Start from the keyboard: the keyboard stays on the control that took Start's place, with its
-// ring, not on the next control still shown ("Stats").
-TEST_F(PopoverWindowTest, AfterStartFromTheKeyboardTheKeyboardIsOnPause)
+// A start or an end from the keyboard leaves the keyboard on the control that takes the pressed
+// one's place, with its ring: Pause after a start, the chooser's Start after End. Qt handed it on to
+// the next control still shown ("Stats"). The keys act wherever the last click left the focus: a
+// click into the minutes field and Return there left Pause with the keyboard and no ring. A click
+// on Start is the pointer's: no ring.
+TEST_F(PopoverWindowTest, AStartOrAnEndFromTheKeyboardLeavesTheKeyboardOnTheControlThatTakesItsPlace)
 {
-    popover->toggle(QRect(600, 2, 22, 22));
-    ASSERT_TRUE(popover->isVisible());
-    auto *start = popover->findChild<QPushButton *>(QStringLiteral("startButton"));
-    ASSERT_TRUE(tabTo(start));
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(start, &enter);
-    ASSERT_TRUE(hub->sessions().currentSession());
-    QWidget *focus = popover->focusWidget();
-    ASSERT_NE(focus, nullptr);
-    EXPECT_EQ(focus->objectName(), QStringLiteral("pauseButton"));
-    EXPECT_TRUE(focus->isVisible());
-    QCoreApplication::processEvents();
-    ASSERT_NE(FocusRing::shown(), nullptr);
-    EXPECT_EQ(FocusRing::shown()->target(), focus);
+    enum class Reach { tab, click, asOpened };
+    struct Case {
+        const char *name;
+        const char *control;
+        Reach reach;
+        QString typed;
+        std::optional<Qt::Key> key; // none: a click
+    };
+    const Case cases[] = {
+        {"Return on Start as the popover opens", "startButton", Reach::asOpened, {}, Qt::Key_Return},
+        {"Space on Start after Tab", "startButton", Reach::tab, {}, Qt::Key_Space},
+        {"Return in the minutes field after Tab", "minutesStepper", Reach::tab, QStringLiteral("40"),
+         Qt::Key_Return},
+        {"Return in the minutes field after a click", "minutesStepper", Reach::click, QStringLiteral("40"),
+         Qt::Key_Enter},
+        {"a click on Start", "startButton", Reach::click, {}, std::nullopt},
+    };
+    const auto expectKeyboardOn = [this](const QString &name, bool ring) {
+        QWidget *focus = popover->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->objectName(), name);
+        EXPECT_TRUE(focus->isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(FocusRing::shown() ? FocusRing::shown()->target() : nullptr, ring ? focus : nullptr);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.fakes.clock.advance(1);
+        usePointer();
+        popover->toggle(QRect(600, 2, 22, 22));
+        ASSERT_TRUE(popover->isVisible());
+        auto *control = popover->findChild<QWidget *>(QString::fromLatin1(c.control));
+        ASSERT_NE(control, nullptr);
+        if (c.reach == Reach::tab)
+            ASSERT_TRUE(tabTo(control));
+        else if (c.reach == Reach::click)
+            QTest::mouseClick(control->focusProxy() ? control->focusProxy() : control, Qt::LeftButton);
+        if (c.key) {
+            QWidget *focus = popover->focusWidget();
+            ASSERT_TRUE(focus == control || control->isAncestorOf(focus));
+            if (!c.typed.isEmpty()) {
+                QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(focus, c.typed);
+            }
+            QTest::keyClick(focus, *c.key);
+        }
+        ASSERT_TRUE(hub->sessions().currentSession());
+        expectKeyboardOn(QStringLiteral("pauseButton"), c.key.has_value());
+
+        // End as it was reached: with the keys, or with a click.
+        auto *end = popover->findChild<QWidget *>(QStringLiteral("endButton"));
+        if (c.key) {
+            ASSERT_TRUE(tabTo(end));
+            QTest::keyClick(end, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(end, Qt::LeftButton);
+        }
+        ASSERT_FALSE(hub->sessions().currentSession());
+        expectKeyboardOn(QStringLiteral("startButton"), c.key.has_value());
+        popover->close();
+        QCoreApplication::processEvents();
+    }
     usePointer();
 }
 
