@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <limits>
 #include <optional>
 
 using namespace stillwick;
@@ -260,8 +262,8 @@ public:
     RecordingTrayIcon *item = nullptr;
 };
 
-// The item follows the session on every tick: the glance drawn into its icon, the countdown in
-// its tooltip and beside it; a click opens the popover.
+// The item follows the session: the glance drawn into its icon, the time left in its tooltip,
+// the countdown beside it; a click opens the popover.
 TEST_F(PopoverWindowTest, TheItemShowsTheTimeLeftInItsIconTooltipAndLabel)
 {
     RecordingTrayHost host;
@@ -273,7 +275,7 @@ TEST_F(PopoverWindowTest, TheItemShowsTheTimeLeftInItsIconTooltipAndLabel)
     EXPECT_EQ(host.item->label, QString()) << "nothing beside the mark while idle";
 
     hub->startSession(hub->modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
-    EXPECT_EQ(host.item->toolTip, QStringLiteral("25:00"));
+    EXPECT_EQ(host.item->toolTip, QStringLiteral("25m left"));
     EXPECT_EQ(host.item->label, QStringLiteral("25:00"));
     EXPECT_EQ(host.item->labelGuide, QStringLiteral("00:00"));
     const int drawn = host.item->icons;
@@ -291,6 +293,38 @@ TEST_F(PopoverWindowTest, TheItemShowsTheTimeLeftInItsIconTooltipAndLabel)
 
     Q_EMIT host.item->activated(QPoint());
     EXPECT_TRUE(popover->isVisible());
+}
+
+// The host's point, in the desktop's device pixels, goes with the app's screens to the popover's
+// placement: the popover opens under it, centred, inside the screen, wherever the point lies;
+// without one, by the pointer.
+TEST_F(PopoverWindowTest, TheItemOpensThePopoverByThePointTheTrayGives)
+{
+    RecordingTrayHost host;
+    TrayItem tray(*hub, *popover, host);
+    ASSERT_TRUE(tray.show());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCursor::setPos(available.topLeft() + QPoint(300, 10));
+    struct Case {
+        const char *name;
+        QPoint at;
+        QPoint topLeft;
+    } cases[] = {
+        {"under the point, centred", available.topLeft() + QPoint(400, 10),
+         available.topLeft() + QPoint(400 - 144, 11)},
+        {"no point: under the pointer", QPoint(), available.topLeft() + QPoint(300 - 144, 11)},
+        {"far left: by the left edge", QPoint(std::numeric_limits<int>::min(), available.top() + 10),
+         available.topLeft() + QPoint(0, 11)},
+        {"far right: by the right edge", QPoint(std::numeric_limits<int>::max(), available.top() + 10),
+         QPoint(available.right() + 1 - 288, available.top() + 11)},
+    };
+    for (const Case &c : cases) {
+        Q_EMIT host.item->activated(c.at);
+        ASSERT_TRUE(popover->isVisible()) << c.name;
+        EXPECT_EQ(popover->geometry().topLeft(), c.topLeft) << c.name;
+        popover->close();
+        hub.fakes.clock.advance(1); // past the guard against the closing click
+    }
 }
 
 // Whether the icon held draws what a full redraw of the label's state draws, at every size it
@@ -317,7 +351,7 @@ TEST_F(PopoverWindowTest, TheItemShowsTheTimeLeftInItsIconTooltipAndLabel)
 
 // A tray host may read all of the item's pictures at each new one, so the icon is set only when
 // its picture changes: once a minute, each second of the last minute, at a pause and a resume.
-// The tooltip and the label tick each second.
+// The label ticks each second.
 TEST_F(PopoverWindowTest, TheItemSetsItsIconOnlyWhenItsPictureChanges)
 {
     struct Case {
@@ -395,7 +429,7 @@ TEST_F(PopoverWindowTest, TheItemsFirstFrameOfASessionStartedAfterAnIdleSpellSho
     hub->startSession(hub->modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
     ASSERT_FALSE(shown.isEmpty());
     for (const QString &frame : std::as_const(shown))
-        EXPECT_EQ(frame, QStringLiteral("25:00 25:00 25"));
+        EXPECT_EQ(frame, QStringLiteral("25:00 25m left 25"));
     EXPECT_EQ(host.item->label, QStringLiteral("25:00"));
 }
 
