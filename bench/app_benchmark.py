@@ -2,8 +2,8 @@
 prints side by side: the time from exec to the tray item registered, then, with a running session,
 the CPU used over an idle minute and the resident memory after it in four states: Stillwick's main
 window (on its timer screen) and popover open, the main window alone, the popover alone, and both
-closed. A tray host stands by on the bus that reads an item's properties, its pictures with them,
-on each NewIcon it sends (as xfce4-panel's does); what it read is printed too. Run by
+closed. A tray host stands by on the bus that reads an item whole, its pictures with it, after
+each change it announces (as xfce4-panel's does); its reads and bytes are printed too. Run by
 bench/app-benchmark, which sets up the display, the bus with the tray's watcher, and a home holding
 a year of history. With a profile folder, `perf record -g` follows Stillwick through each state
 into <folder>/<state>.data.
@@ -23,6 +23,9 @@ import dbus
 from dbus.mainloop.glib import DBusGMainLoop
 from gi.repository import GLib
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'tests', 'support'))
+from tray_host import ReadingHost  # noqa: E402  pylint: disable=wrong-import-position
+
 WATCHER = 'org.kde.StatusNotifierWatcher'
 
 
@@ -39,34 +42,6 @@ class Watcher:
         daemon = self.bus.get_object('org.freedesktop.DBus', '/org/freedesktop/DBus')
         pid = daemon.GetConnectionUnixProcessID(str(service), dbus_interface='org.freedesktop.DBus')
         self.registered[int(pid)] = (at, str(service))
-
-
-class IconReader:
-    """A tray host's side: reads all of an item's properties, its pictures with them, each time
-    it says it has a new picture. Counts the signals and the bytes of pictures read, per item."""
-
-    def __init__(self, bus):
-        self.bus = bus
-        self.signals = {}  # item service -> NewIcon signals heard
-        self.read = {}  # item service -> bytes of pictures read
-        bus.add_signal_receiver(self.on_new_icon, 'NewIcon', 'org.kde.StatusNotifierItem',
-                                path='/StatusNotifierItem', sender_keyword='sender')
-
-    def on_new_icon(self, sender=None):
-        self.signals[sender] = self.signals.get(sender, 0) + 1
-        item = self.bus.get_object(sender, '/StatusNotifierItem', introspect=False)
-        item.GetAll('org.kde.StatusNotifierItem', dbus_interface=dbus.PROPERTIES_IFACE,
-                    reply_handler=lambda properties: self.on_read(sender, properties),
-                    error_handler=lambda error: None)
-
-    def on_read(self, sender, properties):
-        pictures = properties.get('IconPixmap', [])
-        self.read[sender] = self.read.get(sender, 0) + sum(len(picture[2]) for picture in pictures)
-
-    def count(self, service):
-        """Signals and bytes so far for an item, by its well-known or unique name."""
-        unique = self.bus.get_name_owner(service) if not service.startswith(':') else service
-        return self.signals.get(unique, 0), self.read.get(unique, 0)
 
 
 def run_until(loop, condition, timeout):
@@ -109,7 +84,7 @@ def main():
     DBusGMainLoop(set_as_default=True)
     bus = dbus.SessionBus()
     watcher = Watcher(bus)
-    reader = IconReader(bus)
+    host = ReadingHost()
     loop = GLib.MainLoop()
     env = dict(os.environ, QT_QPA_PLATFORM='xcb')
 
@@ -123,6 +98,13 @@ def main():
     small, small_start = start(loop, watcher, [minimal], env)
     app, app_start = start(loop, watcher, [stillwick], env)
 
+    def settled_reads(process):
+        """The host's reads of a process's item once each one begun is answered, so that a read
+        counts with the signal that began it."""
+        service = watcher.registered[process.pid][1]
+        run_until(loop, lambda: host.reads(service)[1] == host.reads(service)[0], 10)
+        return host.reads(service)
+
     def idle_run(name):
         recorder = None
         if profile_dir:
@@ -132,19 +114,19 @@ def main():
         context = loop.get_context()
         while context.pending():
             context.iteration(False)
+        icons_before = {p.pid: settled_reads(p) for p in (small, app)}
         cpu_before = {p.pid: cpu_seconds(p.pid) for p in (small, app)}
-        icons_before = {p.pid: reader.count(watcher.registered[p.pid][1]) for p in (small, app)}
         began = time.monotonic()
         run_until(loop, lambda: time.monotonic() - began >= idle, idle + 5)
         elapsed = time.monotonic() - began
         cpu = {p.pid: 100 * (cpu_seconds(p.pid) - cpu_before[p.pid]) / elapsed for p in (small, app)}
         rss = {p.pid: resident_mb(p.pid) for p in (small, app)}
-        # NewIcon signals a minute, and kB of pictures the host read a minute.
+        # The host's reads a minute, and the kB they carried a minute.
         icons = {}
         for p in (small, app):
-            signals, read = reader.count(watcher.registered[p.pid][1])
-            icons[p.pid] = ((signals - icons_before[p.pid][0]) * 60 / elapsed,
-                            (read - icons_before[p.pid][1]) / 1024 * 60 / elapsed)
+            heard, _, read = settled_reads(p)
+            icons[p.pid] = ((heard - icons_before[p.pid][0]) * 60 / elapsed,
+                            (read - icons_before[p.pid][2]) / 1024 * 60 / elapsed)
         if recorder:
             recorder.send_signal(signal.SIGINT)
             recorder.wait(60)
@@ -237,9 +219,9 @@ def main():
               f'{cpu[app.pid] - cpu[small.pid]:12.3f}')
         print(f'{label + ": resident (MB)":44}{rss[app.pid]:12.1f}{rss[small.pid]:14.1f}'
               f'{rss[app.pid] - rss[small.pid]:12.1f}')
-        print(f'{label + ": NewIcon a minute":44}{icons[app.pid][0]:12.1f}{icons[small.pid][0]:14.1f}'
+        print(f'{label + ": host reads a minute":44}{icons[app.pid][0]:12.1f}{icons[small.pid][0]:14.1f}'
               f'{icons[app.pid][0] - icons[small.pid][0]:12.1f}')
-        print(f'{label + ": pictures read (kB/min)":44}{icons[app.pid][1]:12.1f}{icons[small.pid][1]:14.1f}'
+        print(f'{label + ": host read (kB/min)":44}{icons[app.pid][1]:12.1f}{icons[small.pid][1]:14.1f}'
               f'{icons[app.pid][1] - icons[small.pid][1]:12.1f}')
     runs = ', '.join(f'{label} {elapsed:.0f} s' + ('' if shown == expected else f' ({shown} window(s) shown)')
                      for label, elapsed, _, _, _, shown, expected in states)

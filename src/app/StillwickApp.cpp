@@ -9,6 +9,7 @@
 #include "platform/linux/ActivationToken.h"
 #include "platform/linux/DesktopMotionPreference.h"
 #include "platform/linux/DesktopTrayHost.h"
+#include "platform/linux/DisplayLoss.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/NativeHostInstaller.h"
 #include "platform/linux/NativeMessagingHost.h"
@@ -41,23 +42,27 @@
 namespace stillwick {
 namespace {
 
-// For the tests of a quit's end: with STILLWICK_HOLD_QUIT_END set, the end of a run waits here,
-// after the app's objects are gone and before the lock and the socket go, until standard input
-// closes, so that a test can send signals into that moment.
+// For the tests of a quit's end: the end of a run waits at the place STILLWICK_HOLD_QUIT_END
+// names until standard input closes, so that a test can send signals into that moment:
+// "objects" once the app's objects are gone, before the lock and the socket go; "last" once the
+// signal listener has gone too, as the process returns.
 class QuitEndHold {
 public:
-    QuitEndHold() = default;
+    explicit QuitEndHold(const char *place) : m_place(place) {}
     QuitEndHold(const QuitEndHold &) = delete;
     QuitEndHold &operator=(const QuitEndHold &) = delete;
     ~QuitEndHold()
     {
-        if (!qEnvironmentVariableIsSet("STILLWICK_HOLD_QUIT_END"))
+        if (qgetenv("STILLWICK_HOLD_QUIT_END") != m_place)
             return;
-        qCInfo(lcApp, "holding the end of the quit until standard input closes");
+        qCInfo(lcApp, "holding the end of the quit (%s) until standard input closes", m_place);
         QFile input;
         if (input.open(stdin, QIODevice::ReadOnly))
             (void)input.readAll();
     }
+
+private:
+    const char *m_place;
 };
 
 } // namespace
@@ -212,6 +217,7 @@ int StillwickApp::main(int argc, char **argv)
     // Made before the app's objects, so it goes after them: a signal that comes while they go
     // (the lock and the socket among them) finds its handler still there, not the default one
     // that would end the process on the spot.
+    const QuitEndHold lastHold("last");
     QuitSignals quitSignals;
     QApplication app(argc, argv);
     // Read as the display connection opened: the programs the app starts choose for themselves.
@@ -235,7 +241,7 @@ int StillwickApp::main(int argc, char **argv)
     }
     if (role.value() == SingleInstance::Role::handedOver)
         return 0;
-    const QuitEndHold hold;
+    const QuitEndHold hold("objects");
 
     // From here a signal to end the app waits for the event loop, which quits as Ctrl+Q does.
     if (const Result<void> installed = quitSignals.install(); installed.hasError())
@@ -245,6 +251,12 @@ int StillwickApp::main(int argc, char **argv)
     Motion::followDesktop(new DesktopMotionPreference(&app));
     LinuxPlatform platform;
     StillwickApp stillwick(platform.seams());
+    // The X server gone under the app (a logout that ends it): Qt ends the process without the
+    // quit, so the quit's saves are made as it does.
+    const DisplayLoss displayLoss([&stillwick] {
+        qCInfo(lcApp, "the display connection broke: saving as a quit does");
+        stillwick.hub().saveAtQuit();
+    });
     // Ends with the app's objects, while there is still an event loop to time the animations.
     Motion::paceFrames(&stillwick, stillwick.hub().clock());
     QObject::connect(&quitSignals, &QuitSignals::received, &stillwick.delegate(), &AppDelegate::quitOnSignal);

@@ -88,6 +88,12 @@ std::optional<CycleStep> CycleCoordinator::stepAfterSkippedBreak() const
     return CyclePlanner(settings()).next(ModeKind::rest, m_completedFocusCount);
 }
 
+void CycleCoordinator::stepStarted(const CycleStep &step)
+{
+    // After a completion this is already so; after a skipped break it was what follows the break.
+    refreshUpcoming(step.kind());
+}
+
 void CycleCoordinator::stop()
 {
     setStopped(true);

@@ -44,6 +44,8 @@ public:
     void sessionCancelled(const Session &session);
     // The focus step that follows a skipped break; changes nothing.
     std::optional<CycleStep> stepAfterSkippedBreak() const;
+    // The loop started its own step: what follows that step is upcoming.
+    void stepStarted(const CycleStep &step);
     // The user's "Stop loop": stopped, count cleared and stored, nothing upcoming.
     void stop();
     // Clears the count when its day is over.

@@ -248,28 +248,42 @@ void AppModel::watchForActivity()
     connect(&m_platform.network, &NetworkReachability::statusChanged, this, &AppModel::handleNetworkPath);
 }
 
-QCoro::Task<void> AppModel::prepareToQuit()
+AppModel::QuitSaveErrors AppModel::saveAtQuit()
 {
-    std::vector<QCoro::Task<void>> waits;
+    QuitSaveErrors errors;
     if (const Result<void> saved = m_sessions->saveAtQuit(); saved.hasError()) {
         const std::optional<QString> &copy = m_sessions->unsavedRunFile();
         qCCritical(lcApp, "quitting with this run's sessions not in the history: %s; %s",
                    qUtf8Printable(saved.error().message),
                    copy ? qUtf8Printable(QStringLiteral("a copy is in ") + *copy) : "no copy could be kept");
-        const bool goesAtLogout = copy && copy->startsWith(Paths::runtimeFolder() + QLatin1Char('/'));
-        waits.push_back([](NotificationService *notifications, Error why, std::optional<QString> kept,
-                           bool logout) -> QCoro::Task<void> {
-            co_await notifications->notifyUnsaved(why, kept, logout);
-        }(m_notifications.get(), saved.error(), copy, goesAtLogout));
+        errors.history = saved.error();
     }
     if (m_platform.defaults->lastSaveError()) {
         if (const Result<void> saved = m_platform.defaults->saveAgain(); saved.hasError()) {
             qCCritical(lcApp, "quitting with this run's settings not saved: %s",
                        qUtf8Printable(saved.error().message));
-            waits.push_back([](NotificationService *notifications, Error why) -> QCoro::Task<void> {
-                co_await notifications->notifySettingsUnsaved(why);
-            }(m_notifications.get(), saved.error()));
+            errors.settings = saved.error();
         }
+    }
+    return errors;
+}
+
+QCoro::Task<void> AppModel::prepareToQuit()
+{
+    std::vector<QCoro::Task<void>> waits;
+    const QuitSaveErrors errors = saveAtQuit();
+    if (errors.history) {
+        const std::optional<QString> &copy = m_sessions->unsavedRunFile();
+        const bool goesAtLogout = copy && copy->startsWith(Paths::runtimeFolder() + QLatin1Char('/'));
+        waits.push_back([](NotificationService *notifications, Error why, std::optional<QString> kept,
+                           bool logout) -> QCoro::Task<void> {
+            co_await notifications->notifyUnsaved(why, kept, logout);
+        }(m_notifications.get(), *errors.history, copy, goesAtLogout));
+    }
+    if (errors.settings) {
+        waits.push_back([](NotificationService *notifications, Error why) -> QCoro::Task<void> {
+            co_await notifications->notifySettingsUnsaved(why);
+        }(m_notifications.get(), *errors.settings));
     }
     if (const std::optional<Session> &current = m_sessions->currentSession();
         current && isActive(current->status) && isSignedIn())

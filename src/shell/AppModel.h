@@ -289,6 +289,14 @@ public:
     // the notices.
     QCoro::Task<void> prepareToQuit();
     static constexpr double quitWaitLimit = 1;
+    // What a quit saves, at once and logged, for an end with no event loop left to tell the user
+    // or the planner (the display went away): the running session with its focus up to now,
+    // and a history or settings whose save failed, tried once more. Returns why each failed.
+    struct QuitSaveErrors {
+        std::optional<Error> history;
+        std::optional<Error> settings;
+    };
+    QuitSaveErrors saveAtQuit();
 
 Q_SIGNALS:
     void blockingPausedUntilChanged();

@@ -44,6 +44,7 @@ void AppModel::startStep(const CycleStep &step)
     cancelAutoStart();
     m_notifications->requestAuthorizationIfNeeded();
     m_sessions->start(mode, step.seconds);
+    m_cycle->stepStarted(step);
 }
 
 FocusMode AppModel::modeFor(const Session &session) const
@@ -75,6 +76,12 @@ void AppModel::adoptRunningSession()
 
 void AppModel::cleanUpAfter(const Session &session)
 {
+    // A link's question asks whether to replace the running session: once it has ended, the
+    // question is about nothing, and answering it would start a link no one confirmed for now.
+    if (m_deepLinkAwaitingConfirmation) {
+        setDeepLinkAwaitingConfirmation(std::nullopt);
+        qCInfo(lcApp, "the focus link's question went with the session it asked about");
+    }
     m_blocker->restoreAll();
     m_distraction->reset();
     setBlockingPausedUntil(std::nullopt);

@@ -41,7 +41,10 @@ void OverlayPresenter::dismiss()
 {
     setRoute(std::nullopt);
     stopObserving();
+    const bool hadWindows = m_windows->count() > 0;
     m_windows->tearDown();
+    if (hadWindows)
+        Q_EMIT windowsChanged();
 }
 
 void OverlayPresenter::setWindows(std::unique_ptr<OverlayWindows> windows)
@@ -66,6 +69,7 @@ void OverlayPresenter::rebuildWindows()
     const OverlayRoute route = *m_route;
     const ContentBuilder builder = contentBuilder;
     m_windows->rebuild([builder, route] { return builder(route); });
+    Q_EMIT windowsChanged();
 }
 
 void OverlayPresenter::startObserving()

@@ -54,6 +54,8 @@ public:
 
 Q_SIGNALS:
     void routeChanged();
+    // The windows were made anew or taken down: what sits over them finds its place again.
+    void windowsChanged();
 
 private:
     void setRoute(const std::optional<OverlayRoute> &route);

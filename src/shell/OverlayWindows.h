@@ -23,6 +23,8 @@ public:
     virtual void tearDown() = 0;
     // How many windows are up.
     virtual int count() const = 0;
+    // The window that has the keyboard, where the user is looking; none without windows.
+    virtual QWidget *keyWindow() const { return nullptr; }
 };
 
 // No windows at all: the presenter keeps its route, and nothing covers the screens.

@@ -87,16 +87,7 @@ public:
                         {QStringLiteral("wait"), QStringLiteral("--session"), QStringLiteral("--timeout"),
                          QStringLiteral("10"), QStringLiteral("org.freedesktop.Notifications")});
     }
-    void stop()
-    {
-        if (m_process.state() == QProcess::NotRunning)
-            return;
-        m_process.terminate();
-        if (!m_process.waitForFinished(5000)) {
-            m_process.kill();
-            m_process.waitForFinished(5000);
-        }
-    }
+    void stop() { stopProcess(m_process); }
 
 private:
     QProcess m_process;

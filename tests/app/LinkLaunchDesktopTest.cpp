@@ -186,6 +186,25 @@ TEST_F(SignedInLinks, OnlyALinkForThisAccountStartsAndNoneReplacesARunningSessio
     EXPECT_EQ(first.state(), QProcess::Running);
 }
 
+// Started with a link when none runs, the first instance opens its own link: here a focus link
+// that starts a session on its task, for the link's length.
+TEST_F(SignedInLinks, TheFirstInstanceOpensTheLinkItWasStartedWith)
+{
+    first.start(QStringLiteral(STILLWICK_BINARY),
+                {QStringLiteral("stillwick://focus?v=1&taskId=t1&title=Essay&minutes=37&uid=uid-1")});
+    ASSERT_TRUE(waitUntil([&] { return liveRecordsFor(QStringLiteral("t1")) > 0; }, 30000))
+        << log.toStdString() << QString::fromUtf8(first.readAllStandardError()).toStdString();
+    const std::optional<SessionArchive> archive = history();
+    ASSERT_TRUE(archive);
+    ASSERT_EQ(archive->sessions.size(), 1);
+    const Session &started = archive->sessions.first();
+    EXPECT_EQ(started.status, SessionStatus::running);
+    EXPECT_EQ(started.plannedDuration, 37 * 60);
+    ASSERT_EQ(started.links.size(), 1);
+    EXPECT_EQ(started.links.first().taskID, QStringLiteral("t1"));
+    EXPECT_EQ(first.state(), QProcess::Running);
+}
+
 // A focus link that comes while signed out waits; the sign-in made in the running app's planner
 // screen replays it, compared with the account signed in then.
 struct HeldLink {

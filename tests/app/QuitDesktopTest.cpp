@@ -1,20 +1,24 @@
 // Quitting the real binary on an X server and a session bus: Ctrl+Q and the signals that end a
 // desktop app (a logout, `systemctl --user stop`, `kill`, Ctrl+C) make the same final save, and
 // a quit leaves no warning of Qt's behind, also over the break overlay, which a signal cannot be
-// refused by.
+// refused by. A logout that takes the X server away under the app saves as a quit does.
 #include "FullFileSystem.h"
 #include "LaunchedInstance.h"
 #include "TestSupport.h"
 #include "platform/Paths.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/SystemClock.h"
+#include "sessions/HistoryDecoder.h"
 #include "sessions/JSONSessionStore.h"
 #include "testing/Fixtures.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
 
@@ -165,25 +169,25 @@ TEST_P(QuitSaves, WhatTheFullDiskRefused)
 INSTANTIATE_TEST_SUITE_P(, QuitSaves,
                          ::testing::Values(Quit::ctrlQ, Quit::sigterm, Quit::sigint, Quit::sighup));
 
-// Signals that come as a quit ends, once the app's objects are gone and the lock and socket
-// are about to go (the app holds there until its input closes): one more, or a storm of all
-// three, and the app still ends as that quit would have, leaving neither behind.
+// Signals that come as a quit ends (the app holds at a place of the end until its input
+// closes): once the app's objects are gone and the lock and socket are about to go, or at the
+// very last, once the signal listener has gone too. One more signal, or a storm of all three
+// that goes on as the process ends, and the app still ends as that quit would have, leaving
+// neither the lock nor the socket behind.
 TEST(QuitsEnd, FurtherSignalsLeaveANormalEndAndNothingBehind)
 {
     SystemClock clock;
     const SingleInstance place(Paths::runtimeFolder(), clock);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("STILLWICK_HOLD_QUIT_END"), QStringLiteral("1"));
+    const QList<int> mixed{SIGINT, SIGTERM, SIGHUP};
     struct Case {
-        const char *name;
-        QList<int> more;
+        const char *holdAt;
+        int signals; // sent while the end holds, then as many again as it goes on
     };
-    QList<int> storm;
-    for (int i = 0; i < 30; ++i)
-        storm.append(QList<int>{SIGINT, SIGTERM, SIGHUP}.at(i % 3));
-    const Case cases[] = {{"SIGINT after SIGTERM", {SIGINT}}, {"a storm after SIGTERM", storm}};
+    const Case cases[] = {{"objects", 1}, {"objects", 300}, {"last", 1}, {"last", 300}};
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(testing::Message() << c.signals << " signals, held at " << c.holdAt);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("STILLWICK_HOLD_QUIT_END"), QString::fromLatin1(c.holdAt));
         Instance app;
         app.start({}, environment);
         ASSERT_TRUE(waitUntil([] { return !visibleMainWindow().isEmpty(); }, 15000))
@@ -193,9 +197,13 @@ TEST(QuitsEnd, FurtherSignalsLeaveANormalEndAndNothingBehind)
 
         app.signal(SIGTERM);
         ASSERT_TRUE(app.says(QStringLiteral("holding the end of the quit"))) << app.log().toStdString();
-        for (const int number : c.more)
-            app.signal(number);
+        for (int i = 0; i < c.signals; ++i)
+            app.signal(mixed.at(i % mixed.size()));
         app.closeInput();
+        // Not reaped before it is waited for: these reach the app or its remains, never another
+        // process.
+        for (int i = 0; i < c.signals; ++i)
+            app.signal(mixed.at(i % mixed.size()));
         int exitCode = -1;
         EXPECT_TRUE(app.endsNormally(&exitCode)) << "killed by a signal\n" << app.log().toStdString();
         EXPECT_EQ(exitCode, 0);
@@ -203,6 +211,155 @@ TEST(QuitsEnd, FurtherSignalsLeaveANormalEndAndNothingBehind)
         EXPECT_FALSE(QFileInfo::exists(place.socketPath()));
         EXPECT_FALSE(app.log().contains(QStringLiteral("QSocketNotifier"))) << app.log().toStdString();
     }
+}
+
+// An X server with openbox and a session bus of the test's own, which it can take away under the
+// app as a logout does; the test's processes (the app, xdotool) use them while it lives.
+class PrivateDesktop {
+public:
+    PrivateDesktop() : m_display(qgetenv("DISPLAY")), m_bus(qgetenv("DBUS_SESSION_BUS_ADDRESS")) {}
+    PrivateDesktop(const PrivateDesktop &) = delete;
+    PrivateDesktop &operator=(const PrivateDesktop &) = delete;
+    ~PrivateDesktop()
+    {
+        for (QProcess *process : {&m_openbox, &m_xvfb, &m_busDaemon})
+            stopProcess(*process);
+        restore("DISPLAY", m_display);
+        restore("DBUS_SESSION_BUS_ADDRESS", m_bus);
+    }
+
+    // Empty when all three are up, else what failed.
+    QString start()
+    {
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                      QStringLiteral("0"), QStringLiteral("1280x800x24"), QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp"), QStringLiteral("-noreset")});
+        const QByteArray number = firstLine(m_xvfb);
+        if (number.isEmpty())
+            return QStringLiteral("Xvfb did not start");
+        qputenv("DISPLAY", ":" + number);
+
+        QProcessEnvironment home = QProcessEnvironment::systemEnvironment();
+        home.insert(QStringLiteral("HOME"), m_dir.path());
+        home.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.filePath(QStringLiteral("config")));
+        home.insert(QStringLiteral("XDG_CACHE_HOME"), m_dir.filePath(QStringLiteral("cache")));
+        m_openbox.setProcessEnvironment(home);
+        m_openbox.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+        if (!waitUntil(
+                [] {
+                    return rootProperty("_NET_SUPPORTING_WM_CHECK").contains("window id") &&
+                           rootProperty("_NET_SUPPORTED").contains("_NET_ACTIVE_WINDOW");
+                },
+                20000))
+            return QStringLiteral("openbox did not start");
+
+        const QString config = m_dir.filePath(QStringLiteral("session.conf"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly))
+            return QStringLiteral("no bus configuration");
+        file.write("<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                   " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                   "<busconfig><type>session</type><listen>unix:path=" +
+                   m_dir.filePath(QStringLiteral("bus")).toUtf8() +
+                   "</listen><auth>EXTERNAL</auth><policy context=\"default\"><allow send_destination=\"*\"/>"
+                   "<allow receive_sender=\"*\"/><allow own=\"*\"/></policy></busconfig>\n");
+        file.close();
+        m_busDaemon.start(QStringLiteral("dbus-daemon"),
+                          {QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
+                           QStringLiteral("--print-address=1")});
+        const QByteArray address = firstLine(m_busDaemon);
+        if (address.isEmpty())
+            return QStringLiteral("the session bus did not start");
+        qputenv("DBUS_SESSION_BUS_ADDRESS", address);
+        return {};
+    }
+
+    void stopBus() { stopProcess(m_busDaemon); }
+    void stopDisplay() { stopProcess(m_xvfb); }
+
+private:
+    static void restore(const char *name, const QByteArray &value)
+    {
+        if (value.isEmpty())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
+    static QByteArray firstLine(QProcess &process)
+    {
+        waitUntil([&] { return process.canReadLine() || process.state() == QProcess::NotRunning; }, 20000);
+        return process.readLine().trimmed();
+    }
+    static QByteArray rootProperty(const char *name)
+    {
+        QProcess xprop;
+        xprop.start(QStringLiteral("xprop"), {QStringLiteral("-root"), QString::fromLatin1(name)});
+        xprop.waitForFinished(5000);
+        return xprop.readAllStandardOutput();
+    }
+
+    QByteArray m_display;
+    QByteArray m_bus;
+    QTemporaryDir m_dir;
+    QProcess m_xvfb;
+    QProcess m_openbox;
+    QProcess m_busDaemon;
+};
+
+// A logout that ends the session bus and then the X server while a session runs: Qt ends the
+// process itself once its display connection breaks, and the focused time up to the break is
+// in the history all the same, as a quit leaves it.
+TEST(DisplayLoss, TheRunningSessionIsSavedWithItsFocusUpToTheBreak)
+{
+    PrivateDesktop desktop;
+    const QString failed = desktop.start();
+    ASSERT_TRUE(failed.isEmpty()) << failed.toStdString();
+    const QString history = JSONSessionStore::defaultFileURL().value();
+    QFile::remove(history);
+    // The probes of the later tests refuse to run over the session it leaves.
+    const auto forget = qScopeGuard([&] { QFile::remove(history); });
+    // Read, never loaded: a store's load would tidy away the temporary file of a save under way.
+    const auto runningSession = [&]() -> std::optional<Session> {
+        const std::optional<SessionArchive> archive = HistoryDecoder().decode(readFile(history));
+        if (!archive || archive->sessions.isEmpty() ||
+            archive->sessions.last().status != SessionStatus::running)
+            return std::nullopt;
+        return archive->sessions.last();
+    };
+
+    Instance app;
+    app.start();
+    QString window;
+    ASSERT_TRUE(waitUntil([&] { return !(window = visibleMainWindow()).isEmpty(); }, 15000))
+        << app.log().toStdString();
+    QElapsedTimer sinceTheStart;
+    sinceTheStart.start();
+    // Space on Start, the timer screen's last control.
+    QProcess::execute(QStringLiteral("xdotool"),
+                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
+                       QStringLiteral("key"), QStringLiteral("shift+Tab"), QStringLiteral("space")});
+    std::optional<Session> started;
+    ASSERT_TRUE(waitUntil([&] { return (started = runningSession()).has_value(); }, 15000))
+        << "the keys started no session\n"
+        << app.log().toStdString();
+    QElapsedTimer sinceSeenRunning;
+    sinceSeenRunning.start();
+
+    desktop.stopBus();
+    const double runningBeforeTheBreak = double(sinceSeenRunning.nsecsElapsed()) / 1e9;
+    desktop.stopDisplay();
+    int exitCode = -1;
+    ASSERT_TRUE(app.endsNormally(&exitCode)) << "crashed\n" << app.log().toStdString();
+    const double sinceStartAtMost = double(sinceTheStart.elapsed()) / 1000;
+    EXPECT_TRUE(app.log().contains(QStringLiteral("The X11 connection broke"))) << app.log().toStdString();
+
+    const std::optional<Session> saved = runningSession();
+    ASSERT_TRUE(saved) << app.log().toStdString();
+    EXPECT_EQ(saved->id, started->id);
+    EXPECT_GT(saved->focusedDuration, started->focusedDuration) << app.log().toStdString();
+    EXPECT_GE(saved->focusedDuration, runningBeforeTheBreak);
+    EXPECT_LE(saved->focusedDuration, sinceStartAtMost);
 }
 
 // Whether a window of the app is on screen (the probe shows its overlay, not the main window).

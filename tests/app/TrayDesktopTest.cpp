@@ -23,10 +23,12 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusVariant>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImage>
 #include <QProcess>
 #include <QPushButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -136,7 +138,7 @@ QList<int> pixmapSides(const QString &item)
 class LabelListener : public QObject {
     Q_OBJECT
 public:
-    explicit LabelListener(const QString &item)
+    explicit LabelListener(const QString &itemName) : item(itemName)
     {
         QDBusConnection::sessionBus().connect(item, QStringLiteral("/StatusNotifierItem"), itemInterface,
                                               QStringLiteral("XAyatanaNewLabel"), this,
@@ -144,6 +146,7 @@ public:
         QDBusConnection::sessionBus().connect(item, QStringLiteral("/StatusNotifierItem"), itemInterface,
                                               QStringLiteral("NewIcon"), this, SLOT(heardIcon()));
     }
+    const QString item;
     QStringList labels;
     int icons = 0;
 
@@ -154,6 +157,34 @@ public Q_SLOTS:
     }
     void heardIcon() { ++icons; }
 };
+
+// What the tray's reading host (run-with-tray-watcher --reading-host) did for an item: the
+// signals it heard that make it read the item whole, the reads answered, the bytes they carried.
+struct HostReads {
+    uint heard = 0;
+    uint answered = 0;
+    qulonglong bytes = 0;
+};
+
+// As soon as the host has answered every read it began: signals the item sent before this call
+// have been heard by then.
+HostReads settledHostReads(const QString &item)
+{
+    const QString host = QStringLiteral("app.stillwick.Test.TrayHost");
+    QDBusMessage ask =
+        QDBusMessage::createMethodCall(host, QStringLiteral("/TrayHost"), host, QStringLiteral("ReadsOf"));
+    ask << item;
+    HostReads reads;
+    waitUntil([&] {
+        const QDBusMessage reply = call(ask);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 3)
+            return false;
+        reads = {reply.arguments().at(0).toUInt(), reply.arguments().at(1).toUInt(),
+                 reply.arguments().at(2).toULongLong()};
+        return reads.answered == reads.heard;
+    });
+    return reads;
+}
 
 QDBusMessage itemCall(const QString &item, const char *method, int x, int y)
 {
@@ -220,6 +251,21 @@ protected:
         return items.constLast().section(QLatin1Char('/'), 0, 0);
     }
 
+    // Launches the app and starts a 25-minute focus session, heard once its first label is:
+    // what was sent before a label arrives before it, the bus keeping one sender's order. Null
+    // when no item registers.
+    std::unique_ptr<LabelListener> launchIntoASession()
+    {
+        const QString item = launchWithItem();
+        if (item.isEmpty())
+            return nullptr;
+        auto listener = std::make_unique<LabelListener>(item);
+        app->hub().startSession(app->hub().modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
+        if (!waitUntil([&] { return listener->labels.contains(QStringLiteral("25:00/00:00")); }))
+            return nullptr;
+        return listener;
+    }
+
     QTemporaryDir home;
     FakePlatform fakes;
     LogCapture log;
@@ -259,10 +305,10 @@ TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
     SessionManager &sessions = app->hub().sessions();
     ASSERT_TRUE(sessions.currentSession());
     EXPECT_EQ(sessions.currentSession()->status, SessionStatus::running);
-    EXPECT_EQ(toolTipTitle(item), QStringLiteral("25:00"));
+    EXPECT_EQ(toolTipTitle(item), QStringLiteral("25m left"));
     EXPECT_EQ(itemProperty(item, "XAyatanaLabel"), QStringLiteral("25:00"));
     fakes.clock.advance(61);
-    EXPECT_EQ(toolTipTitle(item), QStringLiteral("23:59"));
+    EXPECT_EQ(toolTipTitle(item), QStringLiteral("24m left"));
     // Read one by one and all at once, and heard as each changes.
     EXPECT_EQ(itemProperty(item, "XAyatanaLabel"), QStringLiteral("23:59"));
     EXPECT_EQ(itemProperty(item, "XAyatanaLabelGuide"), QStringLiteral("00:00"));
@@ -275,9 +321,9 @@ TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
 
     popoverButton("pauseButton")->click();
     EXPECT_EQ(sessions.currentSession()->status, SessionStatus::paused);
-    EXPECT_EQ(toolTipTitle(item), QStringLiteral("Paused · 23:59"));
+    EXPECT_EQ(toolTipTitle(item), QStringLiteral("Paused · 24m left"));
     fakes.clock.advance(30);
-    EXPECT_EQ(toolTipTitle(item), QStringLiteral("Paused · 23:59"));
+    EXPECT_EQ(toolTipTitle(item), QStringLiteral("Paused · 24m left"));
 
     popoverButton("endButton")->click();
     EXPECT_FALSE(sessions.currentSession());
@@ -292,12 +338,9 @@ TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
 // changes, once a minute and each second of the last minute, while the label ticks each second.
 TEST_F(DesktopApp, WithATrayTheItemSendsANewIconOnlyWhenItsPictureChanges)
 {
-    const QString item = launchWithItem();
-    ASSERT_FALSE(item.isEmpty()) << "the item registers";
-    LabelListener listener(item);
-    app->hub().startSession(app->hub().modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
-    // What was sent before a label arrives before it: the bus keeps one sender's order.
-    ASSERT_TRUE(waitUntil([&] { return listener.labels.contains(QStringLiteral("25:00/00:00")); }));
+    const std::unique_ptr<LabelListener> heard = launchIntoASession();
+    ASSERT_TRUE(heard) << "the item registers and its session's label is heard";
+    LabelListener &listener = *heard;
 
     listener.icons = 0;
     listener.labels.clear();
@@ -317,8 +360,30 @@ TEST_F(DesktopApp, WithATrayTheItemSendsANewIconOnlyWhenItsPictureChanges)
     EXPECT_TRUE(log.problems().isEmpty()) << log.problems().join(QLatin1Char('\n')).toStdString();
 }
 
-// The host says where the click was: the popover opens by that point, not at the pointer,
-// whatever the click; (0, 0) says nothing, and then the pointer is the place.
+// xfce4-panel's host reads the whole item, its pictures with it, after each signal that says a
+// part of it changed. A minute of a running session, outside the last one, costs it little to
+// read, while the label ticks each second for the trays that show it.
+TEST_F(DesktopApp, WithATrayThatReadsTheWholeItemAtEachChangeAMinuteOfASessionIsReadInFewBytes)
+{
+    const std::unique_ptr<LabelListener> heard = launchIntoASession();
+    ASSERT_TRUE(heard) << "the item registers and its session's label is heard";
+    LabelListener &listener = *heard;
+    const HostReads before = settledHostReads(listener.item);
+
+    listener.labels.clear();
+    for (int tick = 0; tick < 60; ++tick)
+        fakes.clock.advance(1);
+    ASSERT_TRUE(waitUntil([&] { return listener.labels.contains(QStringLiteral("24:00/00:00")); }));
+    const HostReads after = settledHostReads(listener.item);
+    EXPECT_GT(after.answered, before.answered) << "the minute's new picture is read";
+    EXPECT_LE(after.bytes - before.bytes, 100'000u) << after.answered - before.answered << " reads";
+    EXPECT_EQ(listener.labels.size(), 60) << "the label ticks each second";
+    EXPECT_TRUE(log.problems().isEmpty()) << log.problems().join(QLatin1Char('\n')).toStdString();
+}
+
+// The host says where the click was, in the desktop's device pixels: the popover opens by that
+// point in the app's own (this runs at 1x and 2x), not at the pointer, whatever the click;
+// (0, 0) says nothing, and then the pointer is the place.
 TEST_F(DesktopApp, WithATrayThePopoverOpensByThePointTheTrayGives)
 {
     const QString item = launchWithItem();
@@ -326,9 +391,10 @@ TEST_F(DesktopApp, WithATrayThePopoverOpensByThePointTheTrayGives)
     QCursor::setPos(100, 700);
     ASSERT_TRUE(waitUntil([] { return QCursor::pos() == QPoint(100, 700); }));
     PopoverWindow &popover = app->popover();
+    const qreal ratio = QGuiApplication::primaryScreen()->devicePixelRatio();
 
     for (const char *method : {"Activate", "SecondaryActivate", "ContextMenu"}) {
-        call(itemCall(item, method, 1000, 20));
+        call(itemCall(item, method, qRound(1000 * ratio), qRound(20 * ratio)));
         ASSERT_TRUE(waitUntil([&] { return popover.isVisible(); })) << method;
         EXPECT_EQ(popover.geometry().topLeft(), QPoint(1000 - 288 / 2, 21)) << method << ": under the point";
         popover.close();

@@ -15,18 +15,6 @@ namespace {
 
 constexpr int startTimeoutMs = 30000;
 
-// Stops a browser: politely first, then for good.
-void stopProcess(QProcess &process)
-{
-    if (process.state() == QProcess::NotRunning)
-        return;
-    process.terminate();
-    if (!process.waitForFinished(10000)) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-}
-
 QString lastLines(QProcess &process)
 {
     const QByteArray output = process.readAllStandardError() + process.readAllStandardOutput();
@@ -132,7 +120,7 @@ bool Chromium::start(const QString &firstUrl, const QString &extensionDir, const
 
 void Chromium::stop()
 {
-    stopProcess(m_process);
+    stopProcess(m_process, 10000);
 }
 
 std::optional<QByteArray> Chromium::devtools(const QByteArray &verb, const QString &path)
@@ -244,7 +232,7 @@ user_pref("browser.safebrowsing.phishing.enabled", false);
 void Firefox::stop()
 {
     m_marionette.abort();
-    stopProcess(m_process);
+    stopProcess(m_process, 10000);
 }
 
 std::optional<QJsonValue> Firefox::readReply(int id, QString *error)

@@ -543,6 +543,38 @@ TEST_F(MonitorFixture, AnAppAlreadyInFrontIsJudgedWhenTheSessionStarts)
     EXPECT_EQ(distractedApps(), QStringList{chat});
 }
 
+// One browser in front straight after another: the new one is watched from its first poll on,
+// and the old watch, stopped, cannot end the new one when its own poll comes round.
+TEST_F(MonitorFixture, ABrowserStraightAfterAnotherIsWatchedInItsPlace)
+{
+    const QString chromium = QStringLiteral("chromium");
+    const QString firefox = QStringLiteral("firefox");
+    const QString news = QStringLiteral("https://news.example/");
+    FocusMode reading = mode(AppRule::off, {});
+    reading.blockedSites = {QStringLiteral("video.example")};
+    bridge.openTab(chromium, news);
+    bridge.openTab(firefox, news);
+    startSession(reading);
+    workspace.activate(chromium, QStringLiteral("Chromium"));
+    clock.advance(0.5);
+    ASSERT_TRUE(sites.watchedBrowser().has_value());
+    ASSERT_EQ(sites.watchedBrowser()->bundleIdentifier, chromium);
+
+    bridge.openTab(firefox, QStringLiteral("https://video.example/a"));
+    workspace.activate(firefox, QStringLiteral("Firefox"));
+    EXPECT_EQ(bridge.windows(firefox), (QList<QStringList>{{news}}));
+    ASSERT_TRUE(sites.watchedBrowser().has_value());
+    EXPECT_EQ(sites.watchedBrowser()->bundleIdentifier, firefox);
+
+    clock.advance(4.5);
+    ASSERT_TRUE(sites.watchedBrowser().has_value());
+    EXPECT_EQ(sites.watchedBrowser()->bundleIdentifier, firefox);
+    bridge.openTab(firefox, QStringLiteral("https://video.example/b"));
+    clock.advance(1.5);
+    EXPECT_EQ(bridge.windows(firefox), (QList<QStringList>{{news}}));
+    EXPECT_EQ(bridge.windows(chromium), (QList<QStringList>{{news}}));
+}
+
 // The browser came to the front before its extension connected (just started, straight onto a
 // blocked page): the first poll finds no extension and stops the watch, and nothing polls the
 // browser while it waits. The extension connecting starts the watch again at once, with no

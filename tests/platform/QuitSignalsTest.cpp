@@ -1,5 +1,6 @@
 // The signals that end the app reach the event loop as a Qt signal, in order, from a handler
-// that only writes to a socket; the handlers before come back when the listener goes.
+// that only writes to a socket; once the listener goes they are dropped, so that one coming as
+// the process ends cannot end it by a signal.
 #include "platform/linux/QuitSignals.h"
 
 #include "TestSupport.h"
@@ -62,7 +63,7 @@ TEST(QuitSignals, EachSignalThatEndsTheAppArrivesOnTheEventLoopInOrder)
     EXPECT_EQ(QuitSignals::name(SIGHUP), QStringLiteral("SIGHUP"));
 }
 
-TEST(QuitSignals, OneListenerAtATimeAndTheHandlersBeforeComeBack)
+TEST(QuitSignals, OneListenerAtATimeAndOnceItGoesTheSignalsAreDropped)
 {
     OldHandlers old;
     {
@@ -75,7 +76,7 @@ TEST(QuitSignals, OneListenerAtATimeAndTheHandlersBeforeComeBack)
     }
     s_caughtByTheOldHandler = 0;
     ::raise(SIGTERM);
-    EXPECT_EQ(s_caughtByTheOldHandler, 1);
+    EXPECT_EQ(s_caughtByTheOldHandler, 0) << "the handler before does not come back";
 
     QuitSignals again;
     ASSERT_TRUE(again.install().ok()) << "free again once the first has gone";
@@ -83,6 +84,27 @@ TEST(QuitSignals, OneListenerAtATimeAndTheHandlersBeforeComeBack)
     QObject::connect(&again, &QuitSignals::received, [&] { ++received; });
     ::raise(SIGINT);
     EXPECT_TRUE(waitUntil([&] { return received == 1; }));
+}
+
+// The listener goes as the app's run ends; signals that come after it, before the process has
+// ended, leave the end a normal one.
+TEST(QuitSignals, SignalsAfterTheListenerHasGoneLeaveANormalExit)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            {
+                QuitSignals signals;
+                if (signals.install().hasError())
+                    std::_Exit(3);
+            }
+            for (int round = 0; round < 100; ++round) {
+                for (const int signal : QuitSignals::handled)
+                    ::raise(signal);
+            }
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 } // namespace

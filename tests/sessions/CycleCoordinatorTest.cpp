@@ -191,3 +191,20 @@ TEST_F(CycleCoordinatorTest, TheUpcomingStepAfterASkippedBreakAndWithTheLoopTurn
     EXPECT_EQ(k->sessionCompleted(finished(ModeKind::focus)), std::nullopt);
     EXPECT_FALSE(k->upcomingStep()) << "nothing is shown as coming next";
 }
+
+// The step the loop starts is the running session: what follows it is upcoming, also when the
+// step came after a skipped break rather than a completed session.
+TEST_F(CycleCoordinatorTest, AStepTheLoopStartsShowsWhatFollowsIt)
+{
+    auto k = make();
+    const std::optional<CycleStep> shortBreak = k->sessionCompleted(finished(ModeKind::focus));
+    ASSERT_EQ(shortBreak, CycleStep::shortBreak(300));
+    k->stepStarted(*shortBreak);
+    EXPECT_EQ(k->upcomingStep(), CycleStep::focus(1500));
+
+    k->sessionCancelled(finished(ModeKind::rest));
+    const std::optional<CycleStep> focus = k->stepAfterSkippedBreak();
+    ASSERT_EQ(focus, CycleStep::focus(1500));
+    k->stepStarted(*focus);
+    EXPECT_EQ(k->upcomingStep(), CycleStep::longBreak(900)) << "this focus session earns the long break";
+}

@@ -13,6 +13,7 @@
 #include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
 
+#include <QCoreApplication>
 #include <QTimeZone>
 #include <gtest/gtest.h>
 
@@ -158,6 +159,42 @@ TEST_F(PlannerStartsTest, StartingATaskEndsABreakMovesALinkOrDoesNothing)
     hub().sessions().pause(PauseReason::user);
     hub().startOnVerdale(slides);
     EXPECT_EQ(current()->id, session) << "a paused session counts as running";
+}
+
+// A link naming no account asks before it replaces the running session; once that session has
+// ended the question is about nothing and goes, and the link starts nothing. A pause keeps it.
+TEST_F(PlannerStartsTest, ALinksQuestionGoesWithTheSessionItAsksAbout)
+{
+    build(true);
+    struct Case {
+        const char *what;
+        std::function<void()> change;
+        bool asks; // the question still stands after the change
+    };
+    const Case cases[] = {
+        {"paused", [&] { hub().sessions().pause(PauseReason::user); }, true},
+        {"completed", [&] { m.fakes.clock.advance(25 * 60); }, false},
+        {"ended", [&] { hub().sessions().end(true); }, false},
+        {"replaced by a start", [&] { hub().startSession(rest); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        hub().startSession(work);
+        hub().handle(focusLink(QStringLiteral("t1")));
+        ASSERT_TRUE(hub().deepLinkAwaitingConfirmation());
+        test::LogCapture log("stillwick.app");
+        c.change();
+        EXPECT_EQ(hub().deepLinkAwaitingConfirmation().has_value(), c.asks);
+        if (!c.asks) {
+            EXPECT_EQ(log.messages(), QStringList{QStringLiteral(
+                                          "the focus link's question went with the session it asked about")});
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(current() && current()->currentLink()) << "the link started nothing";
+        hub().declineDeepLink();
+        if (current())
+            hub().sessions().end(true);
+    }
 }
 
 TEST_F(PlannerStartsTest, ATasksSpentTimeIsThePlannersLargerFigurePlusWhatIsOnItsWay)

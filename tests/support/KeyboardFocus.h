@@ -40,6 +40,18 @@ inline bool tabTo(QWidget *control)
     return focus && (focus == control || control->isAncestorOf(focus));
 }
 
+// Presses a key where the keyboard is: the focused widget has it first, and the widgets around
+// it what it leaves.
+inline void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+{
+    QWidget *target =
+        QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+    if (!target)
+        return;
+    QKeyEvent press(QEvent::KeyPress, key, modifiers);
+    QApplication::sendEvent(target, &press);
+}
+
 // Makes the pointer the last thing used, as a press of the mouse does: the keyboard's focus
 // marks go until the keys move the focus again.
 inline void usePointer()

@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -22,6 +23,18 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
     }
     return true;
+}
+
+// Stops a process: politely first, then for good.
+inline void stopProcess(QProcess &process, int politeMs = 5000)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(politeMs)) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
 }
 
 inline QByteArray readFile(const QString &path)

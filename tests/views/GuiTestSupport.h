@@ -53,4 +53,14 @@ inline int pixelsNear(const QImage &image, const QColor &color, int tolerance = 
     return count;
 }
 
+// Whether a picture shows the mark of the keys on a list's row: the accent's ring just inside
+// `row`, on its left edge and along its top. A row out of the picture shows none.
+inline bool markedRow(const QImage &picture, const QRect &row, const QColor &accent)
+{
+    const QPoint left(row.left() + 1, row.center().y());
+    const QPoint top(row.center().x(), row.top() + 1);
+    return picture.rect().contains(left) && picture.rect().contains(top) &&
+           picture.pixelColor(left) == accent && picture.pixelColor(top) == accent;
+}
+
 } // namespace stillwick::test

@@ -171,7 +171,7 @@ QWidget *plannerScreen(const QString &state, Context &context)
     page->layout()->addWidget(view);
     if (state.startsWith(QLatin1String("tasks")) || state == QLatin1String("running"))
         view->model().setShowsEarlier(true);
-    // The keys on today's second task, as Down, Down from the list's top leaves them.
+    // The keys on today's second task, as one Down after they arrive on the first leaves them.
     if (state == QLatin1String("tasks-keys")) {
         auto *list = view->findChild<QListView *>(QStringLiteral("verdaleList"));
         int tasks = 0;

@@ -94,8 +94,9 @@ QWidget *promptScreen(const QString &state, Context &context)
     auto *shot = new PromptShot(state.endsWith(QLatin1String("-translucent")));
     AppModel &hub = shot->hub();
     QList<FocusMode> modes = everydayModes();
-    // Fewer cards than the grid has columns: two focus modes and a break.
-    if (moment == QLatin1String("threemodes"))
+    // Fewer cards than the grid has columns: two focus modes and a break, as many as a new
+    // user's; on a netbook's screen too.
+    if (moment == QLatin1String("threemodes") || state.contains(QLatin1String("-small-")))
         modes = {modes.at(0), modes.at(1), modes.at(3)};
     context.modes().setModes(modes);
     hub.modes().setModes(context.modes().modes());

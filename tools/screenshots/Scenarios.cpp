@@ -201,6 +201,8 @@ QList<Scenario> scenarios()
     const QSize mainWindow(900, 620);
     // A small laptop screen: the prompts must fit it.
     const QSize screen(1024, 768);
+    // A netbook's, with a new user's three modes: the wake prompt tightens to fit.
+    const QSize smallScreen(1024, 600);
     QList<Scenario> list{
         {QStringLiteral("ring"), QStringLiteral("running"), ring},
         {QStringLiteral("ring"), QStringLiteral("paused"), ring},
@@ -256,6 +258,7 @@ QList<Scenario> scenarios()
         {QStringLiteral("popover"), QStringLiteral("rolling-kerned"), popover},
         {QStringLiteral("popover"), QStringLiteral("rolling-paused"), popover},
         {QStringLiteral("popover"), QStringLiteral("started-after-idle"), popover},
+        {QStringLiteral("popover"), QStringLiteral("started-after-ended"), popover},
         {QStringLiteral("popover"), QStringLiteral("paused"), popover},
         {QStringLiteral("popover"), QStringLiteral("longname"), popover},
         {QStringLiteral("popover"), QStringLiteral("planner-idle"), popover},
@@ -270,6 +273,7 @@ QList<Scenario> scenarios()
         {QStringLiteral("timer"), QStringLiteral("rolling-kerned"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("rolling-paused"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("started-after-idle"), mainWindow},
+        {QStringLiteral("timer"), QStringLiteral("started-after-ended"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("paused"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("longname"), mainWindow},
         {QStringLiteral("timer"), QStringLiteral("planner-idle"), mainWindow},
@@ -285,6 +289,10 @@ QList<Scenario> scenarios()
         {QStringLiteral("prompt"), QStringLiteral("wake-paused-translucent"), screen},
         {QStringLiteral("prompt"), QStringLiteral("wake-none-opaque"), screen},
         {QStringLiteral("prompt"), QStringLiteral("wake-none-translucent"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-paused-small-opaque"), smallScreen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-paused-small-translucent"), smallScreen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-none-small-opaque"), smallScreen},
+        {QStringLiteral("prompt"), QStringLiteral("end-small-opaque"), smallScreen},
         {QStringLiteral("prompt"), QStringLiteral("break-running-opaque"), screen},
         {QStringLiteral("prompt"), QStringLiteral("break-running-translucent"), screen},
         {QStringLiteral("prompt"), QStringLiteral("break-paused-opaque"), screen},
@@ -351,6 +359,13 @@ QList<Scenario> scenarios()
                   QStringLiteral("row"), QStringLiteral("appList")),
         withFocus({QStringLiteral("planner"), QStringLiteral("tasks-keys"), tallDetail},
                   QStringLiteral("row"), QStringLiteral("verdaleList")),
+        withFocus({QStringLiteral("planner"), QStringLiteral("tasks"), tallDetail}, QStringLiteral("arrival"),
+                  QStringLiteral("verdaleList")),
+        withFocus({QStringLiteral("history"), QStringLiteral("full"), detail}, QStringLiteral("row"),
+                  QStringLiteral("historyList")),
+        // A screen of figures: the keys stop on its tiles.
+        withFocus({QStringLiteral("stats"), QStringLiteral("signedin"), tallDetail}, QStringLiteral("tile"),
+                  QStringLiteral("plannerTiles/0")),
         // The chosen card against the ring: on the chosen card itself and on the one beside it.
         withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-opaque"), screen},
                   QStringLiteral("chosencard"), breakCard),

@@ -220,7 +220,8 @@ std::function<void()> nextSecond(FakeClock &clock)
 // ("planner"); "rolling" is forty minutes left, caught in the roll to 39:59; "rolling-kerned" the
 // same in the roll from 21:11 to 21:10 (the digits' font kerns "11"); "rolling-paused" the roll
 // to 39:59 paused half-way, after its end; "started-after-idle" a start once the page has sat
-// idle for 70 seconds, caught as far into its first frames as a roll would be.
+// idle for 70 seconds, caught as far into its first frames as a roll would be;
+// "started-after-ended" a start right after a session ended at 18:25, caught the same way.
 void setUpSession(HubPage &page, const QString &state)
 {
     AppModel &hub = page.hub();
@@ -259,6 +260,18 @@ void setUpSession(HubPage &page, const QString &state)
             &page,
             [clock, &hub, work = modes[0]] {
                 clock->advance(70);
+                hub.startSession(work, work.defaultMinutes * 60.0);
+            },
+            midRollMilliseconds);
+        return;
+    }
+    if (state == QLatin1String("started-after-ended")) {
+        hub.startSession(modes[0], modes[0].defaultMinutes * 60.0);
+        page.clock().advance(modes[0].defaultMinutes * 60 - (18 * 60 + 25));
+        new MidRoll(
+            &page,
+            [&hub, work = modes[0]] {
+                hub.sessions().end(true);
                 hub.startSession(work, work.defaultMinutes * 60.0);
             },
             midRollMilliseconds);

@@ -11,7 +11,8 @@
 namespace stillwick {
 namespace {
 
-// The socket pair's write end while an instance has the signals; the handler reads nothing else.
+// The socket pair's write end while an instance has the signals, else -1; the handler reads
+// nothing else.
 std::atomic<int> s_writeEnd{-1};
 int s_readEnd = -1;
 
@@ -37,8 +38,8 @@ QuitSignals::~QuitSignals()
 {
     if (!m_installed)
         return;
-    for (std::size_t i = 0; i < handled.size(); ++i)
-        ::sigaction(handled[i], &m_previous[i], nullptr);
+    // The handler stays and, with no socket to write to, drops what comes: the listener goes as
+    // the run ends, and a signal's default action then would end the process by that signal.
     delete m_notifier;
     ::close(s_writeEnd.exchange(-1));
     ::close(std::exchange(s_readEnd, -1));
@@ -64,7 +65,7 @@ Result<void> QuitSignals::install()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < handled.size(); ++i)
-        ::sigaction(handled[i], &action, &m_previous[i]);
+        ::sigaction(handled[i], &action, nullptr);
     m_installed = true;
     return {};
 }

@@ -13,8 +13,8 @@ namespace stillwick {
 // SIGTERM, SIGINT and SIGHUP (a logout, `systemctl --user stop`, `kill`, Ctrl+C in a terminal)
 // as a Qt signal on the main thread, so that they quit the app the way its own Quit does. The
 // handler only writes the signal's number to a socket pair, all a handler may safely do; the
-// event loop reads it. At most one exists at a time; the previous handlers come back when it
-// goes.
+// event loop reads it. At most one exists at a time. Once it goes the signals are dropped for the
+// rest of the process, which is then ending: none can end it by a signal.
 class QuitSignals : public QObject {
     Q_OBJECT
 public:
@@ -39,7 +39,6 @@ private:
 
     QSocketNotifier *m_notifier = nullptr;
     bool m_installed = false;
-    std::array<struct sigaction, handled.size()> m_previous{};
 };
 
 } // namespace stillwick

@@ -26,6 +26,14 @@ void AdaptiveGridLayout::setColumnAllowance(int pixels)
     invalidate();
 }
 
+void AdaptiveGridLayout::setCentresShortGrid(bool centres)
+{
+    if (centres == m_centresShortGrid)
+        return;
+    m_centresShortGrid = centres;
+    invalidate();
+}
+
 int AdaptiveGridLayout::columnCount(int width) const
 {
     return qMax(1, (width + m_allowance + m_gap) / (m_minimumCellWidth + m_gap));
@@ -104,8 +112,9 @@ int AdaptiveGridLayout::arrange(const QRect &rect, bool apply) const
     // Items wider than their cells (fixed-size cards) keep their size and close the gaps up
     // rather than run out of the grid.
     const int slot = qMax(cell, widest);
-    // A grid of fewer items than columns is centred as the short row it is.
-    const int filled = int(qMin<qsizetype>(columns, visible.size()));
+    // A grid of fewer items than columns is centred as the short row it is, unless it keeps to
+    // its columns.
+    const int filled = m_centresShortGrid ? int(qMin<qsizetype>(columns, visible.size())) : columns;
     const int used = qMin(rect.width(), filled * slot + (filled - 1) * m_gap);
     const int stride = filled > 1 ? (used - slot) / (filled - 1) : 0;
     const int left = rect.x() + qMax(0, (rect.width() - used) / 2);

@@ -73,6 +73,10 @@ public:
         qApp->installEventFilter(this);
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
             m_target = now ? controlOf(now) : nullptr;
+            // A key that hands the focus on (Return in the minutes field leaves it on Pause)
+            // moved it as much as Tab does: the keys are in use, wherever the pointer left it.
+            if (m_inKeyEvent && now)
+                m_keyboard = true;
             place();
         });
     }
@@ -93,7 +97,16 @@ protected:
     {
         switch (event->type()) {
         case QEvent::KeyPress:
-            if (!m_keyboard && navigationKey(static_cast<QKeyEvent *>(event)->key())) {
+        case QEvent::KeyRelease:
+            // Until the event has been handled (a button clicks on Space's release): a filter
+            // sees it before its receiver does, and again for each parent it goes on to.
+            if (!m_inKeyEvent) {
+                m_inKeyEvent = true;
+                QMetaObject::invokeMethod(
+                    this, [this] { m_inKeyEvent = false; }, Qt::QueuedConnection);
+            }
+            if (event->type() == QEvent::KeyPress && !m_keyboard &&
+                navigationKey(static_cast<QKeyEvent *>(event)->key())) {
                 m_keyboard = true;
                 place();
             }
@@ -150,6 +163,7 @@ private:
     QPointer<QWidget> m_target;
     QPointer<FocusRing> m_ring;
     bool m_keyboard = false;
+    bool m_inKeyEvent = false;
 };
 
 FocusRing::FocusRing(QWidget *window) : QWidget(window)

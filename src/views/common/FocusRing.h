@@ -11,11 +11,11 @@ namespace stillwick {
 // with a gap of the window between the two. A widget of its own draws it over the window, so
 // that every control shows it alike, whatever draws the control: the style sheet's buttons
 // drew no mark at all, and the style's own was a faint line inside the button that vanished
-// on a filled one. It comes once the keyboard moves around (Tab, the arrows) and goes at the
-// next press of the mouse, as on the desktop. Lists mark their current row instead, with
-// paintRow() (the style does, see Theme). A page that scrolls takes no focus, though a
-// QScrollArea's default takes it by Tab and click: Tab goes on to the controls it holds, and the
-// page scrolls to the one focused.
+// on a filled one. It comes once the keyboard moves around (Tab, the arrows, or a key that hands
+// the focus on, as Return on Start does to Pause) and goes at the next press of the mouse, as on
+// the desktop. Lists mark their current row instead, with paintRow() (the style does, see
+// Theme). A page that scrolls takes no focus, though a QScrollArea's default takes it by Tab and
+// click: Tab goes on to the controls it holds, and the page scrolls to the one focused.
 class FocusRing : public QWidget {
 public:
     static constexpr int gap = 2;

@@ -1,6 +1,7 @@
 #include "Theme.h"
 
 #include "FocusRing.h"
+#include "PageKeys.h"
 #include "SymbolProvider.h"
 
 #include <QAbstractButton>
@@ -535,6 +536,7 @@ void Theme::install()
 {
     PaletteFollower::ensureInstalled();
     FocusRing::install();
+    PageKeys::install();
     // Once the style sheet is set, style() is the sheet's wrapper and names no style.
     if (QStyle *style = QApplication::style();
         qApp->styleSheet().isEmpty() && !dynamic_cast<IndicatorStyle *>(style) &&

@@ -136,7 +136,7 @@ void TimerRingView::render(const TimerRingState &state)
     setAccessibleName(TimerRing::accessibleName(state.caption, state.countdown));
     // A ring nobody sees (its window closed) skips the frames: it is drawn as it stands when shown.
     const bool seen = isVisible();
-    m_countdown->setText(state.countdown, seen);
+    m_countdown->setText(state.countdown, seen && !first);
     if (first || !seen ||
         (moves && !isSpringing() &&
          std::abs(target - m_shownFraction) * M_PI * state.diameter * devicePixelRatioF() < 1)) {
@@ -152,6 +152,11 @@ void TimerRingView::render(const TimerRingState &state)
         update();
     else
         updateArc(shownBefore, m_shownFraction);
+}
+
+void TimerRingView::clear()
+{
+    m_hasState = false;
 }
 
 void TimerRingView::setOverWindowBackground(bool over)

@@ -55,6 +55,9 @@ public:
     explicit TimerRingView(QWidget *parent = nullptr);
 
     void render(const TimerRingState &state);
+    // Forgets what it shows: the next state is drawn as it stands, neither rolling nor springing
+    // from this one (a new session's first frame).
+    void clear();
     // For a ring over the window's own plain background (the popover, the timer screen): it fills
     // that colour under itself, so that a frame of its digits paints no widget behind it.
     void setOverWindowBackground(bool over);

@@ -1,6 +1,7 @@
 #include "HistoryRowDelegate.h"
 
 #include "HistoryListModel.h"
+#include "views/common/FocusRing.h"
 #include "views/common/SymbolProvider.h"
 #include "views/common/Theme.h"
 
@@ -86,6 +87,9 @@ void HistoryRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &op
         painter->drawLine(QPointF(textLeft, y), QPointF(option.rect.right() - horizontalPadding, y));
     }
     painter->restore();
+    // The row the keys stand on, as in every list.
+    if (option.state.testFlag(QStyle::State_HasFocus))
+        FocusRing::paintRow(painter, option.rect, option.palette, false);
 }
 
 } // namespace stillwick

@@ -98,8 +98,8 @@ HistoryView::HistoryView(HistoryModel &model, QWidget *parent) : QWidget(parent)
     m_list->setItemDelegate(new HistoryRowDelegate(m_list));
     // Every row is as high as the first: the list never measures a long history row by row.
     m_list->setUniformItemSizes(true);
+    // A stop of the keys, which move a marked row through it: a long history scrolls from them.
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
-    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

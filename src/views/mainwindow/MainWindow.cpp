@@ -3,10 +3,12 @@
 #include "MainWindowPlacement.h"
 #include "platform/Defaults.h"
 #include "views/common/ClosedWindow.h"
+#include "views/common/PageKeys.h"
 
 #include <QAction>
 #include <QGuiApplication>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -86,6 +88,7 @@ void MainWindow::followSelection()
         return;
     m_screenWidget = m_factories.value(wanted)();
     m_screenWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+    m_screenWidget->installEventFilter(this);
     m_detail->addWidget(m_screenWidget, 1);
     if (onScreenShown)
         onScreenShown();
@@ -146,6 +149,15 @@ bool MainWindow::event(QEvent *event)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
+    if (watched == m_screenWidget && event->type() == QEvent::KeyPress) {
+        // The page keys the screen's controls leave scroll the page it shows, also from the
+        // controls beside that page (a header's buttons).
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (PageKeys::scrollsPage(key)) {
+            PageKeys::scroll(PageKeys::pageOf(m_screenWidget), key);
+            return true;
+        }
+    }
     if (watched == windowHandle()) {
         switch (event->type()) {
         case QEvent::Expose:

@@ -6,6 +6,7 @@
 #include "TimerScreenView.h"
 #include "shell/AppModel.h"
 #include "shell/OverlayPresenter.h"
+#include "shell/OverlayWindows.h"
 #include "views/common/ClosedWindow.h"
 #include "views/diagnostics/DiagnosticsView.h"
 #include "views/history/HistoryModel.h"
@@ -29,10 +30,14 @@ namespace stillwick {
 
 MainWindowController::MainWindowController(AppModel &hub, QObject *parent) : QObject(parent), m_hub(hub)
 {
-    // A link's question comes over the window, which it brings forward.
+    // A link's question comes where the user is looking: above the prompt on the pointer's
+    // screen while prompts cover the screens (the main window would be under them), else over the
+    // main window, which it brings forward.
     m_linkQuestion = new FocusLinkQuestion(
         hub,
         [this]() -> QWidget * {
+            if (m_hub.overlay().coversScreens())
+                return m_hub.overlay().windows().keyWindow();
             show();
             return m_window;
         },

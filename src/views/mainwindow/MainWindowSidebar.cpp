@@ -46,7 +46,7 @@ public:
 } // namespace
 
 MainWindowSidebar::MainWindowSidebar(MainWindow &window, QWidget *parent)
-    : QListView(parent), m_window(window)
+    : SectionedListView(parent), m_window(window)
 {
     setObjectName(QStringLiteral("sidebar"));
     setModel(&m_items);
@@ -136,55 +136,9 @@ QModelIndex MainWindowSidebar::indexOf(MainWindowScreen::Screen screen) const
     return {};
 }
 
-QModelIndex MainWindowSidebar::screenRow(int from, int step) const
-{
-    for (int row = from; row >= 0 && row < m_items.rowCount(); row += step) {
-        const QModelIndex index = m_items.index(row, 0);
-        if (index.data(screenRole).isValid())
-            return index;
-    }
-    return {};
-}
-
-QModelIndex MainWindowSidebar::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
-{
-    const int row = currentIndex().isValid() ? currentIndex().row() : -1;
-    QModelIndex next;
-    switch (action) {
-    case MoveUp:
-    case MovePrevious:
-        next = screenRow(row - 1, -1);
-        break;
-    case MoveDown:
-    case MoveNext:
-        next = screenRow(row + 1, 1);
-        break;
-    case MoveHome:
-    case MovePageUp:
-        next = screenRow(0, 1);
-        break;
-    case MoveEnd:
-    case MovePageDown:
-        next = screenRow(m_items.rowCount() - 1, -1);
-        break;
-    default:
-        return QListView::moveCursor(action, modifiers);
-    }
-    // At either end the cursor stays where it is.
-    return next.isValid() ? next : currentIndex();
-}
-
-void MainWindowSidebar::keyboardSearch(const QString &search)
-{
-    const QModelIndex before = currentIndex();
-    QListView::keyboardSearch(search);
-    if (!currentIndex().data(screenRole).isValid() && before.isValid())
-        setCurrentIndex(before);
-}
-
 void MainWindowSidebar::currentChanged(const QModelIndex &current, const QModelIndex &previous)
 {
-    QListView::currentChanged(current, previous);
+    SectionedListView::currentChanged(current, previous);
     const QVariant screen = current.data(screenRole);
     if (screen.isValid() && MainWindowScreen::Screen(screen.toInt()) != m_window.screen())
         m_window.select(MainWindowScreen::Screen(screen.toInt()));

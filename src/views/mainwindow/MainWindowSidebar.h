@@ -1,8 +1,8 @@
 #pragma once
 
 #include "views/common/MainWindowScreen.h"
+#include "views/common/SectionedListView.h"
 
-#include <QListView>
 #include <QStandardItemModel>
 
 namespace stillwick {
@@ -12,8 +12,8 @@ class MainWindow;
 // The main window's sidebar: the screens in their three titled groups. It lists the screens
 // the window has, so a screen appears as soon as it is added to the window; a click selects it
 // through the preferences, where other parts select screens too, and so does moving onto it
-// from the keyboard.
-class MainWindowSidebar : public QListView {
+// from the keyboard, which passes over the group titles.
+class MainWindowSidebar : public SectionedListView {
     Q_OBJECT
 public:
     enum Role {
@@ -42,14 +42,10 @@ public:
     QSize sizeHint() const override;
 
 protected:
-    // The keys go from screen to screen, over the group titles, and show the screen they land on.
-    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
-    void keyboardSearch(const QString &search) override;
+    // The keys show the screen they land on.
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
 
 private:
-    QModelIndex screenRow(int from, int step) const;
-
     MainWindow &m_window;
     QStandardItemModel m_items;
 };

@@ -9,6 +9,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace stillwick {
@@ -121,11 +122,22 @@ void TimerScreenView::render(const SessionPanelModel::State &state)
     const bool rowsChanged = !m_rendered || state.plannerRows != m_state.plannerRows;
     m_state = state;
     m_rendered = true;
-    m_idle->setVisible(!state.isActive);
+    // A start or an end keeps the keyboard on the control that takes the pressed one's place, as
+    // in the popover: given before the block that held it is hidden, else Qt hands it on to the
+    // next control still shown, the sidebar.
+    QWidget *focus = window()->focusWidget();
+    const bool startedHere = state.isActive && focus && m_idle->isAncestorOf(focus);
+    const bool endedHere = !state.isActive && focus && m_active->isAncestorOf(focus);
     m_planner->parentWidget()->setVisible(!state.plannerRows.isEmpty());
-    m_active->setVisible(state.isActive);
+    (state.isActive ? static_cast<QWidget *>(m_active) : m_idle)->show();
     m_today->setText(state.todayLine);
     m_active->render(state);
+    if (startedHere)
+        m_active->firstControl()->setFocus(Qt::OtherFocusReason);
+    if (endedHere)
+        m_chooser->startButton()->setFocus(Qt::OtherFocusReason);
+    m_idle->setVisible(!state.isActive);
+    m_active->setVisible(state.isActive);
     if (!rowsChanged)
         return;
     qDeleteAll(m_plannerRowWidgets);

@@ -257,7 +257,8 @@ AppPickerView::AppPickerView(InstalledApps &apps, const QString &title, const QS
     footer->addWidget(m_count);
     auto *done = new QPushButton(doneText);
     done->setObjectName(QStringLiteral("doneButton"));
-    done->setAutoDefault(false);
+    // It looks the default button, and Return chooses it: from the search, from the list.
+    done->setDefault(true);
     Theme::styleButton(done, ButtonStyle::prominent, ControlSize::regular, ColorRole::accent);
     connect(done, &QPushButton::clicked, &m_model, &AppPickerModel::done);
     footer->addWidget(done);

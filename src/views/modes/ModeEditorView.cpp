@@ -65,6 +65,16 @@ QWidget *labelledLine(QLabel **info, const QString &text)
     return holder;
 }
 
+// Rows made while editing join the end of the window's Tab order, after Cancel and Save: their
+// controls go after the control above them instead.
+void followInTabOrder(QWidget *above, const QList<QToolButton *> &controls)
+{
+    for (QWidget *control : controls) {
+        QWidget::setTabOrder(above, control);
+        above = control;
+    }
+}
+
 void setTextKeepingCursor(QLineEdit *field, const QString &text)
 {
     if (field->text() == text)
@@ -203,6 +213,8 @@ ModeEditorView::ModeEditorView(const FocusMode &mode, InstalledApps *apps, QWidg
 
     connect(&m_model, &ModeEditorModel::changed, this, [this] { render(m_model.state()); });
     render(m_model.state());
+    // Typing replaces the name ("New mode" for a new one), which still shows from its start.
+    m_name->setSelection(int(m_name->text().size()), -int(m_name->text().size()));
 }
 
 void ModeEditorView::reject()
@@ -425,6 +437,7 @@ void ModeEditorView::render(const ModeEditorModel::State &state)
     if (!m_rendered || state.apps != m_shownApps) {
         m_shownApps = state.apps;
         FormParts::clear(m_appLines);
+        QList<QToolButton *> removes;
         for (const ModeEditorModel::AppLine &app : state.apps) {
             auto *line = new QWidget;
             line->setObjectName(QStringLiteral("app/") + app.id);
@@ -441,7 +454,9 @@ void ModeEditorView::render(const ModeEditorModel::State &state)
             connect(remove, &QToolButton::clicked, this, [this, id = app.id] { m_model.removeApp(id); });
             row->addWidget(remove);
             m_appLines->addWidget(line);
+            removes.append(remove);
         }
+        followInTabOrder(m_hidesBlocked, removes);
     }
     setTextKeepingCursor(m_bundleField, state.manualBundleID);
     m_addBundle->setEnabled(state.canAddBundleID);
@@ -452,6 +467,7 @@ void ModeEditorView::render(const ModeEditorModel::State &state)
     if (!m_rendered || mode.blockedSites != m_shownSites) {
         m_shownSites = mode.blockedSites;
         FormParts::clear(m_siteLines);
+        QList<QToolButton *> removes;
         for (const QString &host : mode.blockedSites) {
             auto *line = new QWidget;
             line->setObjectName(QStringLiteral("site/") + host);
@@ -465,7 +481,9 @@ void ModeEditorView::render(const ModeEditorModel::State &state)
             connect(remove, &QToolButton::clicked, this, [this, host] { m_model.removeSite(host); });
             row->addWidget(remove);
             m_siteLines->addWidget(line);
+            removes.append(remove);
         }
+        followInTabOrder(m_addBundle, removes);
     }
     setTextKeepingCursor(m_siteField, state.siteEntry);
     m_addSite->setEnabled(state.canAddSite);

@@ -2,7 +2,10 @@
 
 #include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
+#include "shell/OverlayPresenter.h"
 
+#include <QFontMetrics>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -22,6 +25,10 @@ const QString alreadyRunningText = QStringLiteral(". It is already running, so o
 const QString openText = QStringLiteral("Open Link");
 const QString keepText = QStringLiteral("Keep Session");
 
+// A title bar's title font next to the app's, and the room its icon and buttons take.
+constexpr qreal titleScale = 1.25;
+constexpr int titleBarButtonsRoom = 160;
+
 } // namespace
 
 FocusLinkQuestion::FocusLinkQuestion(AppModel &hub, std::function<QWidget *()> window, QObject *parent)
@@ -31,6 +38,7 @@ FocusLinkQuestion::FocusLinkQuestion(AppModel &hub, std::function<QWidget *()> w
     // What opening the link would do follows the session and the week's list.
     connect(&m_hub.sessions(), &SessionManager::currentSessionChanged, this, &FocusLinkQuestion::follow);
     connect(&m_hub, &AppModel::verdaleTasksChanged, this, &FocusLinkQuestion::follow);
+    connect(&m_hub.overlay(), &OverlayPresenter::windowsChanged, this, &FocusLinkQuestion::place);
     follow();
 }
 
@@ -70,14 +78,8 @@ void FocusLinkQuestion::follow()
 {
     const std::optional<VerdaleDeepLink::Focus> &focus = m_hub.deepLinkAwaitingConfirmation();
     if (!focus) {
-        if (m_box) {
-            // Answered, or withdrawn by the hub: the question goes without answering again.
-            QMessageBox *box = m_box;
-            m_box = nullptr;
-            box->disconnect(this);
-            box->close();
-            box->deleteLater();
-        }
+        // Answered, or withdrawn by the hub: the question goes without answering again.
+        discardBox();
         return;
     }
     std::optional<QString> taskTitle;
@@ -91,7 +93,35 @@ void FocusLinkQuestion::follow()
         m_box->setInformativeText(text);
         return;
     }
+    ask(m_window ? m_window() : nullptr, text);
+}
+
+void FocusLinkQuestion::place()
+{
+    if (!m_box)
+        return;
     QWidget *window = m_window ? m_window() : nullptr;
+    if (window == m_box->parentWidget())
+        return;
+    // Asked again over its new place: the old one may be a window on its way out.
+    const QString text = m_box->informativeText();
+    discardBox();
+    ask(window, text);
+}
+
+void FocusLinkQuestion::discardBox()
+{
+    if (!m_box)
+        return;
+    QMessageBox *box = m_box;
+    m_box = nullptr;
+    box->disconnect(this);
+    box->close();
+    box->deleteLater();
+}
+
+void FocusLinkQuestion::ask(QWidget *window, const QString &text)
+{
     auto *box = new QMessageBox(window);
     box->setObjectName(QStringLiteral("focusLinkQuestion"));
     box->setIcon(QMessageBox::Question);
@@ -105,6 +135,16 @@ void FocusLinkQuestion::follow()
     // Keeping what runs is the safe answer, for Return as for Escape.
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
+    // The window manager sets the title in a font of its own, often bold and larger than the
+    // app's, beside its buttons: a box sized to its text alone had its title cut short.
+    QFont titleFont = box->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * titleScale);
+    const int titleRoom = QFontMetrics(titleFont).horizontalAdvance(titleText) + titleBarButtonsRoom;
+    // The box sizes itself round its text, whose label keeps the width it is given; the box
+    // lays itself out anew when its style comes, so the width goes on the label, not the layout.
+    if (auto *label = box->findChild<QLabel *>(QStringLiteral("qt_msgbox_label")))
+        label->setMinimumWidth(titleRoom);
     box->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     connect(box, &QMessageBox::finished, this, [this, box] {
         const bool open = box->clickedButton() == m_open;

@@ -18,7 +18,8 @@ class AppModel;
 
 // Asks before a focus link that names no account replaces the running session (any web page
 // can open such a link). The question is up exactly while the hub waits for the answer, over
-// the window `window` returns, and never waits in a loop of its own.
+// the window `window` returns, and never waits in a loop of its own. When the overlay's windows
+// come, change or go, it moves over the window `window` returns then.
 class FocusLinkQuestion : public QObject {
     Q_OBJECT
 public:
@@ -35,6 +36,10 @@ public:
 
 private:
     void follow();
+    // Puts the question over the window it belongs over now, when it is not there.
+    void place();
+    void ask(QWidget *window, const QString &text);
+    void discardBox();
 
     AppModel &m_hub;
     std::function<QWidget *()> m_window;

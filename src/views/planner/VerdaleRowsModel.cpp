@@ -78,4 +78,15 @@ QVariant VerdaleRowsModel::data(const QModelIndex &index, int role) const
     }
 }
 
+Qt::ItemFlags VerdaleRowsModel::flags(const QModelIndex &index) const
+{
+    const Qt::ItemFlags flags = QAbstractListModel::flags(index);
+    if (!index.isValid() || index.row() >= m_rows.size())
+        return flags;
+    const VerdaleScreenModel::Row::Kind kind = m_rows[index.row()].kind;
+    const bool read =
+        kind == VerdaleScreenModel::Row::Kind::header || kind == VerdaleScreenModel::Row::Kind::emptyLine;
+    return read ? flags & ~Qt::ItemIsSelectable : flags;
+}
+
 } // namespace stillwick

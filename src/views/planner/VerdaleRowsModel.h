@@ -24,6 +24,8 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    // Headers and the empty lines cannot be selected: the keys pass over them.
+    Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:
     QList<VerdaleScreenModel::Row> m_rows;

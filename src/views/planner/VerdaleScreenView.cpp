@@ -3,6 +3,7 @@
 #include "VerdaleRowsModel.h"
 #include "views/common/BusyIndicator.h"
 #include "views/common/Divider.h"
+#include "views/common/SectionedListView.h"
 #include "views/common/Shown.h"
 #include "views/common/SymbolProvider.h"
 #include "views/common/SymbolView.h"
@@ -351,7 +352,8 @@ QWidget *VerdaleScreenView::buildSignedIn()
     unavailableColumn->addStretch(1);
     m_content->addWidget(unavailable);
 
-    m_list = new QListView;
+    // The keys stand on the tasks, the habits and the earlier group's toggle, never a header.
+    m_list = new SectionedListView;
     m_list->setObjectName(QStringLiteral("verdaleList"));
     m_list->setFrameShape(QFrame::NoFrame);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);

@@ -87,6 +87,8 @@ BreakOverlayView::BreakOverlayView(BreakOverlayModel *model, QWidget *parent)
     m_skip = new QPushButton(skipBreakText);
     m_skip->setObjectName(QStringLiteral("skipBreakButton"));
     Theme::styleButton(m_skip, ButtonStyle::bordered, ControlSize::large, ColorRole::accent);
+    // Outside a dialog only a default button answers Return and Enter.
+    m_skip->setDefault(true);
     controls->addWidget(m_skip);
     controls->addStretch(1);
     column->addLayout(controls);

@@ -6,16 +6,25 @@
 #include "WakePromptView.h"
 #include "shell/AppModel.h"
 #include "shell/OverlayPresenter.h"
+#include "views/session/SessionChoice.h"
+#include "views/session/SessionChooserModel.h"
 
 namespace stillwick {
 
-QWidget *makeOverlayContent(const OverlayRoute &route, AppModel &hub)
+QWidget *makeOverlayContent(const OverlayRoute &route, AppModel &hub,
+                            const std::shared_ptr<SessionChoice> &choice)
 {
     switch (route.type) {
-    case OverlayRoute::Case::wake:
-        return new WakePromptView(new WakePromptModel(hub, route.pausedSessionID));
-    case OverlayRoute::Case::sessionEnded:
-        return new SessionEndPromptView(new SessionEndPromptModel(hub, route.context));
+    case OverlayRoute::Case::wake: {
+        auto *view = new WakePromptView(new WakePromptModel(hub, route.pausedSessionID));
+        view->chooser()->shareChoice(choice);
+        return view;
+    }
+    case OverlayRoute::Case::sessionEnded: {
+        auto *view = new SessionEndPromptView(new SessionEndPromptModel(hub, route.context));
+        view->chooser()->shareChoice(choice);
+        return view;
+    }
     case OverlayRoute::Case::breakRunning:
         return new BreakOverlayView(new BreakOverlayModel(hub));
     }
@@ -24,7 +33,18 @@ QWidget *makeOverlayContent(const OverlayRoute &route, AppModel &hub)
 
 void installOverlayViews(AppModel &hub, WindowManager &windowManager)
 {
-    hub.setOverlayContentFactory(&makeOverlayContent);
+    // One window per screen, each with a view of its own: what is chosen on one screen is what
+    // Start starts on any of them, never a choice each.
+    struct Shared {
+        std::optional<OverlayRoute> route;
+        std::shared_ptr<SessionChoice> choice;
+    };
+    auto shared = std::make_shared<Shared>();
+    hub.setOverlayContentFactory([shared](const OverlayRoute &route, AppModel &model) {
+        if (shared->route != route)
+            *shared = {route, std::make_shared<SessionChoice>()};
+        return makeOverlayContent(route, model, shared->choice);
+    });
     hub.overlay().setWindows(std::make_unique<ScreenOverlayWindows>(windowManager));
 }
 

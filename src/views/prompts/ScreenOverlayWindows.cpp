@@ -28,7 +28,10 @@ void ScreenOverlayWindows::rebuild(const std::function<QWidget *()> &makeContent
         auto *window = new OverlayWindow(makeContent(), translucent, screen);
         // The workspace is the window manager's to read when it maps the window.
         m_windowManager.showOnEveryWorkspace(window->winId());
-        window->showFullScreen();
+        // Not showFullScreen(), which activates each window once it is mapped, after the one
+        // activated below: the keyboard would land on the last screen's.
+        window->setWindowState(window->windowState() | Qt::WindowFullScreen);
+        window->show();
         m_windows.append(window);
     }
     bringToFront();

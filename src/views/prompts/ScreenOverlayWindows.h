@@ -1,5 +1,6 @@
 #pragma once
 
+#include "OverlayWindow.h"
 #include "shell/OverlayWindows.h"
 
 #include <QList>
@@ -7,7 +8,6 @@
 
 namespace stillwick {
 
-class OverlayWindow;
 class WindowManager;
 
 // The overlay's windows on the desktop: one OverlayWindow per screen, in the order of
@@ -26,8 +26,8 @@ public:
     int count() const override { return int(m_windows.size()); }
 
     const QList<OverlayWindow *> &windows() const { return m_windows; }
-    // The window that takes the keyboard.
-    OverlayWindow *keyWindow() const;
+    // The window on the pointer's screen.
+    OverlayWindow *keyWindow() const override;
 
 private:
     WindowManager &m_windowManager;

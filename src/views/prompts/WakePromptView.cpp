@@ -6,6 +6,7 @@
 #include "views/session/SessionChooserModel.h"
 #include "views/session/SessionChooserView.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -22,6 +23,10 @@ const QString skipText = QStringLiteral("Skip");
 
 constexpr int partSpacing = 26;
 constexpr int padding = 40;
+// On a screen too short for the prompt (a 1024 x 600 netbook), the room between its parts gives
+// way before anything scrolls.
+constexpr int tightPartSpacing = 12;
+constexpr int tightPadding = 16;
 constexpr int headerSpacing = 6;
 constexpr int pausedSpacing = 14;
 constexpr int resumeMinimumWidth = 260;
@@ -57,8 +62,7 @@ WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent) : QWidge
     const WakePromptModel::State initial = model->state();
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(partSpacing);
+    m_column = column;
 
     auto *header = new QVBoxLayout;
     header->setSpacing(headerSpacing);
@@ -83,14 +87,16 @@ WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent) : QWidge
     m_pausedControls = new QWidget;
     m_pausedControls->setObjectName(QStringLiteral("pausedControls"));
     auto *paused = new QVBoxLayout(m_pausedControls);
+    m_paused = paused;
     paused->setContentsMargins(0, 0, 0, 0);
-    paused->setSpacing(partSpacing);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(pausedSpacing);
     buttons->addStretch(1);
     m_resume = new QPushButton;
     m_resume->setObjectName(QStringLiteral("resumeButton"));
     m_resume->setMinimumWidth(resumeMinimumWidth);
+    // Outside a dialog only a default button answers Return and Enter.
+    m_resume->setDefault(true);
     buttons->addWidget(m_resume);
     m_endIt = new QPushButton(endItText);
     m_endIt->setObjectName(QStringLiteral("endItButton"));
@@ -141,6 +147,33 @@ void WakePromptView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // Taken up when its window becomes active.
     defaultControl()->setFocus(Qt::OtherFocusReason);
+    if (window() != this && window() != m_watchedWindow) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = window();
+        // The window is as tall as the screen the prompt covers.
+        m_watchedWindow->installEventFilter(this);
+        fitHeight(m_watchedWindow->height());
+    }
+}
+
+bool WakePromptView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
+        fitHeight(m_watchedWindow->height());
+    return QWidget::eventFilter(watched, event);
+}
+
+void WakePromptView::fitHeight(int height)
+{
+    const auto space = [this](int margin, int spacing) {
+        m_column->setContentsMargins(margin, margin, margin, margin);
+        m_column->setSpacing(spacing);
+        m_paused->setSpacing(spacing);
+    };
+    space(padding, partSpacing);
+    if (sizeHint().height() > height)
+        space(tightPadding, tightPartSpacing);
 }
 
 void WakePromptView::render(const WakePromptModel::State &state)
@@ -154,6 +187,7 @@ void WakePromptView::render(const WakePromptModel::State &state)
     m_resume->setMinimumHeight(0);
     padVertically(m_resume);
     m_chooserModel->setInitialModeID(state.initialModeID);
+    fitHeight(m_watchedWindow ? m_watchedWindow->height() : QWIDGETSIZE_MAX);
 }
 
 } // namespace stillwick

@@ -2,10 +2,12 @@
 
 #include "WakePromptModel.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace stillwick {
 
@@ -29,9 +31,16 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // Tightens the room between the parts when the prompt is taller than `height`, its window's.
+    void fitHeight(int height);
+
     WakePromptModel *m_model;
+    QVBoxLayout *m_column;
+    QVBoxLayout *m_paused;
+    QPointer<QWidget> m_watchedWindow;
     SessionChooserModel *m_chooserModel;
     QLabel *m_subtitle;
     QWidget *m_pausedControls;

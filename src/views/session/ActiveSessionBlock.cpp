@@ -158,8 +158,11 @@ void ActiveSessionBlock::render(const SessionPanelModel::State &state)
         return;
     m_state = state;
     m_rendered = true;
-    if (!state.isActive)
+    if (!state.isActive) {
+        // The next session's ring starts from its own first frame, not this session's last.
+        m_ring->clear();
         return;
+    }
     m_ring->render(state.ring);
     m_focused->setTickingText(state.focusedLine);
     m_pause->setVisible(state.isRunning);

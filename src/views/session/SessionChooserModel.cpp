@@ -29,10 +29,21 @@ int clampMinutes(qint64 minutes)
 SessionChooserModel::SessionChooserModel(Style style, ModeStore &modes, PreferencesStore &preferences,
                                          std::optional<QUuid> initialModeID, QObject *parent)
     : QObject(parent), m_style(style), m_modes(modes), m_preferences(preferences),
-      m_initialModeID(initialModeID)
+      m_initialModeID(initialModeID), m_choice(std::make_shared<SessionChoice>())
 {
     connect(&m_modes, &ModeStore::modesChanged, this, &SessionChooserModel::changed);
     connect(&m_preferences, &PreferencesStore::presetDurationsChanged, this, &SessionChooserModel::changed);
+    connect(m_choice.get(), &SessionChoice::changed, this, &SessionChooserModel::changed);
+}
+
+void SessionChooserModel::shareChoice(std::shared_ptr<SessionChoice> choice)
+{
+    if (!choice || choice == m_choice)
+        return;
+    disconnect(m_choice.get(), nullptr, this, nullptr);
+    m_choice = std::move(choice);
+    connect(m_choice.get(), &SessionChoice::changed, this, &SessionChooserModel::changed);
+    Q_EMIT changed();
 }
 
 QString SessionChooserModel::cardDetail(const FocusMode &mode)
@@ -59,7 +70,7 @@ QString SessionChooserModel::startLength(int minutes)
 
 FocusMode SessionChooserModel::selected() const
 {
-    if (const std::optional<FocusMode> chosen = m_modes.mode(m_selectedID))
+    if (const std::optional<FocusMode> chosen = m_modes.mode(m_choice->modeID()))
         return *chosen;
     if (!m_modes.modes().isEmpty())
         return m_modes.modes().first();
@@ -80,16 +91,17 @@ SessionChooserModel::State SessionChooserModel::state() const
     }
     state.showsNewMode = m_style == Style::compact;
     state.scrollsModes = m_style == Style::compact && m_modes.modes().size() >= scrollingModeCount;
+    const int minutes = m_choice->minutes();
     for (qint64 preset : m_preferences.presetDurations()) {
-        const bool isChosen = preset == m_minutes;
+        const bool isChosen = preset == minutes;
         state.presets.append({preset, QString::number(preset) + minutesUnit,
                               isChosen ? chosenTint : ColorRole::secondary, isChosen});
     }
-    state.minutes = m_minutes;
+    state.minutes = minutes;
     state.stepperSuffix = stepperUnit;
     state.showsStepButtons = m_style == Style::overlay;
-    state.startLabel = startLabel(chosen.name, m_minutes);
-    state.startLength = startLength(m_minutes);
+    state.startLabel = startLabel(chosen.name, minutes);
+    state.startLength = startLength(minutes);
     state.startSymbol = QStringLiteral("play.fill");
     state.startTint = chosenTint;
     return state;
@@ -100,9 +112,8 @@ void SessionChooserModel::appear()
     std::optional<FocusMode> first = m_modes.mode(m_initialModeID);
     if (!first && !m_modes.modes().isEmpty())
         first = m_modes.modes().first();
-    m_selectedID = first ? std::optional<QUuid>(first->id) : std::nullopt;
-    m_minutes = first ? clampMinutes(first->defaultMinutes) : initialMinutes;
-    Q_EMIT changed();
+    m_choice->set(first ? std::optional<QUuid>(first->id) : std::nullopt,
+                  first ? clampMinutes(first->defaultMinutes) : initialMinutes);
 }
 
 void SessionChooserModel::interact()
@@ -117,9 +128,7 @@ void SessionChooserModel::chooseMode(const QUuid &id)
     if (!mode)
         return;
     interact();
-    m_selectedID = mode->id;
-    m_minutes = clampMinutes(mode->defaultMinutes);
-    Q_EMIT changed();
+    m_choice->set(mode->id, clampMinutes(mode->defaultMinutes));
 }
 
 void SessionChooserModel::choosePreset(qint64 minutes)
@@ -130,7 +139,7 @@ void SessionChooserModel::choosePreset(qint64 minutes)
 
 void SessionChooserModel::setStepperMinutes(int minutes)
 {
-    if (minutes == m_minutes)
+    if (minutes == m_choice->minutes())
         return;
     interact();
     setMinutes(minutes);
@@ -139,24 +148,24 @@ void SessionChooserModel::setStepperMinutes(int minutes)
 void SessionChooserModel::stepBy(int minutes)
 {
     interact();
-    setMinutes(qint64(m_minutes) + minutes);
+    setMinutes(qint64(m_choice->minutes()) + minutes);
 }
 
 void SessionChooserModel::setMinutes(qint64 minutes)
 {
-    m_minutes = clampMinutes(minutes);
+    const int clamped = clampMinutes(minutes);
+    m_choice->set(m_choice->modeID(), clamped);
     FocusMode changedMode = selected();
-    changedMode.defaultMinutes = m_minutes;
+    changedMode.defaultMinutes = clamped;
     // Saves the length into the stored mode; an unsaved fallback mode is not in the store, so
     // nothing is written for it.
     m_modes.update(changedMode);
-    Q_EMIT changed();
 }
 
 void SessionChooserModel::start()
 {
     if (onStart)
-        onStart(selected(), double(m_minutes) * 60.0);
+        onStart(selected(), double(m_choice->minutes()) * 60.0);
 }
 
 void SessionChooserModel::showMainWindow()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "SessionChoice.h"
 #include "sessions/FocusMode.h"
 #include "views/common/Theme.h"
 
@@ -8,6 +9,7 @@
 #include <QString>
 #include <QUuid>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace stillwick {
@@ -82,9 +84,12 @@ public:
     State state() const;
     // The mode the chooser stands on; never empty (an unsaved "Focus" mode when there is none).
     FocusMode selected() const;
-    int minutes() const { return m_minutes; }
+    int minutes() const { return m_choice->minutes(); }
 
     void setInitialModeID(std::optional<QUuid> id) { m_initialModeID = id; }
+    // What the chooser stands on; its own until it shares another chooser's.
+    const std::shared_ptr<SessionChoice> &choice() const { return m_choice; }
+    void shareChoice(std::shared_ptr<SessionChoice> choice);
 
     // Each time the chooser comes on screen: the initial mode (else the first mode) and its
     // default length.
@@ -114,8 +119,7 @@ private:
     ModeStore &m_modes;
     PreferencesStore &m_preferences;
     std::optional<QUuid> m_initialModeID;
-    std::optional<QUuid> m_selectedID;
-    int m_minutes = 25;
+    std::shared_ptr<SessionChoice> m_choice;
 };
 
 } // namespace stillwick

@@ -1,5 +1,6 @@
 #include "StatTile.h"
 
+#include "views/common/FocusRing.h"
 #include "views/common/Theme.h"
 
 #include <QLabel>
@@ -30,6 +31,10 @@ StatTile::StatTile(QWidget *parent)
     column->addWidget(m_value);
     column->addWidget(m_caption);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The figures are what the keys stop on in a screen of figures: from them Tab reaches
+    // every tile and the page keys scroll the rest into view. The ring follows the box.
+    setFocusPolicy(Qt::StrongFocus);
+    setProperty(FocusRing::radiusProperty, cornerRadius);
 }
 
 void StatTile::setFigures(const QString &title, const QString &value, const QString &caption)
@@ -37,6 +42,7 @@ void StatTile::setFigures(const QString &title, const QString &value, const QStr
     m_title->setText(title);
     m_value->setText(value);
     m_caption->setText(caption);
+    setAccessibleName(title + QStringLiteral(": ") + value + QLatin1Char(' ') + caption);
 }
 
 QString StatTile::title() const
@@ -59,7 +65,7 @@ void StatTile::paintEvent(QPaintEvent *)
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     painter.setPen(QPen(Theme::color(ColorRole::separator, palette()), 1));
     painter.setBrush(Theme::material(Material::regularCard, palette()));
-    painter.drawRoundedRect(box, 8, 8);
+    painter.drawRoundedRect(box, cornerRadius, cornerRadius);
 }
 
 } // namespace stillwick

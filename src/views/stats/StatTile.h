@@ -9,6 +9,8 @@ namespace stillwick {
 // A figure in a box: a title, the value large and a caption under it.
 class StatTile : public QFrame {
 public:
+    static constexpr int cornerRadius = 8;
+
     explicit StatTile(QWidget *parent = nullptr);
 
     void setFigures(const QString &title, const QString &value, const QString &caption);

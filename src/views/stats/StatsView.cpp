@@ -107,6 +107,8 @@ QWidget *StatsView::tileGrid(QList<StatTile *> &tiles, int count, const QString 
     grid->setObjectName(name);
     auto *layout = new AdaptiveGridLayout(tileMinimumWidth, 0, gridSpacing, grid);
     layout->setContentsMargins(0, 0, 0, 0);
+    // The planner's three tiles stand under the summary's first three, in the same columns.
+    layout->setCentresShortGrid(false);
     for (int i = 0; i < count; ++i) {
         auto *tile = new StatTile(grid);
         tile->setObjectName(name + QStringLiteral("/") + QString::number(i));

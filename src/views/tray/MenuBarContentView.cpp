@@ -138,17 +138,22 @@ void MenuBarContentView::render(const SessionPanelModel::State &state)
     m_rendered = true;
     const bool idle = !state.isActive;
     const bool planner = idle && !state.plannerRows.isEmpty();
-    // A start from the keyboard keeps the keyboard on the control that takes Start's place,
-    // given before the chooser goes: Qt would hand it on to the next control still shown.
+    // A start or an end keeps the keyboard on the control that takes the pressed one's place:
+    // Pause, or the chooser's Start. It goes there before the block that held it is hidden, as
+    // Qt would hand it on to the next control still shown.
     QWidget *focus = window()->focusWidget();
-    const bool startedHere =
-        focus && state.isActive && (m_chooser->isAncestorOf(focus) || m_planner->isAncestorOf(focus));
+    const auto holds = [focus](const QWidget *part) { return focus && part->isAncestorOf(focus); };
+    const bool startedHere = state.isActive && (holds(m_chooser) || holds(m_planner));
+    const bool endedHere = idle && holds(m_active);
     m_saveWarning->setVisible(state.saveWarning.has_value());
     m_saveWarningText->setText(state.saveWarning.value_or(QString()));
-    m_active->setVisible(state.isActive);
+    (state.isActive ? static_cast<QWidget *>(m_active) : m_chooser)->show();
     m_active->render(state);
     if (startedHere)
         m_active->firstControl()->setFocus(Qt::OtherFocusReason);
+    if (endedHere)
+        m_chooser->startButton()->setFocus(Qt::OtherFocusReason);
+    m_active->setVisible(state.isActive);
     m_header->setVisible(idle);
     m_chooser->setVisible(idle);
     m_plannerDivider->setVisible(planner);

@@ -17,6 +17,7 @@ namespace {
 
 const QString appName = QStringLiteral("Stillwick");
 const QString pausedPrefix = QStringLiteral("Paused \u00b7 ");
+const QString leftSuffix = QStringLiteral(" left");
 const QString pauseSymbol = QStringLiteral("pause.fill");
 const QString markFallbackSymbol = QStringLiteral("timer");
 
@@ -127,6 +128,21 @@ QPixmap withEdge(const QPixmap &glyphs, const QColor &edge, int radius)
     return pixmap;
 }
 
+// Whole seconds left as the countdown rounds them, so that the texts agree.
+qint64 secondsLeft(double seconds)
+{
+    return std::isfinite(seconds) ? qMax<qint64>(0, std::llround(qMin(seconds, 1e15))) : 0;
+}
+
+// The time left by the minute begun, as the glance counts it (by the second in the last minute):
+// a tray host may read the whole item, pictures and all, at each new tooltip, so it changes once
+// a minute rather than each second.
+QString timeLeft(double seconds)
+{
+    const qint64 left = secondsLeft(seconds);
+    return TimeFormatting::compact(double(left < 60 ? left : (left + 59) / 60 * 60)) + leftSuffix;
+}
+
 class LabelIconEngine : public QIconEngine {
 public:
     LabelIconEngine(MenuBarLabelState state, MenuBarInk ink, std::optional<MenuBarImage> mark)
@@ -180,7 +196,7 @@ MenuBarLabelState MenuBarLabel::state(const std::optional<Session> &session, con
     state.showsPauseGlyph = session->status == SessionStatus::paused;
     state.countdown = countdown;
     state.glance = glance(remaining);
-    state.toolTip = state.showsPauseGlyph ? pausedPrefix + countdown : countdown;
+    state.toolTip = (state.showsPauseGlyph ? pausedPrefix : QString()) + timeLeft(remaining);
     state.label = countdown;
     state.labelGuide = countdown;
     for (QChar &c : state.labelGuide) {
@@ -192,8 +208,7 @@ MenuBarLabelState MenuBarLabel::state(const std::optional<Session> &session, con
 
 QString MenuBarLabel::glance(double seconds)
 {
-    // Whole seconds as the countdown rounds them, so that the two agree.
-    const qint64 left = std::isfinite(seconds) ? qMax<qint64>(0, std::llround(qMin(seconds, 1e15))) : 0;
+    const qint64 left = secondsLeft(seconds);
     if (left < 60)
         return QString::number(left) + QLatin1Char('s');
     const qint64 minutes = (left + 59) / 60;

@@ -22,7 +22,8 @@ struct MenuBarLabelState {
     std::optional<QString> countdown;
     // The time left as a square item shows it, large enough to read at a glance (see glance()).
     std::optional<QString> glance;
-    // Most trays show icons, not text, so the countdown is the tooltip as well.
+    // Most trays show icons, not text: the time left, to the minute as the glance ("24m left",
+    // "59s left"), is the tooltip.
     QString toolTip;
     // Beside the icon, on trays that show text: the countdown, empty without a session; and the
     // widest text of its kind, so that the tray keeps room for it from tick to tick.

@@ -23,18 +23,21 @@ QRect anchor(const QRect &trayGeometry, const QPoint &trayPoint, const QPoint &c
 {
     if (trayGeometry.isValid() && !trayGeometry.isEmpty())
         return trayGeometry;
-    return {trayPoint.isNull() ? cursor : trayPoint, QSize(1, 1)};
+    const QPoint at = trayPoint.isNull() ? cursor : trayPoint;
+    // Corner to corner: a size would be added to the point, which may be the last int.
+    return {at, at};
 }
 
 QRect place(const QRect &anchor, const QSize &size, const QRect &available)
 {
     const bool below = anchor.center().y() < available.center().y();
-    int x = anchor.center().x() - size.width() / 2;
-    int y = below ? anchor.bottom() + 1 : anchor.top() - size.height();
+    // In 64 bits: a tray's point may lie at either end of the int range.
+    qint64 x = qint64(anchor.center().x()) - size.width() / 2;
+    qint64 y = below ? qint64(anchor.bottom()) + 1 : qint64(anchor.top()) - size.height();
     // Larger than the free area: its top-left corner stays in view.
-    x = std::max(std::min(x, available.right() + 1 - size.width()), available.left());
-    y = std::max(std::min(y, available.bottom() + 1 - size.height()), available.top());
-    return {QPoint(x, y), size};
+    x = std::max(std::min(x, qint64(available.right()) + 1 - size.width()), qint64(available.left()));
+    y = std::max(std::min(y, qint64(available.bottom()) + 1 - size.height()), qint64(available.top()));
+    return {QPoint(int(x), int(y)), size};
 }
 
 } // namespace stillwick::PopoverPlacement

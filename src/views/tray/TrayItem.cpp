@@ -87,7 +87,8 @@ void TrayItem::refresh(bool force)
         return;
     m_state = state;
     // The picture only when it changes (once a minute, each second in the last one): a tray host
-    // may read all of the item's pictures on every new one. The text ticks each second.
+    // may read all of the item's pictures on every new one. The label ticks each second; the
+    // tooltip changes with the minutes, as the picture.
     if (force || ink != m_ink || !m_drawn || pictureChanged(*m_drawn, state)) {
         m_drawn = state;
         m_ink = ink;

@@ -17,10 +17,11 @@ class TrayHost;
 class TrayIcon;
 
 // The app's item in the system tray (a StatusNotifierItem, or XEmbed on a plain X11 tray): the
-// label drawn into its icon whenever its picture changes, the countdown in its tooltip and
-// beside the icon where the tray shows text on every tick of the session clock, and the popover
-// on a click, next to the item. Where the desktop has no tray yet it makes nothing, and the app
-// is used from its main window, until a tray starts (a panel after the app, or one restarting).
+// label drawn into its icon whenever its picture changes, the time left to the minute in its
+// tooltip, the countdown beside the icon where the tray shows text on every tick of the session
+// clock, and the popover on a click, next to the item. Where the desktop has no tray yet it
+// makes nothing, and the app is used from its main window, until a tray starts (a panel after
+// the app, or one restarting).
 class TrayItem : public QObject {
     Q_OBJECT
 public:

@@ -10,22 +10,27 @@
 #include "OffscreenScreens.h"
 #include "planner/VerdaleTask.h"
 #include "platform/Defaults.h"
+#include "sessions/SessionManager.h"
 #include "sessions/UuidText.h"
+#include "shell/Diagnostics.h"
 #include "views/common/FocusRing.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
 #include "views/mainwindow/MainWindowSidebar.h"
 #include "views/settings/SettingsView.h"
+#include "views/stats/StatTile.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
+#include <QAbstractSlider>
 #include <QAbstractSpinBox>
 #include <QComboBox>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -55,12 +60,13 @@ std::string describe(const QWidget *widget)
         .toStdString();
 }
 
-// What a person works with the keys. Anything else that takes the focus only holds controls.
+// What a person works or reads with the keys: controls, and the tiles of a screen of figures.
+// Anything else that takes the focus only holds them.
 bool isControl(const QWidget *widget)
 {
     if (widget->isWindow())
         return false;
-    if (qobject_cast<const QAbstractItemView *>(widget))
+    if (qobject_cast<const QAbstractItemView *>(widget) || dynamic_cast<const StatTile *>(widget))
         return true;
     if (qobject_cast<const QAbstractScrollArea *>(widget))
         return false;
@@ -104,13 +110,12 @@ protected:
         return window;
     }
 
-    static void pressTab()
+    static void press(Qt::Key key)
     {
-        QWidget *focus = QApplication::focusWidget();
-        QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
-        QApplication::sendEvent(focus ? focus : QApplication::activeWindow(), &tab);
+        pressKey(key);
         settle();
     }
+    static void pressTab() { press(Qt::Key_Tab); }
 
     // Where Tab stops in the window's screen, from the sidebar until it comes round to it.
     static QList<QWidget *> tabStops(MainWindow *window)
@@ -213,4 +218,158 @@ TEST_F(MainWindowKeyboardTest, TabGoesDownTheFormsAsTheyRead)
     }
 }
 
+// Every screen's page scrolls from the keys in a small window, whatever stands on it. Tab comes
+// to a stop on the screen, and from there End, Home, Page Down and Page Up move the page the
+// screen shows, also from the buttons over a page, while the sidebar stays on the screen and no
+// ring goes round the page. History and Stats had no stop, and there Page Down, End and Down
+// moved the sidebar to another screen; the timer screen's modes kept the page keys from it.
+TEST_F(MainWindowKeyboardTest, EveryPageScrollsFromTheKeysInASmallWindow)
+{
+    platformScreen.set(900, 440);
+    QList<FocusMode> modes{study, work, rest};
+    for (int i = 1; i <= 9; ++i)
+        modes << mode(QStringLiteral("Mode ") + QString::number(i), 25);
+    hub->modes().setModes(modes);
+    QList<VerdaleTask> tasks;
+    for (int i = 1; i <= 8; ++i)
+        tasks << task(QStringLiteral("t") + QString::number(i), QStringLiteral("Task ") + QString::number(i),
+                      2, QStringLiteral("mon"));
+    hub->setVerdaleTasks(tasks);
+    for (int i = 0; i < 30; ++i) {
+        hub->sessions().start(work, 60);
+        hub.advance(60);
+        hub->sessions().end(true);
+    }
+    // Three checks of the engine fail: their names lengthen its row, and the checks outgrow the window.
+    hub->diagnostics().runSelfCheck = [] {
+        QList<Diagnostics::EngineResult> results;
+        for (int i = 1; i <= 3; ++i)
+            results.append(
+                {QStringLiteral(
+                     "A session paused by sleep resumes where it stood on wake, case %1 of the sleep checks")
+                     .arg(i),
+                 false});
+        return results;
+    };
+
+    // What has a use of its own for the page keys: text fields, steppers, pickers and sliders.
+    const auto keepsPageKeys = [](const QWidget *control) {
+        return qobject_cast<const QLineEdit *>(control) || qobject_cast<const QAbstractSpinBox *>(control) ||
+               qobject_cast<const QComboBox *>(control) || qobject_cast<const QAbstractSlider *>(control);
+    };
+    // The page each screen shows. The planner's list reaches no planner here; its keys are
+    // tried against the fake planner (VerdaleScreenNetTest), and its sign-in page fits.
+    const QMap<Screen, QString> pages{{Screen::timer, QStringLiteral("timerScreen")},
+                                      {Screen::stats, QStringLiteral("statsView")},
+                                      {Screen::history, QStringLiteral("historyList")},
+                                      {Screen::modes, QStringLiteral("modesScroll")},
+                                      {Screen::settings, QStringLiteral("settingsScroll")},
+                                      {Screen::diagnostics, QStringLiteral("diagnosticsList")}};
+    for (Screen screen : pages.keys()) {
+        SCOPED_TRACE(MainWindowScreen::rawValue(screen).toStdString());
+        MainWindow *window = open(screen);
+        if (screen == Screen::diagnostics) {
+            auto *run = window->findChild<QAbstractButton *>(QStringLiteral("runAllButton"));
+            ASSERT_NE(run, nullptr);
+            run->click();
+            ASSERT_TRUE(waitUntil([&] {
+                if (hub->diagnostics().isRunning())
+                    hub.advance(0.05);
+                return !hub->diagnostics().isRunning();
+            }));
+            settle();
+        }
+        auto *page = window->screenWidget()->findChild<QAbstractScrollArea *>(pages.value(screen));
+        if (!page)
+            page = qobject_cast<QAbstractScrollArea *>(window->screenWidget());
+        ASSERT_TRUE(page && page->objectName() == pages.value(screen));
+        QScrollBar *bar = page->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 0) << "the page is taller than its window";
+
+        auto *sidebar = window->findChild<MainWindowSidebar *>(QStringLiteral("sidebar"));
+        sidebar->setFocus(Qt::TabFocusReason);
+        QWidget *stop = nullptr;
+        for (int step = 0; step < 40 && (!stop || keepsPageKeys(stop)); ++step) {
+            pressTab();
+            stop = controlOf(QApplication::focusWidget());
+            ASSERT_TRUE(stop && window->screenWidget()->isAncestorOf(stop))
+                << "Tab reaches the screen: " << describe(stop);
+        }
+        ASSERT_FALSE(keepsPageKeys(stop)) << describe(stop);
+        SCOPED_TRACE(describe(stop));
+
+        press(Qt::Key_End);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        press(Qt::Key_Home);
+        EXPECT_EQ(bar->value(), bar->minimum());
+        // A list's first Page Down (or Up) may only take its mark to the foot (or head) of what
+        // shows; the second turns the page.
+        press(Qt::Key_PageDown);
+        press(Qt::Key_PageDown);
+        const int down = bar->value();
+        EXPECT_GT(down, bar->minimum());
+        press(Qt::Key_PageUp);
+        press(Qt::Key_PageUp);
+        EXPECT_LT(bar->value(), down);
+        press(Qt::Key_Down);
+        press(Qt::Key_End);
+        EXPECT_EQ(window->screen(), screen) << "the sidebar stayed";
+        // The keys stayed on a control of the screen; a ring, where one shows, is round it.
+        QWidget *focus = controlOf(QApplication::focusWidget());
+        EXPECT_TRUE(focus && window->screenWidget()->isAncestorOf(focus) && isControl(focus))
+            << describe(focus);
+        if (const FocusRing *ring = FocusRing::shown()) {
+            EXPECT_EQ(ring->target(), focus) << describe(ring->target());
+        }
+    }
+}
+
 } // namespace
+
+// On the Timer screen a start or an end from the keys leaves the keyboard where the popover does,
+// on the control that takes the pressed one's place: Pause after a start, the chooser's Start
+// after End. It went to the sidebar's Timer row.
+TEST_F(MainWindowKeyboardTest, AStartOrAnEndFromTheKeysLeavesTheKeyboardOnTheTimerScreen)
+{
+    struct Case {
+        const char *name;
+        const char *control;
+        QString typed;
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        {"Return in the minutes field", "minutesStepper", QStringLiteral("40"), Qt::Key_Return},
+        {"Space on Start", "startButton", {}, Qt::Key_Space},
+    };
+    MainWindow *window = open(Screen::timer);
+    const auto expectKeyboardOn = [window](const QString &name) {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->objectName(), name) << describe(focus);
+        EXPECT_TRUE(window->screenWidget()->isAncestorOf(focus));
+        settle();
+        ASSERT_NE(FocusRing::shown(), nullptr);
+        EXPECT_EQ(FocusRing::shown()->target(), focus);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto *control = window->screenWidget()->findChild<QWidget *>(QString::fromLatin1(c.control));
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(tabTo(control));
+        QWidget *focus = QApplication::focusWidget();
+        if (!c.typed.isEmpty()) {
+            QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClicks(focus, c.typed);
+        }
+        QTest::keyClick(focus, c.key);
+        ASSERT_TRUE(hub->sessions().currentSession());
+        expectKeyboardOn(QStringLiteral("pauseButton"));
+
+        auto *end = window->screenWidget()->findChild<QWidget *>(QStringLiteral("endButton"));
+        ASSERT_TRUE(tabTo(end));
+        QTest::keyClick(end, Qt::Key_Space);
+        ASSERT_FALSE(hub->sessions().currentSession());
+        expectKeyboardOn(QStringLiteral("startButton"));
+    }
+    usePointer();
+}

@@ -25,12 +25,15 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSemaphore>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -297,6 +300,59 @@ TEST_F(ModesScreenTest, EditorShowsALongNameFromItsStartAndTheWheelRunsAlongTheI
     EXPECT_LT(along->value(), along->maximum());
 }
 
+// A new mode's name is selected as the editor opens: typing replaces it. The caret stood before
+// "New mode", and typing gave "ReadingNew mode".
+TEST_F(ModesScreenTest, ANewModesNameIsSelectedSoThatTypingReplacesIt)
+{
+    control(view.get(), QStringLiteral("newModeButton"))->click();
+    ModeEditorView *editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    settle();
+    auto *name = control<QLineEdit>(editor, QStringLiteral("nameField"));
+    ASSERT_EQ(QApplication::focusWidget(), name);
+    EXPECT_EQ(name->cursorPosition(), 0) << "the name shows from its start";
+    QTest::keyClicks(name, QStringLiteral("Reading"));
+    EXPECT_EQ(name->text(), QStringLiteral("Reading"));
+    control(editor, QStringLiteral("saveButton"))->click();
+    settle();
+    EXPECT_EQ(hub->modes().modes().last().name, QStringLiteral("Reading"));
+}
+
+// Tab goes down the editor as it reads, through the rows added while editing: an app and a
+// website came after Cancel and Save.
+TEST_F(ModesScreenTest, TabGoesThroughTheRowsAddedWhileEditingAsTheEditorReads)
+{
+    control(view.get(), QStringLiteral("edit/") + uuidText(work.id))->click();
+    ModeEditorView *editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    control(editor, QStringLiteral("rule/blockList"))->click();
+    auto *bundle = control<QLineEdit>(editor, QStringLiteral("bundleIDField"));
+    typeInto(bundle, QStringLiteral("org.kde.kate"));
+    pressReturn(bundle);
+    auto *site = control<QLineEdit>(editor, QStringLiteral("siteField"));
+    typeInto(site, QStringLiteral("news.example.org"));
+    pressReturn(site);
+    settle();
+
+    QStringList stops;
+    QWidget *from = control<QWidget>(editor, QStringLiteral("hidesBlockedApps"));
+    from->setFocus(Qt::TabFocusReason);
+    for (int step = 0; step < 12; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget *focus = QApplication::focusWidget();
+        if (!focus || focus == from)
+            break;
+        stops << focus->objectName();
+        if (focus->objectName() == QStringLiteral("saveButton"))
+            break;
+    }
+    EXPECT_EQ(stops, (QStringList{QStringLiteral("removeApp/org.kde.kate"),
+                                  QStringLiteral("chooseAppsButton"), QStringLiteral("bundleIDField"),
+                                  QStringLiteral("removeSite/news.example.org"), QStringLiteral("siteField"),
+                                  QStringLiteral("cancelButton"), QStringLiteral("saveButton")}));
+    usePointer();
+}
+
 // The sheets' bottom bars keep their controls apart: Cancel from Save, Browse from the rescan
 // button, the count from Done.
 TEST_F(ModesScreenTest, SheetButtonBarsKeepTheirControlsApart)
@@ -453,7 +509,9 @@ TEST(AppPickerLoading, TheLoadingRowTurnsUntilTheCatalogueArrives)
 
 // The keys tick apps as the pointer does: the arrows move a marked row, Space ticks it on and
 // off, and the row stays the keys' own when its tick changes. The list was a stop with no mark
-// where Down and Space did nothing.
+// where Down and Space did nothing. Keys go in as a keyboard sends them (override, press,
+// release), and each row is checked by its data and by what the screen shows of it: its tick is
+// changed in place.
 TEST(AppPickerKeys, TheArrowsMoveAMarkedRowAndSpaceTicksIt)
 {
     useFixedLook();
@@ -475,10 +533,15 @@ TEST(AppPickerKeys, TheArrowsMoveAMarkedRowAndSpaceTicksIt)
     const auto id = [list](int row) {
         return list->model()->index(row, 0).data(AppPickerRows::idRole).toString();
     };
+    // What the window's repaints left on the screen, in the list's pixels.
+    const auto onScreen = [&] {
+        settle();
+        const QImage window = picker.screen()->grabWindow(picker.winId()).toImage();
+        return window.copy(QRect(list->viewport()->mapTo(&picker, QPoint(0, 0)), list->viewport()->size()));
+    };
+    const QColor accent = list->palette().color(QPalette::Highlight);
     // The rows drawn with the mark of the keys: a ring of the accent just inside the row.
-    const auto marked = [list] {
-        const QImage picture = list->viewport()->grab().toImage();
-        const QColor accent = list->palette().color(QPalette::Highlight);
+    const auto marked = [&](const QImage &picture) {
         QList<int> rows;
         for (int row = 0; row < list->model()->rowCount(); ++row) {
             const QRect r = list->visualRect(list->model()->index(row, 0));
@@ -488,21 +551,41 @@ TEST(AppPickerKeys, TheArrowsMoveAMarkedRowAndSpaceTicksIt)
         }
         return rows;
     };
-    const auto press = [list](Qt::Key key, const QString &text = {}) {
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier, text);
-        QApplication::sendEvent(list, &event);
-        settle();
+    // The rows whose data say ticked, and those drawn with the filled check mark of the accent at
+    // their end (an unticked row's ring is grey).
+    const auto tickedInData = [&] {
+        QList<int> rows;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            if (list->model()->index(row, 0).data(AppPickerRows::selectedRole).toBool())
+                rows << row;
+        }
+        return rows;
+    };
+    const auto tickedOnScreen = [&](const QImage &picture) {
+        QList<int> rows;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QRect r = list->visualRect(list->model()->index(row, 0));
+            const int side = r.height() / 2;
+            const QRect end(r.right() - 10 - side, r.center().y() - side / 2, side, side);
+            if (pixelsNear(picture.copy(end), accent) > side * side / 4)
+                rows << row;
+        }
+        return rows;
+    };
+    const auto sorted = [](QList<int> rows) {
+        std::sort(rows.begin(), rows.end());
+        return rows;
     };
 
     ASSERT_TRUE(tabTo(list));
-    settle();
     EXPECT_EQ(list->currentIndex().row(), 0);
-    EXPECT_EQ(marked(), QList<int>{0});
+    EXPECT_EQ(marked(onScreen()), QList<int>{0});
+    EXPECT_EQ(tickedOnScreen(onScreen()), QList<int>{});
 
     struct Step {
         Qt::Key key;
         int current;
-        QList<int> ticked;
+        QList<int> ticked; // in the order ticked
     };
     const Step steps[] = {
         {Qt::Key_Down, 1, {}},   {Qt::Key_Space, 1, {1}}, {Qt::Key_Down, 2, {1}}, {Qt::Key_Space, 2, {1, 2}},
@@ -511,14 +594,17 @@ TEST(AppPickerKeys, TheArrowsMoveAMarkedRowAndSpaceTicksIt)
     int step = 0;
     for (const Step &s : steps) {
         SCOPED_TRACE(step++);
-        press(s.key, s.key == Qt::Key_Space ? QStringLiteral(" ") : QString());
+        QTest::keyClick(list, s.key);
         EXPECT_EQ(list->currentIndex().row(), s.current);
-        EXPECT_EQ(marked(), QList<int>{s.current});
         QStringList ids;
         for (int row : s.ticked)
             ids << id(row);
         EXPECT_EQ(picker.model().selection(), ids);
         EXPECT_EQ(written, ids);
+        EXPECT_EQ(tickedInData(), sorted(s.ticked));
+        const QImage picture = onScreen();
+        EXPECT_EQ(marked(picture), QList<int>{s.current});
+        EXPECT_EQ(tickedOnScreen(picture), sorted(s.ticked));
     }
     EXPECT_EQ(picker.findChild<QLabel *>(QStringLiteral("selectedCount"))->text(),
               QStringLiteral("2 selected"));
@@ -526,8 +612,33 @@ TEST(AppPickerKeys, TheArrowsMoveAMarkedRowAndSpaceTicksIt)
     // A press of the mouse takes the mark away, as it takes the ring.
     usePointer();
     list->viewport()->update();
-    settle();
-    EXPECT_EQ(marked(), QList<int>{});
+    EXPECT_EQ(marked(onScreen()), QList<int>{});
+}
+
+// "Done" is the picker's default button: Return chooses it from the list and from the search.
+TEST(AppPickerKeys, ReturnChoosesDone)
+{
+    useFixedLook();
+    InstalledApps catalogue([](const QStringList &) {
+        return QList<InstalledApp>{
+            {QStringLiteral("org.example.Mail"), QStringLiteral("Mail"), QString(), QString()}};
+    });
+    for (const char *place : {"appList", "searchField"}) {
+        SCOPED_TRACE(place);
+        AppPickerView picker(catalogue, QStringLiteral("Apps to block during Work"), {});
+        bool closed = false;
+        picker.model().onClose = [&] { closed = true; };
+        picker.show();
+        picker.model().appear();
+        ASSERT_TRUE(waitUntil([&] { return !catalogue.isLoading(); }));
+        settle();
+        auto *control = picker.findChild<QWidget *>(QString::fromLatin1(place));
+        ASSERT_TRUE(tabTo(control));
+        QTest::keyClick(control, Qt::Key_Return);
+        EXPECT_TRUE(closed);
+        EXPECT_TRUE(picker.model().selection().isEmpty()) << "Return ticks nothing";
+    }
+    usePointer();
 }
 
 } // namespace

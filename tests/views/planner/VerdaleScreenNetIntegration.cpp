@@ -31,6 +31,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolButton>
 #include <QUrlQuery>
@@ -361,49 +362,81 @@ TEST_F(VerdaleScreenNetTest, StartsSwitchesAndSyncsFromTheRows)
         << "nothing sent twice";
 }
 
-// The row the keys stand on is marked, as the sidebar marks its own, so the row Return starts is
-// in sight: Down, Down and Return started a task that showed no mark.
-TEST_F(VerdaleScreenNetTest, TheRowTheKeysStandOnIsMarked)
+// The keys stand on the tasks, the earlier group and the habits, never on a header, and the row
+// they stand on is marked, so the row Return starts is in sight. Down, Down and Return started a
+// task that showed no mark; the keys arrived on the "Today" header, and went on to the habits'.
+TEST_F(VerdaleScreenNetTest, TheKeysStandOnTheRowsAndMarkTheOneTheyAreOn)
 {
     signIn();
     show();
-    ASSERT_TRUE(waitForRow(QStringLiteral("t3")));
+    ASSERT_TRUE(waitForRow(QStringLiteral("h1")));
+    // Too short for its rows: the list scrolls to the row the keys stand on.
+    view->resize(720, 200);
     test::settle();
     auto *list = find<QListView>("verdaleList");
     ASSERT_TRUE(list->isVisible());
+    ASSERT_GT(list->verticalScrollBar()->maximum(), 0);
     // The rows drawn with the mark of the keys: a ring of the accent just inside the row's card.
     const auto marked = [&] {
         const QImage picture = list->viewport()->grab().toImage();
-        const QColor accent = list->palette().color(QPalette::Highlight);
         QList<int> found;
         for (int index = 0; index < rows().rowCount(); ++index) {
             const QRect card =
                 VerdaleRowDelegate::geometry(rows().row(index), list->visualRect(rows().index(index))).card;
-            if (picture.pixelColor(card.left() + 1, card.center().y()) == accent &&
-                picture.pixelColor(card.center().x(), card.top() + 1) == accent)
+            if (test::markedRow(picture, card, list->palette().color(QPalette::Highlight)))
                 found << index;
         }
         return found;
     };
-    const auto press = [list](Qt::Key key) {
-        QKeyEvent event(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(list, &event);
+    // Where the keys stand, marked.
+    const auto standing = [&] {
+        const int current = list->currentIndex().row();
+        if (current < 0)
+            return QStringLiteral("nowhere");
+        const VerdaleScreenModel::Row &on = rows().row(current);
+        const QString name = on.kind == Kind::earlierToggle ? QStringLiteral("earlier")
+                             : on.id.isEmpty()              ? on.title
+                                                            : on.id;
+        return marked() == QList<int>{current} ? name : name + QStringLiteral(" (unmarked)");
+    };
+    const auto press = [](Qt::Key key) {
+        test::pressKey(key);
         test::settle();
     };
 
     EXPECT_EQ(marked(), QList<int>{}) << "none while the pointer was used last";
     ASSERT_TRUE(test::tabTo(list));
-    press(Qt::Key_Down);
-    press(Qt::Key_Down);
-    const int current = list->currentIndex().row();
-    ASSERT_GE(current, 0);
-    const VerdaleScreenModel::Row shown = rows().row(current);
-    ASSERT_EQ(shown.kind, Kind::task);
-    EXPECT_EQ(marked(), QList<int>{current});
+    EXPECT_EQ(standing(), QStringLiteral("t1")) << "the first task, not the header over it";
+    QStringList down;
+    for (int i = 0; i < 4; ++i) {
+        press(Qt::Key_Down);
+        down << standing();
+    }
+    EXPECT_EQ(down, (QStringList{QStringLiteral("t3"), QStringLiteral("earlier"), QStringLiteral("h1"),
+                                 QStringLiteral("h1")}));
+    press(Qt::Key_Up);
+    EXPECT_EQ(standing(), QStringLiteral("earlier"));
+    press(Qt::Key_Home);
+    EXPECT_EQ(standing(), QStringLiteral("t1"));
+    press(Qt::Key_End);
+    EXPECT_EQ(standing(), QStringLiteral("h1"));
+    // The page keys go a page at a time, to the rows the keys stand on, and on to the ends.
+    const QStringList stops{QStringLiteral("t1"), QStringLiteral("t3"), QStringLiteral("earlier"),
+                            QStringLiteral("h1")};
+    for (const auto &[key, end] : {std::pair(Qt::Key_PageUp, QStringLiteral("t1")),
+                                   std::pair(Qt::Key_PageDown, QStringLiteral("h1"))}) {
+        for (int page = 0; page < 3; ++page) {
+            press(key);
+            EXPECT_TRUE(stops.contains(standing())) << standing().toStdString();
+        }
+        EXPECT_EQ(standing(), end);
+    }
 
+    press(Qt::Key_Home);
     press(Qt::Key_Return);
     ASSERT_TRUE(app().sessions().currentSession());
-    EXPECT_EQ(app().sessions().currentSession()->currentLink()->taskID, shown.id) << "the marked one";
+    EXPECT_EQ(app().sessions().currentSession()->currentLink()->taskID, QStringLiteral("t1"))
+        << "the marked one";
 
     test::usePointer();
     list->viewport()->update();

@@ -4,13 +4,17 @@
 // button reaches the real hub, and quitting waits until the prompt is answered.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "PlannerSignIn.h"
+#include "PromptsTestSupport.h"
 #include "X11TestSupport.h"
 #include "app/AppDelegate.h"
+#include "planner/VerdaleDeepLink.h"
 #include "platform/linux/DesktopWindowManager.h"
 #include "sessions/CycleCoordinator.h"
 #include "sessions/SessionManager.h"
 #include "shell/OverlayPresenter.h"
 #include "views/mainwindow/MainWindowController.h"
+#include "views/planner/FocusLinkQuestion.h"
 #include "views/prompts/OverlayViews.h"
 #include "views/prompts/OverlayWindow.h"
 #include "views/prompts/PromptSurface.h"
@@ -20,8 +24,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
+#include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMessageBox>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
@@ -162,36 +169,40 @@ TEST_F(OverlayDesktopTest, ThePromptIsFullScreenAboveOnEveryWorkspaceAndActive)
     EXPECT_TRUE(managed(w));
 }
 
-// The keys reach the prompt at once: its default control has them, and the keyboard answers it.
+// The keys reach the prompt at once: its default control has them, and Return, the keypad's
+// Enter and Space answer it.
 TEST_F(OverlayDesktopTest, TheKeyboardAnswersAPromptFromItsDefaultControl)
 {
-    const auto focusIsOn = [](const char *name) {
-        return waitUntil([name] {
-            const QWidget *focus = QApplication::focusWidget();
-            return focus && focus->objectName() == QLatin1String(name);
-        });
-    };
-    hub->startSession(work);
-    hub.advance(60);
-    ASSERT_TRUE(window());
-    ASSERT_TRUE(managed(window()));
-    ASSERT_TRUE(focusIsOn("startButton"));
-    auto *prompt = dynamic_cast<SessionEndPromptView *>(window()->content());
-    ASSERT_TRUE(prompt);
-    const QUuid chosen = prompt->chooser()->selected().id;
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    ASSERT_TRUE(waitUntil([&] { return hub->sessions().currentSession().has_value(); })) << "Return starts";
-    EXPECT_EQ(hub->sessions().currentSession()->modeID, chosen);
-    hub->sessions().end(true);
-
-    hub->startSession(stretch);
-    ASSERT_TRUE(window());
-    ASSERT_TRUE(managed(window()));
-    ASSERT_TRUE(focusIsOn("skipBreakButton"));
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("space")});
-    EXPECT_TRUE(waitUntil([&] { return !hub->sessions().currentSession(); })) << "Space skips the break";
-    hub->setPendingEnd(std::nullopt);
-    hub->syncOverlay();
+    for (const PromptOpening &c : promptOpenings(work, stretch)) {
+        for (const char *key : {"Return", "KP_Enter", "space"}) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", " << key);
+            c.open(hub);
+            ASSERT_TRUE(hub->overlay().route());
+            const OverlayRoute route = *hub->overlay().route();
+            ASSERT_TRUE(window());
+            ASSERT_TRUE(managed(window()));
+            ASSERT_TRUE(waitUntil([&] {
+                const QWidget *focus = QApplication::focusWidget();
+                return focus && focus->objectName() == QLatin1String(c.defaultControl);
+            }));
+            QUuid chosen;
+            if (auto *prompt = dynamic_cast<SessionEndPromptView *>(window()->content()))
+                chosen = prompt->chooser()->selected().id;
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
+            ASSERT_TRUE(waitUntil([&] { return hub->overlay().route() != route; })) << "answered";
+            const std::optional<Session> &current = hub->sessions().currentSession();
+            EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.afterAnswer);
+            if (!chosen.isNull() && current) {
+                EXPECT_EQ(current->modeID, chosen);
+            }
+            // Back to no session and no prompt.
+            if (hub->sessions().currentSession())
+                hub->sessions().end(true);
+            hub->setPendingEnd(std::nullopt);
+            hub->syncOverlay();
+            ASSERT_FALSE(hub->overlay().isPresenting());
+        }
+    }
 }
 
 TEST_F(OverlayDesktopTest, AWindowIsTranslucentWhileACompositorHoldsItsSelection)
@@ -307,6 +318,111 @@ TEST_F(OverlayDesktopTest, TheWakePromptsAnswersReachTheHub)
         EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.after) << c.button;
         EXPECT_FALSE(hub->overlay().isPresenting()) << c.button;
     }
+}
+
+// One X screen split into two RandR monitors, as a desktop spanning two displays does: Qt makes
+// a screen of each, and the overlay a window on each. The keyboard goes to the prompt on the
+// monitor with the pointer, also once the answer brings the next prompt up.
+TEST_F(OverlayDesktopTest, OnTwoMonitorsTheKeyboardIsOnThePromptUnderThePointer)
+{
+    const QRect whole = QGuiApplication::primaryScreen()->geometry();
+    ASSERT_GE(whole.width(), 2 * 1024) << "room for two monitors side by side";
+    const int half = whole.width() / 2;
+    const auto monitor = [&](const char *name, int x, const char *output) {
+        const QString geometry = QStringLiteral("%1/300x%2/200+%3+0").arg(half).arg(whole.height()).arg(x);
+        return QProcess::execute(QStringLiteral("xrandr"),
+                                 {QStringLiteral("--setmonitor"), QString::fromLatin1(name), geometry,
+                                  QString::fromLatin1(output)});
+    };
+    ASSERT_EQ(monitor("LEFT", 0, "screen"), 0);
+    ASSERT_EQ(monitor("RIGHT", half, "none"), 0);
+    const auto screenNamed = [](const QString &name) -> QScreen * {
+        for (QScreen *screen : QGuiApplication::screens()) {
+            if (screen->name() == name)
+                return screen;
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return QGuiApplication::screens().size() == 2 && screenNamed(QStringLiteral("LEFT")) &&
+               screenNamed(QStringLiteral("RIGHT"));
+    })) << "a screen for each monitor";
+
+    // The window with the keyboard, where the window manager and the app agree on it.
+    const auto keysAreOn = [&](QScreen *screen, const char *control) {
+        return waitUntil([&] {
+            const QWidget *focus = QApplication::focusWidget();
+            return focus && focus->objectName() == QLatin1String(control) &&
+                   focus->window()->screen() == screen &&
+                   property(root(), "_NET_ACTIVE_WINDOW") ==
+                       QList<uint32_t>{uint32_t(focus->window()->winId())};
+        });
+    };
+    for (const QString &side : {QStringLiteral("LEFT"), QStringLiteral("RIGHT")}) {
+        SCOPED_TRACE(side.toStdString());
+        QScreen *pointer = screenNamed(side);
+        ASSERT_TRUE(pointer);
+        QCursor::setPos(pointer->geometry().center());
+        ASSERT_TRUE(waitUntil([&] { return QGuiApplication::screenAt(QCursor::pos()) == pointer; }));
+
+        hub->startSession(work);
+        hub.advance(60);
+        ASSERT_EQ(windows().count(), 2);
+        EXPECT_TRUE(keysAreOn(pointer, "startButton")) << "the end prompt";
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+        ASSERT_TRUE(waitUntil([&] {
+            return hub->overlay().route() && hub->overlay().route()->type == OverlayRoute::Case::breakRunning;
+        }));
+        ASSERT_EQ(windows().count(), 2);
+        EXPECT_TRUE(keysAreOn(pointer, "skipBreakButton")) << "the break that Return started";
+
+        hub->sessions().end(true);
+        hub->setPendingEnd(std::nullopt);
+        hub->syncOverlay();
+    }
+
+    for (const char *name : {"LEFT", "RIGHT"})
+        QProcess::execute(QStringLiteral("xrandr"),
+                          {QStringLiteral("--delmonitor"), QString::fromLatin1(name)});
+    EXPECT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 1; }));
+}
+
+// A focus link that comes during a break asks above the break's overlay, not under it: the window
+// manager stacks the question over the prompt and gives it the keys.
+TEST_F(OverlayDesktopTest, ALinksQuestionComesAboveThePrompt)
+{
+    leaveSignIn(hub.fakes);
+    hub.relaunch();
+    hub->modes().setModes({work, stretch});
+    installOverlayViews(*hub, windowManager);
+    MainWindowController mainWindows(*hub);
+    hub->startSession(stretch);
+    ASSERT_TRUE(window());
+    ASSERT_TRUE(managed(window()));
+
+    VerdaleDeepLink::Focus link;
+    link.taskID = QStringLiteral("t1");
+    hub->handle(VerdaleDeepLink::focus(link));
+    QMessageBox *question = mainWindows.linkQuestion()->box();
+    ASSERT_TRUE(question);
+    const uint32_t questionID = uint32_t(question->winId());
+    const uint32_t promptID = uint32_t(window()->winId());
+    EXPECT_TRUE(waitUntil([&] {
+        return property(root(), "_NET_ACTIVE_WINDOW") == QList<uint32_t>{questionID};
+    })) << "the question has the keys";
+    const QList<uint32_t> stacking = property(root(), "_NET_CLIENT_LIST_STACKING");
+    ASSERT_TRUE(stacking.contains(promptID) && stacking.contains(questionID));
+    EXPECT_GT(stacking.indexOf(questionID), stacking.indexOf(promptID)) << "above the prompt";
+    QCoreApplication::processEvents();
+    const QString pictures = QCoreApplication::applicationDirPath() + QStringLiteral("/pictures");
+    QDir().mkpath(pictures);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(pictures +
+                                                         QStringLiteral("/link-question-over-break.png"));
+
+    hub->skipBreak();
+    EXPECT_FALSE(mainWindows.linkQuestion()->box()) << "gone with the break";
+    hub->setPendingEnd(std::nullopt);
+    hub->syncOverlay();
 }
 
 // Last in this process: a granted quit asks the application to quit.

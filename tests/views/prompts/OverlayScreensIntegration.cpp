@@ -1,19 +1,29 @@
 // The overlay's windows on several screens, offscreen: the process starts with the two screens
 // of tests/data/two-screens.json, and the offscreen platform's own configuration call takes a
 // screen away or adds one while a prompt is up. The keyboard starts on the screen with the
-// pointer.
+// pointer, the prompts of all the screens offer one choice, every prompt fits a small laptop's
+// screen, and a focus link's question comes above the prompts.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "OffscreenScreens.h"
+#include "PromptsTestSupport.h"
+#include "planner/VerdaleDeepLink.h"
 #include "platform/fake/FakeWindowManager.h"
+#include "sessions/CycleSettings.h"
+#include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
+#include "sessions/UuidText.h"
 #include "shell/OverlayPresenter.h"
 #include "views/common/FocusRing.h"
+#include "views/mainwindow/MainWindow.h"
+#include "views/mainwindow/MainWindowController.h"
+#include "views/planner/FocusLinkQuestion.h"
 #include "views/prompts/OverlayViews.h"
 #include "views/prompts/OverlayWindow.h"
 #include "views/prompts/PromptSurface.h"
 #include "views/prompts/ScreenOverlayWindows.h"
 
+#include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
@@ -22,8 +32,14 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace stillwick;
 using namespace stillwick::test;
@@ -143,35 +159,7 @@ TEST_F(OverlayScreens, AnOpeningPromptPutsTheKeyboardOnItsDefaultControlWhereThe
 {
     const FocusMode work = mode(QStringLiteral("Work"), 1);
     const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
-    struct Case {
-        const char *what;
-        std::function<void(ViewsHub &)> open;
-        const char *control;
-    };
-    const Case cases[] = {
-        {"session end",
-         [&](ViewsHub &hub) {
-             hub->startSession(work);
-             hub.advance(60);
-         },
-         "startButton"},
-        {"break", [&](ViewsHub &hub) { hub->startSession(stretch); }, "skipBreakButton"},
-        {"wake, a session paused",
-         [&](ViewsHub &hub) {
-             hub->startSession(work);
-             hub.advance(20);
-             hub.fakes.sleepWake.sleep();
-             hub.fakes.sleepWake.wake();
-         },
-         "resumeButton"},
-        {"wake, nothing paused",
-         [&](ViewsHub &hub) {
-             hub.fakes.sleepWake.sleep();
-             hub.fakes.sleepWake.wake();
-         },
-         "startButton"},
-    };
-    for (const Case &c : cases) {
+    for (const PromptOpening &c : promptOpenings(work, stretch)) {
         for (const QString &screenName : {QStringLiteral("LEFT"), QStringLiteral("RIGHT")}) {
             for (const bool keys : {true, false}) {
                 SCOPED_TRACE(::testing::Message() << c.what << ", pointer on " << screenName.toStdString()
@@ -198,11 +186,11 @@ TEST_F(OverlayScreens, AnOpeningPromptPutsTheKeyboardOnItsDefaultControlWhereThe
                 ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == key; }));
                 QWidget *focus = QApplication::focusWidget();
                 ASSERT_TRUE(focus);
-                EXPECT_EQ(focus->objectName(), QLatin1String(c.control));
+                EXPECT_EQ(focus->objectName(), QLatin1String(c.defaultControl));
                 EXPECT_EQ(focus->window(), key);
                 for (OverlayWindow *window : windows.windows()) {
                     ASSERT_TRUE(window->focusWidget());
-                    EXPECT_EQ(window->focusWidget()->objectName(), QLatin1String(c.control));
+                    EXPECT_EQ(window->focusWidget()->objectName(), QLatin1String(c.defaultControl));
                 }
                 QCoreApplication::processEvents();
                 if (keys) {
@@ -254,4 +242,201 @@ TEST_F(OverlayScreens, TabGoesRoundThePromptsControlsAndNeverRingsTheScreen)
     EXPECT_TRUE(seen.contains(QStringLiteral("stopForNowButton"))) << "all the way round";
     EXPECT_FALSE(seen.contains(QStringLiteral("promptScroll")));
     usePointer();
+}
+
+// A mode and a length chosen on one screen's prompt are what Start starts on any screen's, and
+// every screen shows them.
+TEST_F(OverlayScreens, ThePromptsOfAllTheScreensOfferOneChoice)
+{
+    const FocusMode work = mode(QStringLiteral("Work"), 1);
+    const FocusMode reading = mode(QStringLiteral("Reading"), 30);
+    const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
+    struct Case {
+        const char *what;
+        std::function<void(ViewsHub &)> open;
+    };
+    const Case cases[] = {
+        {"session end",
+         [&](ViewsHub &hub) {
+             hub->startSession(work);
+             hub.advance(60);
+         }},
+        {"wake",
+         [&](ViewsHub &hub) {
+             hub.fakes.sleepWake.sleep();
+             hub.fakes.sleepWake.wake();
+         }},
+    };
+    const QString readingCard = QStringLiteral("mode/") + uuidText(reading.id);
+    for (const Case &c : cases) {
+        for (const int chosenOn : {0, 1}) {
+            SCOPED_TRACE(::testing::Message() << c.what << ", chosen on screen " << chosenOn);
+            ViewsHub hub;
+            hub->modes().setModes({work, reading, stretch});
+            installOverlayViews(*hub, windowManager);
+            auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
+            c.open(hub);
+            ASSERT_EQ(windows.count(), 2);
+            const auto find = [&](int screen, const QString &name) {
+                return windows.windows().at(screen)->findChild<QAbstractButton *>(name);
+            };
+            ASSERT_TRUE(find(chosenOn, readingCard));
+            find(chosenOn, readingCard)->click();
+            find(chosenOn, QStringLiteral("plusFiveButton"))->click();
+
+            const int other = 1 - chosenOn;
+            ASSERT_TRUE(find(other, readingCard));
+            EXPECT_TRUE(find(other, readingCard)->isChecked()) << "shown on the other screen";
+            auto *minutes =
+                windows.windows().at(other)->findChild<QSpinBox *>(QStringLiteral("minutesStepper"));
+            ASSERT_TRUE(minutes);
+            EXPECT_EQ(minutes->value(), 35);
+            find(other, QStringLiteral("startButton"))->click();
+            const std::optional<Session> &started = hub->sessions().currentSession();
+            ASSERT_TRUE(started);
+            EXPECT_EQ(started->modeID, reading.id);
+            EXPECT_EQ(started->plannedDuration, 35 * 60);
+            hub->overlay().dismiss();
+            windowManager = FakeWindowManager();
+        }
+    }
+}
+
+// On a 1024 x 600 screen every prompt shows whole, its last control on screen and no scroll bar,
+// with the everyday modes and the loop's next step; where there is room, the prompt keeps it.
+TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
+{
+    struct Case {
+        const char *what;
+        std::function<void(ViewsHub &)> open;
+        const char *last; // the control at the prompt's foot
+    };
+    const Case cases[] = {
+        {"session end, the loop's next step counting down",
+         [](ViewsHub &hub) {
+             CycleSettings loop = hub->preferences().cycle();
+             loop.isEnabled = true;
+             hub->preferences().setCycle(loop);
+             hub->startSession(hub->modes().modes().constFirst(), 60);
+             hub.advance(60);
+         },
+         "stopForNowButton"},
+        {"wake, a session paused",
+         [](ViewsHub &hub) {
+             hub->startSession(hub->modes().modes().constFirst());
+             hub.advance(20);
+             hub.fakes.sleepWake.sleep();
+             hub.fakes.sleepWake.wake();
+         },
+         "skipButton"},
+        {"wake, nothing paused",
+         [](ViewsHub &hub) {
+             hub.fakes.sleepWake.sleep();
+             hub.fakes.sleepWake.wake();
+         },
+         "skipButton"},
+        {"break, paused",
+         [](ViewsHub &hub) {
+             hub->startSession(hub->modes().restModes().constFirst());
+             hub->sessions().pause(PauseReason::user);
+         },
+         "skipBreakButton"},
+    };
+    ScopedOffscreenScreen screen(1024, 600);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const int height : {600, 800}) {
+            screen.set(1024, height);
+            ViewsHub hub;
+            ASSERT_GE(hub->modes().modes().size(), 3) << "the everyday modes";
+            installOverlayViews(*hub, windowManager);
+            auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
+            c.open(hub);
+            ASSERT_EQ(windows.count(), 1);
+            OverlayWindow *window = windows.windows().first();
+            ASSERT_TRUE(waitUntil([&] { return window->height() == height; }));
+            QCoreApplication::processEvents();
+            auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("promptScroll"));
+            ASSERT_TRUE(scroll);
+            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << height;
+            auto *last = window->findChild<QWidget *>(QLatin1String(c.last));
+            ASSERT_TRUE(last);
+            ASSERT_TRUE(last->isVisible());
+            const QRect onScreen(last->mapTo(window, QPoint(0, 0)), last->size());
+            EXPECT_TRUE(window->rect().contains(onScreen)) << height;
+            if (height == 800) {
+                // Where it fits as it is, as tall as the prompt made anywhere else.
+                const std::unique_ptr<QWidget> roomy(makeOverlayContent(*hub->overlay().route(), *hub));
+                EXPECT_EQ(window->content()->height(), roomy->sizeHint().height());
+            }
+            hub->overlay().dismiss();
+        }
+    }
+}
+
+// A focus link that comes during a session asks before it replaces it, where the user is looking:
+// above the prompt on the pointer's screen while prompts cover the screens, over the main window
+// otherwise, moving as the prompts come and go; with room for its title; gone with the session.
+TEST_F(OverlayScreens, ALinksQuestionComesAboveThePromptsAndGoesWithItsSession)
+{
+    const FocusMode work = mode(QStringLiteral("Work"), 25);
+    const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
+    VerdaleDeepLink::Focus link;
+    link.taskID = QStringLiteral("t1");
+    QScreen *right = QGuiApplication::screens().at(1);
+    QCursor::setPos(right->geometry().center());
+
+    ViewsHub hub(true);
+    hub->modes().setModes({work, stretch});
+    installOverlayViews(*hub, windowManager);
+    auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
+    MainWindowController controller(*hub);
+    const auto question = [&] { return controller.linkQuestion()->box(); };
+
+    // A break overlay covers the screens when the link comes.
+    hub->startSession(stretch);
+    ASSERT_EQ(windows.count(), 2);
+    hub->handle(VerdaleDeepLink::focus(link));
+    ASSERT_TRUE(question());
+    EXPECT_EQ(question()->parentWidget(), windows.keyWindow());
+    EXPECT_EQ(windows.keyWindow()->screen(), right);
+    EXPECT_TRUE(question()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == question(); })) << "it has the keys";
+    // A window manager sets the title in its own font, bold and often larger than the app's,
+    // beside an icon and up to four buttons.
+    QFont titleFont = question()->font();
+    titleFont.setBold(true);
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    EXPECT_GE(question()->width(),
+              QFontMetrics(titleFont).horizontalAdvance(question()->windowTitle()) + 5 * 28);
+
+    hub->sessions().pause(PauseReason::user);
+    EXPECT_TRUE(question()) << "a paused break is still the session it asks about";
+    hub->skipBreak();
+    EXPECT_FALSE(question()) << "gone with the break";
+    EXPECT_FALSE(hub->deepLinkAwaitingConfirmation());
+    hub->setPendingEnd(std::nullopt);
+    hub->syncOverlay();
+
+    // Over the main window during a focus session; above the wake prompt that then covers it;
+    // back over the main window once the prompt is answered.
+    hub->startSession(work);
+    ASSERT_FALSE(hub->overlay().isPresenting());
+    hub->handle(VerdaleDeepLink::focus(link));
+    ASSERT_TRUE(question());
+    EXPECT_EQ(question()->parentWidget(), controller.window());
+    hub.fakes.sleepWake.sleep();
+    hub.fakes.sleepWake.wake();
+    ASSERT_EQ(hub->overlay().route()->type, OverlayRoute::Case::wake);
+    ASSERT_TRUE(question()) << "the paused session is still the one it asks about";
+    EXPECT_EQ(question()->parentWidget(), windows.keyWindow());
+    EXPECT_TRUE(question()->isVisible());
+    hub->handleWakeChoice(WakeChoice::resume());
+    ASSERT_FALSE(hub->overlay().isPresenting());
+    ASSERT_TRUE(question());
+    EXPECT_EQ(question()->parentWidget(), controller.window());
+    EXPECT_TRUE(question()->isVisible());
+    question()->findChild<QPushButton *>(QStringLiteral("keepSessionButton"))->click();
+    EXPECT_FALSE(question());
+    EXPECT_FALSE(hub->deepLinkAwaitingConfirmation());
 }

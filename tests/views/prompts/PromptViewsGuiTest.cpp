@@ -1,8 +1,9 @@
 // The prompts' widgets offscreen: the surface lets the desktop through only where it should,
-// a touch of the end prompt's chooser hides its countdown at once, and a long break title
-// keeps all its lines.
+// a touch of the end prompt's chooser hides its countdown at once, a long break title keeps all
+// its lines, and Return and Enter answer every prompt from its default control.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "PromptsTestSupport.h"
 #include "sessions/SessionManager.h"
 #include "sessions/UuidText.h"
 #include "shell/OverlayPresenter.h"
@@ -14,6 +15,7 @@
 #include "views/session/SessionChooserView.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QLabel>
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -130,4 +132,36 @@ TEST(BreakOverlayView, ALongPausedTitleKeepsEveryLine)
     EXPECT_GT(title->height(), 2 * QFontMetrics(title->font()).height() - 4) << "two lines at least";
     EXPECT_LE(title->width(), 2 * 320);
     savePicture(&view, QStringLiteral("break-long-title"));
+}
+
+// Return and Enter (the keypad's) answer each prompt from the control that has the keyboard when
+// it opens, as Space does.
+TEST(PromptKeys, ReturnAndEnterAnswerEveryPromptFromItsDefaultControl)
+{
+    useFixedLook();
+    const FocusMode work = mode(QStringLiteral("Work"), 1);
+    const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
+    for (const PromptOpening &c : promptOpenings(work, stretch)) {
+        for (const auto &[key, modifiers] :
+             {std::pair(Qt::Key_Return, Qt::NoModifier), std::pair(Qt::Key_Enter, Qt::KeypadModifier)}) {
+            SCOPED_TRACE(::testing::Message() << c.what << (key == Qt::Key_Return ? ", Return" : ", Enter"));
+            ViewsHub hub;
+            hub->modes().setModes({work, stretch});
+            c.open(hub);
+            ASSERT_TRUE(hub->overlay().route());
+            const OverlayRoute route = *hub->overlay().route();
+            std::unique_ptr<QWidget> view(makeOverlayContent(route, *hub));
+            view->show();
+            view->activateWindow();
+            QApplication::setActiveWindow(view.get());
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus);
+            ASSERT_EQ(focus->objectName(), QLatin1String(c.defaultControl));
+
+            pressKey(key, modifiers);
+            EXPECT_TRUE(hub->overlay().route() != route) << "answered";
+            const std::optional<Session> &current = hub->sessions().currentSession();
+            EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.afterAnswer);
+        }
+    }
 }

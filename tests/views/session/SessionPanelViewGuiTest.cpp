@@ -24,6 +24,8 @@
 #include <QLayout>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QScreen>
 #include <QScrollBar>
 #include <QToolButton>
 #include <cmath>
@@ -176,6 +178,45 @@ TEST_F(PanelViewTest, ResumeIsProminentInThePausedSessionsTint)
                 ASSERT_FALSE(hub->sessions().currentSession());
             }
         }
+    }
+}
+
+// A new session's first frame is its own: the ring of a session started after an ended one rolled
+// its digits in over the last ones of the ended session ("18:25") and sprang its arc down from
+// where that one's stood. Taken from the screen with the animations' time standing still, and
+// compared with a ring that never showed anything else.
+TEST_F(PanelViewTest, ANewSessionsFirstFrameFollowingAnEndedOneIsItsOwn)
+{
+    Motion::setEnabled(true);
+    const auto motionOff = qScopeGuard([] { Motion::setEnabled(false); });
+    ManualAnimationDriver driver;
+    for (const Place place : {Place::popover, Place::timerScreen}) {
+        SCOPED_TRACE(place == Place::popover ? "popover" : "timer screen");
+        place == Place::popover ? popover() : timerScreen();
+        hub->startSession(work, 50 * 60);
+        hub.advance(31 * 60 + 35);
+        auto *ring = child<TimerRingView>(QStringLiteral("timerRing"));
+        ASSERT_EQ(ring->state().countdown, QStringLiteral("18:25"));
+        driver.advanceBy(1000);
+        button(QStringLiteral("endButton"))->click();
+        ASSERT_FALSE(hub->sessions().currentSession());
+
+        button(QStringLiteral("startButton"))->click();
+        ASSERT_TRUE(hub->sessions().currentSession());
+        ASSERT_EQ(ring->state().countdown, QStringLiteral("50:00"));
+        QCoreApplication::processEvents();
+        const QImage window = view->screen()->grabWindow(view->winId()).toImage();
+        const QImage shown = window.copy(QRect(ring->mapTo(view.get(), QPoint(0, 0)), ring->size()))
+                                 .convertToFormat(QImage::Format_RGB32);
+
+        QWidget alone;
+        alone.setAutoFillBackground(true);
+        TimerRingView fresh(&alone);
+        fresh.setOverWindowBackground(true);
+        fresh.render(ring->state());
+        alone.resize(fresh.size());
+        EXPECT_EQ(shown, alone.grab().toImage().convertToFormat(QImage::Format_RGB32));
+        button(QStringLiteral("endButton"))->click();
     }
 }
 

@@ -49,11 +49,11 @@ protected:
         hub->modes().setModes({work, blocking, rest});
     }
 
-    void turnLoopOn()
+    void turnLoopOn(int focusSessionsBeforeLongBreak = 4)
     {
         CycleSettings loop = hub->preferences().cycle();
         loop.isEnabled = true;
-        loop.focusSessionsBeforeLongBreak = 4;
+        loop.focusSessionsBeforeLongBreak = focusSessionsBeforeLongBreak;
         hub->preferences().setCycle(loop);
     }
 
@@ -101,6 +101,21 @@ TEST_F(StripsTest, TheLoopStripHearsOfTheNextStep)
     hub.advance(61);
     EXPECT_EQ(shown.state(), model.state());
     EXPECT_EQ(shown.state().filledDots, 1);
+}
+
+// The focus step the loop starts after a skipped break is followed by the break it earns.
+TEST_F(StripsTest, AfterASkippedBreakTheLoopsFocusStepShowsTheBreakItEarns)
+{
+    turnLoopOn(1);
+    CycleStripModel model(hub->cycle(), hub->preferences());
+    hub->startSession(work, 60);
+    hub.advance(61);
+    hub->startQueuedStepNow();
+    ASSERT_EQ(hub->sessions().currentSession()->effectiveKind(), ModeKind::rest);
+    hub->skipBreak();
+    hub->startQueuedStepNow();
+    ASSERT_EQ(hub->sessions().currentSession()->effectiveKind(), ModeKind::focus);
+    EXPECT_EQ(model.state().nextStep, QStringLiteral("Next: Long break \u00b7 15m"));
 }
 
 TEST_F(StripsTest, TheLoopStripWithoutAnUpcomingStepHasOnlyStopLoop)

@@ -259,6 +259,84 @@ TEST_F(SignedInStatsScreen, ThePlannerWeekShowsWhileSignedIn)
     EXPECT_FALSE(child<QWidget>(view, u"plannerWeek"_s)->isVisible());
 }
 
+// The planner's three tiles stand in the summary's first three columns, as wide and as far
+// apart, at every width: they stood centred, half a column to the right, wherever the summary
+// had four columns or more.
+TEST_F(SignedInStatsScreen, ThePlannerTilesKeepTheSummarysColumns)
+{
+    StatsModel model(*hub);
+    StatsView view(model);
+    view.show();
+    const auto onPage = [&view](const QWidget *tile) {
+        return QRect(tile->mapTo(view.widget(), QPoint(0, 0)), tile->size());
+    };
+    // Two columns, three, four, five, and more than the summary's six tiles.
+    for (const int width : {400, 560, 720, 880, 1400}) {
+        SCOPED_TRACE(width);
+        view.resize(width, 900);
+        settle();
+        const QWidget *summary = child<QWidget>(view, u"summary"_s);
+        const QWidget *planner = child<QWidget>(view, u"plannerTiles"_s);
+        ASSERT_TRUE(summary && planner && planner->isVisible());
+        ASSERT_EQ(planner->width(), summary->width());
+        for (int i = 0; i < 3; ++i) {
+            const QRect above = onPage(child<StatTile>(view, u"summary/"_s + QString::number(i)));
+            const QRect below = onPage(child<StatTile>(view, u"plannerTiles/"_s + QString::number(i)));
+            EXPECT_EQ(below.left(), above.left()) << "tile " << i;
+            EXPECT_EQ(below.width(), above.width()) << "tile " << i;
+            // Where a third tile wraps, it is a row below, as in the summary.
+            EXPECT_EQ(below.top() - planner->mapTo(view.widget(), QPoint(0, 0)).y(),
+                      above.top() - summary->mapTo(view.widget(), QPoint(0, 0)).y())
+                << "tile " << i;
+        }
+    }
+}
+
+// The history list is a stop of the keys, which stand on a marked row: the newest on arrival, and
+// the oldest after End, scrolled into view. The list took no keys, so a long history was read
+// only with the pointer.
+TEST_F(StatsHistoryScreens, TheKeysStandOnAMarkedRowOfTheHistory)
+{
+    const FocusMode work = hub->modes().modes().first();
+    for (int i = 0; i < 20; ++i) {
+        hub->sessions().start(work, 60);
+        hub.advance(60);
+        hub->sessions().end(true);
+    }
+    HistoryModel model(*hub);
+    HistoryView view(model);
+    view.resize(HistoryView::smallestSize);
+    view.show();
+    settle();
+    QListView *list = child<QListView>(view, u"historyList"_s);
+    const auto marked = [list] {
+        const QImage picture = list->viewport()->grab().toImage();
+        QList<int> rows;
+        for (int row = 0; row < list->model()->rowCount(); ++row) {
+            const QRect rect = list->visualRect(list->model()->index(row, 0));
+            if (markedRow(picture, rect, list->palette().color(QPalette::Highlight)))
+                rows << row;
+        }
+        return rows;
+    };
+    const int last = list->model()->rowCount() - 1;
+    ASSERT_FALSE(list->viewport()->rect().contains(list->visualRect(list->model()->index(last, 0))))
+        << "the history is longer than the list";
+
+    ASSERT_TRUE(tabTo(list));
+    settle();
+    EXPECT_EQ(marked(), QList<int>{0});
+    pressKey(Qt::Key_End);
+    settle();
+    EXPECT_EQ(list->currentIndex().row(), last);
+    EXPECT_EQ(marked(), QList<int>{last});
+
+    usePointer();
+    list->viewport()->update();
+    settle();
+    EXPECT_EQ(marked(), QList<int>{});
+}
+
 TEST_F(StatsHistoryScreens, HistoryListsTheFileNewestFirstAndFollowsTheCurrentSession)
 {
     HistoryModel model(*hub);

@@ -2,9 +2,11 @@
 #include "views/tray/MenuBarLabel.h"
 #include "views/tray/TrayItem.h"
 
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QtMath>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -75,6 +77,20 @@ bool inside(const QRectF &part, const QSizeF &size)
     return QRectF(QPointF(0, 0), size).adjusted(-0.01, -0.01, 0.01, 0.01).contains(part);
 }
 
+// The bounding box of the pixels drawn in a picture (alpha over a quarter), in device pixels,
+// of those right of `fromX` only where given.
+QRect inkBox(const QImage &picture, int fromX = 0)
+{
+    QRect box;
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = qMax(0, fromX); x < picture.width(); ++x) {
+            if (qAlpha(picture.pixel(x, y)) > 64)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
 } // namespace
 
 // An image plugin, once loaded, stays: only a process that has loaded none (other tests here
@@ -138,20 +154,47 @@ TEST(MenuBarLabel, LayoutsForTheSizesTraysAskFor)
 {
     useFixedLook();
     const MenuBarLabelState idle = MenuBarLabel::state(std::nullopt, QDateTime());
-    const QList<MenuBarLabelState> sessions{running(QStringLiteral("24:59"), QStringLiteral("25")),
-                                            running(QStringLiteral("00:59"), QStringLiteral("59s")),
-                                            running(QStringLiteral("1:05:00"), QStringLiteral("65"), true),
-                                            running(QStringLiteral("1:59:59"), QStringLiteral("2h"), true)};
-    for (const QSizeF size :
-         {QSizeF(16, 16), QSizeF(22, 22), QSizeF(24, 24), QSizeF(64, 64), QSizeF(120, 24)}) {
+    struct Session {
+        MenuBarLabelState state;
+        qreal rowWidth; // at 24 pixels: the mark, the glyph while paused and the countdown, 4 apart
+    } sessions[] = {
+        {running(QStringLiteral("24:59"), QStringLiteral("25")), 60.33},
+        {running(QStringLiteral("00:59"), QStringLiteral("59s")), 60.33},
+        {running(QStringLiteral("24:59"), QStringLiteral("25"), true), 78.73},
+        {running(QStringLiteral("1:05:00"), QStringLiteral("65"), true), 90.39},
+        {running(QStringLiteral("1:59:59"), QStringLiteral("2h"), true), 90.39},
+    };
+    struct Size {
+        QSizeF size;
+        QSizeF idleMark;         // 20:18, nine tenths of the box
+        bool rowRunning;         // room for a running session's row
+        bool rowPaused;          // and for a paused one's
+        QFont::Weight countdown; // the row's: bold where it is small
+    } sizes[] = {
+        {QSizeF(16, 16), QSizeF(14.4, 12.96), false, false, QFont::Bold},
+        {QSizeF(22, 22), QSizeF(19.8, 17.82), false, false, QFont::Bold},
+        {QSizeF(24, 24), QSizeF(21.6, 19.44), false, false, QFont::Medium},
+        {QSizeF(64, 64), QSizeF(57.6, 51.84), false, false, QFont::Medium},
+        {QSizeF(70, 24), QSizeF(24, 21.6), true, false, QFont::Medium},
+        {QSizeF(120, 24), QSizeF(24, 21.6), true, true, QFont::Medium},
+        {QSizeF(120, 22), QSizeF(22, 19.8), true, true, QFont::Bold},
+    };
+    for (const Size &s : sizes) {
+        const QSizeF size = s.size;
+        const std::string where =
+            std::to_string(int(size.width())) + "x" + std::to_string(int(size.height()));
         const MenuBarLabel::Layout idleLayout = MenuBarLabel::layout(idle, size);
-        ASSERT_TRUE(idleLayout.mark);
-        EXPECT_TRUE(inside(*idleLayout.mark, size));
-        EXPECT_NEAR(idleLayout.mark->width() / idleLayout.mark->height(), 20.0 / 18, 0.01);
-        EXPECT_FALSE(idleLayout.text);
+        ASSERT_TRUE(idleLayout.mark) << where;
+        EXPECT_TRUE(inside(*idleLayout.mark, size)) << where;
+        EXPECT_NEAR(idleLayout.mark->width(), s.idleMark.width(), 0.01) << where;
+        EXPECT_NEAR(idleLayout.mark->height(), s.idleMark.height(), 0.01) << where;
+        EXPECT_NEAR(idleLayout.mark->center().x(), size.width() / 2, 0.01) << where;
+        EXPECT_FALSE(idleLayout.text) << where;
 
-        for (const MenuBarLabelState &state : sessions) {
-            const std::string what = std::to_string(int(size.width())) + " " + state.countdown->toStdString();
+        for (const Session &session : sessions) {
+            const MenuBarLabelState &state = session.state;
+            const std::string what =
+                where + " " + state.countdown->toStdString() + (state.showsPauseGlyph ? " paused" : "");
             const MenuBarLabel::Layout layout = MenuBarLabel::layout(state, size);
             ASSERT_TRUE(layout.text) << what;
             EXPECT_TRUE(inside(*layout.text, size)) << what;
@@ -160,16 +203,25 @@ TEST(MenuBarLabel, LayoutsForTheSizesTraysAskFor)
                 EXPECT_TRUE(inside(*layout.pauseGlyph, size)) << what;
                 EXPECT_FALSE(layout.pauseGlyph->intersects(*layout.text)) << what;
             }
-            EXPECT_EQ(layout.glance, size.width() < MenuBarLabel::rowWidth(state, size.height())) << what;
+            EXPECT_EQ(layout.glance, !(state.showsPauseGlyph ? s.rowPaused : s.rowRunning)) << what;
             if (layout.glance) {
                 EXPECT_FALSE(layout.mark) << what << ": the glance alone";
-            } else {
-                ASSERT_TRUE(layout.mark) << what;
-                EXPECT_TRUE(inside(*layout.mark, size)) << what;
-                EXPECT_FALSE(layout.text->intersects(*layout.mark)) << what;
+                continue;
+            }
+            ASSERT_TRUE(layout.mark) << what;
+            EXPECT_TRUE(inside(*layout.mark, size)) << what;
+            EXPECT_FALSE(layout.text->intersects(*layout.mark)) << what;
+            EXPECT_EQ(MenuBarLabel::countdownFont(layout.textPixels).weight(), s.countdown) << what;
+            if (size.height() == 24) {
+                EXPECT_NEAR(layout.text->right() - layout.mark->left(), session.rowWidth, 0.05) << what;
+                EXPECT_NEAR(layout.mark->left(), (size.width() - session.rowWidth) / 2, 0.05)
+                    << what << ": centred";
             }
         }
     }
+    for (const Session &session : sessions)
+        EXPECT_NEAR(MenuBarLabel::rowWidth(session.state, 24), session.rowWidth, 0.05)
+            << session.state.toolTip.toStdString();
     // A wide box gets the row, mark, glyph and countdown 4 apart.
     const MenuBarLabelState paused = running(QStringLiteral("24:59"), QStringLiteral("25"), true);
     const MenuBarLabel::Layout row = MenuBarLabel::layout(paused, QSizeF(120, 24));
@@ -226,6 +278,40 @@ TEST(MenuBarLabel, TheGlanceFillsTheSquaresOfSmallTrays)
         return MenuBarLabel::layout(running(QStringLiteral("09:00"), glance), QSizeF(22, 22)).text->height();
     };
     EXPECT_EQ(height(QStringLiteral("9")), height(QStringLiteral("10")));
+}
+
+// In the last minute the seconds' "s" stands at about 0.6 of their digits' size, right of the
+// number, on its baseline, and all that is drawn stays in the glance's box.
+TEST(MenuBarLabel, TheSecondsUnitStandsSmallerRightOfItsNumberInsideTheGlancesBox)
+{
+    useFixedLook();
+    const MenuBarInk ink(Qt::white); // no edge: only the glyphs' own pixels
+    for (const qreal side : {22.0, 24.0}) {
+        const MenuBarLabelState state = running(QStringLiteral("00:59"), QStringLiteral("59s"));
+        const MenuBarLabel::Layout layout = MenuBarLabel::layout(state, QSizeF(side, side));
+        ASSERT_TRUE(layout.glance && layout.text);
+        ASSERT_EQ(layout.unit, QStringLiteral("s"));
+        EXPECT_NEAR(layout.unitPixels / layout.textPixels, 0.6, 0.05) << side;
+        // The number's ink and the unit's as drawn at the sizes the layout gives.
+        const QRectF number = QFontMetricsF(MenuBarLabel::secondsFont(layout.textPixels))
+                                  .tightBoundingRect(QStringLiteral("59"))
+                                  .translated(layout.baseline);
+        const QRectF unit = QFontMetricsF(MenuBarLabel::glanceFont(layout.unitPixels))
+                                .tightBoundingRect(QStringLiteral("s"))
+                                .translated(layout.unitBaseline);
+        for (const qreal ratio : {1.0, 2.0}) {
+            const std::string what = std::to_string(int(side)) + " px at " + std::to_string(int(ratio)) + "x";
+            const QImage picture = MenuBarLabel::render(state, QSize(side, side), ratio, ink).toImage();
+            const QRectF box(layout.text->topLeft() * ratio, layout.text->size() * ratio);
+            // A device pixel of room for the smoothing of the edges and the rounding to pixels.
+            EXPECT_TRUE(box.adjusted(-1, -1, 1, 1).contains(QRectF(inkBox(picture)))) << what;
+            const QRect unitInk = inkBox(picture, qCeil(number.right() * ratio) + 1);
+            ASSERT_FALSE(unitInk.isEmpty()) << what << ": nothing right of the number";
+            EXPECT_NEAR(unitInk.height(), unit.height() * ratio, 1.5) << what;
+            EXPECT_NEAR(unitInk.bottom() + 1, number.bottom() * ratio, 1.5)
+                << what << ": on the number's baseline";
+        }
+    }
 }
 
 // What the tray is sent rests on the face: two states draw the same pixels at a size exactly

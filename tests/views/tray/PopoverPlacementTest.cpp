@@ -3,6 +3,7 @@
 #include "TestSupport.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace stillwick;
 
@@ -80,6 +81,42 @@ TEST(PopoverPlacement, ATraysPointIsBroughtToTheAppsPixelsOnItsScreen)
     };
     for (const Case &c : cases)
         EXPECT_EQ(PopoverPlacement::fromDevicePixels(c.device, c.screens), c.logical) << c.name;
+}
+
+// A tray may give any point, the ends of the int range included: the popover opens inside the
+// free area, by the edge the point lies beyond, on screens scaled or not.
+TEST(PopoverPlacement, PointsAtTheEndsOfTheRangeOpenByTheEdgesTheyLieBeyond)
+{
+    constexpr int least = std::numeric_limits<int>::min();
+    constexpr int most = std::numeric_limits<int>::max();
+    const QRect available(0, 27, 1280, 773); // under a top bar of 27
+    const QSize size(288, 400);
+    struct Case {
+        const char *name;
+        QPoint point;
+        QPoint topLeft;
+    } cases[] = {
+        {"far left", QPoint(least, 20), QPoint(0, 27)},
+        {"far right", QPoint(most, 20), QPoint(992, 27)},
+        {"far above", QPoint(640, least), QPoint(496, 27)},
+        {"far below", QPoint(640, most), QPoint(496, 400)},
+        {"far left and above", QPoint(least, least), QPoint(0, 27)},
+        {"far right and below", QPoint(most, most), QPoint(992, 400)},
+        {"far left and below", QPoint(least, most), QPoint(0, 400)},
+        {"far right and above", QPoint(most, least), QPoint(992, 27)},
+        {"just beyond the left edge", QPoint(-1, 20), QPoint(0, 27)},
+        {"beyond the bottom", QPoint(640, 1600), QPoint(496, 400)},
+    };
+    for (const qreal ratio : {1.0, 2.0}) {
+        const QList<PopoverPlacement::Screen> screens{{QRect(0, 0, 1280, 800), ratio}};
+        for (const Case &c : cases) {
+            // As the tray item goes from the host's point to the popover's place.
+            const QPoint point = PopoverPlacement::fromDevicePixels(c.point, screens);
+            const QRect anchor = PopoverPlacement::anchor(QRect(), point, QPoint(100, 300));
+            EXPECT_EQ(PopoverPlacement::place(anchor, size, available), QRect(c.topLeft, size))
+                << c.name << " at " << ratio << "x";
+        }
+    }
 }
 
 } // namespace

@@ -12,7 +12,9 @@
 #include "views/tray/PopoverWindow.h"
 #include "views/tray/TrayItem.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
 #include <QGuiApplication>
 #include <QIcon>
 #include <QImage>
@@ -20,8 +22,11 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <limits>
+#include <optional>
 
 using namespace stillwick;
 using namespace stillwick::test;
@@ -129,24 +134,75 @@ TEST_F(PopoverWindowTest, ClosedItKeepsNothingAndOpensAgainWithItsContentBuiltAf
     EXPECT_TRUE(popover->findChild<QPushButton *>(QStringLiteral("startButton"))->hasFocus());
 }
 
-// Start from the keyboard: the keyboard stays on the control that took Start's place, with its
-// ring, not on the next control still shown ("Stats").
-TEST_F(PopoverWindowTest, AfterStartFromTheKeyboardTheKeyboardIsOnPause)
+// A start or an end from the keyboard leaves the keyboard on the control that takes the pressed
+// one's place, with its ring: Pause after a start, the chooser's Start after End. Qt handed it on to
+// the next control still shown ("Stats"). The keys act wherever the last click left the focus: a
+// click into the minutes field and Return there left Pause with the keyboard and no ring. A click
+// on Start is the pointer's: no ring.
+TEST_F(PopoverWindowTest, AStartOrAnEndFromTheKeyboardLeavesTheKeyboardOnTheControlThatTakesItsPlace)
 {
-    popover->toggle(QRect(600, 2, 22, 22));
-    ASSERT_TRUE(popover->isVisible());
-    auto *start = popover->findChild<QPushButton *>(QStringLiteral("startButton"));
-    ASSERT_TRUE(tabTo(start));
-    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
-    QCoreApplication::sendEvent(start, &enter);
-    ASSERT_TRUE(hub->sessions().currentSession());
-    QWidget *focus = popover->focusWidget();
-    ASSERT_NE(focus, nullptr);
-    EXPECT_EQ(focus->objectName(), QStringLiteral("pauseButton"));
-    EXPECT_TRUE(focus->isVisible());
-    QCoreApplication::processEvents();
-    ASSERT_NE(FocusRing::shown(), nullptr);
-    EXPECT_EQ(FocusRing::shown()->target(), focus);
+    enum class Reach { tab, click, asOpened };
+    struct Case {
+        const char *name;
+        const char *control;
+        Reach reach;
+        QString typed;
+        std::optional<Qt::Key> key; // none: a click
+    };
+    const Case cases[] = {
+        {"Return on Start as the popover opens", "startButton", Reach::asOpened, {}, Qt::Key_Return},
+        {"Space on Start after Tab", "startButton", Reach::tab, {}, Qt::Key_Space},
+        {"Return in the minutes field after Tab", "minutesStepper", Reach::tab, QStringLiteral("40"),
+         Qt::Key_Return},
+        {"Return in the minutes field after a click", "minutesStepper", Reach::click, QStringLiteral("40"),
+         Qt::Key_Enter},
+        {"a click on Start", "startButton", Reach::click, {}, std::nullopt},
+    };
+    const auto expectKeyboardOn = [this](const QString &name, bool ring) {
+        QWidget *focus = popover->focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->objectName(), name);
+        EXPECT_TRUE(focus->isVisible());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(FocusRing::shown() ? FocusRing::shown()->target() : nullptr, ring ? focus : nullptr);
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.fakes.clock.advance(1);
+        usePointer();
+        popover->toggle(QRect(600, 2, 22, 22));
+        ASSERT_TRUE(popover->isVisible());
+        auto *control = popover->findChild<QWidget *>(QString::fromLatin1(c.control));
+        ASSERT_NE(control, nullptr);
+        if (c.reach == Reach::tab)
+            ASSERT_TRUE(tabTo(control));
+        else if (c.reach == Reach::click)
+            QTest::mouseClick(control->focusProxy() ? control->focusProxy() : control, Qt::LeftButton);
+        if (c.key) {
+            QWidget *focus = popover->focusWidget();
+            ASSERT_TRUE(focus == control || control->isAncestorOf(focus));
+            if (!c.typed.isEmpty()) {
+                QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(focus, c.typed);
+            }
+            QTest::keyClick(focus, *c.key);
+        }
+        ASSERT_TRUE(hub->sessions().currentSession());
+        expectKeyboardOn(QStringLiteral("pauseButton"), c.key.has_value());
+
+        // End as it was reached: with the keys, or with a click.
+        auto *end = popover->findChild<QWidget *>(QStringLiteral("endButton"));
+        if (c.key) {
+            ASSERT_TRUE(tabTo(end));
+            QTest::keyClick(end, Qt::Key_Space);
+        } else {
+            QTest::mouseClick(end, Qt::LeftButton);
+        }
+        ASSERT_FALSE(hub->sessions().currentSession());
+        expectKeyboardOn(QStringLiteral("startButton"), c.key.has_value());
+        popover->close();
+        QCoreApplication::processEvents();
+    }
     usePointer();
 }
 
@@ -206,8 +262,8 @@ public:
     RecordingTrayIcon *item = nullptr;
 };
 
-// The item follows the session on every tick: the glance drawn into its icon, the countdown in
-// its tooltip and beside it; a click opens the popover.
+// The item follows the session: the glance drawn into its icon, the time left in its tooltip,
+// the countdown beside it; a click opens the popover.
 TEST_F(PopoverWindowTest, TheItemShowsTheTimeLeftInItsIconTooltipAndLabel)
 {
     RecordingTrayHost host;
@@ -219,7 +275,7 @@ TEST_F(PopoverWindowTest, TheItemShowsTheTimeLeftInItsIconTooltipAndLabel)
     EXPECT_EQ(host.item->label, QString()) << "nothing beside the mark while idle";
 
     hub->startSession(hub->modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
-    EXPECT_EQ(host.item->toolTip, QStringLiteral("25:00"));
+    EXPECT_EQ(host.item->toolTip, QStringLiteral("25m left"));
     EXPECT_EQ(host.item->label, QStringLiteral("25:00"));
     EXPECT_EQ(host.item->labelGuide, QStringLiteral("00:00"));
     const int drawn = host.item->icons;
@@ -237,6 +293,38 @@ TEST_F(PopoverWindowTest, TheItemShowsTheTimeLeftInItsIconTooltipAndLabel)
 
     Q_EMIT host.item->activated(QPoint());
     EXPECT_TRUE(popover->isVisible());
+}
+
+// The host's point, in the desktop's device pixels, goes with the app's screens to the popover's
+// placement: the popover opens under it, centred, inside the screen, wherever the point lies;
+// without one, by the pointer.
+TEST_F(PopoverWindowTest, TheItemOpensThePopoverByThePointTheTrayGives)
+{
+    RecordingTrayHost host;
+    TrayItem tray(*hub, *popover, host);
+    ASSERT_TRUE(tray.show());
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    QCursor::setPos(available.topLeft() + QPoint(300, 10));
+    struct Case {
+        const char *name;
+        QPoint at;
+        QPoint topLeft;
+    } cases[] = {
+        {"under the point, centred", available.topLeft() + QPoint(400, 10),
+         available.topLeft() + QPoint(400 - 144, 11)},
+        {"no point: under the pointer", QPoint(), available.topLeft() + QPoint(300 - 144, 11)},
+        {"far left: by the left edge", QPoint(std::numeric_limits<int>::min(), available.top() + 10),
+         available.topLeft() + QPoint(0, 11)},
+        {"far right: by the right edge", QPoint(std::numeric_limits<int>::max(), available.top() + 10),
+         QPoint(available.right() + 1 - 288, available.top() + 11)},
+    };
+    for (const Case &c : cases) {
+        Q_EMIT host.item->activated(c.at);
+        ASSERT_TRUE(popover->isVisible()) << c.name;
+        EXPECT_EQ(popover->geometry().topLeft(), c.topLeft) << c.name;
+        popover->close();
+        hub.fakes.clock.advance(1); // past the guard against the closing click
+    }
 }
 
 // Whether the icon held draws what a full redraw of the label's state draws, at every size it
@@ -263,7 +351,7 @@ TEST_F(PopoverWindowTest, TheItemShowsTheTimeLeftInItsIconTooltipAndLabel)
 
 // A tray host may read all of the item's pictures at each new one, so the icon is set only when
 // its picture changes: once a minute, each second of the last minute, at a pause and a resume.
-// The tooltip and the label tick each second.
+// The label ticks each second.
 TEST_F(PopoverWindowTest, TheItemSetsItsIconOnlyWhenItsPictureChanges)
 {
     struct Case {
@@ -341,7 +429,7 @@ TEST_F(PopoverWindowTest, TheItemsFirstFrameOfASessionStartedAfterAnIdleSpellSho
     hub->startSession(hub->modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
     ASSERT_FALSE(shown.isEmpty());
     for (const QString &frame : std::as_const(shown))
-        EXPECT_EQ(frame, QStringLiteral("25:00 25:00 25"));
+        EXPECT_EQ(frame, QStringLiteral("25:00 25m left 25"));
     EXPECT_EQ(host.item->label, QStringLiteral("25:00"));
 }
 

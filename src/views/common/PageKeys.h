@@ -1,0 +1,28 @@
+#pragma once
+
+class QAbstractScrollArea;
+class QKeyEvent;
+class QWidget;
+
+namespace stillwick {
+
+// The keys that scroll a page: Page Up and Page Down by a screenful, Home and End to its ends.
+// A page takes no focus of its own (see FocusRing), so they come to it from the control that has
+// the focus when that control has no use for them (a spin box steps with the page keys, a text
+// field moves its caret with Home and End). A page that cannot move that way any further leaves
+// them to the page around it, as the timer screen around its modes.
+namespace PageKeys {
+
+// Follows the application's keys from now on; Theme::install() calls it.
+void install();
+// Whether the key is one of those, without a modifier.
+bool scrollsPage(const QKeyEvent *key);
+// Moves the page as the key asks; false when it cannot move that way (at its end, or it does not
+// scroll at all).
+bool scroll(QAbstractScrollArea *page, const QKeyEvent *key);
+// The page a screen shows, for keys from the controls around it (a header's buttons): the
+// outermost of its scroll areas on screen that scroll up and down, or null.
+QAbstractScrollArea *pageOf(QWidget *screen);
+
+} // namespace PageKeys
+} // namespace stillwick
