@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QtMath>
 
 namespace stillwick {
 namespace {
@@ -139,7 +140,11 @@ void FocusLinkQuestion::ask(QWidget *window, const QString &text)
     // app's, beside its buttons: a box sized to its text alone had its title cut short.
     QFont titleFont = box->font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * titleScale);
+    // A font given in pixels has no point size to scale (it reads -1).
+    if (titleFont.pixelSize() > 0)
+        titleFont.setPixelSize(qCeil(titleFont.pixelSize() * titleScale));
+    else
+        titleFont.setPointSizeF(titleFont.pointSizeF() * titleScale);
     const int titleRoom = QFontMetrics(titleFont).horizontalAdvance(titleText) + titleBarButtonsRoom;
     // The box sizes itself round its text, whose label keeps the width it is given; the box
     // lays itself out anew when its style comes, so the width goes on the label, not the layout.

@@ -5,6 +5,7 @@
 // screen, and a focus link's question comes above the prompts.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "LogCapture.h"
 #include "OffscreenScreens.h"
 #include "PromptsTestSupport.h"
 #include "planner/VerdaleDeepLink.h"
@@ -27,6 +28,8 @@
 #include <QAbstractScrollArea>
 #include <QApplication>
 #include <QCursor>
+#include <QFontInfo>
+#include <QFontMetrics>
 #include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -396,7 +399,13 @@ TEST_F(OverlayScreens, ALinksQuestionComesAboveThePromptsAndGoesWithItsSession)
     // A break overlay covers the screens when the link comes.
     hub->startSession(stretch);
     ASSERT_EQ(windows.count(), 2);
-    hub->handle(VerdaleDeepLink::focus(link));
+    {
+        // Asked in a font given in pixels, as here and on some desktops, it measures its title
+        // in that font without a word from Qt's fonts in the log.
+        LogCapture log(LogCapture::everyCategory);
+        hub->handle(VerdaleDeepLink::focus(link));
+        EXPECT_EQ(log.problems().filter(QStringLiteral("QFont")), QStringList());
+    }
     ASSERT_TRUE(question());
     EXPECT_EQ(question()->parentWidget(), windows.keyWindow());
     EXPECT_EQ(windows.keyWindow()->screen(), right);
@@ -404,9 +413,11 @@ TEST_F(OverlayScreens, ALinksQuestionComesAboveThePromptsAndGoesWithItsSession)
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == question(); })) << "it has the keys";
     // A window manager sets the title in its own font, bold and often larger than the app's,
     // beside an icon and up to four buttons.
+    // The app's font here is given in pixels, as a desktop's may be.
+    ASSERT_GT(question()->font().pixelSize(), 0);
     QFont titleFont = question()->font();
     titleFont.setBold(true);
-    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.25);
+    titleFont.setPixelSize(qRound(QFontInfo(question()->font()).pixelSize() * 1.25));
     EXPECT_GE(question()->width(),
               QFontMetrics(titleFont).horizontalAdvance(question()->windowTitle()) + 5 * 28);
 
