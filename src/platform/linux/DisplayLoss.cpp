@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QString>
 #include <QThread>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 
 namespace stillwick {
@@ -12,7 +14,8 @@ namespace {
 const QString brokeMessage = QStringLiteral("The X11 connection broke");
 
 std::function<void()> *s_onLoss = nullptr;
-QtMessageHandler s_previous = nullptr;
+// Qt calls the handler on whichever thread logs, from the moment it is installed.
+std::atomic<QtMessageHandler> s_previous = nullptr;
 bool s_armed = false;
 
 extern "C" void runOnLoss()
@@ -23,12 +26,14 @@ extern "C" void runOnLoss()
 
 void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
 {
-    if (s_previous)
-        s_previous(type, context, message);
+    if (const QtMessageHandler previous = s_previous.load())
+        previous(type, context, message);
+    else // Installed, but not yet told what it replaces.
+        std::fputs(qPrintable(qFormatLogMessage(type, context, message) + QLatin1Char('\n')), stderr);
     // Registered now, it runs first in the exit that follows, before anything made earlier is
     // destroyed; a handler registered at start would run after whatever was made since.
-    if (!s_armed && s_onLoss && message.startsWith(brokeMessage) && QCoreApplication::instance() &&
-        QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread() &&
+        !s_armed && s_onLoss && message.startsWith(brokeMessage)) {
         s_armed = true;
         std::atexit(runOnLoss);
     }
@@ -45,8 +50,7 @@ DisplayLoss::DisplayLoss(std::function<void()> onLoss)
 
 DisplayLoss::~DisplayLoss()
 {
-    qInstallMessageHandler(s_previous);
-    s_previous = nullptr;
+    qInstallMessageHandler(s_previous.exchange(nullptr));
     delete s_onLoss;
     s_onLoss = nullptr;
 }
