@@ -165,8 +165,14 @@ void ActiveSessionBlock::render(const SessionPanelModel::State &state)
     }
     m_ring->render(state.ring);
     m_focused->setTickingText(state.focusedLine);
-    m_pause->setVisible(state.isRunning);
-    m_resume->setVisible(!state.isRunning);
+    // Pause and Resume take each other's place, the keyboard with them: hidden first, the
+    // pressed one would hand it on to End, where a second Space ends the session.
+    QPushButton *shown = state.isRunning ? m_pause : m_resume;
+    QPushButton *hidden = state.isRunning ? m_resume : m_pause;
+    shown->show();
+    if (hidden->hasFocus())
+        shown->setFocus(Qt::OtherFocusReason);
+    hidden->hide();
     // Styled on every active state: one first drawn while idle has not been styled yet, and one
     // that showed a break keeps the break's tint until a session in another tint restyles it.
     Theme::styleButton(m_resume, ButtonStyle::prominent, ControlSize::large, state.tint);

@@ -79,10 +79,14 @@ bool PopoverWindow::event(QEvent *event)
 void PopoverWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    // Return or Space starts a session from the keyboard.
-    if (auto *start = m_content->findChild<QPushButton *>(QStringLiteral("startButton"));
-        start && start->isVisible())
-        start->setFocus(Qt::PopupFocusReason);
+    // Return or Space starts a session from the keyboard, or pauses or resumes the current one.
+    for (const char *name : {"startButton", "pauseButton", "resumeButton"}) {
+        auto *button = m_content->findChild<QPushButton *>(QString::fromLatin1(name));
+        if (button && button->isVisible()) {
+            button->setFocus(Qt::PopupFocusReason);
+            break;
+        }
+    }
 }
 
 void PopoverWindow::hideEvent(QHideEvent *event)

@@ -327,9 +327,9 @@ TEST_F(MainWindowKeyboardTest, EveryPageScrollsFromTheKeysInASmallWindow)
 } // namespace
 
 // On the Timer screen a start or an end from the keys leaves the keyboard where the popover does,
-// on the control that takes the pressed one's place: Pause after a start, the chooser's Start
-// after End. It went to the sidebar's Timer row.
-TEST_F(MainWindowKeyboardTest, AStartOrAnEndFromTheKeysLeavesTheKeyboardOnTheTimerScreen)
+// on the control that takes the pressed one's place: Pause after a start, Resume after Pause, the
+// chooser's Start after End. It went to the sidebar's Timer row.
+TEST_F(MainWindowKeyboardTest, AStartAPauseOrAnEndFromTheKeysLeavesTheKeyboardOnTheTimerScreen)
 {
     struct Case {
         const char *name;
@@ -363,6 +363,12 @@ TEST_F(MainWindowKeyboardTest, AStartOrAnEndFromTheKeysLeavesTheKeyboardOnTheTim
         }
         QTest::keyClick(focus, c.key);
         ASSERT_TRUE(hub->sessions().currentSession());
+        expectKeyboardOn(QStringLiteral("pauseButton"));
+        // Pause and Resume take each other's place with the keyboard: it went on to End, where
+        // the next Space ended the session.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        expectKeyboardOn(QStringLiteral("resumeButton"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         expectKeyboardOn(QStringLiteral("pauseButton"));
 
         auto *end = window->screenWidget()->findChild<QWidget *>(QStringLiteral("endButton"));

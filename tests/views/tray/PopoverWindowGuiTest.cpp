@@ -206,6 +206,33 @@ TEST_F(PopoverWindowTest, AStartOrAnEndFromTheKeyboardLeavesTheKeyboardOnTheCont
     usePointer();
 }
 
+// Opened over a current session, Space pauses or resumes it, as it starts one when idle: the
+// popover had no control with the keyboard. Pause and Resume then hand it to each other.
+TEST_F(PopoverWindowTest, OpenedOverASessionTheKeyboardIsOnPauseOrResume)
+{
+    hub->startSession(test::mode(QStringLiteral("Deep work"), ModeKind::focus, 50), 50 * 60);
+    const auto keyboardOn = [this] {
+        QWidget *focus = popover->focusWidget();
+        return focus && focus->hasFocus() && focus->isVisible() ? focus->objectName() : QString();
+    };
+    const QRect anchor(600, 2, 22, 22);
+    popover->toggle(anchor);
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_EQ(keyboardOn(), QStringLiteral("pauseButton"));
+    QTest::keyClick(popover->focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(keyboardOn(), QStringLiteral("resumeButton"));
+    EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::paused);
+
+    popover->close();
+    QCoreApplication::processEvents();
+    hub.fakes.clock.advance(1);
+    popover->toggle(anchor);
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_EQ(keyboardOn(), QStringLiteral("resumeButton"));
+    QTest::keyClick(popover->focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(keyboardOn(), QStringLiteral("pauseButton"));
+}
+
 // A desktop with no tray.
 class NoTrayHost final : public TrayHost {
 public:
