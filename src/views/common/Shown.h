@@ -14,4 +14,14 @@ inline void setShown(QWidget *widget, bool shown)
         widget->show();
 }
 
+// Shows one of two controls that take each other's place, the keyboard with them: hidden first,
+// the one that had it would hand it on to the next control shown.
+inline void showInPlaceOf(QWidget *shown, QWidget *hidden)
+{
+    shown->show();
+    if (hidden->hasFocus())
+        shown->setFocus(Qt::OtherFocusReason);
+    hidden->hide();
+}
+
 } // namespace stillwick

@@ -2,9 +2,11 @@
 
 #include "views/common/ElidedLabel.h"
 #include "views/common/FormParts.h"
+#include "views/common/Shown.h"
 #include "views/common/SymbolProvider.h"
 #include "views/common/TickingLabel.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -87,6 +89,22 @@ SessionBarView::SessionBarView(AppModel &hub, QWidget *parent) : QWidget(parent)
     render(m_model.state());
 }
 
+void SessionBarView::handKeyboardBack()
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus || !isAncestorOf(focus))
+        return;
+    // Back to the control before the bar, the sidebar: Qt would hand it on to the screen's first
+    // control, which may be one that signs out.
+    for (QWidget *w = previousInFocusChain(); w && w != this; w = w->previousInFocusChain()) {
+        if (w->window() == window() && !isAncestorOf(w) && w->isVisible() && w->isEnabled() &&
+            (w->focusPolicy() & Qt::TabFocus) == Qt::TabFocus && !w->focusProxy()) {
+            w->setFocus(Qt::BacktabFocusReason);
+            return;
+        }
+    }
+}
+
 void SessionBarView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -96,9 +114,12 @@ void SessionBarView::paintEvent(QPaintEvent *)
 
 void SessionBarView::render(const SessionBarModel::State &state)
 {
-    setVisible(state.isVisible);
-    if (!state.isVisible)
+    if (!state.isVisible) {
+        handKeyboardBack();
+        hide();
         return;
+    }
+    show();
     m_warning->setVisible(state.saveWarning.has_value());
     m_warningText->setText(state.saveWarning.value_or(QString()));
     m_sessionRow->setVisible(state.hasSession);
@@ -114,8 +135,7 @@ void SessionBarView::render(const SessionBarModel::State &state)
     m_countdown->setTickingText(state.countdown);
     m_link->setVisible(state.linkText.has_value());
     m_link->setFullText(state.linkText.value_or(QString()));
-    m_pause->setVisible(state.isRunning);
-    m_resume->setVisible(!state.isRunning);
+    showInPlaceOf(state.isRunning ? m_pause : m_resume, state.isRunning ? m_resume : m_pause);
 }
 
 } // namespace stillwick

@@ -23,6 +23,7 @@ protected:
 
 private:
     void render(const SessionBarModel::State &state);
+    void handKeyboardBack();
 
     SessionBarModel m_model;
     QWidget *m_sessionRow;

@@ -4,6 +4,7 @@
 #include "CycleStripView.h"
 #include "VerdaleLinkStripView.h"
 #include "shell/AppModel.h"
+#include "views/common/Shown.h"
 #include "views/common/SymbolLabel.h"
 #include "views/common/SymbolProvider.h"
 #include "views/common/TickingLabel.h"
@@ -165,14 +166,8 @@ void ActiveSessionBlock::render(const SessionPanelModel::State &state)
     }
     m_ring->render(state.ring);
     m_focused->setTickingText(state.focusedLine);
-    // Pause and Resume take each other's place, the keyboard with them: hidden first, the
-    // pressed one would hand it on to End, where a second Space ends the session.
-    QPushButton *shown = state.isRunning ? m_pause : m_resume;
-    QPushButton *hidden = state.isRunning ? m_resume : m_pause;
-    shown->show();
-    if (hidden->hasFocus())
-        shown->setFocus(Qt::OtherFocusReason);
-    hidden->hide();
+    // Else the keyboard went on from Pause to End, where a second Space ended the session.
+    showInPlaceOf(state.isRunning ? m_pause : m_resume, state.isRunning ? m_resume : m_pause);
     // Styled on every active state: one first drawn while idle has not been styled yet, and one
     // that showed a break keeps the break's tint until a session in another tint restyles it.
     Theme::styleButton(m_resume, ButtonStyle::prominent, ControlSize::large, state.tint);

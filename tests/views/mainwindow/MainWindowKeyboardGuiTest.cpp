@@ -379,3 +379,32 @@ TEST_F(MainWindowKeyboardTest, AStartAPauseOrAnEndFromTheKeysLeavesTheKeyboardOn
     }
     usePointer();
 }
+
+// The session bar above another screen: Pause and Resume hand the keyboard to each other, and End
+// gives it back to the sidebar. It went on to End after Pause, and after End to the screen's
+// first control, on the planner's screen "Sign out".
+TEST_F(MainWindowKeyboardTest, TheSessionBarKeepsTheKeyboardOffTheScreenBelowIt)
+{
+    MainWindow *window = open(Screen::history);
+    hub->startSession(work);
+    settle();
+    const auto keyboardOn = [] {
+        QWidget *focus = QApplication::focusWidget();
+        return focus && focus->isVisible() ? focus->objectName() : QStringLiteral("nothing");
+    };
+    auto *pause = window->findChild<QWidget *>(QStringLiteral("sessionBarPause"));
+    ASSERT_NE(pause, nullptr);
+    ASSERT_TRUE(tabTo(pause));
+    QTest::keyClick(pause, Qt::Key_Space);
+    EXPECT_EQ(keyboardOn(), QStringLiteral("sessionBarResume"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    EXPECT_EQ(keyboardOn(), QStringLiteral("sessionBarPause"));
+
+    auto *end = window->findChild<QWidget *>(QStringLiteral("sessionBarEnd"));
+    ASSERT_TRUE(tabTo(end));
+    QTest::keyClick(end, Qt::Key_Space);
+    ASSERT_FALSE(hub->sessions().currentSession());
+    EXPECT_EQ(keyboardOn(), QStringLiteral("sidebar"));
+    EXPECT_EQ(window->screen(), Screen::history);
+    usePointer();
+}
