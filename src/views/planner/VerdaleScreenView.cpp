@@ -8,6 +8,7 @@
 #include "views/common/SymbolProvider.h"
 #include "views/common/SymbolView.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -392,6 +393,11 @@ void VerdaleScreenView::render()
     const VerdaleScreenModel::State state = m_model->state();
     if (m_rendered && state == m_shown)
         return;
+    // Signed in from the keys, they go on to the tasks: the stack would give them to the signed-in
+    // page's first control, Sign out.
+    QWidget *focus = QApplication::focusWidget();
+    const bool signedInFromTheKeys = state.isSignedIn && m_pages->currentIndex() == 0 && focus &&
+                                     m_pages->currentWidget()->isAncestorOf(focus);
     m_pages->setCurrentIndex(state.isSignedIn ? 1 : 0);
 
     setShown(m_waiting, state.isWaitingForBrowser);
@@ -427,6 +433,8 @@ void VerdaleScreenView::render()
     m_content->setCurrentIndex(state.loadError ? 0 : 1);
     m_loadErrorText->setText(state.loadError.value_or(QString()));
     m_rows->setRows(state.rows);
+    if (signedInFromTheKeys)
+        m_list->setFocus(Qt::OtherFocusReason);
     const bool first = !m_rendered;
     m_shown = state;
     m_rendered = true;

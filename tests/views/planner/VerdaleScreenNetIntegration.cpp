@@ -21,6 +21,7 @@
 #include "views/planner/VerdaleScreenView.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QJsonArray>
 #include <QKeyEvent>
 #include <QLabel>
@@ -236,9 +237,14 @@ TEST_F(VerdaleScreenNetTest, PasswordSignInFollowsTheButtonsRule)
     EXPECT_FALSE(listed(QStringLiteral("t1")));
     hub.fakes.clock.advance(5);
     test::typeInto(password, QString::fromLatin1(test::FakePlannerProcess::password));
+    // From the keys, which then go on to the tasks, not to Sign out.
+    QApplication::setActiveWindow(view.get());
+    password->setFocus(Qt::TabFocusReason);
     test::pressReturn(password);
     ASSERT_TRUE(test::waitUntil([&] { return signedInPage(); }));
     EXPECT_TRUE(waitForRow(QStringLiteral("t1")));
+    const QWidget *focus = QApplication::focusWidget();
+    EXPECT_EQ(focus ? focus->objectName() : QString(), QStringLiteral("verdaleList"));
 }
 
 // A small client plays the browser: it posts the sign-in page's callback to the app's loopback
