@@ -13,6 +13,7 @@
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace stillwick {
 namespace {
@@ -195,7 +196,17 @@ void DiagnosticsView::render()
     m_copy->setText(state.copyTitle);
     m_copy->setVisible(state.showsCopy);
     m_run->setText(state.isRunning ? QString() : state.runTitle);
+    const bool runHadKeys = m_run->hasFocus();
     m_run->setEnabled(!state.isRunning);
+    // Disabled for the run, the button hands the keyboard on (to the sidebar, where the arrows
+    // change screens); it takes it back at the end unless the keys went elsewhere meanwhile.
+    if (state.isRunning && runHadKeys) {
+        m_runGaveKeys = true;
+        m_keysDuringRun = QApplication::focusWidget();
+    } else if (!state.isRunning && std::exchange(m_runGaveKeys, false)) {
+        if (QApplication::focusWidget() == m_keysDuringRun && isVisible())
+            m_run->setFocus(Qt::OtherFocusReason);
+    }
     // The button keeps the width of its title while the spinner stands in for it.
     m_run->setMinimumWidth(m_run->fontMetrics().horizontalAdvance(state.runTitle) + 2 * headerPadding);
     m_spinner->setVisible(state.isRunning);

@@ -2,6 +2,7 @@
 
 #include "DiagnosticsModel.h"
 
+#include <QPointer>
 #include <QWidget>
 
 class QLabel;
@@ -38,6 +39,8 @@ private:
     QLabel *m_subtitle;
     QPushButton *m_copy;
     QPushButton *m_run;
+    bool m_runGaveKeys = false;
+    QPointer<QWidget> m_keysDuringRun;
     BusyIndicator *m_spinner;
     QStackedWidget *m_body;
     QLabel *m_emptySymbol;

@@ -9,6 +9,7 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace stillwick {
@@ -65,6 +66,26 @@ TEST_F(DiagnosticsViewTest, TheInvitationTakesItsFullWidthAndKeepsEveryLine)
         EXPECT_NEAR(description->geometry().center().x(), description->parentWidget()->width() / 2, 2)
             << "centred at " << width;
     }
+}
+
+// A run started from the keys gives them back to "Run all checks" when it ends: disabled for the
+// run, the button handed them on for good (in the main window to the sidebar).
+TEST_F(DiagnosticsViewTest, ARunFromTheKeysGivesThemBackToItsButton)
+{
+    hub.fakes.workspace.launch(QStringLiteral("org.gnome.TextEditor"), QStringLiteral("Text Editor"));
+    QApplication::setActiveWindow(&view);
+    auto *run = child<QPushButton>(QStringLiteral("runAllButton"));
+    run->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(run->hasFocus());
+    QTest::keyClick(run, Qt::Key_Space);
+    ASSERT_TRUE(hub->diagnostics().isRunning());
+    EXPECT_FALSE(run->hasFocus());
+    ASSERT_TRUE(test::waitUntil([&] {
+        if (hub->diagnostics().isRunning())
+            hub.advance(0.05);
+        return !hub->diagnostics().isRunning();
+    }));
+    EXPECT_TRUE(run->hasFocus());
 }
 
 TEST_F(DiagnosticsViewTest, ARunFillsTheRowsThenTheCopyGoesToTheClipboard)
