@@ -30,8 +30,9 @@ qreal controlRadius(const QWidget *control)
     return 4;
 }
 
-// The control a focused widget stands for: the spin box or box around its text field.
-QWidget *controlOf(QWidget *widget)
+} // namespace
+
+QWidget *FocusRing::controlOf(QWidget *widget)
 {
     while (widget && !widget->isWindow()) {
         QWidget *parent = widget->parentWidget();
@@ -42,6 +43,8 @@ QWidget *controlOf(QWidget *widget)
     }
     return widget;
 }
+
+namespace {
 
 bool navigationKey(int key)
 {
@@ -72,7 +75,7 @@ public:
     {
         qApp->installEventFilter(this);
         connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
-            m_target = now ? controlOf(now) : nullptr;
+            m_target = now ? FocusRing::controlOf(now) : nullptr;
             // A key that hands the focus on (Return in the minutes field leaves it on Pause)
             // moved it as much as Tab does: the keys are in use, wherever the pointer left it.
             if (m_inKeyEvent && now)

@@ -33,6 +33,9 @@ public:
     // Whether focus on this widget gets the ring: not a list (its row is marked), a menu or a
     // window of its own.
     static bool marks(const QWidget *widget);
+    // The control the ring goes around for a focused widget: the spin box or combo box around
+    // its text field, else the widget.
+    static QWidget *controlOf(QWidget *focused);
     // A ring stroked inside `rect`.
     static void paint(QPainter *painter, const QRectF &rect, qreal radius, const QColor &color);
     // The mark of a list's current row while focus moves with the keys (nothing otherwise): a

@@ -29,6 +29,24 @@ protected:
     }
 };
 
+// A screen hears the keys its controls leave, those beside its page included.
+class ScreenKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || watched != parent())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (!scrollsPage(key))
+            return false;
+        scroll(pageOf(static_cast<QWidget *>(watched)), key);
+        return true;
+    }
+};
+
 bool scrolls(const QAbstractScrollArea *page)
 {
     const QScrollBar *bar = page->verticalScrollBar();
@@ -110,6 +128,11 @@ QAbstractScrollArea *pageOf(QWidget *screen)
             found = page;
     }
     return found;
+}
+
+void scrollFrom(QWidget *screen)
+{
+    screen->installEventFilter(new ScreenKeyFilter(screen));
 }
 
 } // namespace stillwick::PageKeys

@@ -23,6 +23,9 @@ bool scroll(QAbstractScrollArea *page, const QKeyEvent *key);
 // The page a screen shows, for keys from the controls around it (a header's buttons): the
 // outermost of its scroll areas on screen that scroll up and down, or null.
 QAbstractScrollArea *pageOf(QWidget *screen);
+// From now on the keys that come to the screen from its controls, those beside its page too
+// (a header's or a dialog's buttons), scroll its page.
+void scrollFrom(QWidget *screen);
 
 } // namespace PageKeys
 } // namespace stillwick

@@ -1,6 +1,7 @@
 #include "Theme.h"
 
 #include "FocusRing.h"
+#include "FocusScroll.h"
 #include "PageKeys.h"
 #include "SymbolProvider.h"
 
@@ -536,6 +537,7 @@ void Theme::install()
 {
     PaletteFollower::ensureInstalled();
     FocusRing::install();
+    FocusScroll::install();
     PageKeys::install();
     // Once the style sheet is set, style() is the sheet's wrapper and names no style.
     if (QStyle *style = QApplication::style();

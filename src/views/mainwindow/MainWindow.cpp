@@ -8,7 +8,6 @@
 #include <QAction>
 #include <QGuiApplication>
 #include <QIcon>
-#include <QKeyEvent>
 #include <QScreen>
 #include <QSplitter>
 #include <QStyle>
@@ -88,7 +87,8 @@ void MainWindow::followSelection()
         return;
     m_screenWidget = m_factories.value(wanted)();
     m_screenWidget->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    m_screenWidget->installEventFilter(this);
+    // The page keys scroll the screen's page also from the controls beside it (a header's buttons).
+    PageKeys::scrollFrom(m_screenWidget);
     m_detail->addWidget(m_screenWidget, 1);
     if (onScreenShown)
         onScreenShown();
@@ -149,15 +149,6 @@ bool MainWindow::event(QEvent *event)
 
 bool MainWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_screenWidget && event->type() == QEvent::KeyPress) {
-        // The page keys the screen's controls leave scroll the page it shows, also from the
-        // controls beside that page (a header's buttons).
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if (PageKeys::scrollsPage(key)) {
-            PageKeys::scroll(PageKeys::pageOf(m_screenWidget), key);
-            return true;
-        }
-    }
     if (watched == windowHandle()) {
         switch (event->type()) {
         case QEvent::Expose:

@@ -3,6 +3,7 @@
 #include "AppPickerView.h"
 #include "views/common/FocusRing.h"
 #include "views/common/FormParts.h"
+#include "views/common/PageKeys.h"
 #include "views/common/SymbolProvider.h"
 
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -200,16 +202,17 @@ ModeEditorView::ModeEditorView(const FocusMode &mode, InstalledApps *apps, QWidg
     bar->addStretch(1);
     auto *cancel = new QPushButton(cancelText);
     cancel->setObjectName(QStringLiteral("cancelButton"));
-    cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, &m_model, &ModeEditorModel::cancel);
     bar->addWidget(cancel);
     m_save = new QPushButton(saveText);
     m_save->setObjectName(QStringLiteral("saveButton"));
-    m_save->setAutoDefault(false);
+    // Return saves from the fields; a focused button answers Return itself.
+    m_save->setDefault(true);
     Theme::styleButton(m_save, ButtonStyle::prominent, ControlSize::regular, ColorRole::accent);
     connect(m_save, &QPushButton::clicked, &m_model, &ModeEditorModel::save);
     bar->addWidget(m_save);
     column->addLayout(bar);
+    PageKeys::scrollFrom(this);
 
     connect(&m_model, &ModeEditorModel::changed, this, [this] { render(m_model.state()); });
     render(m_model.state());
@@ -221,6 +224,23 @@ void ModeEditorView::reject()
 {
     // Escape is Cancel.
     m_model.cancel();
+}
+
+bool ModeEditorView::eventFilter(QObject *watched, QEvent *event)
+{
+    // Return in an adding field adds what it holds, and goes no further to Save.
+    if ((watched == m_siteField || watched == m_bundleField) && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            if (watched == m_siteField)
+                m_model.addSite();
+            else
+                m_model.addBundleID();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 QWidget *ModeEditorView::modeSection()
@@ -341,7 +361,6 @@ QWidget *ModeEditorView::appsSection()
     auto *choose = new QPushButton(chooseAppsText);
     choose->setObjectName(QStringLiteral("chooseAppsButton"));
     choose->setIcon(SymbolProvider::icon(QStringLiteral("square.grid.2x2"), ColorRole::primary));
-    choose->setAutoDefault(false);
     connect(choose, &QPushButton::clicked, this, [this] { m_model.setPickingApps(true); });
     listColumn->addWidget(choose, 0, Qt::AlignLeft);
     QLabel *orAdd = FormParts::label(orAddText, FontRole::caption, ColorRole::secondary);
@@ -354,12 +373,15 @@ QWidget *ModeEditorView::appsSection()
     m_bundleField->setPlaceholderText(ModeEditorModel::exampleBundleIDPlaceholder());
     m_bundleField->setMinimumWidth(220);
     connect(m_bundleField, &QLineEdit::textEdited, &m_model, &ModeEditorModel::setManualBundleID);
-    connect(m_bundleField, &QLineEdit::returnPressed, &m_model, &ModeEditorModel::addBundleID);
+    m_bundleField->installEventFilter(this);
     entry->addWidget(m_bundleField, 1);
     m_addBundle = new QPushButton(addText);
     m_addBundle->setObjectName(QStringLiteral("addBundleIDButton"));
-    m_addBundle->setAutoDefault(false);
-    connect(m_addBundle, &QPushButton::clicked, &m_model, &ModeEditorModel::addBundleID);
+    connect(m_addBundle, &QPushButton::clicked, this, [this] {
+        // The button goes off once the id is in: the keys go on from the field, not past Save.
+        m_bundleField->setFocus();
+        m_model.addBundleID();
+    });
     entry->addWidget(m_addBundle);
     listColumn->addLayout(entry);
     m_bundleHint = FormParts::label(QString(), FontRole::caption, ColorRole::warning);
@@ -391,12 +413,14 @@ QWidget *ModeEditorView::sitesSection()
     m_siteField->setPlaceholderText(ModeEditorModel::exampleDomain());
     m_siteField->setMinimumWidth(220);
     connect(m_siteField, &QLineEdit::textEdited, &m_model, &ModeEditorModel::setSiteEntry);
-    connect(m_siteField, &QLineEdit::returnPressed, &m_model, &ModeEditorModel::addSite);
+    m_siteField->installEventFilter(this);
     entry->addWidget(m_siteField, 1);
     m_addSite = new QPushButton(addText);
     m_addSite->setObjectName(QStringLiteral("addSiteButton"));
-    m_addSite->setAutoDefault(false);
-    connect(m_addSite, &QPushButton::clicked, &m_model, &ModeEditorModel::addSite);
+    connect(m_addSite, &QPushButton::clicked, this, [this] {
+        m_siteField->setFocus();
+        m_model.addSite();
+    });
     entry->addWidget(m_addSite);
     adderColumn->addLayout(entry);
     m_siteHint = FormParts::label(QString(), FontRole::caption, ColorRole::secondary, true);

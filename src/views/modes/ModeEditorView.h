@@ -61,6 +61,7 @@ public:
 
 protected:
     void reject() override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void render(const ModeEditorModel::State &state);

@@ -8,6 +8,7 @@
 #include "platform/Defaults.h"
 #include "sessions/UuidText.h"
 #include "views/common/BusyIndicator.h"
+#include "views/common/FocusRing.h"
 #include "views/modes/AppPickerView.h"
 #include "views/modes/ModeEditorView.h"
 #include "views/modes/ModesScreenView.h"
@@ -393,6 +394,174 @@ TEST_F(ModesScreenTest, TheEditorsWheelScrollsItsFormNotItsControls)
     control(editor, QStringLiteral("saveButton"))->click();
     settle();
     EXPECT_EQ(onDisk().at(1).defaultMinutes, 50) << "the length is as it was";
+}
+
+// The editor of Work open as a window of its own, with the keys at hand.
+class ModeEditorKeysTest : public ModesScreenTest {
+protected:
+    ~ModeEditorKeysTest() override { usePointer(); }
+
+    ModeEditorView *editWork()
+    {
+        control(view.get(), QStringLiteral("edit/") + uuidText(work.id))->click();
+        ModeEditorView *editor = view->editor();
+        EXPECT_NE(editor, nullptr);
+        if (editor) {
+            editor->activateWindow();
+            QApplication::setActiveWindow(editor);
+            settle();
+        }
+        return editor;
+    }
+
+    // Whether the control and its focus ring lie inside the editor's page.
+    static bool showsOnPage(ModeEditorView *editor, QWidget *control)
+    {
+        auto *page = editor->findChild<QScrollArea *>(QStringLiteral("modeEditorScroll"));
+        const int outset = FocusRing::gap + FocusRing::lineWidth;
+        const QRect ringed = QRect(control->mapTo(page->viewport(), QPoint(0, 0)), control->size())
+                                 .adjusted(-outset, -outset, outset, outset);
+        return page->viewport()->rect().contains(ringed);
+    }
+};
+
+// Return saves from the fields, as Save is the default button; the adding fields keep Return
+// for adding, and a focused button answers it itself.
+TEST_F(ModeEditorKeysTest, ReturnSavesUnlessTheFocusedControlHasItsOwnUse)
+{
+    const struct {
+        const char *place;
+        QString typed;
+        bool saves, closes;
+        QString added;
+    } cases[] = {
+        {"nameField", {}, true, true, {}},
+        {"siteField", QStringLiteral("news.example.org"), false, false, QStringLiteral("news.example.org")},
+        {"bundleIDField", QStringLiteral("org.kde.kate"), false, false, QStringLiteral("org.kde.kate")},
+        {"cancelButton", {}, false, true, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.place);
+        ModeEditorView *editor = editWork();
+        ASSERT_NE(editor, nullptr);
+        control(editor, QStringLiteral("rule/blockList"))->click();
+        const QString before = onDisk().at(1).name;
+        const QString renamed = QStringLiteral("Renamed in ") + QLatin1String(c.place);
+        typeInto(control<QLineEdit>(editor, QStringLiteral("nameField")), renamed);
+        auto *at = control<QWidget>(editor, QLatin1String(c.place));
+        ASSERT_TRUE(tabTo(at));
+        if (auto *field = qobject_cast<QLineEdit *>(at); field && !c.typed.isEmpty())
+            typeInto(field, c.typed);
+        QTest::keyClick(at, Qt::Key_Return);
+        settle();
+        EXPECT_EQ(onDisk().at(1).name, c.saves ? renamed : before);
+        EXPECT_EQ(view->editor() == nullptr, c.closes);
+        if (!c.added.isEmpty()) {
+            ASSERT_NE(view->editor(), nullptr);
+            const FocusMode edited = view->editor()->model().state().mode;
+            EXPECT_TRUE(edited.blockedSites.contains(c.added) || edited.apps.contains(c.added));
+        }
+        if (view->editor())
+            control(view->editor(), QStringLiteral("cancelButton"))->click();
+        settle();
+    }
+}
+
+// Add goes off once its entry is in; the keys go on from the field, so a second Space types
+// instead of pressing Cancel.
+TEST_F(ModeEditorKeysTest, SpaceOnAddLeavesTheFocusInItsField)
+{
+    ModeEditorView *editor = editWork();
+    ASSERT_NE(editor, nullptr);
+    control(editor, QStringLiteral("rule/blockList"))->click();
+    const struct {
+        const char *field, *button;
+        QString entry;
+    } adders[] = {{"siteField", "addSiteButton", QStringLiteral("news.example.org")},
+                  {"bundleIDField", "addBundleIDButton", QStringLiteral("org.kde.kate")}};
+    for (const auto &a : adders) {
+        SCOPED_TRACE(a.button);
+        auto *field = control<QLineEdit>(editor, QLatin1String(a.field));
+        typeInto(field, a.entry);
+        QWidget *add = control<QWidget>(editor, QLatin1String(a.button));
+        ASSERT_TRUE(tabTo(add));
+        QTest::keyClick(add, Qt::Key_Space);
+        settle();
+        EXPECT_EQ(QApplication::focusWidget(), field) << describe(QApplication::focusWidget());
+        EXPECT_TRUE(field->text().isEmpty());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+        ASSERT_EQ(view->editor(), editor) << "the edit is still open";
+    }
+    const FocusMode edited = editor->model().state().mode;
+    EXPECT_EQ(edited.blockedSites, QStringList{QStringLiteral("news.example.org")});
+    EXPECT_EQ(edited.apps, QStringList{QStringLiteral("org.kde.kate")});
+}
+
+// Page Up and Down, Home and End scroll the editor's page from its buttons too.
+TEST_F(ModeEditorKeysTest, ThePageKeysScrollThePageFromTheButtons)
+{
+    ModeEditorView *editor = editWork();
+    ASSERT_NE(editor, nullptr);
+    control(editor, QStringLiteral("rule/blockList"))->click();
+    settle();
+    QScrollBar *bar = control<QScrollArea>(editor, QStringLiteral("modeEditorScroll"))->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the page fits; nothing to scroll";
+    for (const char *button : {"cancelButton", "saveButton"}) {
+        SCOPED_TRACE(button);
+        auto *at = control<QWidget>(editor, QLatin1String(button));
+        ASSERT_TRUE(tabTo(at));
+        bar->setValue(0);
+        QTest::keyClick(at, Qt::Key_PageDown);
+        EXPECT_GT(bar->value(), 0);
+        QTest::keyClick(at, Qt::Key_End);
+        EXPECT_EQ(bar->value(), bar->maximum());
+        QTest::keyClick(at, Qt::Key_PageUp);
+        EXPECT_LT(bar->value(), bar->maximum());
+        QTest::keyClick(at, Qt::Key_Home);
+        EXPECT_EQ(bar->value(), 0);
+        EXPECT_EQ(QApplication::focusWidget(), at);
+    }
+}
+
+// Focus coming into the page from the buttons below it shows its control, and the website field
+// stays in sight as the websites added with Return push it down.
+TEST_F(ModeEditorKeysTest, TheKeysFromTheButtonsBringTheirControlIntoSight)
+{
+    ModeEditorView *editor = editWork();
+    ASSERT_NE(editor, nullptr);
+    control(editor, QStringLiteral("rule/blockList"))->click();
+    settle();
+    QScrollBar *bar = control<QScrollArea>(editor, QStringLiteral("modeEditorScroll"))->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the page fits; nothing to scroll";
+    const struct {
+        const char *from;
+        Qt::Key key;
+        bool pageAtEnd;
+        const char *reaches;
+    } moves[] = {{"cancelButton", Qt::Key_Backtab, false, "siteField"},
+                 {"saveButton", Qt::Key_Tab, true, "nameField"}};
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.from);
+        auto *from = control<QWidget>(editor, QLatin1String(m.from));
+        ASSERT_TRUE(tabTo(from));
+        bar->setValue(m.pageAtEnd ? bar->maximum() : 0);
+        QTest::keyClick(from, m.key, m.key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier);
+        settle();
+        QWidget *reached = control<QWidget>(editor, QLatin1String(m.reaches));
+        ASSERT_EQ(QApplication::focusWidget(), reached) << describe(QApplication::focusWidget());
+        EXPECT_TRUE(showsOnPage(editor, reached));
+    }
+
+    auto *site = control<QLineEdit>(editor, QStringLiteral("siteField"));
+    ASSERT_TRUE(tabTo(site));
+    for (int i = 0; i < 6; ++i) {
+        typeInto(site, QStringLiteral("site%1.example.org").arg(i));
+        QTest::keyClick(site, Qt::Key_Return);
+        settle();
+    }
+    EXPECT_EQ(editor->model().state().mode.blockedSites.size(), 6);
+    EXPECT_TRUE(showsOnPage(editor, site));
 }
 
 // Left open, the screen and its editor settle and rest, the editor whole as its rows come.
