@@ -24,7 +24,7 @@ constexpr int controlSpacing = 12;
 } // namespace
 
 BreakOverlayView::BreakOverlayView(BreakOverlayModel *model, QWidget *parent)
-    : QWidget(parent), m_model(model)
+    : PromptView(parent), m_model(model)
 {
     setObjectName(QStringLiteral("breakOverlay"));
     model->setParent(this);
@@ -106,7 +106,7 @@ QWidget *BreakOverlayView::defaultControl() const
 
 void BreakOverlayView::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    PromptView::showEvent(event);
     // Taken up when its window becomes active.
     defaultControl()->setFocus(Qt::OtherFocusReason);
 }

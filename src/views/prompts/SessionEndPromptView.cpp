@@ -38,7 +38,7 @@ QLabel *centredLabel(const QString &name, FontRole font, ColorRole role)
 } // namespace
 
 SessionEndPromptView::SessionEndPromptView(SessionEndPromptModel *model, QWidget *parent)
-    : QWidget(parent), m_model(model)
+    : PromptView(parent), m_model(model)
 {
     setObjectName(QStringLiteral("sessionEndPrompt"));
     model->setParent(this);
@@ -123,7 +123,7 @@ QWidget *SessionEndPromptView::defaultControl() const
 
 void SessionEndPromptView::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    PromptView::showEvent(event);
     // Taken up when its window becomes active.
     defaultControl()->setFocus(Qt::OtherFocusReason);
 }

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -134,34 +135,55 @@ TEST(BreakOverlayView, ALongPausedTitleKeepsEveryLine)
     savePicture(&view, QStringLiteral("break-long-title"));
 }
 
-// Return and Enter (the keypad's) answer each prompt from the control that has the keyboard when
-// it opens, as Space does.
+// Return and Enter (the keypad's) answer each prompt from its default control, from whichever of
+// its controls has the keyboard: the default one, and the cards, presets, steppers and links,
+// which take neither key themselves.
 TEST(PromptKeys, ReturnAndEnterAnswerEveryPromptFromItsDefaultControl)
 {
     useFixedLook();
     const FocusMode work = mode(QStringLiteral("Work"), 1);
     const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
+    const QStringList chooser{QStringLiteral("mode/") + uuidText(work.id),
+                              QStringLiteral("mode/") + uuidText(stretch.id), QStringLiteral("preset/15"),
+                              QStringLiteral("minusFiveButton"), QStringLiteral("plusFiveButton")};
+    const QMap<QString, QStringList> otherControls{
+        {QStringLiteral("session end"), chooser + QStringList{QStringLiteral("stopForNowButton")}},
+        {QStringLiteral("break"), {}},
+        {QStringLiteral("wake, a session paused"),
+         chooser + QStringList{QStringLiteral("endItButton"), QStringLiteral("skipButton")}},
+        {QStringLiteral("wake, nothing paused"), chooser + QStringList{QStringLiteral("skipButton")}},
+    };
     for (const PromptOpening &c : promptOpenings(work, stretch)) {
-        for (const auto &[key, modifiers] :
-             {std::pair(Qt::Key_Return, Qt::NoModifier), std::pair(Qt::Key_Enter, Qt::KeypadModifier)}) {
-            SCOPED_TRACE(::testing::Message() << c.what << (key == Qt::Key_Return ? ", Return" : ", Enter"));
-            ViewsHub hub;
-            hub->modes().setModes({work, stretch});
-            c.open(hub);
-            ASSERT_TRUE(hub->overlay().route());
-            const OverlayRoute route = *hub->overlay().route();
-            std::unique_ptr<QWidget> view(makeOverlayContent(route, *hub));
-            view->show();
-            view->activateWindow();
-            QApplication::setActiveWindow(view.get());
-            QWidget *focus = QApplication::focusWidget();
-            ASSERT_TRUE(focus);
-            ASSERT_EQ(focus->objectName(), QLatin1String(c.defaultControl));
+        const QStringList controls =
+            QStringList{QLatin1String(c.defaultControl)} + otherControls.value(QLatin1String(c.what));
+        for (const QString &control : controls) {
+            for (const auto &[key, modifiers] :
+                 {std::pair(Qt::Key_Return, Qt::NoModifier), std::pair(Qt::Key_Enter, Qt::KeypadModifier)}) {
+                SCOPED_TRACE(::testing::Message() << c.what << ", " << control.toStdString()
+                                                  << (key == Qt::Key_Return ? ", Return" : ", Enter"));
+                ViewsHub hub;
+                hub->modes().setModes({work, stretch});
+                c.open(hub);
+                ASSERT_TRUE(hub->overlay().route());
+                const OverlayRoute route = *hub->overlay().route();
+                std::unique_ptr<QWidget> view(makeOverlayContent(route, *hub));
+                view->show();
+                view->activateWindow();
+                QApplication::setActiveWindow(view.get());
+                QWidget *focus = QApplication::focusWidget();
+                ASSERT_TRUE(focus);
+                ASSERT_EQ(focus->objectName(), QLatin1String(c.defaultControl))
+                    << "where the keyboard starts";
+                auto *target = view->findChild<QWidget *>(control);
+                ASSERT_TRUE(target);
+                ASSERT_TRUE(tabTo(target));
 
-            pressKey(key, modifiers);
-            EXPECT_TRUE(hub->overlay().route() != route) << "answered";
-            const std::optional<Session> &current = hub->sessions().currentSession();
-            EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.afterAnswer);
+                QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+                EXPECT_TRUE(hub->overlay().route() != route) << "answered";
+                const std::optional<Session> &current = hub->sessions().currentSession();
+                EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.afterAnswer);
+            }
         }
     }
+    usePointer();
 }
