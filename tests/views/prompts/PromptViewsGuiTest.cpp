@@ -1,12 +1,14 @@
 // The prompts' widgets offscreen: the surface lets the desktop through only where it should,
 // a touch of the end prompt's chooser hides its countdown at once, a long break title keeps all
-// its lines, and Return and Enter answer every prompt from its default control.
+// its lines, Return and Enter answer every prompt from its default control, and the focus ring
+// stands apart from a chosen card's border.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "PromptsTestSupport.h"
 #include "sessions/SessionManager.h"
 #include "sessions/UuidText.h"
 #include "shell/OverlayPresenter.h"
+#include "views/common/FocusRing.h"
 #include "views/prompts/BreakOverlayView.h"
 #include "views/prompts/OverlayViews.h"
 #include "views/prompts/PromptSurface.h"
@@ -183,6 +185,62 @@ TEST(PromptKeys, ReturnAndEnterAnswerEveryPromptFromItsDefaultControl)
                 const std::optional<Session> &current = hub->sessions().currentSession();
                 EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.afterAnswer);
             }
+        }
+    }
+    usePointer();
+}
+
+// The ring round a focused card stands apart from the border of a chosen one, a gap of the
+// material between them, on every side, even where both are in the accent: the grid's edge cut
+// the ring onto the border there.
+TEST(PromptFocusRing, AFocusedChosenCardInTheAccentShowsItsRingApartFromItsBorder)
+{
+    FocusMode study = mode(QStringLiteral("Study"), 25, ModeKind::focus, ModeTint::accent);
+    const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
+    // The wake prompt chooses the paused session's mode.
+    const PromptOpening paused = promptOpenings(study, stretch).at(2);
+    ASSERT_EQ(QLatin1String(paused.what), QLatin1String("wake, a session paused"));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        useFixedLook(dark);
+        ViewsHub hub;
+        hub->modes().setModes({study, stretch});
+        paused.open(hub);
+        ASSERT_TRUE(hub->overlay().route());
+        PromptSurface surface(makeOverlayContent(*hub->overlay().route(), *hub), false);
+        surface.resize(1024, 768);
+        surface.show();
+        auto *card = surface.findChild<QAbstractButton *>(QStringLiteral("mode/") + uuidText(study.id));
+        ASSERT_TRUE(card);
+        ASSERT_TRUE(card->isChecked()) << "chosen";
+        ASSERT_TRUE(tabTo(card));
+        QCoreApplication::processEvents();
+        const QImage picture = surface.grab().toImage();
+        savePicture(&surface, dark ? QStringLiteral("wake-chosen-card-focus-dark")
+                                   : QStringLiteral("wake-chosen-card-focus-light"));
+
+        const QColor accent = Theme::color(ColorRole::accent, surface.palette());
+        const QRect r(card->mapTo(&surface, QPoint(0, 0)), card->size());
+        // From the card's edge outwards, on each side: its border, the gap, the ring.
+        const struct {
+            const char *side;
+            QPoint edge;
+            QPoint outwards;
+        } sides[] = {
+            {"left", QPoint(r.left(), r.center().y()), QPoint(-1, 0)},
+            {"right", QPoint(r.right(), r.center().y()), QPoint(1, 0)},
+            {"top", QPoint(r.center().x(), r.top()), QPoint(0, -1)},
+            {"bottom", QPoint(r.center().x(), r.bottom()), QPoint(0, 1)},
+        };
+        for (const auto &s : sides) {
+            SCOPED_TRACE(s.side);
+            const QColor border = picture.pixelColor(s.edge);
+            const QColor gap = picture.pixelColor(s.edge + s.outwards * FocusRing::gap);
+            const QColor ring =
+                picture.pixelColor(s.edge + s.outwards * (FocusRing::gap + FocusRing::lineWidth));
+            EXPECT_LE(colorDistance(border, accent), 40) << "the border " << border.name().toStdString();
+            EXPECT_LE(colorDistance(ring, accent), 40) << "the ring " << ring.name().toStdString();
+            EXPECT_GT(colorDistance(gap, accent), 150) << "the gap " << gap.name().toStdString();
         }
     }
     usePointer();
