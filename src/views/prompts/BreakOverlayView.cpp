@@ -95,6 +95,7 @@ BreakOverlayView::BreakOverlayView(BreakOverlayModel *model, QWidget *parent)
 
     connect(m_resume, &QPushButton::clicked, model, &BreakOverlayModel::resume);
     connect(m_skip, &QPushButton::clicked, model, &BreakOverlayModel::skipBreak);
+    setActions({m_resume, m_skip});
     connect(model, &BreakOverlayModel::changed, this, [this] { render(m_model->state()); });
     render(model->state());
 }

@@ -112,6 +112,7 @@ SessionEndPromptView::SessionEndPromptView(SessionEndPromptModel *model, QWidget
     connect(m_startNow, &QPushButton::clicked, model, &SessionEndPromptModel::startNow);
     connect(m_notNow, &QPushButton::clicked, model, &SessionEndPromptModel::notNow);
     connect(m_stopForNow, &QPushButton::clicked, model, &SessionEndPromptModel::stopForNow);
+    setActions({m_startNow, m_notNow, m_stopForNow});
     connect(model, &SessionEndPromptModel::changed, this, [this] { render(m_model->state()); });
     render(initial);
 }

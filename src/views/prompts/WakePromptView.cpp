@@ -133,6 +133,7 @@ WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent) : Prompt
     connect(m_resume, &QPushButton::clicked, model, &WakePromptModel::resume);
     connect(m_endIt, &QPushButton::clicked, model, &WakePromptModel::endPaused);
     connect(m_skip, &QPushButton::clicked, model, &WakePromptModel::skip);
+    setActions({m_resume, m_endIt, m_skip});
     connect(model, &WakePromptModel::changed, this, [this] { render(m_model->state()); });
     render(initial);
 }

@@ -145,45 +145,86 @@ TEST(PromptKeys, ReturnAndEnterAnswerEveryPromptFromItsDefaultControl)
     useFixedLook();
     const FocusMode work = mode(QStringLiteral("Work"), 1);
     const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
+    // What the keys choose with: Return there answers from the default control.
     const QStringList chooser{QStringLiteral("mode/") + uuidText(work.id),
                               QStringLiteral("mode/") + uuidText(stretch.id), QStringLiteral("preset/15"),
                               QStringLiteral("minusFiveButton"), QStringLiteral("plusFiveButton")};
-    const QMap<QString, QStringList> otherControls{
-        {QStringLiteral("session end"), chooser + QStringList{QStringLiteral("stopForNowButton")}},
-        {QStringLiteral("break"), {}},
+    const QMap<QString, QStringList> choices{
+        {QStringLiteral("session end"), chooser},
+        {QStringLiteral("wake, a session paused"), chooser},
+        {QStringLiteral("wake, nothing paused"), chooser},
+    };
+    // Buttons that act on their own: Return there presses them, as a click does.
+    const QMap<QString, QStringList> actions{
+        {QStringLiteral("session end"), {QStringLiteral("stopForNowButton")}},
         {QStringLiteral("wake, a session paused"),
-         chooser + QStringList{QStringLiteral("endItButton"), QStringLiteral("skipButton")}},
-        {QStringLiteral("wake, nothing paused"), chooser + QStringList{QStringLiteral("skipButton")}},
+         {QStringLiteral("endItButton"), QStringLiteral("skipButton")}},
+        {QStringLiteral("wake, nothing paused"), {QStringLiteral("skipButton")}},
+    };
+    // What follows, by kind: each prompt opened afresh has sessions of its own.
+    struct Outcome {
+        std::optional<OverlayRoute::Case> route;
+        std::optional<SessionStatus> status;
+        bool operator==(const Outcome &other) const
+        {
+            return route.has_value() == other.route.has_value() && (!route || *route == *other.route) &&
+                   status == other.status;
+        }
+    };
+    // The prompt opened afresh, the control reached with Tab, then the key pressed on it, or (no
+    // key) a click on it.
+    const auto answer = [&](const PromptOpening &c, const QString &control, std::optional<Qt::Key> key,
+                            Qt::KeyboardModifiers modifiers) -> std::optional<Outcome> {
+        ViewsHub hub;
+        hub->modes().setModes({work, stretch});
+        c.open(hub);
+        if (!hub->overlay().route()) {
+            ADD_FAILURE() << "no prompt";
+            return std::nullopt;
+        }
+        const OverlayRoute route = *hub->overlay().route();
+        std::unique_ptr<QWidget> view(makeOverlayContent(route, *hub));
+        view->show();
+        view->activateWindow();
+        QApplication::setActiveWindow(view.get());
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_EQ(focus ? focus->objectName() : QString(), QLatin1String(c.defaultControl))
+            << "where the keyboard starts";
+        auto *target = view->findChild<QAbstractButton *>(control);
+        if (!target || !tabTo(target)) {
+            ADD_FAILURE() << "not reached with Tab";
+            return std::nullopt;
+        }
+        if (key)
+            QTest::keyClick(QApplication::focusWidget(), *key, modifiers);
+        else
+            target->click();
+        EXPECT_TRUE(hub->overlay().route() != route) << "answered";
+        const std::optional<Session> &current = hub->sessions().currentSession();
+        const std::optional<OverlayRoute> &next = hub->overlay().route();
+        return Outcome{next ? std::optional(next->type) : std::nullopt,
+                       current ? std::optional(current->status) : std::nullopt};
     };
     for (const PromptOpening &c : promptOpenings(work, stretch)) {
-        const QStringList controls =
-            QStringList{QLatin1String(c.defaultControl)} + otherControls.value(QLatin1String(c.what));
-        for (const QString &control : controls) {
+        const QString what = QLatin1String(c.what);
+        for (const QString &control :
+             QStringList{QLatin1String(c.defaultControl)} + choices.value(what) + actions.value(what)) {
+            const bool acts = actions.value(what).contains(control);
             for (const auto &[key, modifiers] :
                  {std::pair(Qt::Key_Return, Qt::NoModifier), std::pair(Qt::Key_Enter, Qt::KeypadModifier)}) {
                 SCOPED_TRACE(::testing::Message() << c.what << ", " << control.toStdString()
                                                   << (key == Qt::Key_Return ? ", Return" : ", Enter"));
-                ViewsHub hub;
-                hub->modes().setModes({work, stretch});
-                c.open(hub);
-                ASSERT_TRUE(hub->overlay().route());
-                const OverlayRoute route = *hub->overlay().route();
-                std::unique_ptr<QWidget> view(makeOverlayContent(route, *hub));
-                view->show();
-                view->activateWindow();
-                QApplication::setActiveWindow(view.get());
-                QWidget *focus = QApplication::focusWidget();
-                ASSERT_TRUE(focus);
-                ASSERT_EQ(focus->objectName(), QLatin1String(c.defaultControl))
-                    << "where the keyboard starts";
-                auto *target = view->findChild<QWidget *>(control);
-                ASSERT_TRUE(target);
-                ASSERT_TRUE(tabTo(target));
-
-                QTest::keyClick(QApplication::focusWidget(), key, modifiers);
-                EXPECT_TRUE(hub->overlay().route() != route) << "answered";
-                const std::optional<Session> &current = hub->sessions().currentSession();
-                EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.afterAnswer);
+                const std::optional<Outcome> keyed = answer(c, control, key, modifiers);
+                ASSERT_TRUE(keyed);
+                if (acts) {
+                    EXPECT_TRUE(keyed == answer(c, control, std::nullopt, {})) << "as a click on it";
+                    EXPECT_FALSE(keyed == answer(c, QLatin1String(c.defaultControl), std::nullopt, {}))
+                        << "not the default's answer";
+                } else {
+                    EXPECT_EQ(keyed->status, c.afterAnswer);
+                    EXPECT_TRUE(keyed == answer(c, QLatin1String(c.defaultControl), std::nullopt, {}))
+                        << "the default's answer";
+                }
             }
         }
     }
