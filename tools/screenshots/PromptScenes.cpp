@@ -120,8 +120,10 @@ QWidget *promptScreen(const QString &state, Context &context)
             hub.userIsChoosing();
     } else if (prompt == QLatin1String("wake")) {
         shot->clock().setNow(context.now().addSecs(-3 * 3600));
-        if (moment == QLatin1String("paused")) {
-            hub.startSession(deep, 50 * 60);
+        // Study's blue is the accent's, as the focus ring is.
+        const bool study = moment == QLatin1String("study");
+        if (moment == QLatin1String("paused") || study) {
+            hub.startSession(study ? hub.modes().modes().at(2) : deep, 50 * 60);
             shot->clock().advance(20 * 60);
             shot->fakes().sleepWake.sleep();
             shot->clock().setNow(context.now());

@@ -322,6 +322,7 @@ QList<Scenario> scenarios()
     // plain buttons, cards, the stepper, a split button and a toolbar button.
     const QString deepWork = QStringLiteral("mode/") + uuidText(fixedId(1));
     const QString reading = QStringLiteral("mode/") + uuidText(fixedId(2));
+    const QString studyCard = QStringLiteral("mode/") + uuidText(fixedId(3));
     const QString breakCard = QStringLiteral("mode/") + uuidText(fixedId(4));
     list.append({
         withFocus({QStringLiteral("popover"), QStringLiteral("idle"), popover}, QStringLiteral("start"),
@@ -366,9 +367,12 @@ QList<Scenario> scenarios()
         // A screen of figures: the keys stop on its tiles.
         withFocus({QStringLiteral("stats"), QStringLiteral("signedin"), tallDetail}, QStringLiteral("tile"),
                   QStringLiteral("plannerTiles/0")),
-        // The chosen card against the ring: on the chosen card itself and on the one beside it.
+        // The chosen card against the ring: on the chosen card itself (in a colour of its own and in
+        // the accent's) and on the one beside it.
         withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-opaque"), screen},
                   QStringLiteral("chosencard"), breakCard),
+        withFocus({QStringLiteral("prompt"), QStringLiteral("wake-study-opaque"), screen},
+                  QStringLiteral("chosencard"), studyCard),
         withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-translucent"), screen},
                   QStringLiteral("card"), reading),
         withFocus({QStringLiteral("prompt"), QStringLiteral("wake-paused-opaque"), screen},

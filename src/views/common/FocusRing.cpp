@@ -223,15 +223,20 @@ void FocusRing::follow(QWidget *target)
     m_target = target;
     QWidget *window = parentWidget();
     const int outset = gap + lineWidth;
-    QRect ring =
-        QRect(target->mapTo(window, QPoint(0, 0)), target->size()).adjusted(-outset, -outset, outset, outset);
+    const QRect control(target->mapTo(window, QPoint(0, 0)), target->size());
+    QRect ring = control.adjusted(-outset, -outset, outset, outset);
     // A page scrolled under its viewport shows the part of the ring over the viewport; at the
-    // window's edge the ring keeps inside it.
+    // window's edge the ring keeps inside it. A control wholly in view keeps its whole ring past
+    // the viewport's edge: cut there, it fell onto the control's own border (a grid of cards
+    // fills its viewport to the edge).
     QRect clip = window->rect();
     for (QWidget *w = target->parentWidget(); w && w != window; w = w->parentWidget()) {
         auto *area = qobject_cast<QAbstractScrollArea *>(w->parentWidget());
-        if (area && area->viewport() == w)
-            clip &= QRect(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!area || area->viewport() != w)
+            continue;
+        const QRect viewport(w->mapTo(window, QPoint(0, 0)), w->size());
+        if (!viewport.contains(control))
+            clip &= viewport;
     }
     ring &= clip;
     if (ring.isEmpty()) {

@@ -24,7 +24,7 @@ constexpr int controlSpacing = 12;
 } // namespace
 
 BreakOverlayView::BreakOverlayView(BreakOverlayModel *model, QWidget *parent)
-    : QWidget(parent), m_model(model)
+    : PromptView(parent), m_model(model)
 {
     setObjectName(QStringLiteral("breakOverlay"));
     model->setParent(this);
@@ -95,6 +95,7 @@ BreakOverlayView::BreakOverlayView(BreakOverlayModel *model, QWidget *parent)
 
     connect(m_resume, &QPushButton::clicked, model, &BreakOverlayModel::resume);
     connect(m_skip, &QPushButton::clicked, model, &BreakOverlayModel::skipBreak);
+    setActions({m_resume, m_skip});
     connect(model, &BreakOverlayModel::changed, this, [this] { render(m_model->state()); });
     render(model->state());
 }
@@ -106,7 +107,7 @@ QWidget *BreakOverlayView::defaultControl() const
 
 void BreakOverlayView::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    PromptView::showEvent(event);
     // Taken up when its window becomes active.
     defaultControl()->setFocus(Qt::OtherFocusReason);
 }

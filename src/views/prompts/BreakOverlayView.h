@@ -1,8 +1,7 @@
 #pragma once
 
 #include "BreakOverlayModel.h"
-
-#include <QWidget>
+#include "PromptView.h"
 
 class QLabel;
 class QPushButton;
@@ -16,7 +15,7 @@ class TimerRingView;
 // The break overlay on one screen: the break's symbol and title, the large ring counting it
 // down, the loop's next step, "Resume" while paused and "Skip break"; a busy indicator alone
 // when no break is current. It shows the model's state and hands every click to it.
-class BreakOverlayView : public QWidget {
+class BreakOverlayView : public PromptView {
 public:
     // Takes the model as its child.
     explicit BreakOverlayView(BreakOverlayModel *model, QWidget *parent = nullptr);
@@ -24,7 +23,7 @@ public:
     BreakOverlayModel *model() const { return m_model; }
     void render(const BreakOverlayModel::State &state);
     // Where the keyboard starts: "Skip break".
-    QWidget *defaultControl() const;
+    QWidget *defaultControl() const override;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -38,7 +38,7 @@ QLabel *centredLabel(const QString &name, FontRole font, ColorRole role)
 } // namespace
 
 SessionEndPromptView::SessionEndPromptView(SessionEndPromptModel *model, QWidget *parent)
-    : QWidget(parent), m_model(model)
+    : PromptView(parent), m_model(model)
 {
     setObjectName(QStringLiteral("sessionEndPrompt"));
     model->setParent(this);
@@ -112,6 +112,7 @@ SessionEndPromptView::SessionEndPromptView(SessionEndPromptModel *model, QWidget
     connect(m_startNow, &QPushButton::clicked, model, &SessionEndPromptModel::startNow);
     connect(m_notNow, &QPushButton::clicked, model, &SessionEndPromptModel::notNow);
     connect(m_stopForNow, &QPushButton::clicked, model, &SessionEndPromptModel::stopForNow);
+    setActions({m_startNow, m_notNow, m_stopForNow});
     connect(model, &SessionEndPromptModel::changed, this, [this] { render(m_model->state()); });
     render(initial);
 }
@@ -123,7 +124,7 @@ QWidget *SessionEndPromptView::defaultControl() const
 
 void SessionEndPromptView::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    PromptView::showEvent(event);
     // Taken up when its window becomes active.
     defaultControl()->setFocus(Qt::OtherFocusReason);
 }

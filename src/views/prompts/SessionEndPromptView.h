@@ -1,8 +1,7 @@
 #pragma once
 
+#include "PromptView.h"
 #include "SessionEndPromptModel.h"
-
-#include <QWidget>
 
 class QLabel;
 class QPushButton;
@@ -16,7 +15,7 @@ class SymbolView;
 // The session-end prompt on one screen: the header with the finished session's summary, the
 // session chooser in its overlay style, the next-up row with its countdown, and "Stop for now".
 // It shows the model's state and hands every click to it.
-class SessionEndPromptView : public QWidget {
+class SessionEndPromptView : public PromptView {
 public:
     // Takes the model as its child.
     explicit SessionEndPromptView(SessionEndPromptModel *model, QWidget *parent = nullptr);
@@ -25,7 +24,7 @@ public:
     SessionChooserModel *chooser() const { return m_chooserModel; }
     void render(const SessionEndPromptModel::State &state);
     // Where the keyboard starts: Start.
-    QWidget *defaultControl() const;
+    QWidget *defaultControl() const override;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -54,7 +54,7 @@ void padVertically(QPushButton *button)
 
 } // namespace
 
-WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent) : QWidget(parent), m_model(model)
+WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent) : PromptView(parent), m_model(model)
 {
     setObjectName(QStringLiteral("wakePrompt"));
     model->setParent(this);
@@ -133,6 +133,7 @@ WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent) : QWidge
     connect(m_resume, &QPushButton::clicked, model, &WakePromptModel::resume);
     connect(m_endIt, &QPushButton::clicked, model, &WakePromptModel::endPaused);
     connect(m_skip, &QPushButton::clicked, model, &WakePromptModel::skip);
+    setActions({m_resume, m_endIt, m_skip});
     connect(model, &WakePromptModel::changed, this, [this] { render(m_model->state()); });
     render(initial);
 }
@@ -144,7 +145,7 @@ QWidget *WakePromptView::defaultControl() const
 
 void WakePromptView::showEvent(QShowEvent *event)
 {
-    QWidget::showEvent(event);
+    PromptView::showEvent(event);
     // Taken up when its window becomes active.
     defaultControl()->setFocus(Qt::OtherFocusReason);
     if (window() != this && window() != m_watchedWindow) {
@@ -161,7 +162,7 @@ bool WakePromptView::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_watchedWindow && event->type() == QEvent::Resize)
         fitHeight(m_watchedWindow->height());
-    return QWidget::eventFilter(watched, event);
+    return PromptView::eventFilter(watched, event);
 }
 
 void WakePromptView::fitHeight(int height)

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "PromptView.h"
 #include "WakePromptModel.h"
 
 #include <QPointer>
-#include <QWidget>
 
 class QLabel;
 class QPushButton;
@@ -18,7 +18,7 @@ class SymbolView;
 // The wake prompt on one screen: the greeting and what is left of the paused session,
 // "Resume" and "End it" while one is paused, the session chooser, and "Skip". It shows the
 // model's state and hands every answer to it.
-class WakePromptView : public QWidget {
+class WakePromptView : public PromptView {
 public:
     // Takes the model as its child.
     explicit WakePromptView(WakePromptModel *model, QWidget *parent = nullptr);
@@ -27,7 +27,7 @@ public:
     SessionChooserModel *chooser() const { return m_chooserModel; }
     void render(const WakePromptModel::State &state);
     // Where the keyboard starts: Resume while a session is paused, else the chooser's Start.
-    QWidget *defaultControl() const;
+    QWidget *defaultControl() const override;
 
 protected:
     void showEvent(QShowEvent *event) override;

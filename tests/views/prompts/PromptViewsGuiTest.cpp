@@ -1,12 +1,14 @@
 // The prompts' widgets offscreen: the surface lets the desktop through only where it should,
 // a touch of the end prompt's chooser hides its countdown at once, a long break title keeps all
-// its lines, and Return and Enter answer every prompt from its default control.
+// its lines, Return and Enter answer every prompt from its default control, and the focus ring
+// stands apart from a chosen card's border.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "PromptsTestSupport.h"
 #include "sessions/SessionManager.h"
 #include "sessions/UuidText.h"
 #include "shell/OverlayPresenter.h"
+#include "views/common/FocusRing.h"
 #include "views/prompts/BreakOverlayView.h"
 #include "views/prompts/OverlayViews.h"
 #include "views/prompts/PromptSurface.h"
@@ -18,6 +20,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QTest>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -134,34 +137,152 @@ TEST(BreakOverlayView, ALongPausedTitleKeepsEveryLine)
     savePicture(&view, QStringLiteral("break-long-title"));
 }
 
-// Return and Enter (the keypad's) answer each prompt from the control that has the keyboard when
-// it opens, as Space does.
+// Return and Enter (the keypad's) answer each prompt from its default control, from whichever of
+// its controls has the keyboard: the default one, and the cards, presets, steppers and links,
+// which take neither key themselves.
 TEST(PromptKeys, ReturnAndEnterAnswerEveryPromptFromItsDefaultControl)
 {
     useFixedLook();
     const FocusMode work = mode(QStringLiteral("Work"), 1);
     const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
+    // What the keys choose with: Return there answers from the default control.
+    const QStringList chooser{QStringLiteral("mode/") + uuidText(work.id),
+                              QStringLiteral("mode/") + uuidText(stretch.id), QStringLiteral("preset/15"),
+                              QStringLiteral("minusFiveButton"), QStringLiteral("plusFiveButton")};
+    const QMap<QString, QStringList> choices{
+        {QStringLiteral("session end"), chooser},
+        {QStringLiteral("wake, a session paused"), chooser},
+        {QStringLiteral("wake, nothing paused"), chooser},
+    };
+    // Buttons that act on their own: Return there presses them, as a click does.
+    const QMap<QString, QStringList> actions{
+        {QStringLiteral("session end"), {QStringLiteral("stopForNowButton")}},
+        {QStringLiteral("wake, a session paused"),
+         {QStringLiteral("endItButton"), QStringLiteral("skipButton")}},
+        {QStringLiteral("wake, nothing paused"), {QStringLiteral("skipButton")}},
+    };
+    // What follows, by kind: each prompt opened afresh has sessions of its own.
+    struct Outcome {
+        std::optional<OverlayRoute::Case> route;
+        std::optional<SessionStatus> status;
+        bool operator==(const Outcome &other) const
+        {
+            return route.has_value() == other.route.has_value() && (!route || *route == *other.route) &&
+                   status == other.status;
+        }
+    };
+    // The prompt opened afresh, the control reached with Tab, then the key pressed on it, or (no
+    // key) a click on it.
+    const auto answer = [&](const PromptOpening &c, const QString &control, std::optional<Qt::Key> key,
+                            Qt::KeyboardModifiers modifiers) -> std::optional<Outcome> {
+        ViewsHub hub;
+        hub->modes().setModes({work, stretch});
+        c.open(hub);
+        if (!hub->overlay().route()) {
+            ADD_FAILURE() << "no prompt";
+            return std::nullopt;
+        }
+        const OverlayRoute route = *hub->overlay().route();
+        std::unique_ptr<QWidget> view(makeOverlayContent(route, *hub));
+        view->show();
+        view->activateWindow();
+        QApplication::setActiveWindow(view.get());
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_EQ(focus ? focus->objectName() : QString(), QLatin1String(c.defaultControl))
+            << "where the keyboard starts";
+        auto *target = view->findChild<QAbstractButton *>(control);
+        if (!target || !tabTo(target)) {
+            ADD_FAILURE() << "not reached with Tab";
+            return std::nullopt;
+        }
+        if (key)
+            QTest::keyClick(QApplication::focusWidget(), *key, modifiers);
+        else
+            target->click();
+        EXPECT_TRUE(hub->overlay().route() != route) << "answered";
+        const std::optional<Session> &current = hub->sessions().currentSession();
+        const std::optional<OverlayRoute> &next = hub->overlay().route();
+        return Outcome{next ? std::optional(next->type) : std::nullopt,
+                       current ? std::optional(current->status) : std::nullopt};
+    };
     for (const PromptOpening &c : promptOpenings(work, stretch)) {
-        for (const auto &[key, modifiers] :
-             {std::pair(Qt::Key_Return, Qt::NoModifier), std::pair(Qt::Key_Enter, Qt::KeypadModifier)}) {
-            SCOPED_TRACE(::testing::Message() << c.what << (key == Qt::Key_Return ? ", Return" : ", Enter"));
-            ViewsHub hub;
-            hub->modes().setModes({work, stretch});
-            c.open(hub);
-            ASSERT_TRUE(hub->overlay().route());
-            const OverlayRoute route = *hub->overlay().route();
-            std::unique_ptr<QWidget> view(makeOverlayContent(route, *hub));
-            view->show();
-            view->activateWindow();
-            QApplication::setActiveWindow(view.get());
-            QWidget *focus = QApplication::focusWidget();
-            ASSERT_TRUE(focus);
-            ASSERT_EQ(focus->objectName(), QLatin1String(c.defaultControl));
-
-            pressKey(key, modifiers);
-            EXPECT_TRUE(hub->overlay().route() != route) << "answered";
-            const std::optional<Session> &current = hub->sessions().currentSession();
-            EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.afterAnswer);
+        const QString what = QLatin1String(c.what);
+        for (const QString &control :
+             QStringList{QLatin1String(c.defaultControl)} + choices.value(what) + actions.value(what)) {
+            const bool acts = actions.value(what).contains(control);
+            for (const auto &[key, modifiers] :
+                 {std::pair(Qt::Key_Return, Qt::NoModifier), std::pair(Qt::Key_Enter, Qt::KeypadModifier)}) {
+                SCOPED_TRACE(::testing::Message() << c.what << ", " << control.toStdString()
+                                                  << (key == Qt::Key_Return ? ", Return" : ", Enter"));
+                const std::optional<Outcome> keyed = answer(c, control, key, modifiers);
+                ASSERT_TRUE(keyed);
+                if (acts) {
+                    EXPECT_TRUE(keyed == answer(c, control, std::nullopt, {})) << "as a click on it";
+                    EXPECT_FALSE(keyed == answer(c, QLatin1String(c.defaultControl), std::nullopt, {}))
+                        << "not the default's answer";
+                } else {
+                    EXPECT_EQ(keyed->status, c.afterAnswer);
+                    EXPECT_TRUE(keyed == answer(c, QLatin1String(c.defaultControl), std::nullopt, {}))
+                        << "the default's answer";
+                }
+            }
         }
     }
+    usePointer();
+}
+
+// The ring round a focused card stands apart from the border of a chosen one, a gap of the
+// material between them, on every side, even where both are in the accent: the grid's edge cut
+// the ring onto the border there.
+TEST(PromptFocusRing, AFocusedChosenCardInTheAccentShowsItsRingApartFromItsBorder)
+{
+    FocusMode study = mode(QStringLiteral("Study"), 25, ModeKind::focus, ModeTint::accent);
+    const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
+    // The wake prompt chooses the paused session's mode.
+    const PromptOpening paused = promptOpenings(study, stretch).at(2);
+    ASSERT_EQ(QLatin1String(paused.what), QLatin1String("wake, a session paused"));
+    for (const bool dark : {false, true}) {
+        SCOPED_TRACE(dark ? "dark" : "light");
+        useFixedLook(dark);
+        ViewsHub hub;
+        hub->modes().setModes({study, stretch});
+        paused.open(hub);
+        ASSERT_TRUE(hub->overlay().route());
+        PromptSurface surface(makeOverlayContent(*hub->overlay().route(), *hub), false);
+        surface.resize(1024, 768);
+        surface.show();
+        auto *card = surface.findChild<QAbstractButton *>(QStringLiteral("mode/") + uuidText(study.id));
+        ASSERT_TRUE(card);
+        ASSERT_TRUE(card->isChecked()) << "chosen";
+        ASSERT_TRUE(tabTo(card));
+        QCoreApplication::processEvents();
+        const QImage picture = surface.grab().toImage();
+        savePicture(&surface, dark ? QStringLiteral("wake-chosen-card-focus-dark")
+                                   : QStringLiteral("wake-chosen-card-focus-light"));
+
+        const QColor accent = Theme::color(ColorRole::accent, surface.palette());
+        const QRect r(card->mapTo(&surface, QPoint(0, 0)), card->size());
+        // From the card's edge outwards, on each side: its border, the gap, the ring.
+        const struct {
+            const char *side;
+            QPoint edge;
+            QPoint outwards;
+        } sides[] = {
+            {"left", QPoint(r.left(), r.center().y()), QPoint(-1, 0)},
+            {"right", QPoint(r.right(), r.center().y()), QPoint(1, 0)},
+            {"top", QPoint(r.center().x(), r.top()), QPoint(0, -1)},
+            {"bottom", QPoint(r.center().x(), r.bottom()), QPoint(0, 1)},
+        };
+        for (const auto &s : sides) {
+            SCOPED_TRACE(s.side);
+            const QColor border = picture.pixelColor(s.edge);
+            const QColor gap = picture.pixelColor(s.edge + s.outwards * FocusRing::gap);
+            const QColor ring =
+                picture.pixelColor(s.edge + s.outwards * (FocusRing::gap + FocusRing::lineWidth));
+            EXPECT_LE(colorDistance(border, accent), 40) << "the border " << border.name().toStdString();
+            EXPECT_LE(colorDistance(ring, accent), 40) << "the ring " << ring.name().toStdString();
+            EXPECT_GT(colorDistance(gap, accent), 150) << "the gap " << gap.name().toStdString();
+        }
+    }
+    usePointer();
 }
