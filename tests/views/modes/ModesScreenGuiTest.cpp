@@ -414,6 +414,17 @@ protected:
         return editor;
     }
 
+    // Work's editor on the block list, long enough to scroll: its page's scroll bar.
+    QScrollBar *blockListPage(ModeEditorView *editor)
+    {
+        control(editor, QStringLiteral("rule/blockList"))->click();
+        settle();
+        QScrollBar *bar =
+            control<QScrollArea>(editor, QStringLiteral("modeEditorScroll"))->verticalScrollBar();
+        EXPECT_GT(bar->maximum(), 0) << "the page fits; nothing to scroll";
+        return bar;
+    }
+
     // Whether the control and its focus ring lie inside the editor's page.
     static bool showsOnPage(ModeEditorView *editor, QWidget *control)
     {
@@ -503,10 +514,8 @@ TEST_F(ModeEditorKeysTest, ThePageKeysScrollThePageFromTheButtons)
 {
     ModeEditorView *editor = editWork();
     ASSERT_NE(editor, nullptr);
-    control(editor, QStringLiteral("rule/blockList"))->click();
-    settle();
-    QScrollBar *bar = control<QScrollArea>(editor, QStringLiteral("modeEditorScroll"))->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0) << "the page fits; nothing to scroll";
+    QScrollBar *bar = blockListPage(editor);
+    ASSERT_GT(bar->maximum(), 0);
     for (const char *button : {"cancelButton", "saveButton"}) {
         SCOPED_TRACE(button);
         auto *at = control<QWidget>(editor, QLatin1String(button));
@@ -530,10 +539,8 @@ TEST_F(ModeEditorKeysTest, TheKeysFromTheButtonsBringTheirControlIntoSight)
 {
     ModeEditorView *editor = editWork();
     ASSERT_NE(editor, nullptr);
-    control(editor, QStringLiteral("rule/blockList"))->click();
-    settle();
-    QScrollBar *bar = control<QScrollArea>(editor, QStringLiteral("modeEditorScroll"))->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0) << "the page fits; nothing to scroll";
+    QScrollBar *bar = blockListPage(editor);
+    ASSERT_GT(bar->maximum(), 0);
     const struct {
         const char *from;
         Qt::Key key;
