@@ -129,6 +129,11 @@ void MenuBarContentView::showEvent(QShowEvent *event)
     m_model->shown();
 }
 
+QWidget *MenuBarContentView::firstControl() const
+{
+    return m_state.isActive ? m_active->firstControl() : m_chooser->startButton();
+}
+
 void MenuBarContentView::render(const SessionPanelModel::State &state)
 {
     if (m_rendered && state == m_state)

@@ -27,6 +27,8 @@ public:
     SessionPanelModel *model() const { return m_model; }
     SessionChooserModel *chooser() const { return m_chooserModel; }
     void render(const SessionPanelModel::State &state);
+    // What Return or Space answers first: the chooser's Start, or the session's Pause or Resume.
+    QWidget *firstControl() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -10,7 +10,6 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 #include <utility>
@@ -80,13 +79,8 @@ void PopoverWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     // Return or Space starts a session from the keyboard, or pauses or resumes the current one.
-    for (const char *name : {"startButton", "pauseButton", "resumeButton"}) {
-        auto *button = m_content->findChild<QPushButton *>(QString::fromLatin1(name));
-        if (button && button->isVisible()) {
-            button->setFocus(Qt::PopupFocusReason);
-            break;
-        }
-    }
+    if (QWidget *first = m_content->firstControl(); first->isVisible())
+        first->setFocus(Qt::PopupFocusReason);
 }
 
 void PopoverWindow::hideEvent(QHideEvent *event)
