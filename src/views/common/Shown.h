@@ -15,11 +15,13 @@ inline void setShown(QWidget *widget, bool shown)
 }
 
 // Shows one of two controls that take each other's place, the keyboard with them: hidden first,
-// the one that had it would hand it on to the next control shown.
+// the one that had it would hand it on to the next control shown. The keyboard goes with them
+// also in a window that does not have it now (a pause from the popover or a prompt), where the
+// hidden one would keep it until the window comes back, and then hand it on.
 inline void showInPlaceOf(QWidget *shown, QWidget *hidden)
 {
     shown->show();
-    if (hidden->hasFocus())
+    if (hidden->window()->focusWidget() == hidden)
         shown->setFocus(Qt::OtherFocusReason);
     hidden->hide();
 }
