@@ -11,6 +11,7 @@
 #include "planner/VerdaleTask.h"
 #include "platform/Defaults.h"
 #include "platform/fake/FakeWindowManager.h"
+#include "sessions/CycleCoordinator.h"
 #include "sessions/SessionManager.h"
 #include "sessions/UuidText.h"
 #include "shell/Diagnostics.h"
@@ -538,6 +539,72 @@ TEST_F(MainWindowKeyboardTest, APauseOrAResumeFromElsewhereLeavesTheKeyboardOnPa
             hub->sessions().end(true);
             settle();
         }
+    }
+    usePointer();
+}
+
+// "Stop loop" takes the loop strip away; the keyboard that pressed it stays on the session's
+// block, on Pause or Resume, whether it was pressed on the Timer screen or in the popover over
+// it, where the popover's own keyboard stays on its block too. It went on to the sidebar, and in
+// the popover to Stats.
+TEST_F(MainWindowKeyboardTest, StopLoopLeavesTheKeyboardOnPauseOrResume)
+{
+    CycleSettings loop = hub->preferences().cycle();
+    loop.isEnabled = true;
+    hub->preferences().setCycle(loop);
+    std::unique_ptr<PopoverWindow> popover = makePopover();
+    struct Case {
+        const char *name;
+        bool inPopover;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"on the Timer screen", false, false},
+        {"on the Timer screen, paused", false, true},
+        {"in the popover", true, false},
+        {"in the popover, paused", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hub->startSession(work);
+        if (c.paused)
+            hub->sessions().pause(PauseReason::user);
+        MainWindow *window = open(Screen::timer);
+        auto *stop = window->screenWidget()->findChild<QWidget *>(QStringLiteral("stopLoopButton"));
+        ASSERT_NE(stop, nullptr);
+        ASSERT_TRUE(tabTo(stop));
+        const QString heir = c.paused ? QStringLiteral("resumeButton") : QStringLiteral("pauseButton");
+        if (c.inPopover) {
+            popover->open(QRect(600, 2, 22, 22));
+            ASSERT_TRUE(popover->isVisible());
+            for (int step = 0; step < 10 && QApplication::focusWidget()->objectName() != stop->objectName();
+                 ++step)
+                press(Qt::Key_Tab);
+            ASSERT_TRUE(popover->isAncestorOf(QApplication::focusWidget()));
+            ASSERT_EQ(QApplication::focusWidget()->objectName(), stop->objectName());
+            pressSpace();
+            ASSERT_TRUE(hub->cycle().isStopped());
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_EQ(focus->objectName(), heir) << describe(focus);
+            EXPECT_TRUE(popover->isAncestorOf(focus) && focus->isVisible());
+            press(Qt::Key_Escape);
+            ASSERT_FALSE(popover->isVisible());
+            window->activateWindow();
+            QApplication::setActiveWindow(window);
+        } else {
+            pressSpace();
+        }
+        settle();
+        ASSERT_TRUE(hub->cycle().isStopped());
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->objectName(), heir) << describe(focus);
+        EXPECT_TRUE(window->screenWidget()->isAncestorOf(focus) && focus->isVisible());
+        ASSERT_NE(FocusRing::shown(), nullptr);
+        EXPECT_EQ(FocusRing::shown()->target(), focus);
+        hub->sessions().end(true);
+        settle();
     }
     usePointer();
 }
