@@ -116,10 +116,13 @@ ActiveSessionBlock::ActiveSessionBlock(SessionPanelModel *model, QWidget *parent
         column->addWidget(box);
         stripHolder = box;
     }
-    m_strips = {new VerdaleLinkStripView(new VerdaleLinkStripModel(hub, this), m_compact, stripHolder),
-                new BlockingStripView(new BlockingStripModel(hub, this), m_compact, stripHolder),
-                new CycleStripView(new CycleStripModel(hub.cycle(), hub.preferences(), this), m_compact,
-                                   stripHolder)};
+    auto *link = new VerdaleLinkStripView(new VerdaleLinkStripModel(hub, this), m_compact, stripHolder);
+    auto *blocking = new BlockingStripView(new BlockingStripModel(hub, this), m_compact, stripHolder);
+    auto *cycle =
+        new CycleStripView(new CycleStripModel(hub.cycle(), hub.preferences(), this), m_compact, stripHolder);
+    // "Stop loop" leaves the keyboard on the session, where a Space pauses or resumes it.
+    cycle->setKeyboardHeir([this] { return firstControl(); });
+    m_strips = {link, blocking, cycle};
     // In the box the strips sit at the leading edge; the link strip spans it, its "Change" at
     // the far end.
     for (QWidget *strip : std::as_const(m_strips))

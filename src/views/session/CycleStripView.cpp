@@ -113,7 +113,10 @@ void CycleStripView::render(const CycleStripModel::State &state)
         return;
     m_state = state;
     m_rendered = true;
-    setShown(this, state.isVisible);
+    if (state.isVisible)
+        setShown(this, true);
+    else
+        hideKeepingKeyboard(this, m_keyboardHeir ? m_keyboardHeir() : nullptr);
     m_dots->set(state.dotCount, state.filledDots);
     m_next->setVisible(state.nextStep.has_value());
     m_next->setText(state.nextStep.value_or(QString()));

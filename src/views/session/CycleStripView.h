@@ -3,6 +3,8 @@
 #include "CycleStripModel.h"
 
 #include <QWidget>
+#include <functional>
+#include <utility>
 
 class QLabel;
 class QPushButton;
@@ -19,6 +21,9 @@ public:
     CycleStripView(CycleStripModel *model, bool isCompact, QWidget *parent = nullptr);
 
     void render(const CycleStripModel::State &state);
+    // Where the keyboard goes when the strip goes with it ("Stop loop"): else on to the next
+    // control shown, past the session's own controls.
+    void setKeyboardHeir(std::function<QWidget *()> heir) { m_keyboardHeir = std::move(heir); }
 
 private:
     class Dots;
@@ -29,6 +34,7 @@ private:
     Dots *m_dots;
     SymbolLabel *m_next;
     QPushButton *m_stop;
+    std::function<QWidget *()> m_keyboardHeir;
 };
 
 } // namespace stillwick

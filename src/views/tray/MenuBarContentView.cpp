@@ -168,6 +168,8 @@ void MenuBarContentView::render(const SessionPanelModel::State &state)
         return;
     qDeleteAll(m_plannerRowWidgets);
     m_plannerRowWidgets.clear();
+    // Rows made now join the end of the window's Tab order: they go after Start, above them.
+    QWidget *above = m_chooser->startButton();
     for (const SessionPanelModel::PlannerRow &row : state.plannerRows) {
         auto *button = new PlannerQuickStartRow(row, m_planner);
         const QString taskID = row.taskID;
@@ -175,6 +177,8 @@ void MenuBarContentView::render(const SessionPanelModel::State &state)
                 [model = m_model, taskID] { model->startPlannerTask(taskID); });
         m_plannerRows->addWidget(button);
         m_plannerRowWidgets.append(button);
+        QWidget::setTabOrder(above, button);
+        above = button;
     }
 }
 

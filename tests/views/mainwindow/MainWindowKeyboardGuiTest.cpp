@@ -10,15 +10,22 @@
 #include "OffscreenScreens.h"
 #include "planner/VerdaleTask.h"
 #include "platform/Defaults.h"
+#include "platform/fake/FakeWindowManager.h"
+#include "sessions/CycleCoordinator.h"
 #include "sessions/SessionManager.h"
 #include "sessions/UuidText.h"
 #include "shell/Diagnostics.h"
+#include "shell/OverlayPresenter.h"
 #include "views/common/FocusRing.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
 #include "views/mainwindow/MainWindowSidebar.h"
+#include "views/prompts/OverlayViews.h"
+#include "views/prompts/ScreenOverlayWindows.h"
 #include "views/settings/SettingsView.h"
 #include "views/stats/StatTile.h"
+#include "views/tray/MenuBarContentView.h"
+#include "views/tray/PopoverWindow.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemView>
@@ -116,6 +123,12 @@ protected:
         settle();
     }
     static void pressTab() { press(Qt::Key_Tab); }
+    // A button answers Space as it is let go.
+    static void pressSpace()
+    {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        settle();
+    }
 
     // Where Tab stops in the window's screen, from the sidebar until it comes round to it.
     static QList<QWidget *> tabStops(MainWindow *window)
@@ -132,6 +145,19 @@ protected:
                 stops << focus;
         }
         return stops;
+    }
+
+    // The tray's popover over the same hub, as the app makes it.
+    std::unique_ptr<PopoverWindow> makePopover()
+    {
+        return std::make_unique<PopoverWindow>(
+            [this] {
+                auto *model = new SessionPanelModel(SessionPanelModel::Place::popover, *hub);
+                auto *content = new MenuBarContentView(model);
+                model->setParent(content);
+                return content;
+            },
+            hub.fakes.clock);
     }
 
     ScopedOffscreenScreen platformScreen{1280, 800};
@@ -406,5 +432,179 @@ TEST_F(MainWindowKeyboardTest, TheSessionBarKeepsTheKeyboardOffTheScreenBelowIt)
     ASSERT_FALSE(hub->sessions().currentSession());
     EXPECT_EQ(keyboardOn(), QStringLiteral("sidebar"));
     EXPECT_EQ(window->screen(), Screen::history);
+    usePointer();
+}
+
+// Wherever a pause or a resume comes from, the main window's keyboard stays on Pause or Resume,
+// whichever shows, on the timer screen and in the session bar over another screen, and the
+// popover's on its own: a Space there pauses or resumes, and the session goes on. After Resume on
+// the wake prompt it went on to End, where that Space ended the session; after the popover's
+// Pause it stayed on the hidden Pause.
+TEST_F(MainWindowKeyboardTest, APauseOrAResumeFromElsewhereLeavesTheKeyboardOnPauseOrResume)
+{
+    enum class Source { sleepElsewhere, wakePrompt, popover, windowUnderPopover };
+    struct Case {
+        const char *name;
+        Source source;
+        bool startsPaused;
+        bool endsPaused;
+    };
+    const Case cases[] = {
+        {"the screens sleep while another application has the keys", Source::sleepElsewhere, false, true},
+        {"the screens sleep and wake, Resume on the wake prompt", Source::wakePrompt, false, false},
+        {"Pause in the popover", Source::popover, false, true},
+        {"Resume in the popover", Source::popover, true, false},
+        {"Pause in the main window under the popover", Source::windowUnderPopover, false, true},
+    };
+    struct Place {
+        Screen screen;
+        QString pause;
+        QString resume;
+    };
+    const Place places[] = {
+        {Screen::timer, QStringLiteral("pauseButton"), QStringLiteral("resumeButton")},
+        {Screen::history, QStringLiteral("sessionBarPause"), QStringLiteral("sessionBarResume")},
+    };
+    FakeWindowManager windowManager;
+    installOverlayViews(*hub, windowManager);
+    std::unique_ptr<PopoverWindow> popover = makePopover();
+    const auto isPaused = [this] {
+        const std::optional<Session> &session = hub->sessions().currentSession();
+        return session && session->status == SessionStatus::paused;
+    };
+
+    for (const Place &place : places) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(MainWindowScreen::rawValue(place.screen).toStdString() + ": " + c.name);
+            hub->startSession(work);
+            if (c.startsPaused)
+                hub->sessions().pause(PauseReason::user);
+            MainWindow *window = open(place.screen);
+            auto *shown = window->findChild<QAbstractButton *>(c.startsPaused ? place.resume : place.pause);
+            ASSERT_NE(shown, nullptr);
+            ASSERT_TRUE(tabTo(shown));
+
+            switch (c.source) {
+            case Source::sleepElsewhere:
+                QApplication::setActiveWindow(nullptr);
+                hub.fakes.sleepWake.screensSleep();
+                break;
+            case Source::wakePrompt: {
+                hub.fakes.sleepWake.screensSleep();
+                hub.fakes.sleepWake.screensWake();
+                auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
+                ASSERT_EQ(windows.count(), 1);
+                auto *resume = windows.windows().first()->content()->findChild<QWidget *>(
+                    QStringLiteral("resumeButton"));
+                ASSERT_NE(resume, nullptr);
+                ASSERT_TRUE(tabTo(resume));
+                pressSpace();
+                ASSERT_EQ(hub->overlay().windows().count(), 0);
+                break;
+            }
+            case Source::popover:
+            case Source::windowUnderPopover: {
+                popover->open(QRect(600, 2, 22, 22));
+                ASSERT_TRUE(popover->isVisible());
+                if (c.source == Source::popover)
+                    pressSpace();
+                else
+                    shown->click();
+                // The popover keeps the keys, on its own Pause or Resume.
+                QWidget *focus = QApplication::focusWidget();
+                ASSERT_TRUE(focus && popover->isAncestorOf(focus)) << describe(focus);
+                EXPECT_EQ(focus->objectName(),
+                          c.endsPaused ? QStringLiteral("resumeButton") : QStringLiteral("pauseButton"));
+                press(Qt::Key_Escape);
+                ASSERT_FALSE(popover->isVisible());
+                break;
+            }
+            }
+            const bool paused = isPaused();
+            ASSERT_EQ(paused, c.endsPaused);
+
+            // Back in the main window.
+            window->activateWindow();
+            QApplication::setActiveWindow(window);
+            settle();
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_EQ(focus->objectName(), paused ? place.resume : place.pause) << describe(focus);
+            EXPECT_TRUE(focus->isVisible());
+            ASSERT_NE(FocusRing::shown(), nullptr);
+            EXPECT_EQ(FocusRing::shown()->target(), focus);
+            pressSpace();
+            ASSERT_TRUE(hub->sessions().currentSession()) << "Space ended the session";
+            EXPECT_EQ(isPaused(), !paused);
+            hub->sessions().end(true);
+            settle();
+        }
+    }
+    usePointer();
+}
+
+// "Stop loop" takes the loop strip away; the keyboard that pressed it stays on the session's
+// block, on Pause or Resume, whether it was pressed on the Timer screen or in the popover over
+// it, where the popover's own keyboard stays on its block too. It went on to the sidebar, and in
+// the popover to Stats.
+TEST_F(MainWindowKeyboardTest, StopLoopLeavesTheKeyboardOnPauseOrResume)
+{
+    CycleSettings loop = hub->preferences().cycle();
+    loop.isEnabled = true;
+    hub->preferences().setCycle(loop);
+    std::unique_ptr<PopoverWindow> popover = makePopover();
+    struct Case {
+        const char *name;
+        bool inPopover;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"on the Timer screen", false, false},
+        {"on the Timer screen, paused", false, true},
+        {"in the popover", true, false},
+        {"in the popover, paused", true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hub->startSession(work);
+        if (c.paused)
+            hub->sessions().pause(PauseReason::user);
+        MainWindow *window = open(Screen::timer);
+        auto *stop = window->screenWidget()->findChild<QWidget *>(QStringLiteral("stopLoopButton"));
+        ASSERT_NE(stop, nullptr);
+        ASSERT_TRUE(tabTo(stop));
+        const QString heir = c.paused ? QStringLiteral("resumeButton") : QStringLiteral("pauseButton");
+        if (c.inPopover) {
+            popover->open(QRect(600, 2, 22, 22));
+            ASSERT_TRUE(popover->isVisible());
+            for (int step = 0; step < 10 && QApplication::focusWidget()->objectName() != stop->objectName();
+                 ++step)
+                press(Qt::Key_Tab);
+            ASSERT_TRUE(popover->isAncestorOf(QApplication::focusWidget()));
+            ASSERT_EQ(QApplication::focusWidget()->objectName(), stop->objectName());
+            pressSpace();
+            ASSERT_TRUE(hub->cycle().isStopped());
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_EQ(focus->objectName(), heir) << describe(focus);
+            EXPECT_TRUE(popover->isAncestorOf(focus) && focus->isVisible());
+            press(Qt::Key_Escape);
+            ASSERT_FALSE(popover->isVisible());
+            window->activateWindow();
+            QApplication::setActiveWindow(window);
+        } else {
+            pressSpace();
+        }
+        settle();
+        ASSERT_TRUE(hub->cycle().isStopped());
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->objectName(), heir) << describe(focus);
+        EXPECT_TRUE(window->screenWidget()->isAncestorOf(focus) && focus->isVisible());
+        ASSERT_NE(FocusRing::shown(), nullptr);
+        EXPECT_EQ(FocusRing::shown()->target(), focus);
+        hub->sessions().end(true);
+        settle();
+    }
     usePointer();
 }

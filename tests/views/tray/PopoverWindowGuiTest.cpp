@@ -24,6 +24,7 @@
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -35,7 +36,7 @@ namespace {
 
 class PopoverWindowTest : public ::testing::Test {
 protected:
-    PopoverWindowTest()
+    explicit PopoverWindowTest(bool signedIn = false) : hub(signedIn)
     {
         useFixedLook();
         popover = std::make_unique<PopoverWindow>(
@@ -231,6 +232,79 @@ TEST_F(PopoverWindowTest, OpenedOverASessionTheKeyboardIsOnPauseOrResume)
     EXPECT_EQ(keyboardOn(), QStringLiteral("resumeButton"));
     QTest::keyClick(popover->focusWidget(), Qt::Key_Space);
     EXPECT_EQ(keyboardOn(), QStringLiteral("pauseButton"));
+}
+
+// Signed in to the planner, with today's tasks under the chooser.
+class SignedInPopoverWindowTest : public PopoverWindowTest {
+protected:
+    SignedInPopoverWindowTest() : PopoverWindowTest(true)
+    {
+        QList<VerdaleTask> tasks;
+        for (int i = 1; i <= 3; ++i)
+            tasks.append(task(QStringLiteral("t%1").arg(i), QStringLiteral("Task %1").arg(i), 2,
+                              QStringLiteral("mon")));
+        hub->setVerdaleTasks(tasks);
+    }
+};
+
+// Tab and Shift+Tab go through the popover's controls in the order they stand, top to bottom and
+// left to right, and round again: today's planner tasks between Start and Stats. The rows, made
+// after Stats and Quit, came after them.
+TEST_F(SignedInPopoverWindowTest, TabAndShiftTabFollowTheControlsAsTheyStand)
+{
+    popover->toggle(QRect(600, 2, 22, 22));
+    ASSERT_TRUE(popover->isVisible());
+    QCoreApplication::processEvents();
+    ASSERT_NE(popover->findChild<QWidget *>(QStringLiteral("plannerRow/t3")), nullptr);
+    const auto keyboardOn = [] { return FocusRing::controlOf(QApplication::focusWidget()); };
+    // Round once from where the popover opens, with `key`.
+    const auto round = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QWidget *start = keyboardOn();
+        QList<QWidget *> stops{start};
+        for (int step = 0; step < 40; ++step) {
+            pressKey(key, modifiers);
+            QWidget *focus = keyboardOn();
+            if (!focus || focus == start || stops.contains(focus))
+                break;
+            stops << focus;
+        }
+        return stops;
+    };
+    const QList<QWidget *> forward = round(Qt::Key_Tab, Qt::NoModifier);
+    QList<QWidget *> backward = round(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(forward.first()->objectName(), QStringLiteral("startButton"));
+    // Backward from Start, reversed, is the same round.
+    std::reverse(backward.begin() + 1, backward.end());
+    EXPECT_EQ(backward, forward);
+
+    // As drawn: from the topmost control down, each after the one above it or on its left.
+    const auto drawn = [this](const QWidget *w) {
+        return QRect(w->mapTo(popover.get(), QPoint(0, 0)), w->size());
+    };
+    const auto readsBefore = [](const QRect &a, const QRect &b) {
+        const bool sideBySide = a.top() < b.bottom() && b.top() < a.bottom();
+        return sideBySide ? a.left() < b.left() : a.top() < b.top();
+    };
+    const qsizetype top = std::min_element(forward.cbegin(), forward.cend(),
+                                           [&](const QWidget *a, const QWidget *b) {
+                                               return readsBefore(drawn(a), drawn(b));
+                                           }) -
+                          forward.cbegin();
+    const QList<QWidget *> order = forward.mid(top) + forward.first(top);
+    QStringList names;
+    for (qsizetype i = 0; i < order.size(); ++i) {
+        names << order.at(i)->objectName();
+        if (i > 0) {
+            EXPECT_TRUE(readsBefore(drawn(order.at(i - 1)), drawn(order.at(i))))
+                << order.at(i - 1)->objectName().toStdString() << " then "
+                << order.at(i)->objectName().toStdString();
+        }
+    }
+    EXPECT_EQ(names.mid(names.indexOf(QStringLiteral("startButton"))),
+              (QStringList{QStringLiteral("startButton"), QStringLiteral("plannerRow/t1"),
+                           QStringLiteral("plannerRow/t2"), QStringLiteral("plannerRow/t3"),
+                           QStringLiteral("statsButton"), QStringLiteral("quitButton")}));
+    usePointer();
 }
 
 // A desktop with no tray.
