@@ -684,10 +684,10 @@ TEST(AppPickerLoading, TheLoadingRowTurnsUntilTheCatalogueArrives)
 }
 
 // The keys tick apps as the pointer does: the arrows move a marked row, Space ticks it on and
-// off, and the row stays the keys' own when its tick changes. The list was a stop with no mark
-// where Down and Space did nothing. Keys go in as a keyboard sends them (override, press,
-// release), and each row is checked by its data and by what the screen shows of it: its tick is
-// changed in place.
+// off, and the row stays the keys' own when its tick changes. Tab stops on the list, so the keys
+// there must show where they stand and act on that row. Keys go in as a keyboard sends them
+// (override, press, release), and each row is checked by its data and by what the screen shows of
+// it: its tick is changed in place.
 TEST(AppPickerKeys, TheArrowsMoveAMarkedRowAndSpaceTicksIt)
 {
     useFixedLook();
@@ -789,6 +789,65 @@ TEST(AppPickerKeys, TheArrowsMoveAMarkedRowAndSpaceTicksIt)
     usePointer();
     list->viewport()->update();
     EXPECT_EQ(marked(onScreen()), QList<int>{});
+}
+
+// A search, Down, Space and Return add the application found: Down goes from the search into the
+// list, on its first row, and Up from that row goes back to the search.
+TEST(AppPickerKeys, DownFromTheSearchReachesWhatItFound)
+{
+    useFixedLook();
+    InstalledApps catalogue([](const QStringList &) {
+        return QList<InstalledApp>{
+            {QStringLiteral("org.example.Mail"), QStringLiteral("Mail"), QString(), QString()},
+            {QStringLiteral("org.example.Notes"), QStringLiteral("Notes"), QString(), QString()},
+            {QStringLiteral("xterm"), QStringLiteral("XTerm"), QString(), QString()}};
+    });
+    AppPickerView picker(catalogue, QStringLiteral("Apps to block during Work"), {});
+    QStringList written;
+    bool closed = false;
+    picker.model().onSelection = [&](const QStringList &selection) { written = selection; };
+    picker.model().onClose = [&] { closed = true; };
+    picker.show();
+    picker.model().appear();
+    ASSERT_TRUE(waitUntil([&] { return !catalogue.isLoading(); }));
+    settle();
+    auto *search = picker.findChild<QLineEdit *>(QStringLiteral("searchField"));
+    QListView *list = picker.list();
+    ASSERT_NE(search, nullptr);
+    // Where the keys are: the search, or the list's row.
+    const auto at = [&]() -> std::string {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus == search)
+            return "search";
+        if (focus == list)
+            return "row " + std::to_string(list->currentIndex().row());
+        return focus ? describe(focus) : "nowhere";
+    };
+    const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+
+    ASSERT_TRUE(tabTo(search));
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    std::vector<std::string> walk;
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down}) {
+        press(key);
+        walk.push_back(at());
+    }
+    EXPECT_EQ(walk, (std::vector<std::string>{"row 0", "row 1", "row 0", "search", "row 0"}));
+    settle();
+    EXPECT_TRUE(markedRow(list->viewport()->grab().toImage(), list->visualRect(list->model()->index(0, 0)),
+                          list->palette().color(QPalette::Highlight)))
+        << "the row the keys stand on is marked";
+
+    press(Qt::Key_Up);
+    ASSERT_EQ(at(), "search");
+    QTest::keyClicks(search, QStringLiteral("xterm"));
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    press(Qt::Key_Down);
+    press(Qt::Key_Space);
+    press(Qt::Key_Return);
+    EXPECT_EQ(written, QStringList{QStringLiteral("xterm")});
+    EXPECT_TRUE(closed);
+    usePointer();
 }
 
 // "Done" is the picker's default button: Return chooses it from the list and from the search.
