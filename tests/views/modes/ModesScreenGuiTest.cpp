@@ -436,37 +436,64 @@ protected:
     }
 };
 
-// Return saves from the fields, as Save is the default button; the adding fields keep Return
-// for adding, and a focused button answers it itself.
-TEST_F(ModeEditorKeysTest, ReturnSavesUnlessTheFocusedControlHasItsOwnUse)
+// The bar has no keyboard shortcuts: Return in a field presses neither Save nor Cancel, even once
+// the focus has been on them (the adding fields add with it), and Save and Cancel answer Space
+// and Return on themselves as a click.
+TEST_F(ModeEditorKeysTest, ReturnAndSpacePressOnlyTheButtonTheyAreOn)
 {
+    enum class Outcome { staysOpen, saves, cancels };
     const struct {
         const char *place;
+        Qt::Key key;
         QString typed;
-        bool saves, closes;
+        Outcome outcome;
         QString added;
     } cases[] = {
-        {"nameField", {}, true, true, {}},
-        {"siteField", QStringLiteral("news.example.org"), false, false, QStringLiteral("news.example.org")},
-        {"bundleIDField", QStringLiteral("org.kde.kate"), false, false, QStringLiteral("org.kde.kate")},
-        {"cancelButton", {}, false, true, {}},
+        {"nameField", Qt::Key_Return, {}, Outcome::staysOpen, {}},
+        {"nameField", Qt::Key_Enter, {}, Outcome::staysOpen, {}},
+        {"kindPicker", Qt::Key_Return, {}, Outcome::staysOpen, {}},
+        {"lengthStepper", Qt::Key_Return, {}, Outcome::staysOpen, {}},
+        {"siteField", Qt::Key_Return, QStringLiteral("news.example.org"), Outcome::staysOpen,
+         QStringLiteral("news.example.org")},
+        {"bundleIDField", Qt::Key_Return, QStringLiteral("org.kde.kate"), Outcome::staysOpen,
+         QStringLiteral("org.kde.kate")},
+        {"saveButton", Qt::Key_Return, {}, Outcome::saves, {}},
+        {"saveButton", Qt::Key_Space, {}, Outcome::saves, {}},
+        {"cancelButton", Qt::Key_Return, {}, Outcome::cancels, {}},
+        {"cancelButton", Qt::Key_Space, {}, Outcome::cancels, {}},
     };
+    int renames = 0;
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.place);
+        SCOPED_TRACE(::testing::Message() << c.place
+                                          << (c.key == Qt::Key_Space   ? ", Space"
+                                              : c.key == Qt::Key_Enter ? ", Enter"
+                                                                       : ", Return"));
         ModeEditorView *editor = editWork();
         ASSERT_NE(editor, nullptr);
         control(editor, QStringLiteral("rule/blockList"))->click();
         const QString before = onDisk().at(1).name;
-        const QString renamed = QStringLiteral("Renamed in ") + QLatin1String(c.place);
+        const QString renamed = QStringLiteral("Renamed %1").arg(++renames);
         typeInto(control<QLineEdit>(editor, QStringLiteral("nameField")), renamed);
+        // The focus passes over the bar's buttons on its way.
+        ASSERT_TRUE(tabTo(control<QWidget>(editor, QStringLiteral("cancelButton"))));
+        ASSERT_TRUE(tabTo(control<QWidget>(editor, QStringLiteral("saveButton"))));
         auto *at = control<QWidget>(editor, QLatin1String(c.place));
         ASSERT_TRUE(tabTo(at));
         if (auto *field = qobject_cast<QLineEdit *>(at); field && !c.typed.isEmpty())
             typeInto(field, c.typed);
-        QTest::keyClick(at, Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), c.key,
+                        c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         settle();
-        EXPECT_EQ(onDisk().at(1).name, c.saves ? renamed : before);
-        EXPECT_EQ(view->editor() == nullptr, c.closes);
+        EXPECT_EQ(onDisk().at(1).name, c.outcome == Outcome::saves ? renamed : before);
+        EXPECT_EQ(view->editor() == nullptr, c.outcome != Outcome::staysOpen);
+        if (view->editor()) {
+            EXPECT_EQ(view->editor()->picker(), nullptr) << "Choose apps… pressed";
+            // Nor does any other button of the sheet look or read as the one Return presses.
+            for (const QPushButton *button : view->editor()->findChildren<QPushButton *>()) {
+                EXPECT_TRUE(!button->isDefault() || button->objectName() == QLatin1String("saveButton"))
+                    << button->objectName().toStdString();
+            }
+        }
         if (!c.added.isEmpty()) {
             ASSERT_NE(view->editor(), nullptr);
             const FocusMode edited = view->editor()->model().state().mode;
