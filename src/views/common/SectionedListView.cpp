@@ -2,18 +2,12 @@
 
 namespace stillwick {
 
-bool SectionedListView::isStop(const QModelIndex &index)
-{
-    const Qt::ItemFlags flags = index.flags();
-    return index.isValid() && flags.testFlag(Qt::ItemIsEnabled) && flags.testFlag(Qt::ItemIsSelectable);
-}
-
 QModelIndex SectionedListView::stop(int from, int step) const
 {
     const int count = model() ? model()->rowCount(rootIndex()) : 0;
     for (int row = from; row >= 0 && row < count; row += step) {
         const QModelIndex index = model()->index(row, modelColumn(), rootIndex());
-        if (!isRowHidden(row) && isStop(index))
+        if (!isRowHidden(row) && index.flags().testFlag(Qt::ItemIsEnabled))
             return index;
     }
     return {};
@@ -22,17 +16,8 @@ QModelIndex SectionedListView::stop(int from, int step) const
 QModelIndex SectionedListView::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers)
 {
     const int count = model() ? model()->rowCount(rootIndex()) : 0;
-    const int row = currentIndex().isValid() ? currentIndex().row() : -1;
     QModelIndex next;
     switch (action) {
-    case MoveUp:
-    case MovePrevious:
-        next = stop(row - 1, -1);
-        break;
-    case MoveDown:
-    case MoveNext:
-        next = stop(row + 1, 1);
-        break;
     case MoveHome:
         next = stop(0, 1);
         break;
@@ -55,14 +40,6 @@ QModelIndex SectionedListView::moveCursor(CursorAction action, Qt::KeyboardModif
     }
     // At either end the keys stay where they are.
     return next.isValid() ? next : currentIndex();
-}
-
-void SectionedListView::keyboardSearch(const QString &search)
-{
-    const QModelIndex before = currentIndex();
-    QListView::keyboardSearch(search);
-    if (!isStop(currentIndex()) && before.isValid())
-        setCurrentIndex(before);
 }
 
 } // namespace stillwick

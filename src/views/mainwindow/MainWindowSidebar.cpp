@@ -93,7 +93,8 @@ void MainWindowSidebar::rebuild()
         if (shown.isEmpty())
             continue;
         auto *title = new QStandardItem(MainWindowScreen::title(group));
-        title->setFlags(Qt::ItemIsEnabled);
+        // Disabled, so the keys pass over it; its own colour keeps it from looking greyed.
+        title->setFlags(Qt::NoItemFlags);
         title->setFont(header);
         title->setForeground(Theme::color(ColorRole::secondary, palette()));
         title->setTextAlignment(Qt::AlignLeft | Qt::AlignBottom);

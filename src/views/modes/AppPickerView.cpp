@@ -3,6 +3,7 @@
 #include "views/common/BusyIndicator.h"
 #include "views/common/FocusRing.h"
 #include "views/common/FormParts.h"
+#include "views/common/SearchKeys.h"
 #include "views/common/SymbolProvider.h"
 
 #include <QFileDialog>
@@ -234,6 +235,7 @@ AppPickerView::AppPickerView(InstalledApps &apps, const QString &title, const QS
         m_model.toggle(index.data(AppPickerRows::idRole).toString());
     });
     m_list->installEventFilter(this);
+    SearchKeys::join(m_search, m_list);
     column->addWidget(m_list, 1);
     column->addWidget(FormParts::divider());
 

@@ -200,13 +200,19 @@ ModeEditorView::ModeEditorView(const FocusMode &mode, InstalledApps *apps, QWidg
 
     QHBoxLayout *bar = FormParts::buttonBar();
     bar->addStretch(1);
+    // The bar has no keyboard shortcuts: Cancel and Save answer Return only while they have the
+    // focus, and Return in a field presses neither (see keyPressEvent).
     auto *cancel = new QPushButton(cancelText);
     cancel->setObjectName(QStringLiteral("cancelButton"));
+    cancel->setAutoDefault(true);
     connect(cancel, &QPushButton::clicked, &m_model, &ModeEditorModel::cancel);
     bar->addWidget(cancel);
     m_save = new QPushButton(saveText);
     m_save->setObjectName(QStringLiteral("saveButton"));
-    // Return saves from the fields; a focused button answers Return itself.
+    m_save->setAutoDefault(true);
+    // A dialog always has a default button, of its own choosing if not told (the first button to
+    // take the focus, drawn and announced as the default): Save, whose look does not change with
+    // it. Nothing presses it but a click or a key on Save itself.
     m_save->setDefault(true);
     Theme::styleButton(m_save, ButtonStyle::prominent, ControlSize::regular, ColorRole::accent);
     connect(m_save, &QPushButton::clicked, &m_model, &ModeEditorModel::save);
@@ -226,21 +232,14 @@ void ModeEditorView::reject()
     m_model.cancel();
 }
 
-bool ModeEditorView::eventFilter(QObject *watched, QEvent *event)
+void ModeEditorView::keyPressEvent(QKeyEvent *event)
 {
-    // Return in an adding field adds what it holds, and goes no further to Save.
-    if ((watched == m_siteField || watched == m_bundleField) && event->type() == QEvent::KeyPress) {
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
-            if (watched == m_siteField)
-                m_model.addSite();
-            else
-                m_model.addBundleID();
-            return true;
-        }
+    // Return and Enter that a control leaves press nothing: a dialog would press its default.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        return;
     }
-    return QDialog::eventFilter(watched, event);
+    QDialog::keyPressEvent(event);
 }
 
 QWidget *ModeEditorView::modeSection()
@@ -373,7 +372,7 @@ QWidget *ModeEditorView::appsSection()
     m_bundleField->setPlaceholderText(ModeEditorModel::exampleBundleIDPlaceholder());
     m_bundleField->setMinimumWidth(220);
     connect(m_bundleField, &QLineEdit::textEdited, &m_model, &ModeEditorModel::setManualBundleID);
-    m_bundleField->installEventFilter(this);
+    connect(m_bundleField, &QLineEdit::returnPressed, &m_model, &ModeEditorModel::addBundleID);
     entry->addWidget(m_bundleField, 1);
     m_addBundle = new QPushButton(addText);
     m_addBundle->setObjectName(QStringLiteral("addBundleIDButton"));
@@ -413,7 +412,7 @@ QWidget *ModeEditorView::sitesSection()
     m_siteField->setPlaceholderText(ModeEditorModel::exampleDomain());
     m_siteField->setMinimumWidth(220);
     connect(m_siteField, &QLineEdit::textEdited, &m_model, &ModeEditorModel::setSiteEntry);
-    m_siteField->installEventFilter(this);
+    connect(m_siteField, &QLineEdit::returnPressed, &m_model, &ModeEditorModel::addSite);
     entry->addWidget(m_siteField, 1);
     m_addSite = new QPushButton(addText);
     m_addSite->setObjectName(QStringLiteral("addSiteButton"));

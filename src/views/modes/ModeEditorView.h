@@ -61,7 +61,7 @@ public:
 
 protected:
     void reject() override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     void render(const ModeEditorModel::State &state);

@@ -241,7 +241,11 @@ void VerdaleRowDelegate::paintContent(QPainter *painter, const QStyleOptionViewI
     const Row *row = rowAt(index);
     if (!row)
         return;
-    const QPalette &palette = option.palette;
+    QPalette palette = option.palette;
+    // Headers and empty lines are disabled items only so that the keys pass over them: they keep
+    // the colours of the rows around them.
+    if (!option.state.testFlag(QStyle::State_Enabled) && (!option.widget || option.widget->isEnabled()))
+        palette.setCurrentColorGroup(QPalette::Normal);
     const Geometry g = geometry(*row, option.rect);
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

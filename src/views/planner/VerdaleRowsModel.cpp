@@ -86,7 +86,7 @@ Qt::ItemFlags VerdaleRowsModel::flags(const QModelIndex &index) const
     const VerdaleScreenModel::Row::Kind kind = m_rows[index.row()].kind;
     const bool read =
         kind == VerdaleScreenModel::Row::Kind::header || kind == VerdaleScreenModel::Row::Kind::emptyLine;
-    return read ? flags & ~Qt::ItemIsSelectable : flags;
+    return read ? flags & ~(Qt::ItemIsEnabled | Qt::ItemIsSelectable) : flags;
 }
 
 } // namespace stillwick

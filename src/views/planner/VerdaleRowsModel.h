@@ -24,7 +24,8 @@ public:
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
-    // Headers and the empty lines cannot be selected: the keys pass over them.
+    // Headers and the empty lines are disabled: the keys pass over them (the delegate draws them
+    // in the rows' colours).
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
 private:

@@ -18,6 +18,8 @@
 #include <QItemSelectionModel>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScopeGuard>
+#include <QTest>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
@@ -207,6 +209,45 @@ TEST_F(MainWindowSidebarTest, TheKeysShowTheNextOrPreviousScreen)
     press(Qt::Key_Return);
     EXPECT_EQ(hub->platform().defaults->stringValue(screenKey()),
               std::optional<QString>(QStringLiteral("timer")));
+}
+
+// Typing a screen's name goes to that screen, past the group titles on the way ("Setup" lies
+// between Stats and Settings), as the arrows go past them.
+TEST_F(MainWindowSidebarTest, TypingAScreensNameShowsIt)
+{
+    // However slowly the screens open on a busy machine, the letters of a case count as typed
+    // together.
+    const int interval = QApplication::keyboardInputInterval();
+    QApplication::setKeyboardInputInterval(3600 * 1000);
+    const auto restore = qScopeGuard([interval] { QApplication::setKeyboardInputInterval(interval); });
+    const struct {
+        Screen from;
+        const char *typed;
+        Screen reached;
+    } cases[] = {
+        {Screen::stats, "s", Screen::settings},
+        {Screen::settings, "s", Screen::stats},
+        {Screen::timer, "se", Screen::settings},
+        {Screen::timer, "settings", Screen::settings},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(::testing::Message()
+                     << MainWindowScreen::rawValue(c.from).toStdString() << ", \"" << c.typed << '"');
+        hub->platform().defaults->set(screenKey(), MainWindowScreen::rawValue(c.from));
+        MainWindowController controller(*hub);
+        controller.show();
+        MainWindow *window = controller.window();
+        auto *sidebar = window->findChild<MainWindowSidebar *>(QStringLiteral("sidebar"));
+        ASSERT_NE(sidebar, nullptr);
+        ASSERT_TRUE(tabTo(sidebar));
+        ASSERT_EQ(sidebar->currentIndex(), sidebar->indexOf(c.from));
+        QTest::keyClicks(sidebar, QLatin1String(c.typed));
+        settle();
+        EXPECT_EQ(MainWindowScreen::rawValue(window->screen()), MainWindowScreen::rawValue(c.reached));
+        EXPECT_EQ(sidebar->currentIndex().row(), sidebar->indexOf(c.reached).row());
+        EXPECT_EQ(hub->platform().defaults->stringValue(screenKey()),
+                  std::optional<QString>(MainWindowScreen::rawValue(c.reached)));
+    }
 }
 
 TEST_F(MainWindowSidebarTest, SessionBarFollowsTheSessionAndItsButtons)

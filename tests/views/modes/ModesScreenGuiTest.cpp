@@ -436,37 +436,64 @@ protected:
     }
 };
 
-// Return saves from the fields, as Save is the default button; the adding fields keep Return
-// for adding, and a focused button answers it itself.
-TEST_F(ModeEditorKeysTest, ReturnSavesUnlessTheFocusedControlHasItsOwnUse)
+// The bar has no keyboard shortcuts: Return in a field presses neither Save nor Cancel, even once
+// the focus has been on them (the adding fields add with it), and Save and Cancel answer Space
+// and Return on themselves as a click.
+TEST_F(ModeEditorKeysTest, ReturnAndSpacePressOnlyTheButtonTheyAreOn)
 {
+    enum class Outcome { staysOpen, saves, cancels };
     const struct {
         const char *place;
+        Qt::Key key;
         QString typed;
-        bool saves, closes;
+        Outcome outcome;
         QString added;
     } cases[] = {
-        {"nameField", {}, true, true, {}},
-        {"siteField", QStringLiteral("news.example.org"), false, false, QStringLiteral("news.example.org")},
-        {"bundleIDField", QStringLiteral("org.kde.kate"), false, false, QStringLiteral("org.kde.kate")},
-        {"cancelButton", {}, false, true, {}},
+        {"nameField", Qt::Key_Return, {}, Outcome::staysOpen, {}},
+        {"nameField", Qt::Key_Enter, {}, Outcome::staysOpen, {}},
+        {"kindPicker", Qt::Key_Return, {}, Outcome::staysOpen, {}},
+        {"lengthStepper", Qt::Key_Return, {}, Outcome::staysOpen, {}},
+        {"siteField", Qt::Key_Return, QStringLiteral("news.example.org"), Outcome::staysOpen,
+         QStringLiteral("news.example.org")},
+        {"bundleIDField", Qt::Key_Return, QStringLiteral("org.kde.kate"), Outcome::staysOpen,
+         QStringLiteral("org.kde.kate")},
+        {"saveButton", Qt::Key_Return, {}, Outcome::saves, {}},
+        {"saveButton", Qt::Key_Space, {}, Outcome::saves, {}},
+        {"cancelButton", Qt::Key_Return, {}, Outcome::cancels, {}},
+        {"cancelButton", Qt::Key_Space, {}, Outcome::cancels, {}},
     };
+    int renames = 0;
     for (const auto &c : cases) {
-        SCOPED_TRACE(c.place);
+        SCOPED_TRACE(::testing::Message() << c.place
+                                          << (c.key == Qt::Key_Space   ? ", Space"
+                                              : c.key == Qt::Key_Enter ? ", Enter"
+                                                                       : ", Return"));
         ModeEditorView *editor = editWork();
         ASSERT_NE(editor, nullptr);
         control(editor, QStringLiteral("rule/blockList"))->click();
         const QString before = onDisk().at(1).name;
-        const QString renamed = QStringLiteral("Renamed in ") + QLatin1String(c.place);
+        const QString renamed = QStringLiteral("Renamed %1").arg(++renames);
         typeInto(control<QLineEdit>(editor, QStringLiteral("nameField")), renamed);
+        // The focus passes over the bar's buttons on its way.
+        ASSERT_TRUE(tabTo(control<QWidget>(editor, QStringLiteral("cancelButton"))));
+        ASSERT_TRUE(tabTo(control<QWidget>(editor, QStringLiteral("saveButton"))));
         auto *at = control<QWidget>(editor, QLatin1String(c.place));
         ASSERT_TRUE(tabTo(at));
         if (auto *field = qobject_cast<QLineEdit *>(at); field && !c.typed.isEmpty())
             typeInto(field, c.typed);
-        QTest::keyClick(at, Qt::Key_Return);
+        QTest::keyClick(QApplication::focusWidget(), c.key,
+                        c.key == Qt::Key_Enter ? Qt::KeypadModifier : Qt::NoModifier);
         settle();
-        EXPECT_EQ(onDisk().at(1).name, c.saves ? renamed : before);
-        EXPECT_EQ(view->editor() == nullptr, c.closes);
+        EXPECT_EQ(onDisk().at(1).name, c.outcome == Outcome::saves ? renamed : before);
+        EXPECT_EQ(view->editor() == nullptr, c.outcome != Outcome::staysOpen);
+        if (view->editor()) {
+            EXPECT_EQ(view->editor()->picker(), nullptr) << "Choose apps… pressed";
+            // Nor does any other button of the sheet look or read as the one Return presses.
+            for (const QPushButton *button : view->editor()->findChildren<QPushButton *>()) {
+                EXPECT_TRUE(!button->isDefault() || button->objectName() == QLatin1String("saveButton"))
+                    << button->objectName().toStdString();
+            }
+        }
         if (!c.added.isEmpty()) {
             ASSERT_NE(view->editor(), nullptr);
             const FocusMode edited = view->editor()->model().state().mode;
@@ -684,10 +711,10 @@ TEST(AppPickerLoading, TheLoadingRowTurnsUntilTheCatalogueArrives)
 }
 
 // The keys tick apps as the pointer does: the arrows move a marked row, Space ticks it on and
-// off, and the row stays the keys' own when its tick changes. The list was a stop with no mark
-// where Down and Space did nothing. Keys go in as a keyboard sends them (override, press,
-// release), and each row is checked by its data and by what the screen shows of it: its tick is
-// changed in place.
+// off, and the row stays the keys' own when its tick changes. Tab stops on the list, so the keys
+// there must show where they stand and act on that row. Keys go in as a keyboard sends them
+// (override, press, release), and each row is checked by its data and by what the screen shows of
+// it: its tick is changed in place.
 TEST(AppPickerKeys, TheArrowsMoveAMarkedRowAndSpaceTicksIt)
 {
     useFixedLook();
@@ -789,6 +816,65 @@ TEST(AppPickerKeys, TheArrowsMoveAMarkedRowAndSpaceTicksIt)
     usePointer();
     list->viewport()->update();
     EXPECT_EQ(marked(onScreen()), QList<int>{});
+}
+
+// A search, Down, Space and Return add the application found: Down goes from the search into the
+// list, on its first row, and Up from that row goes back to the search.
+TEST(AppPickerKeys, DownFromTheSearchReachesWhatItFound)
+{
+    useFixedLook();
+    InstalledApps catalogue([](const QStringList &) {
+        return QList<InstalledApp>{
+            {QStringLiteral("org.example.Mail"), QStringLiteral("Mail"), QString(), QString()},
+            {QStringLiteral("org.example.Notes"), QStringLiteral("Notes"), QString(), QString()},
+            {QStringLiteral("xterm"), QStringLiteral("XTerm"), QString(), QString()}};
+    });
+    AppPickerView picker(catalogue, QStringLiteral("Apps to block during Work"), {});
+    QStringList written;
+    bool closed = false;
+    picker.model().onSelection = [&](const QStringList &selection) { written = selection; };
+    picker.model().onClose = [&] { closed = true; };
+    picker.show();
+    picker.model().appear();
+    ASSERT_TRUE(waitUntil([&] { return !catalogue.isLoading(); }));
+    settle();
+    auto *search = picker.findChild<QLineEdit *>(QStringLiteral("searchField"));
+    QListView *list = picker.list();
+    ASSERT_NE(search, nullptr);
+    // Where the keys are: the search, or the list's row.
+    const auto at = [&]() -> std::string {
+        QWidget *focus = QApplication::focusWidget();
+        if (focus == search)
+            return "search";
+        if (focus == list)
+            return "row " + std::to_string(list->currentIndex().row());
+        return focus ? describe(focus) : "nowhere";
+    };
+    const auto press = [](Qt::Key key) { QTest::keyClick(QApplication::focusWidget(), key); };
+
+    ASSERT_TRUE(tabTo(search));
+    ASSERT_EQ(list->model()->rowCount(), 3);
+    std::vector<std::string> walk;
+    for (Qt::Key key : {Qt::Key_Down, Qt::Key_Down, Qt::Key_Up, Qt::Key_Up, Qt::Key_Down}) {
+        press(key);
+        walk.push_back(at());
+    }
+    EXPECT_EQ(walk, (std::vector<std::string>{"row 0", "row 1", "row 0", "search", "row 0"}));
+    settle();
+    EXPECT_TRUE(markedRow(list->viewport()->grab().toImage(), list->visualRect(list->model()->index(0, 0)),
+                          list->palette().color(QPalette::Highlight)))
+        << "the row the keys stand on is marked";
+
+    press(Qt::Key_Up);
+    ASSERT_EQ(at(), "search");
+    QTest::keyClicks(search, QStringLiteral("xterm"));
+    ASSERT_EQ(list->model()->rowCount(), 1);
+    press(Qt::Key_Down);
+    press(Qt::Key_Space);
+    press(Qt::Key_Return);
+    EXPECT_EQ(written, QStringList{QStringLiteral("xterm")});
+    EXPECT_TRUE(closed);
+    usePointer();
 }
 
 // "Done" is the picker's default button: Return chooses it from the list and from the search.

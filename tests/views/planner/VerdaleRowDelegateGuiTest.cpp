@@ -1,6 +1,8 @@
 #include "GuiTestSupport.h"
 #include "views/planner/VerdaleRowDelegate.h"
+#include "views/planner/VerdaleRowsModel.h"
 
+#include <QListView>
 #include <gtest/gtest.h>
 
 namespace stillwick {
@@ -60,6 +62,51 @@ TEST(VerdaleRowDelegate, PartsStayInsideTheCardAndApart)
                       VerdaleRowDelegate::Part::none);
         }
     }
+}
+
+// Headers and empty lines are disabled items, so that the keys pass over them; the list draws
+// them as it would draw them enabled.
+TEST(VerdaleRowDelegate, HeadersAndEmptyLinesKeepTheirLookThoughDisabled)
+{
+    test::useFixedLook();
+    // The same rows, all of them enabled.
+    class EnabledRows : public VerdaleRowsModel {
+    public:
+        using VerdaleRowsModel::VerdaleRowsModel;
+        Qt::ItemFlags flags(const QModelIndex &index) const override
+        {
+            return QAbstractListModel::flags(index);
+        }
+    };
+    const auto line = [](Row::Kind kind, const QString &title) {
+        Row row;
+        row.kind = kind;
+        row.title = title;
+        return row;
+    };
+    const QList<Row> rows{line(Row::Kind::header, QStringLiteral("Today · Monday")),
+                          line(Row::Kind::emptyLine, QStringLiteral("Nothing planned for today in Verdale.")),
+                          line(Row::Kind::header, QStringLiteral("Today's habits")),
+                          taskRow(QStringLiteral("Read"), QStringLiteral("Start · Work 25m"), false)};
+    const auto picture = [&rows](VerdaleRowsModel &model) {
+        model.setRows(rows);
+        QListView list;
+        list.setModel(&model);
+        list.setItemDelegate(new VerdaleRowDelegate(&list));
+        list.resize(480, 240);
+        list.show();
+        QCoreApplication::processEvents();
+        return list.viewport()->grab().toImage();
+    };
+    VerdaleRowsModel shown;
+    EnabledRows enabled;
+    const QImage drawn = picture(shown);
+    QImage blank(drawn.size(), drawn.format());
+    blank.fill(drawn.pixel(0, 0));
+    ASSERT_NE(drawn, blank) << "the rows are drawn";
+    for (int index : {0, 1, 2})
+        ASSERT_FALSE(shown.flags(shown.index(index)).testFlag(Qt::ItemIsEnabled)) << index;
+    EXPECT_TRUE(drawn == picture(enabled)) << "drawn otherwise than enabled rows";
 }
 
 } // namespace

@@ -450,6 +450,44 @@ TEST_F(VerdaleScreenNetTest, TheKeysStandOnTheRowsAndMarkTheOneTheyAreOn)
     EXPECT_EQ(marked(), QList<int>{});
 }
 
+// Typing a row's first letter goes to the next row that starts with it, past the headers between
+// (each starts with "T" here, as both rows do), and round to the first; the arrows pass over the
+// headers too.
+TEST_F(VerdaleScreenNetTest, TypingFindsTheRowsPastTheHeaders)
+{
+    QByteArray seed = R"({"planner": {"WEEK": {"masterTasks": [],
+            "days": [{"id": "mon", "tasks": [{"id": "t1", "text": "Tidy the desk", "order": 1}]}]}},
+        "habits": [{"id": "h1", "name": "Take a walk"}]})";
+    seed.replace("WEEK", VerdaleWeek::weekID(startInstant, QTimeZone::utc()).toLatin1());
+    fake.seed(QJsonDocument::fromJson(seed).object());
+    signIn();
+    const struct {
+        const char *from;
+        bool byDown; // the row reached from the first with Down
+        const char *reached;
+    } cases[] = {{"t1", false, "h1"}, {"h1", true, "t1"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from);
+        // A screen of its own: a search starts afresh.
+        show();
+        ASSERT_TRUE(waitForRow(QStringLiteral("h1")));
+        QList<Kind> kinds;
+        for (const VerdaleScreenModel::Row &each : rows().rows()) {
+            kinds << each.kind;
+            ASSERT_TRUE(each.title.startsWith(u'T')) << each.title.toStdString();
+        }
+        ASSERT_EQ(kinds, (QList<Kind>{Kind::header, Kind::task, Kind::header, Kind::habit}));
+        auto *list = find<QListView>("verdaleList");
+        ASSERT_TRUE(test::tabTo(list));
+        if (c.byDown)
+            test::pressKey(Qt::Key_Down);
+        ASSERT_EQ(list->currentIndex().row(), rows().indexOf(QLatin1String(c.from)));
+        QKeyEvent letter(QEvent::KeyPress, Qt::Key_T, Qt::NoModifier, QStringLiteral("t"));
+        QApplication::sendEvent(list, &letter);
+        EXPECT_EQ(list->currentIndex().row(), rows().indexOf(QLatin1String(c.reached)));
+    }
+}
+
 // A habit's session ends with the habit ticked at the planner, and the row says so.
 TEST_F(VerdaleScreenNetTest, AHabitIsTickedWhenItsSessionEnds)
 {
