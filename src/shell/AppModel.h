@@ -210,7 +210,8 @@ public:
     QList<VerdaleTask> verdaleTasksEarlierThisWeek() const;
 
     // One of the app's own links: the main window comes forward; a focus link is held until
-    // sign-in, refused with a notice when it was made for another account, else started.
+    // sign-in, refused with a notice when it was made for another account, else started once
+    // the week's list is back, asking first about a session that began in the meantime.
     void handle(const VerdaleDeepLink &link);
     // Starts the focus link held until sign-in, once.
     void replayPendingDeepLink();
@@ -264,8 +265,9 @@ public:
     // Whether the 60-second refresh loop exists (running, or ended by itself).
     bool hasVerdaleTicker() const { return m_verdaleTicker.has_value(); }
 
-    // A focus link without an account asks before it replaces a running session: the link
-    // waiting for that answer, and the answer.
+    // A focus link asks before it replaces a running session no one agreed to (one running as
+    // a link without an account arrives, or one begun while a link waited for the week's list):
+    // the link waiting for that answer, and the answer.
     const std::optional<VerdaleDeepLink::Focus> &deepLinkAwaitingConfirmation() const
     {
         return m_deepLinkAwaitingConfirmation;
@@ -355,7 +357,12 @@ private:
     bool isSignedIn() const;
     // Compares the link's account, asks before replacing a running session, else starts it.
     void acceptFocusLink(const VerdaleDeepLink::Focus &focus);
-    QCoro::Task<void> startFromDeepLink(VerdaleDeepLink::Focus focus);
+    // Puts the link's question up about `session`, the one a yes lets it replace, move or end.
+    void askAboutDeepLink(const VerdaleDeepLink::Focus &focus, const QUuid &session);
+    // Acts on the link once the week's list is current. It may replace, move or end only the
+    // session `agreed` (the one it was opened over, or the one the user said yes about); any
+    // other session running by then is asked about first.
+    QCoro::Task<void> startFromDeepLink(VerdaleDeepLink::Focus focus, std::optional<QUuid> agreed);
     QCoro::Task<void> refreshVerdaleCategories();
     QCoro::Task<void> refreshVerdaleWeekFocus();
     void pruneVerdalePins();
@@ -414,6 +421,8 @@ private:
     std::optional<QDateTime> m_verdaleCategoriesFetchedAt;
     std::optional<CancelToken> m_verdaleTicker;
     std::optional<VerdaleDeepLink::Focus> m_deepLinkAwaitingConfirmation;
+    // The session the question is about, while it is up.
+    std::optional<QUuid> m_deepLinkAskedAbout;
     quint64 m_registrationGeneration = 0;
     // Cancelled as the hub goes, so a registration waiting to retry ends with it.
     CancelToken m_registrationRetry;

@@ -60,22 +60,31 @@ void AppModel::acceptFocusLink(const VerdaleDeepLink::Focus &focus)
         return;
     }
     setDeepLinkAccountMismatch(std::nullopt);
-    // Any web page can open a link without an account: it never ends a session unasked.
     const std::optional<Session> &current = m_sessions->currentSession();
-    if (!focus.uid && current && isActive(current->status)) {
-        setDeepLinkAwaitingConfirmation(focus);
-        qCInfo(lcApp, "deep link waits for the user before it replaces the running session");
+    const bool running = current && isActive(current->status);
+    // Any web page can open a link without an account: it never ends a session unasked.
+    if (!focus.uid && running) {
+        askAboutDeepLink(focus, current->id);
         return;
     }
-    startFromDeepLink(focus);
+    // A link made for this account may act on the session it was opened over, and on no other.
+    startFromDeepLink(focus, running ? std::optional(current->id) : std::nullopt);
+}
+
+void AppModel::askAboutDeepLink(const VerdaleDeepLink::Focus &focus, const QUuid &session)
+{
+    m_deepLinkAskedAbout = session;
+    setDeepLinkAwaitingConfirmation(focus);
+    qCInfo(lcApp, "deep link waits for the user before it replaces the running session");
 }
 
 void AppModel::confirmDeepLink()
 {
     const std::optional<VerdaleDeepLink::Focus> focus = m_deepLinkAwaitingConfirmation;
+    const std::optional<QUuid> agreed = m_deepLinkAskedAbout;
     setDeepLinkAwaitingConfirmation(std::nullopt);
     if (focus)
-        startFromDeepLink(*focus);
+        startFromDeepLink(*focus, agreed);
 }
 
 void AppModel::declineDeepLink()
@@ -90,6 +99,8 @@ void AppModel::dismissDeepLinkMismatch()
 
 void AppModel::setDeepLinkAwaitingConfirmation(const std::optional<VerdaleDeepLink::Focus> &focus)
 {
+    if (!focus)
+        m_deepLinkAskedAbout.reset();
     if (m_deepLinkAwaitingConfirmation == focus)
         return;
     m_deepLinkAwaitingConfirmation = focus;
@@ -106,13 +117,21 @@ void AppModel::replayPendingDeepLink()
     acceptFocusLink(focus);
 }
 
-QCoro::Task<void> AppModel::startFromDeepLink(VerdaleDeepLink::Focus focus)
+QCoro::Task<void> AppModel::startFromDeepLink(VerdaleDeepLink::Focus focus, std::optional<QUuid> agreed)
 {
     Ref self(this);
     // The week's list as it is now; whether it worked does not matter.
     co_await refreshVerdale(true);
     if (!self)
         co_return;
+    // The user or the loop may have started a session while the list loaded: the link is judged
+    // against the session running now, and asks before it touches one no one agreed to.
+    const std::optional<Session> &current = m_sessions->currentSession();
+    if (current && isActive(current->status) && current->id != agreed &&
+        action(focus).kind != VerdaleRouter::Action::Kind::alreadyRunning) {
+        askAboutDeepLink(focus, current->id);
+        co_return;
+    }
     for (const VerdaleTask &task : std::as_const(m_verdaleTasks)) {
         if (task.id == focus.taskID) {
             perform(action(focus), sessionLink(task, m_platform.clock.now()));

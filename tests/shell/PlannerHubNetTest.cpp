@@ -11,6 +11,7 @@
 #include "planner/VerdaleSync.h"
 #include "planner/VerdaleWeek.h"
 #include "platform/fake/FakePlatform.h"
+#include "sessions/CycleSettings.h"
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
@@ -21,6 +22,7 @@
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QTimeZone>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -388,6 +390,176 @@ TEST_F(PlannerHubNetTest, LinksAreComparedAtReplayAndAskBeforeReplacingASession)
     EXPECT_EQ(hub->action(anonymous).kind, VerdaleRouter::Action::Kind::endBreakAndStart);
     EXPECT_EQ(hub->action(anonymous).route->minutes, 240) << "the link's length";
 }
+
+namespace {
+
+// What runs as a focus link arrives, what changes while the link waits for the week's list, and
+// what the link does once the list is back.
+struct LinkTiming {
+    const char *name;
+    bool namesAccount; // the link carries the signed-in account's id
+    enum class Before { nothing, focus, focusOnTheTask, loopCountingDownToABreak } before;
+    enum class Meanwhile { nothing, userStartsAFocus, userStartsTheTask, loopStartsTheBreak } meanwhile;
+    bool asks;      // asked about the session running once the list is back
+    bool answerYes; // the answer to that question
+};
+
+void PrintTo(const LinkTiming &timing, std::ostream *out)
+{
+    *out << timing.name;
+}
+
+class LinkTimingTest : public PlannerHubNetTest, public ::testing::WithParamInterface<LinkTiming> {
+protected:
+    std::optional<Session> runningSession() const
+    {
+        const std::optional<Session> &current = hub->sessions().currentSession();
+        return current && isActive(current->status) ? current : std::nullopt;
+    }
+    int cancelledSessions() const
+    {
+        const QList<Session> sessions = hub->sessions().archive().sessions;
+        return int(std::count_if(sessions.cbegin(), sessions.cend(),
+                                 [](const Session &s) { return s.status == SessionStatus::cancelled; }));
+    }
+    std::optional<QString> runningTaskID() const
+    {
+        const std::optional<Session> current = runningSession();
+        if (!current || !current->currentLink())
+            return std::nullopt;
+        return current->currentLink()->taskID;
+    }
+    // The link acts as the refresh it waits for ends; a refresh a finished session asked for is
+    // over too.
+    [[nodiscard]] bool listCameBack()
+    {
+        return waitUntil([&] { return !hub->isLoadingVerdale(); });
+    }
+};
+
+using Before = LinkTiming::Before;
+using Meanwhile = LinkTiming::Meanwhile;
+
+} // namespace
+
+TEST_P(LinkTimingTest, ALinkIsJudgedAgainstTheSessionRunningWhenItActs)
+{
+    const LinkTiming &c = GetParam();
+    const QString task = QStringLiteral("t1");
+    build();
+    signIn();
+    await(hub->refreshVerdale(true));
+    ASSERT_EQ(taskIDs(hub->verdaleTasksForToday()), QStringList{task});
+    const VerdaleTask essay = hub->verdaleTasksForToday().constFirst();
+
+    switch (c.before) {
+    case Before::nothing:
+        break;
+    case Before::focus:
+        hub->startSession(test::mode(QStringLiteral("Work")), 1500);
+        break;
+    case Before::focusOnTheTask:
+        hub->startOnVerdale(essay);
+        break;
+    case Before::loopCountingDownToABreak: {
+        CycleSettings loop = hub->preferences().cycle();
+        loop.isEnabled = true;
+        hub->preferences().setCycle(loop);
+        const int lists = count(QStringLiteral("GET"), weekPath);
+        hub->startSession(test::mode(QStringLiteral("Work"), ModeKind::focus, 1), 60);
+        fakes.clock.advance(60);
+        ASSERT_TRUE(hub->autoStartDeadline()) << "the loop counts down to its break";
+        // The finished session's own refresh ends before the link comes.
+        ASSERT_TRUE(waitUntil(
+            [&] { return count(QStringLiteral("GET"), weekPath) > lists && !hub->isLoadingVerdale(); }));
+        break;
+    }
+    }
+    const bool ranAtArrival = runningSession().has_value();
+
+    VerdaleDeepLink::Focus link;
+    link.taskID = task;
+    if (c.namesAccount) {
+        link.uid = hub->verdaleAuth().uid();
+        ASSERT_TRUE(link.uid);
+    }
+    hub->handle(VerdaleDeepLink::focus(link));
+    if (!c.namesAccount && ranAtArrival) {
+        // Asked at once, as always for a link without an account over a running session; the
+        // user agrees to what runs now.
+        ASSERT_EQ(hub->deepLinkAwaitingConfirmation(), link);
+        hub->confirmDeepLink();
+    }
+    // The list's reply is read only once the event loop runs: what follows happens while it is
+    // held.
+    ASSERT_TRUE(hub->isLoadingVerdale()) << "the link waits for the week's list";
+    switch (c.meanwhile) {
+    case Meanwhile::nothing:
+        break;
+    case Meanwhile::userStartsAFocus:
+        hub->startSession(test::mode(QStringLiteral("Write")), 1500);
+        break;
+    case Meanwhile::userStartsTheTask:
+        hub->restartOnVerdale(essay);
+        break;
+    case Meanwhile::loopStartsTheBreak:
+        fakes.clock.advance(double(fakes.clock.now().msecsTo(*hub->autoStartDeadline())) / 1000);
+        ASSERT_EQ(hub->sessions().currentSession()->effectiveKind(), ModeKind::rest);
+        break;
+    }
+    const std::optional<Session> before = runningSession();
+    const std::optional<QString> taskBefore = runningTaskID();
+    const int cancelled = cancelledSessions();
+
+    ASSERT_TRUE(listCameBack());
+    EXPECT_EQ(hub->deepLinkAwaitingConfirmation().has_value(), c.asks);
+    if (c.asks) {
+        EXPECT_EQ(hub->deepLinkAwaitingConfirmation(), link);
+        ASSERT_TRUE(before && runningSession());
+        EXPECT_EQ(runningSession()->id, before->id) << "nothing replaced before the answer";
+        EXPECT_EQ(runningTaskID(), taskBefore) << "nothing moved before the answer";
+        EXPECT_EQ(cancelledSessions(), cancelled) << "nothing ended before the answer";
+        if (!c.answerYes) {
+            hub->declineDeepLink();
+            EXPECT_FALSE(hub->deepLinkAwaitingConfirmation());
+            ASSERT_TRUE(runningSession());
+            EXPECT_EQ(runningSession()->id, before->id) << "the session runs on";
+            EXPECT_EQ(runningSession()->status, SessionStatus::running);
+            EXPECT_EQ(runningTaskID(), taskBefore);
+            EXPECT_EQ(cancelledSessions(), cancelled);
+            return;
+        }
+        hub->confirmDeepLink();
+        ASSERT_TRUE(listCameBack());
+        EXPECT_FALSE(hub->deepLinkAwaitingConfirmation()) << "the answer was about what runs";
+    }
+    // Done as the user agreed or as nothing stood in its way: a break ends for the task, a focus
+    // session only takes its link, and with nothing running it starts.
+    EXPECT_EQ(runningTaskID(), task);
+    const bool endsBreak = before && before->effectiveKind() == ModeKind::rest;
+    EXPECT_EQ(cancelledSessions(), cancelled + (endsBreak ? 1 : 0));
+    if (before && !endsBreak) {
+        EXPECT_EQ(runningSession()->id, before->id);
+    }
+}
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(PlannerHubNet, LinkTimingTest, ::testing::Values(
+    // Nothing runs as the link arrives.
+    LinkTiming{"UserStartsASessionDeclined",      false, Before::nothing, Meanwhile::userStartsAFocus,   true,  false},
+    LinkTiming{"UserStartsASessionAgreed",        true,  Before::nothing, Meanwhile::userStartsAFocus,   true,  true},
+    LinkTiming{"LoopStartsABreakAgreed",          false, Before::loopCountingDownToABreak, Meanwhile::loopStartsTheBreak, true, true},
+    LinkTiming{"LoopStartsABreakDeclined",        true,  Before::loopCountingDownToABreak, Meanwhile::loopStartsTheBreak, true, false},
+    LinkTiming{"NothingHappensItStarts",          false, Before::nothing, Meanwhile::nothing,            false, false},
+    LinkTiming{"UserStartsTheTaskItself",         true,  Before::nothing, Meanwhile::userStartsTheTask,  false, false},
+    // A session runs as the link arrives: the link was agreed for that one only.
+    LinkTiming{"AgreedSessionReplacedDeclined",   false, Before::focus,          Meanwhile::userStartsAFocus, true,  false},
+    LinkTiming{"OwnSessionReplacedDeclined",      true,  Before::focus,          Meanwhile::userStartsAFocus, true,  false},
+    LinkTiming{"TaskRunningReplacedAgreed",       true,  Before::focusOnTheTask, Meanwhile::userStartsAFocus, true,  true},
+    LinkTiming{"AgreedSessionRunsOnItMoves",      false, Before::focus,          Meanwhile::nothing,          false, false},
+    LinkTiming{"OwnSessionRunsOnItMoves",         true,  Before::focus,          Meanwhile::nothing,          false, false}),
+    [](const ::testing::TestParamInfo<LinkTiming> &row) { return std::string(row.param.name); });
+// clang-format on
 
 // The keyring may answer after the app became active (a window shown at launch). That activation
 // found no account; the account the keyring then brings gets its lists, its loop and the poll.
