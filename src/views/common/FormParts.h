@@ -2,7 +2,9 @@
 
 #include "Theme.h"
 
+#include <QHash>
 #include <QList>
+#include <QSize>
 #include <QString>
 
 class QFormLayout;
@@ -36,13 +38,18 @@ protected:
 
 private:
     void fitNow();
-    // Whether every wrapped text shown has the height its width needs.
+    // The wrapped texts shown with less than the height their width needs: each with its width
+    // and that height.
+    QHash<const QWidget *, QSize> cutTexts() const;
+    // Whether every wrapped text shown has the height its width needs, or is left cut as it was.
     bool textsWhole() const;
 
     static constexpr int maximumRemeasures = 2;
     QScrollArea *m_scroll;
     bool m_fitPending = false;
     int m_remeasures = 0;
+    // The texts still cut when the remeasures ran out.
+    QHash<const QWidget *, QSize> m_leftCut;
 };
 
 // The small pieces the grouped forms of the setup screens are built from.
