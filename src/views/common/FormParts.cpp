@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace stillwick {
 
@@ -65,6 +66,12 @@ void FormPage::fit()
         Qt::QueuedConnection);
 }
 
+void FormPage::reveal(QWidget *widget)
+{
+    m_revealed = widget;
+    fit();
+}
+
 void FormPage::fitNow()
 {
     // Wrapped texts know their height only once laid out at the new width: lay out and measure
@@ -93,9 +100,13 @@ void FormPage::fitNow()
             child->ensurePolished();
             child->updateGeometry();
         }
+        return;
     } else {
         m_leftCut = cutTexts();
     }
+    // The rows have their places now.
+    if (QWidget *revealed = std::exchange(m_revealed, nullptr); revealed && revealed->isVisibleTo(this))
+        m_scroll->ensureWidgetVisible(revealed);
 }
 
 QHash<const QWidget *, QSize> FormPage::cutTexts() const

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSize>
 #include <QString>
 
@@ -31,6 +32,8 @@ public:
     int heightForWidth(int width) const override;
     // Sizes the page again once control returns to the loop; call after changing its rows.
     void fit();
+    // Fits the page, then scrolls it until the widget shows: a result that came below the fold.
+    void reveal(QWidget *widget);
 
 protected:
     bool event(QEvent *event) override;
@@ -50,6 +53,7 @@ private:
     int m_remeasures = 0;
     // The texts still cut when the remeasures ran out.
     QHash<const QWidget *, QSize> m_leftCut;
+    QPointer<QWidget> m_revealed;
 };
 
 // The small pieces the grouped forms of the setup screens are built from.
