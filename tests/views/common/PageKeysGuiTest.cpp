@@ -5,6 +5,7 @@
 #include "WheelTestSupport.h"
 #include "views/common/PageKeys.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -121,6 +122,24 @@ TEST_F(PageKeysTest, OneKeyMovesThePageOnceFromEveryControl)
         }
         EXPECT_EQ(QApplication::focusWidget(), c.control);
     }
+}
+
+// An open picker's list has the keys itself: End goes to its last item, and the page stays.
+TEST_F(PageKeysTest, AnOpenPickersListKeepsThePageKeys)
+{
+    ASSERT_TRUE(tabTo(picker));
+    QScrollBar *bar = page->verticalScrollBar();
+    bar->setValue(0);
+    picker->showPopup();
+    settle();
+    QAbstractItemView *list = picker->view();
+    ASSERT_TRUE(list->isVisible());
+    QTest::keyClick(list, Qt::Key_End);
+    settle();
+    EXPECT_EQ(list->currentIndex().row(), picker->count() - 1);
+    EXPECT_EQ(bar->value(), 0);
+    picker->hidePopup();
+    settle();
 }
 
 } // namespace

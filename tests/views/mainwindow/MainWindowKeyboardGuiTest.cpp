@@ -256,7 +256,9 @@ TEST_F(MainWindowKeyboardTest, EveryPageScrollsFromTheKeysInASmallWindow)
         return results;
     };
 
-    // What has a use of its own for the page keys: text fields, steppers, pickers and sliders.
+    // What has a use of its own for a key pressed below: the caret of a text field or a stepper
+    // moves with Home and End, and a picker or a slider changes with the arrows (a slider with
+    // the page keys too).
     const auto keepsPageKeys = [](const QWidget *control) {
         return qobject_cast<const QLineEdit *>(control) || qobject_cast<const QAbstractSpinBox *>(control) ||
                qobject_cast<const QComboBox *>(control) || qobject_cast<const QAbstractSlider *>(control);
