@@ -336,7 +336,7 @@ TEST_F(MainWindowKeyboardTest, EveryPageScrollsFromTheKeysInASmallWindow)
 } // namespace
 
 // Page Up and Down, Home and End on a closed picker or a stepper move the page around it and
-// leave its value: they changed and saved the setting, with nothing on screen to say so. A
+// leave its value and the stored setting, which nothing on screen would show changing. A
 // stepper's text keeps Home and End for its caret, as a text field does. The arrows still change
 // the value.
 TEST_F(MainWindowKeyboardTest, ThePageKeysOnAPickerOrAStepperMoveThePageNotTheValue)
