@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QList>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QString>
@@ -136,8 +137,9 @@ inline void expectComesToRest()
 }
 
 // Everything shown on a scroll area's page has its room: the page as wide as the viewport,
-// each widget inside its parent, each wrapped text as tall as its width needs.
-inline void expectNothingCutOff(QScrollArea *scroll)
+// each widget inside its parent, each wrapped text as tall as its width needs, apart from the
+// texts kept short on purpose.
+inline void expectNothingCutOff(QScrollArea *scroll, const QList<const QWidget *> &keptShort = {})
 {
     QWidget *page = scroll->widget();
     ASSERT_NE(page, nullptr);
@@ -153,7 +155,8 @@ inline void expectNothingCutOff(QScrollArea *scroll)
             EXPECT_TRUE(parent->rect().contains(widget->geometry()))
                 << describe(widget) << " sticks out of " << describe(parent);
         }
-        if (auto *label = qobject_cast<QLabel *>(widget); label && label->wordWrap()) {
+        if (auto *label = qobject_cast<QLabel *>(widget);
+            label && label->wordWrap() && !keptShort.contains(label)) {
             EXPECT_GE(label->height(), label->heightForWidth(label->width()))
                 << describe(widget) << " is cut: " << label->text().toStdString();
         }

@@ -15,9 +15,11 @@
 #include "views/mainwindow/MainWindowController.h"
 #include "views/settings/SettingsView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QScrollArea>
 #include <QSet>
@@ -233,7 +235,8 @@ constexpr int titleBarHeight = 28;
 // task ("link"), running a mode with a very long name for a task ("longname"), or signed in to the
 // planner with this week's tasks and today's habits, running for a task ("planner"); on a full
 // disk, running ("save-failed") or after the session ended ("save-failed-idle"); running while
-// the settings file is a link in a circle ("settings-save-failed").
+// the settings file is a link in a circle ("settings-save-failed"); with no session, the history
+// exported from the keys on Settings, where the result's line comes below the fold ("exported").
 QWidget *mainWindowScreen(const QString &state, Context &context)
 {
     const QString screen = state.section(QLatin1Char('-'), 0, 0);
@@ -266,7 +269,7 @@ QWidget *mainWindowScreen(const QString &state, Context &context)
         stretch.name = QStringLiteral("Stretch");
         hub.setVerdaleHabits({stretch});
     }
-    if (session != QLatin1String("idle")) {
+    if (session != QLatin1String("idle") && session != QLatin1String("exported")) {
         std::optional<SessionLink> link;
         if (session == QLatin1String("link") || session == QLatin1String("longname") || planner) {
             SessionLink task;
@@ -307,6 +310,26 @@ QWidget *mainWindowScreen(const QString &state, Context &context)
     page->layout()->addWidget(window);
     window->show();
     WindowHubPage::settle();
+    if (session == QLatin1String("exported")) {
+        // Space on the export button the keys stand on; the file is chosen in its dialog.
+        catchOnScreen(page, [page, window] {
+            for (QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease}) {
+                QKeyEvent space(type, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" "));
+                QApplication::sendEvent(QApplication::focusWidget(), &space);
+            }
+            auto *settings = dynamic_cast<SettingsView *>(window->screenWidget());
+            QFileDialog *dialog = settings ? settings->exportDialog() : nullptr;
+            if (!dialog)
+                return;
+            dialog->setDirectory(page->home());
+            dialog->selectFile(QStringLiteral("stillwick-history.csv"));
+            QMetaObject::invokeMethod(dialog, "accept");
+            WindowHubPage::settle();
+            // As the window manager does once the dialog has gone.
+            QApplication::setActiveWindow(window->window());
+            WindowHubPage::settle();
+        });
+    }
     return page;
 }
 
@@ -344,6 +367,8 @@ QList<Scenario> windowScenarios()
                           QStringLiteral("sidebar"), QStringLiteral("sidebar")));
     list.append(withFocus({QStringLiteral("main-window"), QStringLiteral("timer-running"), window},
                           QStringLiteral("pause"), QStringLiteral("sessionBarPause")));
+    list.append(withFocus({QStringLiteral("main-window"), QStringLiteral("settings-exported"), window},
+                          QStringLiteral("export"), QStringLiteral("export/csv")));
     return list;
 }
 

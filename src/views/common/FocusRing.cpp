@@ -227,8 +227,8 @@ void FocusRing::follow(QWidget *target)
     QRect ring = control.adjusted(-outset, -outset, outset, outset);
     // A page scrolled under its viewport shows the part of the ring over the viewport; at the
     // window's edge the ring keeps inside it. A control wholly in view keeps its whole ring past
-    // the viewport's edge: cut there, it fell onto the control's own border (a grid of cards
-    // fills its viewport to the edge).
+    // the viewport's edge, which a grid of cards fills to: cut at that edge, the ring would lie on
+    // the control's own border.
     QRect clip = window->rect();
     for (QWidget *w = target->parentWidget(); w && w != window; w = w->parentWidget()) {
         auto *area = qobject_cast<QAbstractScrollArea *>(w->parentWidget());

@@ -6,6 +6,7 @@
 #include <QFocusEvent>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace stillwick::FocusScroll {
 namespace {
@@ -65,7 +66,7 @@ protected:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
             // The pointer's user scrolls for themselves.
-            m_control = nullptr;
+            setControl(nullptr);
             break;
         case QEvent::Move:
         case QEvent::Resize:
@@ -88,19 +89,37 @@ private:
         QWidget *control = FocusRing::controlOf(static_cast<QWidget *>(watched));
         switch (reason) {
         case Qt::MouseFocusReason:
-            m_control = nullptr;
+            setControl(nullptr);
             return;
         case Qt::PopupFocusReason:
         case Qt::ActiveWindowFocusReason:
             // Back from a menu or another window: the page stays where it was left.
             if (control != m_control)
-                m_control = nullptr;
+                setControl(nullptr);
             return;
         default:
             break;
         }
-        m_control = control;
+        setControl(control);
         follow();
+    }
+
+    void setControl(QWidget *control)
+    {
+        for (const QMetaObject::Connection &moved : std::as_const(m_userMoves))
+            disconnect(moved);
+        m_userMoves.clear();
+        m_control = control;
+        if (!control)
+            return;
+        // Once the user moves a page around the control themselves (the wheel, the page keys,
+        // the scroll bar), the page stays where they put it. Their moves come to a scroll bar as
+        // actions; the following's own, as a new value only.
+        for (QScrollArea *area : areasAround(control)) {
+            for (QScrollBar *bar : {area->horizontalScrollBar(), area->verticalScrollBar()})
+                m_userMoves.append(
+                    connect(bar, &QAbstractSlider::actionTriggered, this, [this] { setControl(nullptr); }));
+        }
     }
 
     void followLater()
@@ -127,6 +146,7 @@ private:
     }
 
     QPointer<QWidget> m_control;
+    QList<QMetaObject::Connection> m_userMoves;
     QList<QRect> m_place;
     bool m_pending = false;
 };

@@ -13,6 +13,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <utility>
 
 namespace stillwick {
 
@@ -65,6 +66,12 @@ void FormPage::fit()
         Qt::QueuedConnection);
 }
 
+void FormPage::reveal(QWidget *widget)
+{
+    m_revealed = widget;
+    fit();
+}
+
 void FormPage::fitNow()
 {
     // Wrapped texts know their height only once laid out at the new width: lay out and measure
@@ -81,8 +88,10 @@ void FormPage::fitNow()
     // A form layout keeps one set of row heights for two widths (its preferred one and the last
     // it was asked about), so a section that grew at one width can lay its rows out with the
     // other's heights and cut a text. Then, and only then, every layout measures again, which
-    // brings one more fit (twice at most, for a text that cannot have its height): a page laid
-    // out right asks for nothing and rests until the next change.
+    // brings one more fit (twice at most): a page laid out right asks for nothing and rests until
+    // the next change. A text that cannot have its height (one held short) is left as it is
+    // until its width or the height it wants changes, so that it takes no remeasure from the
+    // texts cut by a later change.
     if (textsWhole()) {
         m_remeasures = 0;
     } else if (m_remeasures < maximumRemeasures) {
@@ -91,16 +100,33 @@ void FormPage::fitNow()
             child->ensurePolished();
             child->updateGeometry();
         }
+        return;
+    } else {
+        m_leftCut = cutTexts();
     }
+    // The rows have their places now.
+    if (QWidget *revealed = std::exchange(m_revealed, nullptr); revealed && revealed->isVisibleTo(this))
+        m_scroll->ensureWidgetVisible(revealed);
+}
+
+QHash<const QWidget *, QSize> FormPage::cutTexts() const
+{
+    QHash<const QWidget *, QSize> cut;
+    if (!isVisible())
+        return cut;
+    for (const QWidget *child : findChildren<QWidget *>()) {
+        if (!child->layout() && child->hasHeightForWidth() && child->isVisibleTo(this) &&
+            child->height() < child->heightForWidth(child->width()))
+            cut.insert(child, QSize(child->width(), child->heightForWidth(child->width())));
+    }
+    return cut;
 }
 
 bool FormPage::textsWhole() const
 {
-    if (!isVisible())
-        return true;
-    for (const QWidget *child : findChildren<QWidget *>()) {
-        if (!child->layout() && child->hasHeightForWidth() && child->isVisibleTo(this) &&
-            child->height() < child->heightForWidth(child->width()))
+    const QHash<const QWidget *, QSize> cut = cutTexts();
+    for (auto text = cut.cbegin(); text != cut.cend(); ++text) {
+        if (m_leftCut.value(text.key()) != text.value())
             return false;
     }
     return true;

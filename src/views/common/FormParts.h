@@ -2,7 +2,10 @@
 
 #include "Theme.h"
 
+#include <QHash>
 #include <QList>
+#include <QPointer>
+#include <QSize>
 #include <QString>
 
 class QFormLayout;
@@ -29,6 +32,8 @@ public:
     int heightForWidth(int width) const override;
     // Sizes the page again once control returns to the loop; call after changing its rows.
     void fit();
+    // Fits the page, then scrolls it until the widget shows: a result that came below the fold.
+    void reveal(QWidget *widget);
 
 protected:
     bool event(QEvent *event) override;
@@ -36,13 +41,19 @@ protected:
 
 private:
     void fitNow();
-    // Whether every wrapped text shown has the height its width needs.
+    // The wrapped texts shown with less than the height their width needs: each with its width
+    // and that height.
+    QHash<const QWidget *, QSize> cutTexts() const;
+    // Whether every wrapped text shown has the height its width needs, or is left cut as it was.
     bool textsWhole() const;
 
     static constexpr int maximumRemeasures = 2;
     QScrollArea *m_scroll;
     bool m_fitPending = false;
     int m_remeasures = 0;
+    // The texts still cut when the remeasures ran out.
+    QHash<const QWidget *, QSize> m_leftCut;
+    QPointer<QWidget> m_revealed;
 };
 
 // The small pieces the grouped forms of the setup screens are built from.

@@ -1,13 +1,54 @@
 #include "PageKeys.h"
 
+#include <QAbstractSpinBox>
 #include <QApplication>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <optional>
 
 namespace stillwick::PageKeys {
 namespace {
+
+bool turnsPage(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_PageUp || key->key() == Qt::Key_PageDown;
+}
+
+// The scroll bar's own action for the key.
+std::optional<QAbstractSlider::SliderAction> actionOf(const QKeyEvent *key)
+{
+    switch (key->key()) {
+    case Qt::Key_PageUp:
+        return QAbstractSlider::SliderPageStepSub;
+    case Qt::Key_PageDown:
+        return QAbstractSlider::SliderPageStepAdd;
+    case Qt::Key_Home:
+        return QAbstractSlider::SliderToMinimum;
+    case Qt::Key_End:
+        return QAbstractSlider::SliderToMaximum;
+    default:
+        return std::nullopt;
+    }
+}
+
+bool canMove(const QAbstractScrollArea *page, const QKeyEvent *key)
+{
+    const QScrollBar *bar = page->verticalScrollBar();
+    const bool back = key->key() == Qt::Key_PageUp || key->key() == Qt::Key_Home;
+    return back ? bar->value() > bar->minimum() : bar->value() < bar->maximum();
+}
+
+// A closed picker would change its item with any of the keys, a stepper step with Page Up and
+// Down; a text keeps Home and End for its caret. An open picker's list has the keys itself.
+bool keepsValue(const QObject *control, const QKeyEvent *key)
+{
+    if (const auto *picker = qobject_cast<const QComboBox *>(control))
+        return turnsPage(key) || !picker->isEditable();
+    return turnsPage(key) && qobject_cast<const QAbstractSpinBox *>(control);
+}
 
 // A page hears the keys its controls leave, on their way to the window.
 class PageKeyFilter : public QObject {
@@ -19,11 +60,25 @@ protected:
     {
         if (event->type() != QEvent::KeyPress)
             return false;
-        auto *page = qobject_cast<QScrollArea *>(watched);
         auto *key = static_cast<QKeyEvent *>(event);
-        if (!page || !scrollsPage(key))
+        if (!scrollsPage(key))
             return false;
-        // At its end the page passes the key on, where its own handling would keep it.
+        if (keepsValue(watched, key)) {
+            // On to the page around it, as from a control with no use for the key.
+            key->ignore();
+            return true;
+        }
+        auto *page = qobject_cast<QScrollArea *>(watched);
+        if (!page)
+            return false;
+        if (!canMove(page, key)) {
+            // At its end the page passes the key on, where its own handling would keep it.
+            key->ignore();
+            return true;
+        }
+        // A scroll area pages by itself; Home and End it leaves.
+        if (turnsPage(key))
+            return false;
         key->setAccepted(scroll(page, key));
         return true;
     }
@@ -81,30 +136,10 @@ bool scrollsPage(const QKeyEvent *key)
 
 bool scroll(QAbstractScrollArea *page, const QKeyEvent *key)
 {
-    if (!page)
+    const std::optional<QAbstractSlider::SliderAction> action = actionOf(key);
+    if (!page || !action || !canMove(page, key))
         return false;
-    QScrollBar *bar = page->verticalScrollBar();
-    int to = bar->value();
-    switch (key->key()) {
-    case Qt::Key_PageUp:
-        to -= bar->pageStep();
-        break;
-    case Qt::Key_PageDown:
-        to += bar->pageStep();
-        break;
-    case Qt::Key_Home:
-        to = bar->minimum();
-        break;
-    case Qt::Key_End:
-        to = bar->maximum();
-        break;
-    default:
-        return false;
-    }
-    to = qBound(bar->minimum(), to, bar->maximum());
-    if (to == bar->value())
-        return false;
-    bar->setValue(to);
+    page->verticalScrollBar()->triggerAction(*action);
     return true;
 }
 

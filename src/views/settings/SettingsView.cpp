@@ -398,8 +398,11 @@ void SettingsView::startExport(HistoryExporter::Format format)
     m_exportDialog->setDirectory(QDir::homePath());
     m_exportDialog->selectFile(HistoryExporter::suggestedFileName(format));
     m_exportDialog->setAttribute(Qt::WA_DeleteOnClose);
-    connect(m_exportDialog, &QFileDialog::fileSelected, this,
-            [this, format](const QString &path) { m_model.exportTo(format, path); });
+    connect(m_exportDialog, &QFileDialog::fileSelected, this, [this, format](const QString &path) {
+        m_model.exportTo(format, path);
+        // Its line is below the buttons, at the foot of the form: out of sight in a short window.
+        m_page->reveal(m_exportMessage);
+    });
     m_exportDialog->open();
 }
 

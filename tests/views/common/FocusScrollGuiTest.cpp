@@ -2,15 +2,20 @@
 // sideways inside it: a scroll area scrolled only for Tab from a control already inside it.
 #include "FormTestSupport.h"
 #include "GuiTestSupport.h"
+#include "WheelTestSupport.h"
 #include "views/common/FocusRing.h"
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -148,6 +153,74 @@ TEST_F(FocusScrollTest, TheFieldStaysInSightAsRowsComeAboveItYetThePageKeysMoveT
     settle();
     EXPECT_LT(page->verticalScrollBar()->value(), page->verticalScrollBar()->maximum());
     EXPECT_FALSE(shows(page, bottom));
+}
+
+// Once the user moves the page themselves, the page stays where they put it as the layout
+// changes: it no longer follows the control the keys brought into sight.
+TEST_F(FocusScrollTest, APageTheUserMovedStaysWhereTheyPutItAsTheLayoutChanges)
+{
+    QScrollBar *bar = page->verticalScrollBar();
+    // The scroll bar's handle dragged to the foot of its groove.
+    const auto dragBar = [bar] {
+        QStyleOptionSlider option;
+        option.initFrom(bar);
+        option.orientation = bar->orientation();
+        option.minimum = bar->minimum();
+        option.maximum = bar->maximum();
+        option.sliderPosition = bar->sliderPosition();
+        option.sliderValue = bar->value();
+        option.singleStep = bar->singleStep();
+        option.pageStep = bar->pageStep();
+        const QPoint handle =
+            bar->style()
+                ->subControlRect(QStyle::CC_ScrollBar, &option, QStyle::SC_ScrollBarSlider, bar)
+                .center();
+        const QPoint foot(handle.x(), bar->height() - 1);
+        QMouseEvent press(QEvent::MouseButtonPress, handle, bar->mapToGlobal(handle), Qt::LeftButton,
+                          Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &press);
+        QMouseEvent move(QEvent::MouseMove, foot, bar->mapToGlobal(foot), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &move);
+        QMouseEvent release(QEvent::MouseButtonRelease, foot, bar->mapToGlobal(foot), Qt::LeftButton,
+                            Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(bar, &release);
+    };
+    const struct {
+        const char *move;
+        std::function<void()> apply;
+    } moves[] = {
+        {"the wheel", [&] { turnWheel(page->viewport(), -3); }},
+        {"Page Down", [&] { QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageDown); }},
+        {"the scroll bar dragged", dragBar},
+    };
+    const struct {
+        const char *change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"the window widened", [&] { window.resize(window.width() + 60, window.height()); }},
+        {"a row added", [&] { rows->addWidget(filler()); }},
+    };
+    for (const auto &m : moves) {
+        for (const auto &c : changes) {
+            SCOPED_TRACE(std::string(m.move) + ", then " + c.change);
+            window.resize(260, 300);
+            above->setFocus(Qt::OtherFocusReason);
+            toEnd(page, true);
+            settle();
+            QTest::keyClick(above, Qt::Key_Tab);
+            settle();
+            ASSERT_EQ(QApplication::focusWidget(), top);
+            ASSERT_TRUE(shows(page, top)) << "the page follows the keys";
+            m.apply();
+            settle();
+            const int put = bar->value();
+            ASSERT_FALSE(shows(page, top)) << "moved away from the field";
+            c.apply();
+            settle();
+            EXPECT_EQ(bar->value(), put);
+        }
+    }
 }
 
 } // namespace

@@ -27,7 +27,8 @@ QString sentences(int count)
 }
 
 // Built as the setup screens build theirs: sections of a form with wrapped texts in a field, across
-// a whole row and under a section, and a row that shows later.
+// a whole row and under a section, and a row that shows later; and a wrapped text held to one
+// line, which can never have the height its width needs.
 class FormPageTest : public ::testing::Test {
 protected:
     FormPageTest()
@@ -56,6 +57,9 @@ protected:
         column->addWidget(FormParts::section(QStringLiteral("Second"), QStringLiteral("second"), &choices));
         for (int i = 0; i < 6; ++i)
             choices->addRow(QStringLiteral("Choice %1").arg(i), new QCheckBox(QStringLiteral("On")));
+        keptShort = wrapped(QStringLiteral("keptShort"), sentences(4));
+        keptShort->setMaximumHeight(keptShort->fontMetrics().lineSpacing());
+        choices->addRow(QStringLiteral("Short"), keptShort);
         column->addStretch(1);
         FormParts::shareLabelColumn({rows, choices});
     }
@@ -71,10 +75,12 @@ protected:
     QScrollArea *scroll;
     QFormLayout *rows = nullptr;
     QLabel *later;
+    QLabel *keptShort;
 };
 
 // Each change in turn: the page settles in a few turns of the loop and then rests, with every row
-// whole at its new width, the scroll bar there only while the page is taller than its window.
+// whole at its new width but the one that never can be, the scroll bar there only while the page
+// is taller than its window.
 TEST_F(FormPageTest, SettlesAfterEachChangeWithEveryRowWhole)
 {
     const struct {
@@ -102,7 +108,8 @@ TEST_F(FormPageTest, SettlesAfterEachChangeWithEveryRowWhole)
         SCOPED_TRACE(step.change);
         step.apply();
         expectComesToRest();
-        expectNothingCutOff(scroll);
+        expectNothingCutOff(scroll, {keptShort});
+        EXPECT_LT(keptShort->height(), keptShort->heightForWidth(keptShort->width())) << "it is cut";
         EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), step.scrolls);
     }
 }

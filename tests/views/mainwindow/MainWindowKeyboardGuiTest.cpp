@@ -8,6 +8,7 @@
 #include "HubTestSupport.h"
 #include "KeyboardFocus.h"
 #include "OffscreenScreens.h"
+#include "WheelTestSupport.h"
 #include "planner/VerdaleTask.h"
 #include "platform/Defaults.h"
 #include "platform/fake/FakeWindowManager.h"
@@ -20,6 +21,8 @@
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
 #include "views/mainwindow/MainWindowSidebar.h"
+#include "views/modes/ModeEditorView.h"
+#include "views/modes/ModesScreenView.h"
 #include "views/prompts/OverlayViews.h"
 #include "views/prompts/ScreenOverlayWindows.h"
 #include "views/settings/SettingsView.h"
@@ -38,6 +41,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -278,7 +282,9 @@ TEST_F(MainWindowKeyboardTest, EveryPageScrollsFromTheKeysInASmallWindow)
         return results;
     };
 
-    // What has a use of its own for the page keys: text fields, steppers, pickers and sliders.
+    // What has a use of its own for a key pressed below: the caret of a text field or a stepper
+    // moves with Home and End, and a picker or a slider changes with the arrows (a slider with
+    // the page keys too).
     const auto keepsPageKeys = [](const QWidget *control) {
         return qobject_cast<const QLineEdit *>(control) || qobject_cast<const QAbstractSpinBox *>(control) ||
                qobject_cast<const QComboBox *>(control) || qobject_cast<const QAbstractSlider *>(control);
@@ -329,8 +335,11 @@ TEST_F(MainWindowKeyboardTest, EveryPageScrollsFromTheKeysInASmallWindow)
         press(Qt::Key_Home);
         EXPECT_EQ(bar->value(), bar->minimum());
         // A list's first Page Down (or Up) may only take its mark to the foot (or head) of what
-        // shows; the second turns the page.
+        // shows; the second turns the page. A page turns one page a key.
         press(Qt::Key_PageDown);
+        if (!qobject_cast<QAbstractItemView *>(page)) {
+            EXPECT_EQ(bar->value(), qMin(bar->minimum() + bar->pageStep(), bar->maximum()));
+        }
         press(Qt::Key_PageDown);
         const int down = bar->value();
         EXPECT_GT(down, bar->minimum());
@@ -351,6 +360,90 @@ TEST_F(MainWindowKeyboardTest, EveryPageScrollsFromTheKeysInASmallWindow)
 }
 
 } // namespace
+
+// Page Up and Down, Home and End on a closed picker or a stepper move the page around it and
+// leave its value and the stored setting, which nothing on screen would show changing. A
+// stepper's text keeps Home and End for its caret, as a text field does. The arrows still change
+// the value.
+TEST_F(MainWindowKeyboardTest, ThePageKeysOnAPickerOrAStepperMoveThePageNotTheValue)
+{
+    platformScreen.set(900, 440);
+    QList<FocusMode> modes{study, work, rest};
+    for (int i = 1; i <= 9; ++i)
+        modes << mode(QStringLiteral("Mode ") + QString::number(i), 25);
+    hub->modes().setModes(modes);
+    const auto editor = [this]() -> ModeEditorView * {
+        auto *screen = dynamic_cast<ModesScreenView *>(controller.window()->screenWidget());
+        return screen ? screen->editor() : nullptr;
+    };
+    const auto lengths = [this] {
+        QStringList all;
+        for (const FocusMode &m : hub->modes().modes())
+            all << QString::number(m.defaultMinutes);
+        return all.join(QLatin1Char(' '));
+    };
+    const struct {
+        const char *control;
+        Screen screen;
+        Qt::Key arrow;
+        std::function<QString()> stored;
+    } cases[] = {
+        {"sound/sessionEnd", Screen::settings, Qt::Key_Down,
+         [this] { return hub->preferences().soundName(SoundEvent::sessionEnd); }},
+        {"autoStartStepper", Screen::settings, Qt::Key_Up,
+         [this] { return QString::number(hub->preferences().autoStartDelay()); }},
+        {"graceStepper", Screen::settings, Qt::Key_Up,
+         [this] { return QString::number(hub->preferences().distractionGracePeriod()); }},
+        {"lengthStepper", Screen::modes, Qt::Key_Up,
+         [&] { return QString::number(editor()->model().state().mode.defaultMinutes); }},
+        {"minutesStepper", Screen::timer, Qt::Key_Up, lengths},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.control);
+        QWidget *in = open(c.screen);
+        if (c.screen == Screen::modes) {
+            in->findChild<QAbstractButton *>(QStringLiteral("edit/") + uuidText(work.id))->click();
+            ASSERT_NE(editor(), nullptr);
+            // The block list makes the editor's page taller than its window.
+            editor()->findChild<QAbstractButton *>(QStringLiteral("rule/blockList"))->click();
+            settle();
+            in = editor();
+        }
+        auto *control = in->findChild<QWidget *>(QLatin1String(c.control));
+        ASSERT_NE(control, nullptr);
+        QScrollArea *page = nullptr;
+        for (QWidget *w = control->parentWidget(); w && !page; w = w->parentWidget())
+            page = qobject_cast<QScrollArea *>(w);
+        ASSERT_NE(page, nullptr);
+        QScrollBar *bar = page->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 1) << "the page is taller than its window";
+        ASSERT_TRUE(tabTo(control));
+        const bool text = qobject_cast<QAbstractSpinBox *>(control) != nullptr;
+        const QString value = shownValue(control);
+        const QString stored = c.stored();
+        const int middle = bar->maximum() / 2;
+        for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_End, Qt::Key_Home}) {
+            SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+            bar->setValue(middle);
+            press(key);
+            EXPECT_EQ(shownValue(control), value);
+            EXPECT_EQ(c.stored(), stored);
+            if (text && (key == Qt::Key_Home || key == Qt::Key_End)) {
+                EXPECT_EQ(bar->value(), middle);
+            } else if (key == Qt::Key_PageDown || key == Qt::Key_End) {
+                EXPECT_GT(bar->value(), middle);
+            } else {
+                EXPECT_LT(bar->value(), middle);
+            }
+        }
+        press(c.arrow);
+        EXPECT_NE(shownValue(control), value);
+        EXPECT_NE(c.stored(), stored);
+        if (editor())
+            editor()->findChild<QAbstractButton *>(QStringLiteral("cancelButton"))->click();
+        settle();
+    }
+}
 
 // On the Timer screen a start or an end from the keys leaves the keyboard where the popover does,
 // on the control that takes the pressed one's place: Pause after a start, Resume after Pause, the

@@ -3,6 +3,7 @@
 #include "FormTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "KeyboardFocus.h"
 #include "WheelTestSupport.h"
 #include "platform/Defaults.h"
 #include "sessions/CycleCoordinator.h"
@@ -23,6 +24,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimeZone>
 #include <QToolButton>
 #include <functional>
@@ -462,6 +464,38 @@ TEST_F(SettingsViewTest, ExportsThroughTheSaveDialogMatchTheExporter)
     view->show();
     settle();
     savePicture(view.get(), QStringLiteral("settings-data"));
+}
+
+// An export from the keys in a small window: its result shows in the page below the button,
+// which stays in sight too, and the screen then rests.
+TEST_F(SettingsViewTest, AnExportFromTheKeysShowsItsResultInThePage)
+{
+    view->resize(680, 320);
+    settle();
+    auto *scroll = control<QScrollArea>(QStringLiteral("settingsScroll"));
+    auto *exportCSV = control(QStringLiteral("export/csv"));
+    auto *message = control<QLabel>(QStringLiteral("exportMessage"));
+    const auto inSight = [scroll](QWidget *widget) {
+        const QRect at(widget->mapTo(scroll->viewport(), QPoint(0, 0)), widget->size());
+        return scroll->viewport()->rect().contains(at);
+    };
+    ASSERT_TRUE(tabTo(exportCSV));
+    settle();
+    ASSERT_TRUE(inSight(exportCSV));
+    QTest::keyClick(exportCSV, Qt::Key_Space);
+    QFileDialog *dialog = view->exportDialog();
+    ASSERT_NE(dialog, nullptr);
+    const QTemporaryDir folder;
+    dialog->setDirectory(folder.path());
+    dialog->selectFile(QStringLiteral("stillwick-history.csv"));
+    QMetaObject::invokeMethod(dialog, "accept");
+    settle();
+    ASSERT_TRUE(message->isVisible());
+    EXPECT_TRUE(message->text().startsWith(QStringLiteral("Saved to "))) << message->text().toStdString();
+    EXPECT_TRUE(inSight(message));
+    EXPECT_TRUE(inSight(exportCSV));
+    expectComesToRest();
+    EXPECT_TRUE(inSight(message));
 }
 
 } // namespace
