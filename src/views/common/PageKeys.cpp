@@ -42,12 +42,13 @@ bool canMove(const QAbstractScrollArea *page, const QKeyEvent *key)
 }
 
 // A closed picker would change its item with any of the keys, a stepper step with Page Up and
-// Down; a text keeps Home and End for its caret. An open picker's list has the keys itself.
+// Down; both leave all four to the page. An editable picker's text keeps Home and End for its
+// caret, as a text field does. An open picker's list has the keys itself.
 bool keepsValue(const QObject *control, const QKeyEvent *key)
 {
     if (const auto *picker = qobject_cast<const QComboBox *>(control))
         return turnsPage(key) || !picker->isEditable();
-    return turnsPage(key) && qobject_cast<const QAbstractSpinBox *>(control);
+    return qobject_cast<const QAbstractSpinBox *>(control) != nullptr;
 }
 
 // A page hears the keys its controls leave, on their way to the window.

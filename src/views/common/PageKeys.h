@@ -9,9 +9,9 @@ namespace stillwick {
 // The keys that scroll a page: Page Up and Page Down by a screenful, Home and End to its ends.
 // A page takes no focus of its own (see FocusRing), so they come to it from the control that has
 // the focus when that control has no use for them. They never change a value: a closed picker
-// and a stepper pass them on to the page, though a stepper's text, as any text field's, moves its
-// caret with Home and End. A page that cannot move that way any further leaves them to the page
-// around it, as the timer screen around its modes.
+// and a stepper pass them on to the page (a stepper's few digits need no Home and End), while a
+// text field keeps Home and End for its caret. A page that cannot move that way any further leaves them to
+// the page around it, as the timer screen around its modes.
 namespace PageKeys {
 
 // Follows the application's keys from now on; Theme::install() calls it.

@@ -81,7 +81,7 @@ protected:
 
 // Each key moves the page once: Page Down by one page step, Page Up back by one, End and Home to
 // the ends, from the header beside the page as from the controls on it. The picker and the
-// stepper keep their values; a text keeps Home and End for its caret.
+// stepper keep their values; a text field keeps Home and End for its caret.
 TEST_F(PageKeysTest, OneKeyMovesThePageOnceFromEveryControl)
 {
     QScrollBar *bar = page->verticalScrollBar();
@@ -90,7 +90,7 @@ TEST_F(PageKeysTest, OneKeyMovesThePageOnceFromEveryControl)
     const struct {
         QWidget *control;
         bool text;
-    } controls[] = {{header, false}, {button, false}, {field, true}, {picker, false}, {stepper, true}};
+    } controls[] = {{header, false}, {button, false}, {field, true}, {picker, false}, {stepper, false}};
     const struct {
         Qt::Key key;
         int from, to;

@@ -362,9 +362,8 @@ TEST_F(MainWindowKeyboardTest, EveryPageScrollsFromTheKeysInASmallWindow)
 } // namespace
 
 // Page Up and Down, Home and End on a closed picker or a stepper move the page around it and
-// leave its value and the stored setting, which nothing on screen would show changing. A
-// stepper's text keeps Home and End for its caret, as a text field does. The arrows still change
-// the value.
+// leave its value and the stored setting, which nothing on screen would show changing. The
+// arrows still change the value.
 TEST_F(MainWindowKeyboardTest, ThePageKeysOnAPickerOrAStepperMoveThePageNotTheValue)
 {
     platformScreen.set(900, 440);
@@ -418,7 +417,6 @@ TEST_F(MainWindowKeyboardTest, ThePageKeysOnAPickerOrAStepperMoveThePageNotTheVa
         QScrollBar *bar = page->verticalScrollBar();
         ASSERT_GT(bar->maximum(), 1) << "the page is taller than its window";
         ASSERT_TRUE(tabTo(control));
-        const bool text = qobject_cast<QAbstractSpinBox *>(control) != nullptr;
         const QString value = shownValue(control);
         const QString stored = c.stored();
         const int middle = bar->maximum() / 2;
@@ -428,9 +426,7 @@ TEST_F(MainWindowKeyboardTest, ThePageKeysOnAPickerOrAStepperMoveThePageNotTheVa
             press(key);
             EXPECT_EQ(shownValue(control), value);
             EXPECT_EQ(c.stored(), stored);
-            if (text && (key == Qt::Key_Home || key == Qt::Key_End)) {
-                EXPECT_EQ(bar->value(), middle);
-            } else if (key == Qt::Key_PageDown || key == Qt::Key_End) {
+            if (key == Qt::Key_PageDown || key == Qt::Key_End) {
                 EXPECT_GT(bar->value(), middle);
             } else {
                 EXPECT_LT(bar->value(), middle);
