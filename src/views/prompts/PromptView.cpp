@@ -1,5 +1,6 @@
 #include "PromptView.h"
 
+#include "views/common/FocusRing.h"
 #include "views/common/KeyGate.h"
 
 #include <QAbstractButton>
@@ -10,6 +11,12 @@ namespace stillwick {
 PromptView::PromptView(Clock &clock, QWidget *parent) : QWidget(parent)
 {
     new KeyGate(this, clock);
+}
+
+void PromptView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FocusRing::showOnActivation(window());
 }
 
 void PromptView::keyPressEvent(QKeyEvent *event)

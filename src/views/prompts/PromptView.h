@@ -7,11 +7,11 @@ namespace stillwick {
 class Clock;
 
 // What a full-screen prompt's views share. A prompt takes the keyboard as it comes up, unasked:
-// keys the user was still typing for another window answer nothing (KeyGate). Return and Enter
-// answer from the default control whichever control has the keyboard, as in a dialog. Outside a
-// dialog Qt gives them only to a focused default or auto-default button, as the default control
-// and the buttons that act on their own are; the prompt takes what the choosing controls (cards,
-// presets, steppers) leave.
+// keys the user was still typing for another window answer nothing (KeyGate), and the ring shows
+// where the keys went (FocusRing). Return and Enter answer from the default control whichever
+// control has the keyboard, as in a dialog. Outside a dialog Qt gives them only to a focused
+// default or auto-default button, as the default control and the buttons that act on their own
+// are; the prompt takes what the choosing controls (cards, presets, steppers) leave.
 class PromptView : public QWidget {
 public:
     // Reads the keyboard's stillness on `clock`.
@@ -21,6 +21,7 @@ public:
     virtual QWidget *defaultControl() const = 0;
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 };
 

@@ -156,8 +156,8 @@ TEST_F(OverlayScreens, TheHubsPromptFollowsScreensThatComeAndGo)
 }
 
 // A prompt that opens puts the keyboard on its default control in the window of the screen with
-// the pointer, marked with the ring only when the keys were in use; the other screen's prompt
-// keeps the same control for when the user goes there.
+// the pointer, marked with the ring whether the keys or the mouse were used last; the other
+// screen's prompt keeps the same control for when the user goes there.
 TEST_F(OverlayScreens, AnOpeningPromptPutsTheKeyboardOnItsDefaultControlWhereThePointerIs)
 {
     const FocusMode work = mode(QStringLiteral("Work"), 1);
@@ -196,12 +196,9 @@ TEST_F(OverlayScreens, AnOpeningPromptPutsTheKeyboardOnItsDefaultControlWhereThe
                     EXPECT_EQ(window->focusWidget()->objectName(), QLatin1String(c.defaultControl));
                 }
                 QCoreApplication::processEvents();
-                if (keys) {
-                    ASSERT_TRUE(FocusRing::shown());
-                    EXPECT_EQ(FocusRing::shown()->target(), focus);
-                } else {
-                    EXPECT_FALSE(FocusRing::shown());
-                }
+                ASSERT_TRUE(FocusRing::shown()) << "the ring shows where the keys went";
+                EXPECT_EQ(FocusRing::shown()->target(), focus);
+                EXPECT_EQ(FocusRing::shown()->window(), key);
                 hub->overlay().dismiss();
                 windowManager = FakeWindowManager();
             }
