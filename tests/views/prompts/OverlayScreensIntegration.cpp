@@ -376,7 +376,8 @@ TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
 
 // A focus link that comes during a session asks before it replaces it, where the user is looking:
 // above the prompt on the pointer's screen while prompts cover the screens, over the main window
-// otherwise, moving as the prompts come and go; with room for its title; gone with the session.
+// otherwise, moving as the prompts come and go, never left up where it was; with room for its
+// title; gone with the session.
 TEST_F(OverlayScreens, ALinksQuestionComesAboveThePromptsAndGoesWithItsSession)
 {
     const FocusMode work = mode(QStringLiteral("Work"), 25);
@@ -392,6 +393,27 @@ TEST_F(OverlayScreens, ALinksQuestionComesAboveThePromptsAndGoesWithItsSession)
     auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
     MainWindowController controller(*hub);
     const auto question = [&] { return controller.linkQuestion()->box(); };
+    // Every question on screen, the hub's and any other: one at most may be up.
+    const auto questionsUp = [] {
+        QList<QMessageBox *> up;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(window);
+            if (box && box->objectName() == QStringLiteral("focusLinkQuestion") && box->isVisible())
+                up.append(box);
+        }
+        return up;
+    };
+    // Exactly one question is up, the hub's, over `window`.
+    const auto askedOnceOver = [&](QWidget *window) -> ::testing::AssertionResult {
+        const QList<QMessageBox *> up = questionsUp();
+        if (up.size() != 1)
+            return ::testing::AssertionFailure() << up.size() << " questions up";
+        if (up.first() != question())
+            return ::testing::AssertionFailure() << "the question up is not the one the hub waits on";
+        if (up.first()->parentWidget() != window)
+            return ::testing::AssertionFailure() << "over another window";
+        return ::testing::AssertionSuccess();
+    };
 
     // A break overlay covers the screens when the link comes.
     hub->startSession(stretch);
@@ -404,9 +426,8 @@ TEST_F(OverlayScreens, ALinksQuestionComesAboveThePromptsAndGoesWithItsSession)
         EXPECT_EQ(log.problems().filter(QStringLiteral("QFont")), QStringList());
     }
     ASSERT_TRUE(question());
-    EXPECT_EQ(question()->parentWidget(), windows.keyWindow());
+    EXPECT_TRUE(askedOnceOver(windows.keyWindow()));
     EXPECT_EQ(windows.keyWindow()->screen(), right);
-    EXPECT_TRUE(question()->isVisible());
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == question(); })) << "it has the keys";
     // A window manager sets the title in its own font, bold and often larger than the app's,
     // beside an icon and up to four buttons.
@@ -419,9 +440,10 @@ TEST_F(OverlayScreens, ALinksQuestionComesAboveThePromptsAndGoesWithItsSession)
               QFontMetrics(titleFont).horizontalAdvance(question()->windowTitle()) + 5 * 28);
 
     hub->sessions().pause(PauseReason::user);
-    EXPECT_TRUE(question()) << "a paused break is still the session it asks about";
+    EXPECT_TRUE(askedOnceOver(windows.keyWindow())) << "a paused break is still the session it asks about";
     hub->skipBreak();
     EXPECT_FALSE(question()) << "gone with the break";
+    EXPECT_EQ(questionsUp().size(), 0);
     EXPECT_FALSE(hub->deepLinkAwaitingConfirmation());
     hub->setPendingEnd(std::nullopt);
     hub->syncOverlay();
@@ -432,19 +454,18 @@ TEST_F(OverlayScreens, ALinksQuestionComesAboveThePromptsAndGoesWithItsSession)
     ASSERT_FALSE(hub->overlay().isPresenting());
     hub->handle(VerdaleDeepLink::focus(link));
     ASSERT_TRUE(question());
-    EXPECT_EQ(question()->parentWidget(), controller.window());
+    EXPECT_TRUE(askedOnceOver(controller.window()));
     hub.fakes.sleepWake.sleep();
     hub.fakes.sleepWake.wake();
     ASSERT_EQ(hub->overlay().route()->type, OverlayRoute::Case::wake);
     ASSERT_TRUE(question()) << "the paused session is still the one it asks about";
-    EXPECT_EQ(question()->parentWidget(), windows.keyWindow());
-    EXPECT_TRUE(question()->isVisible());
+    EXPECT_TRUE(askedOnceOver(windows.keyWindow()));
     hub->handleWakeChoice(WakeChoice::resume());
     ASSERT_FALSE(hub->overlay().isPresenting());
     ASSERT_TRUE(question());
-    EXPECT_EQ(question()->parentWidget(), controller.window());
-    EXPECT_TRUE(question()->isVisible());
+    EXPECT_TRUE(askedOnceOver(controller.window()));
     question()->findChild<QPushButton *>(QStringLiteral("keepSessionButton"))->click();
     EXPECT_FALSE(question());
+    EXPECT_EQ(questionsUp().size(), 0);
     EXPECT_FALSE(hub->deepLinkAwaitingConfirmation());
 }
