@@ -113,8 +113,8 @@ public:
     // The window each press went to, in order.
     QList<const QObject *> presses;
     int releases = 0;
-    // The overlay windows that took the keyboard, in order.
-    QList<const QWidget *> activated;
+    // The overlay windows that took the keyboard, in order; those gone since read null.
+    QList<QPointer<QWidget>> activated;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -484,9 +484,13 @@ TEST_F(OverlayDesktopTest, OnTwoMonitorsTheKeyboardIsOnThePromptUnderThePointer)
         hub.advance(60);
         ASSERT_EQ(windows().count(), 2);
         EXPECT_TRUE(keysAreOn(pointer, "startButton")) << "the end prompt";
-        for (const QWidget *activated : std::as_const(watch.activated))
-            EXPECT_EQ(activated, QApplication::activeWindow())
-                << "only the prompt under the pointer took the keys";
+        // The windows of the prompts before may still take them on their way out.
+        for (OverlayWindow *other : windows().windows()) {
+            if (other != QApplication::activeWindow()) {
+                EXPECT_FALSE(watch.activated.contains(QPointer<QWidget>(other)))
+                    << "only the prompt under the pointer took the keys";
+            }
+        }
         ASSERT_TRUE(pressOnPrompt("Return", [&] {
             return hub->overlay().route() && hub->overlay().route()->type == OverlayRoute::Case::breakRunning;
         }));
