@@ -319,6 +319,56 @@ TEST_F(OverlayDesktopTest, TypingCarriedOnAsThePromptComesUpAnswersNothing)
     hub->syncOverlay();
 }
 
+// The screens wake under a screen locker, which holds the keyboard while the user types their
+// password: once it lets go, the wake prompt has the keys again, and what the user types on (into
+// their editor, as they think) answers nothing until the keyboard has been still.
+TEST_F(OverlayDesktopTest, KeysTypedOnAfterAScreenLockerLetsGoDoNotAnswerTheWakePrompt)
+{
+    hub->startSession(work);
+    hub.advance(20);
+    hub.fakes.sleepWake.sleep();
+    hub.fakes.sleepWake.wake();
+    ASSERT_EQ(hub->overlay().route()->type, OverlayRoute::Case::wake);
+    ASSERT_TRUE(window());
+    ASSERT_TRUE(managed(window()));
+    hub.advance(KeyGate::quietSeconds);
+
+    // The locker takes the keyboard, and the password goes to it.
+    std::unique_ptr<xcb_grab_keyboard_reply_t, Free> grab(
+        xcb_grab_keyboard_reply(connection(),
+                                xcb_grab_keyboard(connection(), 0, root(), XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr));
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activeWindow(); })) << "the prompt lost the keys";
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                  QStringLiteral("50"), QStringLiteral("secret")});
+    hub.advance(3);
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    xcb_ungrab_keyboard(connection(), XCB_CURRENT_TIME);
+    xcb_flush(connection());
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window(); })) << "the keys are back";
+
+    KeyboardWatch keys;
+    for (const char *key : {"space", "Return", "space"}) {
+        const int before = keys.releases;
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
+        // Unless it answered the prompt, which then went, and the keys with it.
+        ASSERT_TRUE(waitUntil([&] { return keys.releases > before || !hub->overlay().isPresenting(); }))
+            << "the key arrived";
+        hub.advance(0.3);
+    }
+    ASSERT_TRUE(hub->overlay().route());
+    EXPECT_EQ(hub->overlay().route()->type, OverlayRoute::Case::wake) << "the prompt is still up";
+    EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::paused);
+
+    EXPECT_TRUE(pressOnPrompt("Return", [&] { return !hub->overlay().isPresenting(); })) << "answered";
+    EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::running) << "resumed";
+    hub->sessions().end(true);
+    hub->setPendingEnd(std::nullopt);
+    hub->syncOverlay();
+}
+
 TEST_F(OverlayDesktopTest, AWindowIsTranslucentWhileACompositorHoldsItsSelection)
 {
     // Our own stand-in for a compositor: an owner for the screen's _NET_WM_CM_S0.

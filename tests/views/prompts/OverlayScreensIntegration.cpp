@@ -82,6 +82,8 @@ protected:
 
 TEST_F(OverlayScreens, OneWindowPerScreenCoveringItOnEveryWorkspaceTheFirstActivated)
 {
+    // The pointer on the first screen, whichever test moved it before.
+    QCursor::setPos(QGuiApplication::screens().first()->geometry().center());
     for (const bool compositing : {false, true}) {
         windowManager = FakeWindowManager();
         windowManager.compositing = compositing;
