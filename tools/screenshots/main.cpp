@@ -121,10 +121,9 @@ int renderScale(int scale, const QString &out, const QString &only)
             } else {
                 picture = backdrop.grab().toImage();
             }
-            if (!scenario.focus.isEmpty()) {
-                // The next pictures show no ring.
-                test::usePointer();
-            }
+            // The next pictures show no ring unless they ask for one: a Tab, or a prompt, which
+            // shows it as it takes the keyboard.
+            test::usePointer();
             if (!picture.save(path)) {
                 std::fprintf(stderr, "screenshots: cannot write %s\n", qPrintable(path));
                 ++failures;

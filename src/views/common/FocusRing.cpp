@@ -46,6 +46,8 @@ QWidget *FocusRing::controlOf(QWidget *widget)
 
 namespace {
 
+constexpr const char *showOnActivationProperty = "stillwickRingOnActivation";
+
 bool navigationKey(int key)
 {
     switch (key) {
@@ -122,6 +124,13 @@ protected:
                 place();
             }
             break;
+        case QEvent::WindowActivate:
+            if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow() &&
+                watched->property(showOnActivationProperty).toBool()) {
+                m_keyboard = true;
+                place();
+            }
+            break;
         case QEvent::Polish:
             // A page that scrolls only holds controls: Tab goes on to them.
             if (auto *page = qobject_cast<QScrollArea *>(watched))
@@ -192,6 +201,11 @@ bool FocusRing::keyboardNavigation()
 {
     FocusRingTracker *tracker = FocusRingTracker::instance();
     return tracker && tracker->keyboard();
+}
+
+void FocusRing::showOnActivation(QWidget *window)
+{
+    window->setProperty(showOnActivationProperty, true);
 }
 
 bool FocusRing::marks(const QWidget *widget)

@@ -13,9 +13,10 @@ namespace stillwick {
 // drew no mark at all, and the style's own was a faint line inside the button that vanished
 // on a filled one. It comes once the keyboard moves around (Tab, the arrows, or a key that hands
 // the focus on, as Return on Start does to Pause) and goes at the next press of the mouse, as on
-// the desktop. Lists mark their current row instead, with paintRow() (the style does, see
-// Theme). A page that scrolls takes no focus, though a QScrollArea's default takes it by Tab and
-// click: Tab goes on to the controls it holds, and the page scrolls to the one focused.
+// the desktop; a window that takes the keyboard unasked shows it as it does. Lists mark their
+// current row instead, with paintRow() (the style does, see Theme). A page that scrolls takes no
+// focus, though a QScrollArea's default takes it by Tab and click: Tab goes on to the controls it
+// holds, and the page scrolls to the one focused.
 class FocusRing : public QWidget {
 public:
     static constexpr int gap = 2;
@@ -30,6 +31,10 @@ public:
     static FocusRing *shown();
     // Whether focus moved with the keys since the mouse was last pressed.
     static bool keyboardNavigation();
+    // The ring shows each time `window` becomes active, whatever was used last, until the mouse is
+    // next pressed: a window that takes the keyboard unasked (a prompt on one of several screens)
+    // shows where the keys went.
+    static void showOnActivation(QWidget *window);
     // Whether focus on this widget gets the ring: not a list (its row is marked), a menu or a
     // window of its own.
     static bool marks(const QWidget *widget);

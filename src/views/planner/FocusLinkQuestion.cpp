@@ -3,6 +3,7 @@
 #include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
 #include "shell/OverlayPresenter.h"
+#include "views/common/KeyGate.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -125,6 +126,8 @@ void FocusLinkQuestion::ask(QWidget *window, const QString &text)
 {
     auto *box = new QMessageBox(window);
     box->setObjectName(QStringLiteral("focusLinkQuestion"));
+    // It comes up unasked, over whatever the user was typing into.
+    new KeyGate(box, m_hub.clock());
     box->setIcon(QMessageBox::Question);
     box->setWindowTitle(titleText);
     box->setText(titleText);

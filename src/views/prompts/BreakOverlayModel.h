@@ -51,6 +51,7 @@ public:
 
     explicit BreakOverlayModel(AppModel &hub, QObject *parent = nullptr);
 
+    AppModel &hub() const { return m_hub; }
     State state() const;
 
     void resume();

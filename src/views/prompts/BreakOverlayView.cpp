@@ -1,5 +1,6 @@
 #include "BreakOverlayView.h"
 
+#include "shell/AppModel.h"
 #include "views/common/BusyIndicator.h"
 #include "views/common/SymbolProvider.h"
 #include "views/common/SymbolView.h"
@@ -24,7 +25,7 @@ constexpr int controlSpacing = 12;
 } // namespace
 
 BreakOverlayView::BreakOverlayView(BreakOverlayModel *model, QWidget *parent)
-    : PromptView(parent), m_model(model)
+    : PromptView(model->hub().clock(), parent), m_model(model)
 {
     setObjectName(QStringLiteral("breakOverlay"));
     model->setParent(this);
@@ -83,6 +84,8 @@ BreakOverlayView::BreakOverlayView(BreakOverlayModel *model, QWidget *parent)
     Theme::styleButton(m_resume, ButtonStyle::prominent, ControlSize::large, ColorRole::accent);
     m_resume->setIcon(SymbolProvider::icon(QStringLiteral("play.fill"),
                                            Theme::prominentLabel(ColorRole::accent, palette())));
+    // Acts on its own: Return on it presses it, as a click does.
+    m_resume->setAutoDefault(true);
     controls->addWidget(m_resume);
     m_skip = new QPushButton(skipBreakText);
     m_skip->setObjectName(QStringLiteral("skipBreakButton"));
@@ -95,7 +98,6 @@ BreakOverlayView::BreakOverlayView(BreakOverlayModel *model, QWidget *parent)
 
     connect(m_resume, &QPushButton::clicked, model, &BreakOverlayModel::resume);
     connect(m_skip, &QPushButton::clicked, model, &BreakOverlayModel::skipBreak);
-    setActions({m_resume, m_skip});
     connect(model, &BreakOverlayModel::changed, this, [this] { render(m_model->state()); });
     render(model->state());
 }

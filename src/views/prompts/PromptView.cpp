@@ -1,9 +1,23 @@
 #include "PromptView.h"
 
+#include "views/common/FocusRing.h"
+#include "views/common/KeyGate.h"
+
 #include <QAbstractButton>
 #include <QKeyEvent>
 
 namespace stillwick {
+
+PromptView::PromptView(Clock &clock, QWidget *parent) : QWidget(parent)
+{
+    new KeyGate(this, clock);
+}
+
+void PromptView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    FocusRing::showOnActivation(window());
+}
 
 void PromptView::keyPressEvent(QKeyEvent *event)
 {
@@ -11,9 +25,6 @@ void PromptView::keyPressEvent(QKeyEvent *event)
     const bool answers = (event->key() == Qt::Key_Return && event->modifiers() == Qt::NoModifier) ||
                          (event->key() == Qt::Key_Enter && (event->modifiers() & ~Qt::KeypadModifier) == 0);
     auto *button = qobject_cast<QAbstractButton *>(defaultControl());
-    if (auto *focused = qobject_cast<QAbstractButton *>(focusWidget());
-        focused && m_actions.contains(focused))
-        button = focused;
     if (answers && button && button->isVisible() && button->isEnabled()) {
         event->accept();
         button->click();

@@ -1,31 +1,28 @@
 #pragma once
 
-#include <QList>
 #include <QWidget>
-
-class QAbstractButton;
 
 namespace stillwick {
 
-// What a full-screen prompt's views share: Return and Enter answer the prompt from its default
-// control whichever control has the keyboard, as in a dialog, unless that control takes them
-// itself (Start, the custom minutes) or is a button that acts on its own ("End it"), which they
-// press. Outside a dialog only a default button took them, and only while it had the keyboard:
-// on a card or a preset they did nothing.
+class Clock;
+
+// What a full-screen prompt's views share. A prompt takes the keyboard as it comes up, unasked:
+// keys the user was still typing for another window answer nothing (KeyGate), and the ring shows
+// where the keys went (FocusRing). Return and Enter answer from the default control whichever
+// control has the keyboard, as in a dialog. Outside a dialog Qt gives them only to a focused
+// default or auto-default button, as the default control and the buttons that act on their own
+// are; the prompt takes what the choosing controls (cards, presets, steppers) leave.
 class PromptView : public QWidget {
 public:
-    using QWidget::QWidget;
+    // Reads the keyboard's stillness on `clock`.
+    explicit PromptView(Clock &clock, QWidget *parent = nullptr);
 
     // Where the keyboard starts, and what Return and Enter press.
     virtual QWidget *defaultControl() const = 0;
 
 protected:
-    // Buttons that Return and Enter press themselves while they have the keyboard.
-    void setActions(QList<QAbstractButton *> actions) { m_actions = std::move(actions); }
+    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
-
-private:
-    QList<QAbstractButton *> m_actions;
 };
 
 } // namespace stillwick

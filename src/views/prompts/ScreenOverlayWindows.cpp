@@ -26,6 +26,9 @@ void ScreenOverlayWindows::rebuild(const std::function<QWidget *()> &makeContent
     const QList<QScreen *> screens = QGuiApplication::screens();
     for (QScreen *screen : screens) {
         auto *window = new OverlayWindow(makeContent(), translucent, screen);
+        // Mapped without the keyboard, which the window manager would hand to each in turn, each
+        // taking it unasked anew: the one on the pointer's screen is activated below.
+        window->setAttribute(Qt::WA_ShowWithoutActivating);
         // The workspace is the window manager's to read when it maps the window.
         m_windowManager.showOnEveryWorkspace(window->winId());
         // Not showFullScreen(), which activates each window once it is mapped, after the one

@@ -38,7 +38,7 @@ QLabel *centredLabel(const QString &name, FontRole font, ColorRole role)
 } // namespace
 
 SessionEndPromptView::SessionEndPromptView(SessionEndPromptModel *model, QWidget *parent)
-    : PromptView(parent), m_model(model)
+    : PromptView(model->hub().clock(), parent), m_model(model)
 {
     setObjectName(QStringLiteral("sessionEndPrompt"));
     model->setParent(this);
@@ -109,10 +109,12 @@ SessionEndPromptView::SessionEndPromptView(SessionEndPromptModel *model, QWidget
     Theme::styleButton(m_stopForNow, ButtonStyle::link, ControlSize::large, ColorRole::secondary);
     column->addWidget(m_stopForNow, 0, Qt::AlignHCenter);
 
+    // Each acts on its own: Return on it presses it, as a click does.
+    for (QPushButton *action : {m_startNow, m_notNow, m_stopForNow})
+        action->setAutoDefault(true);
     connect(m_startNow, &QPushButton::clicked, model, &SessionEndPromptModel::startNow);
     connect(m_notNow, &QPushButton::clicked, model, &SessionEndPromptModel::notNow);
     connect(m_stopForNow, &QPushButton::clicked, model, &SessionEndPromptModel::stopForNow);
-    setActions({m_startNow, m_notNow, m_stopForNow});
     connect(model, &SessionEndPromptModel::changed, this, [this] { render(m_model->state()); });
     render(initial);
 }

@@ -54,7 +54,8 @@ void padVertically(QPushButton *button)
 
 } // namespace
 
-WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent) : PromptView(parent), m_model(model)
+WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent)
+    : PromptView(model->hub().clock(), parent), m_model(model)
 {
     setObjectName(QStringLiteral("wakePrompt"));
     model->setParent(this);
@@ -130,10 +131,12 @@ WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent) : Prompt
     Theme::styleButton(m_skip, ButtonStyle::link, ControlSize::large, ColorRole::secondary);
     column->addWidget(m_skip, 0, Qt::AlignHCenter);
 
+    // Each acts on its own: Return on it presses it, as a click does.
+    for (QPushButton *action : {m_endIt, m_skip})
+        action->setAutoDefault(true);
     connect(m_resume, &QPushButton::clicked, model, &WakePromptModel::resume);
     connect(m_endIt, &QPushButton::clicked, model, &WakePromptModel::endPaused);
     connect(m_skip, &QPushButton::clicked, model, &WakePromptModel::skip);
-    setActions({m_resume, m_endIt, m_skip});
     connect(model, &WakePromptModel::changed, this, [this] { render(m_model->state()); });
     render(initial);
 }

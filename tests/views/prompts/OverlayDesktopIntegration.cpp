@@ -1,7 +1,8 @@
 // The prompts on a real X server with a window manager (Xvfb and openbox): the window is
 // full-screen, above the others and on every workspace, active, deaf to Escape and to the
 // window manager's close, translucent only while a compositor holds its selection, every
-// button reaches the real hub, and quitting waits until the prompt is answered.
+// button reaches the real hub, keys typed on into another window as a prompt comes up answer
+// nothing, and quitting waits until the prompt is answered.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "PlannerSignIn.h"
@@ -13,6 +14,7 @@
 #include "sessions/CycleCoordinator.h"
 #include "sessions/SessionManager.h"
 #include "shell/OverlayPresenter.h"
+#include "views/common/KeyGate.h"
 #include "views/mainwindow/MainWindowController.h"
 #include "views/planner/FocusLinkQuestion.h"
 #include "views/prompts/OverlayViews.h"
@@ -29,9 +31,11 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QScreen>
+#include <QWindow>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -92,6 +96,43 @@ protected:
     }
 };
 
+// What the keyboard does to the app's windows, seen before anything in them sees it: each key as
+// it reaches its window, and each time a prompt's window takes the keys. Installed after the
+// windows' own filters, it runs before them.
+class KeyboardWatch : public QObject {
+public:
+    KeyboardWatch() { qApp->installEventFilter(this); }
+    // Runs before the filters installed since, as a new prompt's.
+    void comeFirst()
+    {
+        qApp->removeEventFilter(this);
+        qApp->installEventFilter(this);
+    }
+    int pressesTo(const QWindow *window) const { return int(presses.count(window)); }
+
+    // The window each press went to, in order.
+    QList<const QObject *> presses;
+    int releases = 0;
+    // The overlay windows that took the keyboard, in order; those gone since read null.
+    QList<QPointer<QWidget>> activated;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // A key from the keyboard comes to its window's QWindow first.
+        if (event->spontaneous() && watched->isWindowType()) {
+            if (event->type() == QEvent::KeyPress)
+                presses.append(watched);
+            else if (event->type() == QEvent::KeyRelease)
+                ++releases;
+        }
+        if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
+            watched->objectName() == QStringLiteral("overlayWindow"))
+            activated.append(static_cast<QWidget *>(watched));
+        return false;
+    }
+};
+
 class OverlayDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -124,6 +165,26 @@ protected:
         });
     }
 
+    // Presses a key meant for the prompt, as a user does: once the keyboard has been still there a
+    // moment. True once `through` (what the key does when it gets through). The window manager
+    // may take the keys away and give them back as windows come and go, and the prompt then waits
+    // anew: the key is pressed again after another still moment.
+    bool pressOnPrompt(const char *key, const std::function<bool()> &through)
+    {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            KeyboardWatch watch;
+            hub.advance(KeyGate::quietSeconds);
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
+            if (!waitUntil([&] { return watch.releases > 0; }))
+                return false;
+            if (through())
+                return true;
+            if (watch.activated.isEmpty())
+                return false;
+        }
+        return false;
+    }
+
     // Outlives the hub, whose overlay windows use it.
     DesktopWindowManager windowManager;
     ViewsHub hub;
@@ -144,10 +205,10 @@ TEST_F(OverlayDesktopTest, ThePromptIsFullScreenAboveOnEveryWorkspaceAndActive)
     EXPECT_TRUE(waitUntil([&] { return w->geometry() == QGuiApplication::primaryScreen()->geometry(); }));
     EXPECT_FALSE(w->surface()->isTranslucent()) << "no compositor runs";
 
-    // Escape and the window manager's close request leave it up.
+    // Escape, meant for the prompt, and the window manager's close request leave it up.
     Seen seen;
     qApp->installEventFilter(&seen);
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(pressOnPrompt("Escape", [&] { return seen.escapes > 0; })) << "Escape reached it";
     xcb_client_message_event_t close{};
     close.response_type = XCB_CLIENT_MESSAGE;
     close.format = 32;
@@ -169,8 +230,8 @@ TEST_F(OverlayDesktopTest, ThePromptIsFullScreenAboveOnEveryWorkspaceAndActive)
     EXPECT_TRUE(managed(w));
 }
 
-// The keys reach the prompt at once: its default control has them, and Return, the keypad's
-// Enter and Space answer it.
+// The keys reach the prompt at once: its default control has them, and once the keyboard has been
+// still a moment, Return, the keypad's Enter and Space answer it.
 TEST_F(OverlayDesktopTest, TheKeyboardAnswersAPromptFromItsDefaultControl)
 {
     for (const PromptOpening &c : promptOpenings(work, stretch)) {
@@ -188,8 +249,7 @@ TEST_F(OverlayDesktopTest, TheKeyboardAnswersAPromptFromItsDefaultControl)
             QUuid chosen;
             if (auto *prompt = dynamic_cast<SessionEndPromptView *>(window()->content()))
                 chosen = prompt->chooser()->selected().id;
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
-            ASSERT_TRUE(waitUntil([&] { return hub->overlay().route() != route; })) << "answered";
+            ASSERT_TRUE(pressOnPrompt(key, [&] { return hub->overlay().route() != route; })) << "answered";
             const std::optional<Session> &current = hub->sessions().currentSession();
             EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.afterAnswer);
             if (!chosen.isNull() && current) {
@@ -203,6 +263,110 @@ TEST_F(OverlayDesktopTest, TheKeyboardAnswersAPromptFromItsDefaultControl)
             ASSERT_FALSE(hub->overlay().isPresenting());
         }
     }
+}
+
+// Notes typed into another window go on as the end prompt comes up and takes the keyboard: the
+// keys that land on the prompt, spaces and Returns among them, answer nothing however long the
+// typing goes on, and nothing starts. Once the keyboard has been still a moment, Return answers it.
+TEST_F(OverlayDesktopTest, TypingCarriedOnAsThePromptComesUpAnswersNothing)
+{
+    QPlainTextEdit notes;
+    notes.setObjectName(QStringLiteral("notes"));
+    notes.resize(600, 400);
+    notes.show();
+    notes.activateWindow();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &notes; }))
+        << "the notes have the keys";
+    KeyboardWatch keys;
+
+    hub->startSession(work);
+    hub.advance(59);
+    const char *typing[] = {"n", "space", "Return", "KP_Enter", "o", "t", "space", "Return"};
+    std::optional<qsizetype> recorded;
+    QWindow *prompt = nullptr;
+    // A key every 0.3 s, until the prompt has had ten of them: three seconds of typing there.
+    for (int i = 0; (!prompt || keys.pressesTo(prompt) < 10) && i < 100; ++i) {
+        hub.advance(0.3);
+        if (!prompt && hub->overlay().isPresenting()) {
+            ASSERT_TRUE(window());
+            prompt = window()->windowHandle();
+            recorded = hub->sessions().archive().sessions.size();
+            keys.comeFirst();
+        }
+        const qsizetype before = keys.presses.size();
+        QProcess::execute(QStringLiteral("xdotool"),
+                          {QStringLiteral("key"), QString::fromLatin1(typing[i % std::size(typing)])});
+        ASSERT_TRUE(waitUntil([&] { return keys.presses.size() > before; })) << "the key arrived";
+    }
+    ASSERT_TRUE(prompt);
+    EXPECT_GE(keys.pressesTo(prompt), 10);
+    EXPECT_GT(keys.pressesTo(notes.windowHandle()), 0) << "typed into the notes first";
+    EXPECT_FALSE(notes.toPlainText().isEmpty());
+    ASSERT_TRUE(hub->overlay().route());
+    EXPECT_EQ(hub->overlay().route()->type, OverlayRoute::Case::sessionEnded) << "the prompt is still up";
+    EXPECT_FALSE(hub->sessions().currentSession()) << "nothing started";
+    EXPECT_EQ(hub->sessions().archive().sessions.size(), recorded) << "nothing recorded";
+
+    auto *endPrompt = dynamic_cast<SessionEndPromptView *>(window()->content());
+    ASSERT_TRUE(endPrompt);
+    const QUuid chosen = endPrompt->chooser()->selected().id;
+    ASSERT_TRUE(pressOnPrompt("Return", [&] { return hub->sessions().currentSession().has_value(); }))
+        << "answered";
+    EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::running);
+    EXPECT_EQ(hub->sessions().currentSession()->modeID, chosen) << "what the prompt's Start starts";
+    hub->sessions().end(true);
+    hub->setPendingEnd(std::nullopt);
+    hub->syncOverlay();
+}
+
+// The screens wake under a screen locker, which holds the keyboard while the user types their
+// password: once it lets go, the wake prompt has the keys again, and what the user types on (into
+// their editor, as they think) answers nothing until the keyboard has been still.
+TEST_F(OverlayDesktopTest, KeysTypedOnAfterAScreenLockerLetsGoDoNotAnswerTheWakePrompt)
+{
+    hub->startSession(work);
+    hub.advance(20);
+    hub.fakes.sleepWake.sleep();
+    hub.fakes.sleepWake.wake();
+    ASSERT_EQ(hub->overlay().route()->type, OverlayRoute::Case::wake);
+    ASSERT_TRUE(window());
+    ASSERT_TRUE(managed(window()));
+    hub.advance(KeyGate::quietSeconds);
+
+    // The locker takes the keyboard, and the password goes to it.
+    std::unique_ptr<xcb_grab_keyboard_reply_t, Free> grab(
+        xcb_grab_keyboard_reply(connection(),
+                                xcb_grab_keyboard(connection(), 0, root(), XCB_CURRENT_TIME,
+                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                nullptr));
+    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
+    ASSERT_TRUE(waitUntil([] { return !QApplication::activeWindow(); })) << "the prompt lost the keys";
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
+                                                  QStringLiteral("50"), QStringLiteral("secret")});
+    hub.advance(3);
+    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
+    xcb_ungrab_keyboard(connection(), XCB_CURRENT_TIME);
+    xcb_flush(connection());
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window(); })) << "the keys are back";
+
+    KeyboardWatch keys;
+    for (const char *key : {"space", "Return", "space"}) {
+        const int before = keys.releases;
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
+        // Unless it answered the prompt, which then went, and the keys with it.
+        ASSERT_TRUE(waitUntil([&] { return keys.releases > before || !hub->overlay().isPresenting(); }))
+            << "the key arrived";
+        hub.advance(0.3);
+    }
+    ASSERT_TRUE(hub->overlay().route());
+    EXPECT_EQ(hub->overlay().route()->type, OverlayRoute::Case::wake) << "the prompt is still up";
+    EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::paused);
+
+    EXPECT_TRUE(pressOnPrompt("Return", [&] { return !hub->overlay().isPresenting(); })) << "answered";
+    EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::running) << "resumed";
+    hub->sessions().end(true);
+    hub->setPendingEnd(std::nullopt);
+    hub->syncOverlay();
 }
 
 TEST_F(OverlayDesktopTest, AWindowIsTranslucentWhileACompositorHoldsItsSelection)
@@ -366,11 +530,18 @@ TEST_F(OverlayDesktopTest, OnTwoMonitorsTheKeyboardIsOnThePromptUnderThePointer)
         ASSERT_TRUE(waitUntil([&] { return QGuiApplication::screenAt(QCursor::pos()) == pointer; }));
 
         hub->startSession(work);
+        KeyboardWatch watch;
         hub.advance(60);
         ASSERT_EQ(windows().count(), 2);
         EXPECT_TRUE(keysAreOn(pointer, "startButton")) << "the end prompt";
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-        ASSERT_TRUE(waitUntil([&] {
+        // The windows of the prompts before may still take them on their way out.
+        for (OverlayWindow *other : windows().windows()) {
+            if (other != QApplication::activeWindow()) {
+                EXPECT_FALSE(watch.activated.contains(QPointer<QWidget>(other)))
+                    << "only the prompt under the pointer took the keys";
+            }
+        }
+        ASSERT_TRUE(pressOnPrompt("Return", [&] {
             return hub->overlay().route() && hub->overlay().route()->type == OverlayRoute::Case::breakRunning;
         }));
         ASSERT_EQ(windows().count(), 2);

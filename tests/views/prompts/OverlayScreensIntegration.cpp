@@ -82,6 +82,8 @@ protected:
 
 TEST_F(OverlayScreens, OneWindowPerScreenCoveringItOnEveryWorkspaceTheFirstActivated)
 {
+    // The pointer on the first screen, whichever test moved it before.
+    QCursor::setPos(QGuiApplication::screens().first()->geometry().center());
     for (const bool compositing : {false, true}) {
         windowManager = FakeWindowManager();
         windowManager.compositing = compositing;
@@ -156,8 +158,8 @@ TEST_F(OverlayScreens, TheHubsPromptFollowsScreensThatComeAndGo)
 }
 
 // A prompt that opens puts the keyboard on its default control in the window of the screen with
-// the pointer, marked with the ring only when the keys were in use; the other screen's prompt
-// keeps the same control for when the user goes there.
+// the pointer, marked with the ring whether the keys or the mouse were used last; the other
+// screen's prompt keeps the same control for when the user goes there.
 TEST_F(OverlayScreens, AnOpeningPromptPutsTheKeyboardOnItsDefaultControlWhereThePointerIs)
 {
     const FocusMode work = mode(QStringLiteral("Work"), 1);
@@ -196,12 +198,9 @@ TEST_F(OverlayScreens, AnOpeningPromptPutsTheKeyboardOnItsDefaultControlWhereThe
                     EXPECT_EQ(window->focusWidget()->objectName(), QLatin1String(c.defaultControl));
                 }
                 QCoreApplication::processEvents();
-                if (keys) {
-                    ASSERT_TRUE(FocusRing::shown());
-                    EXPECT_EQ(FocusRing::shown()->target(), focus);
-                } else {
-                    EXPECT_FALSE(FocusRing::shown());
-                }
+                ASSERT_TRUE(FocusRing::shown()) << "the ring shows where the keys went";
+                EXPECT_EQ(FocusRing::shown()->target(), focus);
+                EXPECT_EQ(FocusRing::shown()->window(), key);
                 hub->overlay().dismiss();
                 windowManager = FakeWindowManager();
             }
@@ -379,7 +378,8 @@ TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
 
 // A focus link that comes during a session asks before it replaces it, where the user is looking:
 // above the prompt on the pointer's screen while prompts cover the screens, over the main window
-// otherwise, moving as the prompts come and go; with room for its title; gone with the session.
+// otherwise, moving as the prompts come and go, never left up where it was; with room for its
+// title; gone with the session.
 TEST_F(OverlayScreens, ALinksQuestionComesAboveThePromptsAndGoesWithItsSession)
 {
     const FocusMode work = mode(QStringLiteral("Work"), 25);
@@ -395,6 +395,27 @@ TEST_F(OverlayScreens, ALinksQuestionComesAboveThePromptsAndGoesWithItsSession)
     auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
     MainWindowController controller(*hub);
     const auto question = [&] { return controller.linkQuestion()->box(); };
+    // Every question on screen, the hub's and any other: one at most may be up.
+    const auto questionsUp = [] {
+        QList<QMessageBox *> up;
+        for (QWidget *window : QApplication::topLevelWidgets()) {
+            auto *box = qobject_cast<QMessageBox *>(window);
+            if (box && box->objectName() == QStringLiteral("focusLinkQuestion") && box->isVisible())
+                up.append(box);
+        }
+        return up;
+    };
+    // Exactly one question is up, the hub's, over `window`.
+    const auto askedOnceOver = [&](QWidget *window) -> ::testing::AssertionResult {
+        const QList<QMessageBox *> up = questionsUp();
+        if (up.size() != 1)
+            return ::testing::AssertionFailure() << up.size() << " questions up";
+        if (up.first() != question())
+            return ::testing::AssertionFailure() << "the question up is not the one the hub waits on";
+        if (up.first()->parentWidget() != window)
+            return ::testing::AssertionFailure() << "over another window";
+        return ::testing::AssertionSuccess();
+    };
 
     // A break overlay covers the screens when the link comes.
     hub->startSession(stretch);
@@ -407,9 +428,8 @@ TEST_F(OverlayScreens, ALinksQuestionComesAboveThePromptsAndGoesWithItsSession)
         EXPECT_EQ(log.problems().filter(QStringLiteral("QFont")), QStringList());
     }
     ASSERT_TRUE(question());
-    EXPECT_EQ(question()->parentWidget(), windows.keyWindow());
+    EXPECT_TRUE(askedOnceOver(windows.keyWindow()));
     EXPECT_EQ(windows.keyWindow()->screen(), right);
-    EXPECT_TRUE(question()->isVisible());
     EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == question(); })) << "it has the keys";
     // A window manager sets the title in its own font, bold and often larger than the app's,
     // beside an icon and up to four buttons.
@@ -422,9 +442,10 @@ TEST_F(OverlayScreens, ALinksQuestionComesAboveThePromptsAndGoesWithItsSession)
               QFontMetrics(titleFont).horizontalAdvance(question()->windowTitle()) + 5 * 28);
 
     hub->sessions().pause(PauseReason::user);
-    EXPECT_TRUE(question()) << "a paused break is still the session it asks about";
+    EXPECT_TRUE(askedOnceOver(windows.keyWindow())) << "a paused break is still the session it asks about";
     hub->skipBreak();
     EXPECT_FALSE(question()) << "gone with the break";
+    EXPECT_EQ(questionsUp().size(), 0);
     EXPECT_FALSE(hub->deepLinkAwaitingConfirmation());
     hub->setPendingEnd(std::nullopt);
     hub->syncOverlay();
@@ -435,19 +456,18 @@ TEST_F(OverlayScreens, ALinksQuestionComesAboveThePromptsAndGoesWithItsSession)
     ASSERT_FALSE(hub->overlay().isPresenting());
     hub->handle(VerdaleDeepLink::focus(link));
     ASSERT_TRUE(question());
-    EXPECT_EQ(question()->parentWidget(), controller.window());
+    EXPECT_TRUE(askedOnceOver(controller.window()));
     hub.fakes.sleepWake.sleep();
     hub.fakes.sleepWake.wake();
     ASSERT_EQ(hub->overlay().route()->type, OverlayRoute::Case::wake);
     ASSERT_TRUE(question()) << "the paused session is still the one it asks about";
-    EXPECT_EQ(question()->parentWidget(), windows.keyWindow());
-    EXPECT_TRUE(question()->isVisible());
+    EXPECT_TRUE(askedOnceOver(windows.keyWindow()));
     hub->handleWakeChoice(WakeChoice::resume());
     ASSERT_FALSE(hub->overlay().isPresenting());
     ASSERT_TRUE(question());
-    EXPECT_EQ(question()->parentWidget(), controller.window());
-    EXPECT_TRUE(question()->isVisible());
+    EXPECT_TRUE(askedOnceOver(controller.window()));
     question()->findChild<QPushButton *>(QStringLiteral("keepSessionButton"))->click();
     EXPECT_FALSE(question());
+    EXPECT_EQ(questionsUp().size(), 0);
     EXPECT_FALSE(hub->deepLinkAwaitingConfirmation());
 }

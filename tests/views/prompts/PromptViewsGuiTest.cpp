@@ -1,14 +1,17 @@
 // The prompts' widgets offscreen: the surface lets the desktop through only where it should,
 // a touch of the end prompt's chooser hides its countdown at once, a long break title keeps all
-// its lines, Return and Enter answer every prompt from its default control, and the focus ring
-// stands apart from a chosen card's border.
+// its lines, Return and Enter answer every prompt from its default control and no other key does,
+// keys typed on as a prompt comes up answer nothing, and the focus ring stands apart from a
+// chosen card's border.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "KeysTestSupport.h"
 #include "PromptsTestSupport.h"
 #include "sessions/SessionManager.h"
 #include "sessions/UuidText.h"
 #include "shell/OverlayPresenter.h"
 #include "views/common/FocusRing.h"
+#include "views/common/KeyGate.h"
 #include "views/prompts/BreakOverlayView.h"
 #include "views/prompts/OverlayViews.h"
 #include "views/prompts/PromptSurface.h"
@@ -18,6 +21,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeySequence>
 #include <QLabel>
 #include <QPainter>
 #include <QTest>
@@ -137,14 +141,80 @@ TEST(BreakOverlayView, ALongPausedTitleKeepsEveryLine)
     savePicture(&view, QStringLiteral("break-long-title"));
 }
 
+namespace {
+
+const FocusMode promptWork = mode(QStringLiteral("Work"), 1);
+const FocusMode promptStretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
+
+// A prompt opened afresh on a hub of its own, its view shown and holding the keyboard.
+struct OpenPrompt {
+    // What followed an answer, by kind: the next prompt, and the current session's status.
+    struct Outcome {
+        std::optional<OverlayRoute::Case> route;
+        std::optional<SessionStatus> status;
+        bool operator==(const Outcome &other) const
+        {
+            return route.has_value() == other.route.has_value() && (!route || *route == *other.route) &&
+                   status == other.status;
+        }
+    };
+
+    explicit OpenPrompt(const PromptOpening &c)
+    {
+        hub->modes().setModes({promptWork, promptStretch});
+        c.open(hub);
+        if (!hub->overlay().route()) {
+            ADD_FAILURE() << "no prompt";
+            return;
+        }
+        route = hub->overlay().route();
+        view.reset(makeOverlayContent(*route, *hub));
+        view->show();
+        view->activateWindow();
+        QApplication::setActiveWindow(view.get());
+        QWidget *focus = QApplication::focusWidget();
+        EXPECT_EQ(focus ? focus->objectName() : QString(), QLatin1String(c.defaultControl))
+            << "where the keyboard starts";
+        sessionsBefore = hub->sessions().archive().sessions.size();
+        statusBefore = status();
+    }
+
+    bool answered() const { return route && hub->overlay().route() != route; }
+    std::optional<SessionStatus> status() const
+    {
+        const std::optional<Session> &current = hub->sessions().currentSession();
+        return current ? std::optional(current->status) : std::nullopt;
+    }
+    Outcome outcome() const
+    {
+        const std::optional<OverlayRoute> &next = hub->overlay().route();
+        return Outcome{next ? std::optional(next->type) : std::nullopt, status()};
+    }
+    // Brings the keyboard onto the control with Tab.
+    bool reach(const QString &control)
+    {
+        auto *target = view ? view->findChild<QAbstractButton *>(control) : nullptr;
+        return target && tabTo(target);
+    }
+
+    ViewsHub hub;
+    std::optional<OverlayRoute> route;
+    std::unique_ptr<QWidget> view;
+    qsizetype sessionsBefore = 0;
+    std::optional<SessionStatus> statusBefore;
+};
+
+} // namespace
+
 // Return and Enter (the keypad's) answer each prompt from its default control, from whichever of
 // its controls has the keyboard: the default one, and the cards, presets, steppers and links,
-// which take neither key themselves.
+// which take neither key themselves; a button that acts on its own answers them itself. Other
+// keys answer nothing, from any control.
 TEST(PromptKeys, ReturnAndEnterAnswerEveryPromptFromItsDefaultControl)
 {
     useFixedLook();
-    const FocusMode work = mode(QStringLiteral("Work"), 1);
-    const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
+    const FocusMode &work = promptWork;
+    const FocusMode &stretch = promptStretch;
     // What the keys choose with: Return there answers from the default control.
     const QStringList chooser{QStringLiteral("mode/") + uuidText(work.id),
                               QStringLiteral("mode/") + uuidText(stretch.id), QStringLiteral("preset/15"),
@@ -161,50 +231,27 @@ TEST(PromptKeys, ReturnAndEnterAnswerEveryPromptFromItsDefaultControl)
          {QStringLiteral("endItButton"), QStringLiteral("skipButton")}},
         {QStringLiteral("wake, nothing paused"), {QStringLiteral("skipButton")}},
     };
-    // What follows, by kind: each prompt opened afresh has sessions of its own.
-    struct Outcome {
-        std::optional<OverlayRoute::Case> route;
-        std::optional<SessionStatus> status;
-        bool operator==(const Outcome &other) const
-        {
-            return route.has_value() == other.route.has_value() && (!route || *route == *other.route) &&
-                   status == other.status;
-        }
-    };
-    // The prompt opened afresh, the control reached with Tab, then the key pressed on it, or (no
-    // key) a click on it.
+    using Outcome = OpenPrompt::Outcome;
+    // The prompt opened afresh, the keyboard still a moment, the control reached with Tab, then
+    // the key pressed on it, or (no key) a click on it.
     const auto answer = [&](const PromptOpening &c, const QString &control, std::optional<Qt::Key> key,
                             Qt::KeyboardModifiers modifiers) -> std::optional<Outcome> {
-        ViewsHub hub;
-        hub->modes().setModes({work, stretch});
-        c.open(hub);
-        if (!hub->overlay().route()) {
-            ADD_FAILURE() << "no prompt";
-            return std::nullopt;
-        }
-        const OverlayRoute route = *hub->overlay().route();
-        std::unique_ptr<QWidget> view(makeOverlayContent(route, *hub));
-        view->show();
-        view->activateWindow();
-        QApplication::setActiveWindow(view.get());
-        QWidget *focus = QApplication::focusWidget();
-        EXPECT_EQ(focus ? focus->objectName() : QString(), QLatin1String(c.defaultControl))
-            << "where the keyboard starts";
-        auto *target = view->findChild<QAbstractButton *>(control);
-        if (!target || !tabTo(target)) {
+        OpenPrompt p(c);
+        p.hub.advance(KeyGate::quietSeconds);
+        if (!p.reach(control)) {
             ADD_FAILURE() << "not reached with Tab";
             return std::nullopt;
         }
         if (key)
             QTest::keyClick(QApplication::focusWidget(), *key, modifiers);
         else
-            target->click();
-        EXPECT_TRUE(hub->overlay().route() != route) << "answered";
-        const std::optional<Session> &current = hub->sessions().currentSession();
-        const std::optional<OverlayRoute> &next = hub->overlay().route();
-        return Outcome{next ? std::optional(next->type) : std::nullopt,
-                       current ? std::optional(current->status) : std::nullopt};
+            p.view->findChild<QAbstractButton *>(control)->click();
+        EXPECT_TRUE(p.answered()) << "answered";
+        return p.outcome();
     };
+    // Keys that answer nothing: a letter, Escape, Tab and the arrows.
+    const Qt::Key others[] = {Qt::Key_A,     Qt::Key_Escape, Qt::Key_Tab, Qt::Key_Left,
+                              Qt::Key_Right, Qt::Key_Up,     Qt::Key_Down};
     for (const PromptOpening &c : promptOpenings(work, stretch)) {
         const QString what = QLatin1String(c.what);
         for (const QString &control :
@@ -226,7 +273,50 @@ TEST(PromptKeys, ReturnAndEnterAnswerEveryPromptFromItsDefaultControl)
                         << "the default's answer";
                 }
             }
+            OpenPrompt p(c);
+            p.hub.advance(KeyGate::quietSeconds);
+            for (const Qt::Key key : others) {
+                SCOPED_TRACE(::testing::Message() << c.what << ", " << control.toStdString() << ", "
+                                                  << QKeySequence(key).toString().toStdString());
+                ASSERT_TRUE(p.reach(control));
+                QTest::keyClick(QApplication::focusWidget(), key);
+                EXPECT_FALSE(p.answered());
+                EXPECT_EQ(p.status(), p.statusBefore);
+            }
         }
+    }
+    usePointer();
+}
+
+// Keys typed on as a prompt comes up, meant for another window, answer nothing however long the
+// typing goes on: Space on its default control, Return and Enter among them. Once the keyboard
+// has been still a moment, Return answers it.
+TEST(PromptKeys, KeysTypedAsAPromptComesUpAnswerItOnlyOnceTheKeyboardHasBeenStill)
+{
+    useFixedLook();
+    const std::pair<Qt::Key, Qt::KeyboardModifiers> typing[] = {
+        {Qt::Key_N, Qt::NoModifier},      {Qt::Key_Space, Qt::NoModifier},
+        {Qt::Key_Return, Qt::NoModifier}, {Qt::Key_Enter, Qt::KeypadModifier},
+        {Qt::Key_O, Qt::NoModifier},
+    };
+    for (const PromptOpening &c : promptOpenings(promptWork, promptStretch)) {
+        SCOPED_TRACE(c.what);
+        OpenPrompt p(c);
+        ASSERT_TRUE(p.route);
+        // Three seconds of it, a key every 0.3 s.
+        for (int i = 0; i < 10; ++i) {
+            const auto [key, modifiers] = typing[i % std::size(typing)];
+            typeKey(key, modifiers);
+            p.hub.advance(0.3);
+        }
+        EXPECT_FALSE(p.answered());
+        EXPECT_EQ(p.status(), p.statusBefore);
+        EXPECT_EQ(p.hub->sessions().archive().sessions.size(), p.sessionsBefore) << "nothing recorded";
+
+        p.hub.advance(KeyGate::quietSeconds);
+        typeKey(Qt::Key_Return);
+        EXPECT_TRUE(p.answered());
+        EXPECT_EQ(p.status(), c.afterAnswer);
     }
     usePointer();
 }

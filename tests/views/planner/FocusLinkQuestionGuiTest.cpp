@@ -1,0 +1,61 @@
+// A focus link's question comes up unasked, taking the keyboard from whatever the user was typing
+// into: keys typed on as it comes answer nothing until the keyboard has been still a moment.
+#include "GuiTestSupport.h"
+#include "HubTestSupport.h"
+#include "KeysTestSupport.h"
+#include "planner/VerdaleDeepLink.h"
+#include "sessions/SessionManager.h"
+#include "views/common/KeyGate.h"
+#include "views/planner/FocusLinkQuestion.h"
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
+#include <gtest/gtest.h>
+
+using namespace stillwick;
+using namespace stillwick::test;
+
+TEST(FocusLinkQuestion, KeysTypedAsItComesUpAnswerItOnlyOnceTheKeyboardHasBeenStill)
+{
+    useFixedLook();
+    ViewsHub hub(true);
+    const FocusMode work = mode(QStringLiteral("Work"), 25);
+    hub->modes().setModes({work});
+    hub->startSession(work);
+    const QUuid running = hub->sessions().currentSession()->id;
+    QWidget mainWindow;
+    mainWindow.resize(800, 600);
+    mainWindow.show();
+    FocusLinkQuestion question(*hub, [&] { return &mainWindow; });
+    VerdaleDeepLink::Focus link;
+    link.taskID = QStringLiteral("t1");
+    hub->handle(VerdaleDeepLink::focus(link));
+    const QPointer<QMessageBox> box = question.box();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == box; })) << "it has the keys";
+    // The keys on "Open Link", where Space presses it.
+    auto *open = box->findChild<QPushButton *>(QStringLiteral("openLinkButton"));
+    ASSERT_TRUE(open && tabTo(open));
+
+    // Two seconds of typing, a key every 0.25 s: Space, Return, Escape and a letter.
+    const Qt::Key typing[] = {Qt::Key_Space, Qt::Key_Return, Qt::Key_Escape, Qt::Key_N};
+    for (int i = 0; i < 8; ++i) {
+        typeKey(typing[i % std::size(typing)]);
+        hub.advance(0.25);
+    }
+    EXPECT_EQ(question.box(), box.data()) << "still asking";
+    EXPECT_TRUE(box && box->isVisible());
+    EXPECT_TRUE(hub->deepLinkAwaitingConfirmation());
+    EXPECT_FALSE(hub->sessions().currentSession()->currentLink());
+
+    hub.advance(KeyGate::quietSeconds);
+    typeKey(Qt::Key_Space);
+    EXPECT_FALSE(question.box()) << "answered";
+    EXPECT_FALSE(hub->deepLinkAwaitingConfirmation());
+    ASSERT_TRUE(waitUntil([&] {
+        const auto taken = hub->sessions().currentSession()->currentLink();
+        return taken && taken->taskID == QStringLiteral("t1");
+    })) << "opened, as the key asked";
+    EXPECT_EQ(hub->sessions().currentSession()->id, running);
+}
