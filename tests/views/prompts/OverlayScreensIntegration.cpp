@@ -82,6 +82,10 @@ protected:
 
 TEST_F(OverlayScreens, OneWindowPerScreenCoveringItOnEveryWorkspaceTheFirstActivated)
 {
+    // The pointer on the first screen, wherever the tests before left it.
+    QScreen *first = QGuiApplication::screens().constFirst();
+    QCursor::setPos(first->geometry().center());
+    ASSERT_EQ(QGuiApplication::screenAt(QCursor::pos()), first);
     for (const bool compositing : {false, true}) {
         windowManager = FakeWindowManager();
         windowManager.compositing = compositing;
