@@ -15,6 +15,7 @@
 #include "sessions/SessionManager.h"
 #include "sessions/UuidText.h"
 #include "shell/OverlayPresenter.h"
+#include "views/common/ElidedButton.h"
 #include "views/common/FocusRing.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
@@ -23,6 +24,8 @@
 #include "views/prompts/OverlayWindow.h"
 #include "views/prompts/PromptSurface.h"
 #include "views/prompts/ScreenOverlayWindows.h"
+#include "views/session/ModeCardButton.h"
+#include "views/session/SessionChooserModel.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -63,6 +66,29 @@ QStringList covered(const QList<OverlayWindow *> &windows)
         names.append(window->screen()->name());
     }
     return names;
+}
+
+// What a window's chooser shows: its chosen cards, Start's label and the length in its field.
+QString shownChoice(OverlayWindow *window)
+{
+    QStringList chosen;
+    for (const ModeCardButton *card : window->findChildren<ModeCardButton *>()) {
+        if (card->isChecked())
+            chosen.append(card->accessibleName());
+    }
+    const auto *start = window->findChild<ElidedButton *>(QStringLiteral("startButton"));
+    const auto *minutes = window->findChild<QSpinBox *>(QStringLiteral("minutesStepper"));
+    if (!start || !minutes)
+        return QStringLiteral("no chooser");
+    return chosen.join(QLatin1Char(',')) + QStringLiteral(" | ") + start->fullText() + QStringLiteral(" | ") +
+           QString::number(minutes->value());
+}
+
+// What shownChoice() reads for a mode and a length.
+QString choiceOf(const FocusMode &mode, int minutes)
+{
+    return mode.name + QStringLiteral(" | ") + SessionChooserModel::startLabel(mode.name, minutes) +
+           QStringLiteral(" | ") + QString::number(minutes);
 }
 
 class OverlayScreens : public ::testing::Test {
@@ -288,16 +314,17 @@ TEST_F(OverlayScreens, ThePromptsOfAllTheScreensOfferOneChoice)
                 return windows.windows().at(screen)->findChild<QAbstractButton *>(name);
             };
             ASSERT_TRUE(find(chosenOn, readingCard));
+            // The card alone, which saves nothing: the choice itself redraws every screen.
             find(chosenOn, readingCard)->click();
+            for (OverlayWindow *window : windows.windows())
+                EXPECT_EQ(shownChoice(window), choiceOf(reading, 30))
+                    << window->screen()->name().toStdString();
             find(chosenOn, QStringLiteral("plusFiveButton"))->click();
+            for (OverlayWindow *window : windows.windows())
+                EXPECT_EQ(shownChoice(window), choiceOf(reading, 35))
+                    << window->screen()->name().toStdString();
 
             const int other = 1 - chosenOn;
-            ASSERT_TRUE(find(other, readingCard));
-            EXPECT_TRUE(find(other, readingCard)->isChecked()) << "shown on the other screen";
-            auto *minutes =
-                windows.windows().at(other)->findChild<QSpinBox *>(QStringLiteral("minutesStepper"));
-            ASSERT_TRUE(minutes);
-            EXPECT_EQ(minutes->value(), 35);
             find(other, QStringLiteral("startButton"))->click();
             const std::optional<Session> &started = hub->sessions().currentSession();
             ASSERT_TRUE(started);
