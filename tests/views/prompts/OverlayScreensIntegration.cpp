@@ -336,6 +336,87 @@ TEST_F(OverlayScreens, ThePromptsOfAllTheScreensOfferOneChoice)
     }
 }
 
+// A choice made stays when a prompt's window comes on screen again or a screen comes while the
+// prompts are up: every screen goes on showing it and Start starts it. A prompt brought up anew
+// starts again from its suggestion.
+TEST_F(OverlayScreens, AChoiceMadeStaysWhenAWindowIsShownAgainOrAScreenComes)
+{
+    const FocusMode work = mode(QStringLiteral("Work"), 1);
+    const FocusMode reading = mode(QStringLiteral("Reading"), 30);
+    const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
+    struct Case {
+        const char *what;
+        std::function<void(ViewsHub &)> open;
+        QString suggested;
+    };
+    const Case cases[] = {
+        {"session end",
+         [&](ViewsHub &hub) {
+             hub->startSession(work);
+             hub.advance(60);
+         },
+         choiceOf(stretch, 5)},
+        {"wake",
+         [&](ViewsHub &hub) {
+             hub.fakes.sleepWake.sleep();
+             hub.fakes.sleepWake.wake();
+         },
+         choiceOf(work, 1)},
+    };
+    const QString readingCard = QStringLiteral("mode/") + uuidText(reading.id);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setOffscreenScreens({left, right});
+        ViewsHub hub;
+        hub->modes().setModes({work, reading, stretch});
+        installOverlayViews(*hub, windowManager);
+        auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
+        const auto everyScreenShows = [&](const QString &choice) {
+            for (OverlayWindow *window : windows.windows())
+                EXPECT_EQ(shownChoice(window), choice) << window->screen()->name().toStdString();
+        };
+        c.open(hub);
+        ASSERT_EQ(windows.count(), 2);
+        everyScreenShows(c.suggested);
+        auto *card = windows.windows().at(1)->findChild<QAbstractButton *>(readingCard);
+        ASSERT_TRUE(card);
+        card->click();
+        windows.windows().at(1)->findChild<QAbstractButton *>(QStringLiteral("plusFiveButton"))->click();
+        everyScreenShows(choiceOf(reading, 35));
+
+        OverlayWindow *first = windows.windows().at(0);
+        first->hide();
+        first->show();
+        {
+            SCOPED_TRACE("a window shown again");
+            everyScreenShows(choiceOf(reading, 35));
+        }
+
+        setOffscreenScreens({left, right, third});
+        ASSERT_TRUE(waitUntil([&] { return windows.count() == 3; }));
+        {
+            SCOPED_TRACE("a screen plugged in");
+            everyScreenShows(choiceOf(reading, 35));
+        }
+        windows.windows().at(2)->findChild<QAbstractButton *>(QStringLiteral("startButton"))->click();
+        const std::optional<Session> &started = hub->sessions().currentSession();
+        ASSERT_TRUE(started);
+        EXPECT_EQ(started->modeID, reading.id);
+        EXPECT_EQ(started->plannedDuration, 35 * 60);
+
+        hub->sessions().end(true);
+        hub->setPendingEnd(std::nullopt);
+        hub->syncOverlay();
+        ASSERT_FALSE(hub->overlay().isPresenting());
+        c.open(hub);
+        ASSERT_EQ(windows.count(), 3);
+        SCOPED_TRACE("brought up anew");
+        everyScreenShows(c.suggested);
+        hub->overlay().dismiss();
+        windowManager = FakeWindowManager();
+    }
+}
+
 // On a 1024 x 600 screen every prompt shows whole, its last control on screen and no scroll bar,
 // with the everyday modes and the loop's next step; where there is room, the prompt keeps it.
 TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
