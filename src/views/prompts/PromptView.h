@@ -18,6 +18,8 @@ public:
 
     // Where the keyboard starts, and what Return and Enter press.
     virtual QWidget *defaultControl() const = 0;
+    // Fits the prompt to the height of the screen it covers; its surface calls it as that changes.
+    virtual void fitHeight(int height) { Q_UNUSED(height) }
 
 protected:
     // Buttons that Return and Enter press themselves while they have the keyboard.

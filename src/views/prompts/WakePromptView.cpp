@@ -6,7 +6,6 @@
 #include "views/session/SessionChooserModel.h"
 #include "views/session/SessionChooserView.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -21,19 +20,13 @@ const QString endItText = QStringLiteral("End it");
 const QString orStartNewText = QStringLiteral("or start something new");
 const QString skipText = QStringLiteral("Skip");
 
-constexpr int partSpacing = 26;
-constexpr int padding = 40;
-// On a screen too short for the prompt (a 1024 x 600 netbook), the room between its parts gives
-// way before anything scrolls.
-constexpr int tightPartSpacing = 12;
-constexpr int tightPadding = 16;
 constexpr int headerSpacing = 6;
 constexpr int pausedSpacing = 14;
 constexpr int resumeMinimumWidth = 260;
 constexpr int buttonPadding = 6;
 constexpr int dividerMaximumWidth = 420;
 // The overlay chooser's grid at its widest, inside the padding.
-constexpr int columnWidth = 620 + 2 * padding;
+constexpr int columnWidth = 620 + 2 * PromptFit::padding;
 
 // A hairline in the separator colour, following the palette.
 class Divider : public QWidget {
@@ -62,7 +55,6 @@ WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent) : Prompt
     const WakePromptModel::State initial = model->state();
 
     auto *column = new QVBoxLayout(this);
-    m_column = column;
 
     auto *header = new QVBoxLayout;
     header->setSpacing(headerSpacing);
@@ -87,7 +79,6 @@ WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent) : Prompt
     m_pausedControls = new QWidget;
     m_pausedControls->setObjectName(QStringLiteral("pausedControls"));
     auto *paused = new QVBoxLayout(m_pausedControls);
-    m_paused = paused;
     paused->setContentsMargins(0, 0, 0, 0);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(pausedSpacing);
@@ -129,6 +120,7 @@ WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent) : Prompt
     m_skip->setObjectName(QStringLiteral("skipButton"));
     Theme::styleButton(m_skip, ButtonStyle::link, ControlSize::large, ColorRole::secondary);
     column->addWidget(m_skip, 0, Qt::AlignHCenter);
+    m_fit.emplace(this, column, QList<QBoxLayout *>{paused}, m_chooser);
 
     connect(m_resume, &QPushButton::clicked, model, &WakePromptModel::resume);
     connect(m_endIt, &QPushButton::clicked, model, &WakePromptModel::endPaused);
@@ -148,33 +140,6 @@ void WakePromptView::showEvent(QShowEvent *event)
     PromptView::showEvent(event);
     // Taken up when its window becomes active.
     defaultControl()->setFocus(Qt::OtherFocusReason);
-    if (window() != this && window() != m_watchedWindow) {
-        if (m_watchedWindow)
-            m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = window();
-        // The window is as tall as the screen the prompt covers.
-        m_watchedWindow->installEventFilter(this);
-        fitHeight(m_watchedWindow->height());
-    }
-}
-
-bool WakePromptView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
-        fitHeight(m_watchedWindow->height());
-    return PromptView::eventFilter(watched, event);
-}
-
-void WakePromptView::fitHeight(int height)
-{
-    const auto space = [this](int margin, int spacing) {
-        m_column->setContentsMargins(margin, margin, margin, margin);
-        m_column->setSpacing(spacing);
-        m_paused->setSpacing(spacing);
-    };
-    space(padding, partSpacing);
-    if (sizeHint().height() > height)
-        space(tightPadding, tightPartSpacing);
 }
 
 void WakePromptView::render(const WakePromptModel::State &state)
@@ -188,7 +153,7 @@ void WakePromptView::render(const WakePromptModel::State &state)
     m_resume->setMinimumHeight(0);
     padVertically(m_resume);
     m_chooserModel->setInitialModeID(state.initialModeID);
-    fitHeight(m_watchedWindow ? m_watchedWindow->height() : QWIDGETSIZE_MAX);
+    m_fit->refit();
 }
 
 } // namespace stillwick

@@ -417,14 +417,15 @@ TEST_F(OverlayScreens, AChoiceMadeStaysWhenAWindowIsShownAgainOrAScreenComes)
     }
 }
 
-// On a 1024 x 600 screen every prompt shows whole, its last control on screen and no scroll bar,
-// with the everyday modes and the loop's next step; where there is room, the prompt keeps it.
+// On a 1024 x 600 screen, at one and at two device pixels to the pixel, every prompt shows its
+// answers without a scroll bar, with the everyday modes and with six (two rows of cards), and the
+// loop's next step; where there is room, the prompt keeps it.
 TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
 {
     struct Case {
         const char *what;
         std::function<void(ViewsHub &)> open;
-        const char *last; // the control at the prompt's foot
+        QStringList answers; // the controls that must be in sight, the one at the prompt's foot last
     };
     const Case cases[] = {
         {"session end, the loop's next step counting down",
@@ -435,7 +436,8 @@ TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
              hub->startSession(hub->modes().modes().constFirst(), 60);
              hub.advance(60);
          },
-         "stopForNowButton"},
+         {QStringLiteral("startButton"), QStringLiteral("startNowButton"),
+          QStringLiteral("stopForNowButton")}},
         {"wake, a session paused",
          [](ViewsHub &hub) {
              hub->startSession(hub->modes().modes().constFirst());
@@ -443,48 +445,76 @@ TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
              hub.fakes.sleepWake.sleep();
              hub.fakes.sleepWake.wake();
          },
-         "skipButton"},
+         {QStringLiteral("resumeButton"), QStringLiteral("endItButton"), QStringLiteral("startButton"),
+          QStringLiteral("skipButton")}},
         {"wake, nothing paused",
          [](ViewsHub &hub) {
              hub.fakes.sleepWake.sleep();
              hub.fakes.sleepWake.wake();
          },
-         "skipButton"},
+         {QStringLiteral("startButton"), QStringLiteral("skipButton")}},
         {"break, paused",
          [](ViewsHub &hub) {
              hub->startSession(hub->modes().restModes().constFirst());
              hub->sessions().pause(PauseReason::user);
          },
-         "skipBreakButton"},
+         {QStringLiteral("resumeButton"), QStringLiteral("skipBreakButton")}},
+    };
+    struct Screen {
+        int height;
+        qreal pixelRatio;
     };
     ScopedOffscreenScreen screen(1024, 600);
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const int height : {600, 800}) {
-            screen.set(1024, height);
-            ViewsHub hub;
-            ASSERT_GE(hub->modes().modes().size(), 3) << "the everyday modes";
-            installOverlayViews(*hub, windowManager);
-            auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
-            c.open(hub);
-            ASSERT_EQ(windows.count(), 1);
-            OverlayWindow *window = windows.windows().first();
-            ASSERT_TRUE(waitUntil([&] { return window->height() == height; }));
-            QCoreApplication::processEvents();
-            auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("promptScroll"));
-            ASSERT_TRUE(scroll);
-            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << height;
-            auto *last = window->findChild<QWidget *>(QLatin1String(c.last));
-            ASSERT_TRUE(last);
-            ASSERT_TRUE(last->isVisible());
-            const QRect onScreen(last->mapTo(window, QPoint(0, 0)), last->size());
-            EXPECT_TRUE(window->rect().contains(onScreen)) << height;
-            if (height == 800) {
+        for (const bool sixModes : {false, true}) {
+            for (const Screen &size : {Screen{600, 1}, Screen{600, 2}, Screen{800, 1}}) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.what << (sixModes ? ", six modes" : ", the everyday modes") << ", 1024 x "
+                             << size.height << " at " << size.pixelRatio);
+                screen.set(1024, size.height, size.pixelRatio);
+                ViewsHub hub;
+                ASSERT_GE(hub->modes().modes().size(), 3) << "the everyday modes";
+                if (sixModes) {
+                    QList<FocusMode> modes = hub->modes().modes();
+                    while (modes.size() < 6)
+                        modes.append(mode(QStringLiteral("Extra %1").arg(modes.size()), 20));
+                    hub->modes().setModes(modes);
+                }
+                installOverlayViews(*hub, windowManager);
+                auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
+                c.open(hub);
+                ASSERT_EQ(windows.count(), 1);
+                OverlayWindow *window = windows.windows().first();
+                ASSERT_EQ(window->screen()->devicePixelRatio(), size.pixelRatio);
+                ASSERT_TRUE(waitUntil([&] { return window->height() == size.height; }));
+                auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("promptScroll"));
+                ASSERT_TRUE(scroll);
+                // As it opens, and drawn again a second later (the end prompt's countdown).
+                for (const bool later : {false, true}) {
+                    SCOPED_TRACE(later ? "a second later" : "as it opens");
+                    if (later)
+                        hub.advance(1);
+                    QCoreApplication::processEvents();
+                    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+                    for (const QString &name : c.answers) {
+                        auto *answer = window->findChild<QWidget *>(name);
+                        ASSERT_TRUE(answer) << name.toStdString();
+                        ASSERT_TRUE(answer->isVisible()) << name.toStdString();
+                        const QRect onScreen(answer->mapTo(window, QPoint(0, 0)), answer->size());
+                        EXPECT_TRUE(window->rect().contains(onScreen)) << name.toStdString();
+                    }
+                    if (auto *cards = window->findChild<QWidget *>(QStringLiteral("modePickerScroll"))) {
+                        EXPECT_GE(cards->height(), ModeCardButton::cardHeight)
+                            << "a whole row of cards to pick from";
+                    }
+                }
                 // Where it fits as it is, as tall as the prompt made anywhere else.
                 const std::unique_ptr<QWidget> roomy(makeOverlayContent(*hub->overlay().route(), *hub));
-                EXPECT_EQ(window->content()->height(), roomy->sizeHint().height());
+                if (roomy->sizeHint().height() <= size.height) {
+                    EXPECT_EQ(window->content()->height(), roomy->sizeHint().height());
+                }
+                hub->overlay().dismiss();
             }
-            hub->overlay().dismiss();
         }
     }
 }
