@@ -12,8 +12,8 @@
 
 namespace stillwick::test {
 
-// A screen of the configuration.
-inline QJsonObject offscreenScreen(const QString &name, int x, int width, int height)
+// A screen of the configuration, `width` and `height` in pixels, `pixelRatio` device pixels to each.
+inline QJsonObject offscreenScreen(const QString &name, int x, int width, int height, qreal pixelRatio = 1)
 {
     return QJsonObject{{QStringLiteral("name"), name},
                        {QStringLiteral("x"), x},
@@ -22,7 +22,7 @@ inline QJsonObject offscreenScreen(const QString &name, int x, int width, int he
                        {QStringLiteral("height"), height},
                        {QStringLiteral("logicalDpi"), 96},
                        {QStringLiteral("logicalBaseDpi"), 96},
-                       {QStringLiteral("dpr"), 1}};
+                       {QStringLiteral("dpr"), pixelRatio}};
 }
 
 // The platform's configuration now, to put back later.
@@ -57,11 +57,12 @@ public:
     ScopedOffscreenScreen(int width, int height) { set(width, height); }
     ~ScopedOffscreenScreen() { setOffscreenConfiguration(m_before); }
 
-    void set(int width, int height)
+    void set(int width, int height, qreal pixelRatio = 1)
     {
         // A new name each time: the platform updates a screen it already has only in part.
         static int count = 0;
-        setOffscreenScreens({offscreenScreen(QStringLiteral("SCOPED%1").arg(++count), 0, width, height)});
+        setOffscreenScreens(
+            {offscreenScreen(QStringLiteral("SCOPED%1").arg(++count), 0, width, height, pixelRatio)});
     }
 
     ScopedOffscreenScreen(const ScopedOffscreenScreen &) = delete;

@@ -98,6 +98,9 @@ QWidget *promptScreen(const QString &state, Context &context)
     // user's; on a netbook's screen too.
     if (moment == QLatin1String("threemodes") || state.contains(QLatin1String("-small-")))
         modes = {modes.at(0), modes.at(1), modes.at(3)};
+    // Two rows of cards on a netbook's screen.
+    if (state.contains(QLatin1String("-sixmodes-")))
+        modes.append(makeMode(6, QStringLiteral("Writing"), QStringLiteral("pencil"), ModeTint::pink, 45));
     context.modes().setModes(modes);
     hub.modes().setModes(context.modes().modes());
     const FocusMode deep = hub.modes().modes().at(0);

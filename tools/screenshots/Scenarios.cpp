@@ -201,7 +201,7 @@ QList<Scenario> scenarios()
     const QSize mainWindow(900, 620);
     // A small laptop screen: the prompts must fit it.
     const QSize screen(1024, 768);
-    // A netbook's, with a new user's three modes: the wake prompt tightens to fit.
+    // A netbook's, with a new user's three modes and with six: the prompts tighten to fit.
     const QSize smallScreen(1024, 600);
     QList<Scenario> list{
         {QStringLiteral("ring"), QStringLiteral("running"), ring},
@@ -293,6 +293,11 @@ QList<Scenario> scenarios()
         {QStringLiteral("prompt"), QStringLiteral("wake-paused-small-translucent"), smallScreen},
         {QStringLiteral("prompt"), QStringLiteral("wake-none-small-opaque"), smallScreen},
         {QStringLiteral("prompt"), QStringLiteral("end-small-opaque"), smallScreen},
+        {QStringLiteral("prompt"), QStringLiteral("end-countdown-sixmodes-opaque"), smallScreen},
+        {QStringLiteral("prompt"), QStringLiteral("end-loopoff-sixmodes-translucent"), smallScreen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-paused-sixmodes-opaque"), smallScreen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-paused-sixmodes-translucent"), smallScreen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-none-sixmodes-opaque"), smallScreen},
         {QStringLiteral("prompt"), QStringLiteral("break-running-opaque"), screen},
         {QStringLiteral("prompt"), QStringLiteral("break-running-translucent"), screen},
         {QStringLiteral("prompt"), QStringLiteral("break-paused-opaque"), screen},
@@ -377,6 +382,9 @@ QList<Scenario> scenarios()
                   QStringLiteral("card"), reading),
         withFocus({QStringLiteral("prompt"), QStringLiteral("wake-paused-opaque"), screen},
                   QStringLiteral("card"), reading),
+        // The keys bring a card the grid scrolled away into sight.
+        withFocus({QStringLiteral("prompt"), QStringLiteral("wake-paused-sixmodes-opaque"), smallScreen},
+                  QStringLiteral("lastcard"), QStringLiteral("mode/") + uuidText(fixedId(6))),
     });
     list.append(windowScenarios());
     return list;

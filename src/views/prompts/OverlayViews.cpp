@@ -34,16 +34,14 @@ QWidget *makeOverlayContent(const OverlayRoute &route, AppModel &hub,
 void installOverlayViews(AppModel &hub, WindowManager &windowManager)
 {
     // One window per screen, each with a view of its own: what is chosen on one screen is what
-    // Start starts on any of them, never a choice each.
-    struct Shared {
-        std::optional<OverlayRoute> route;
-        std::shared_ptr<SessionChoice> choice;
-    };
-    auto shared = std::make_shared<Shared>();
-    hub.setOverlayContentFactory([shared](const OverlayRoute &route, AppModel &model) {
-        if (shared->route != route)
-            *shared = {route, std::make_shared<SessionChoice>()};
-        return makeOverlayContent(route, model, shared->choice);
+    // Start starts on any of them, never a choice each. The choice lasts as long as the prompt,
+    // through the windows made anew for screens that come and go; a prompt brought up again,
+    // even the same one, starts from its suggestion.
+    auto choice = std::make_shared<std::shared_ptr<SessionChoice>>(std::make_shared<SessionChoice>());
+    QObject::connect(&hub.overlay(), &OverlayPresenter::routeChanged, &hub.overlay(),
+                     [choice] { *choice = std::make_shared<SessionChoice>(); });
+    hub.setOverlayContentFactory([choice](const OverlayRoute &route, AppModel &model) {
+        return makeOverlayContent(route, model, *choice);
     });
     hub.overlay().setWindows(std::make_unique<ScreenOverlayWindows>(windowManager));
 }

@@ -1,5 +1,6 @@
 #include "PromptSurface.h"
 
+#include "PromptView.h"
 #include "views/common/Theme.h"
 
 #include <QGridLayout>
@@ -36,6 +37,13 @@ PromptSurface::PromptSurface(QWidget *content, bool translucent, QWidget *parent
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
+}
+
+void PromptSurface::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (auto *prompt = dynamic_cast<PromptView *>(m_content))
+        prompt->fitHeight(height());
 }
 
 void PromptSurface::paintEvent(QPaintEvent *)

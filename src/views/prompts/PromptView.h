@@ -19,6 +19,8 @@ public:
 
     // Where the keyboard starts, and what Return and Enter press.
     virtual QWidget *defaultControl() const = 0;
+    // Fits the prompt to the height of the screen it covers; its surface calls it as that changes.
+    virtual void fitHeight(int height) { Q_UNUSED(height) }
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -17,12 +17,10 @@ const QString startNowText = QStringLiteral("Start now");
 const QString notNowText = QStringLiteral("Not now");
 const QString stopForNowText = QStringLiteral("Stop for now");
 
-constexpr int partSpacing = 26;
-constexpr int padding = 40;
 constexpr int headerSpacing = 6;
 constexpr int rowSpacing = 12;
 // The overlay chooser's grid at its widest, inside the padding.
-constexpr int columnWidth = 620 + 2 * padding;
+constexpr int columnWidth = 620 + 2 * PromptFit::padding;
 
 QLabel *centredLabel(const QString &name, FontRole font, ColorRole role)
 {
@@ -46,8 +44,6 @@ SessionEndPromptView::SessionEndPromptView(SessionEndPromptModel *model, QWidget
     const SessionEndPromptModel::State initial = model->state();
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(padding, padding, padding, padding);
-    column->setSpacing(partSpacing);
 
     auto *header = new QVBoxLayout;
     header->setSpacing(headerSpacing);
@@ -108,6 +104,7 @@ SessionEndPromptView::SessionEndPromptView(SessionEndPromptModel *model, QWidget
     m_stopForNow->setObjectName(QStringLiteral("stopForNowButton"));
     Theme::styleButton(m_stopForNow, ButtonStyle::link, ControlSize::large, ColorRole::secondary);
     column->addWidget(m_stopForNow, 0, Qt::AlignHCenter);
+    m_fit.emplace(this, column, QList<QBoxLayout *>{}, m_chooser);
 
     // Each acts on its own: Return on it presses it, as a click does.
     for (QPushButton *action : {m_startNow, m_notNow, m_stopForNow})
@@ -142,6 +139,7 @@ void SessionEndPromptView::render(const SessionEndPromptModel::State &state)
     m_startsIn->setVisible(state.isCountingDown);
     m_startsIn->setText(state.startsIn);
     m_notNow->setVisible(state.isCountingDown);
+    m_fit->refit();
 }
 
 } // namespace stillwick

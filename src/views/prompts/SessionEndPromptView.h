@@ -1,7 +1,10 @@
 #pragma once
 
+#include "PromptFit.h"
 #include "PromptView.h"
 #include "SessionEndPromptModel.h"
+
+#include <optional>
 
 class QLabel;
 class QPushButton;
@@ -25,12 +28,14 @@ public:
     void render(const SessionEndPromptModel::State &state);
     // Where the keyboard starts: Start.
     QWidget *defaultControl() const override;
+    void fitHeight(int height) override { m_fit->fit(height); }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     SessionEndPromptModel *m_model;
+    std::optional<PromptFit> m_fit;
     SessionChooserModel *m_chooserModel;
     SymbolView *m_symbol;
     QLabel *m_title;

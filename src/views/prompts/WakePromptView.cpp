@@ -6,7 +6,6 @@
 #include "views/session/SessionChooserModel.h"
 #include "views/session/SessionChooserView.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -21,19 +20,13 @@ const QString endItText = QStringLiteral("End it");
 const QString orStartNewText = QStringLiteral("or start something new");
 const QString skipText = QStringLiteral("Skip");
 
-constexpr int partSpacing = 26;
-constexpr int padding = 40;
-// On a screen too short for the prompt (a 1024 x 600 netbook), the room between its parts gives
-// way before anything scrolls.
-constexpr int tightPartSpacing = 12;
-constexpr int tightPadding = 16;
 constexpr int headerSpacing = 6;
 constexpr int pausedSpacing = 14;
 constexpr int resumeMinimumWidth = 260;
 constexpr int buttonPadding = 6;
 constexpr int dividerMaximumWidth = 420;
 // The overlay chooser's grid at its widest, inside the padding.
-constexpr int columnWidth = 620 + 2 * padding;
+constexpr int columnWidth = 620 + 2 * PromptFit::padding;
 
 // A hairline in the separator colour, following the palette.
 class Divider : public QWidget {
@@ -63,7 +56,6 @@ WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent)
     const WakePromptModel::State initial = model->state();
 
     auto *column = new QVBoxLayout(this);
-    m_column = column;
 
     auto *header = new QVBoxLayout;
     header->setSpacing(headerSpacing);
@@ -88,7 +80,6 @@ WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent)
     m_pausedControls = new QWidget;
     m_pausedControls->setObjectName(QStringLiteral("pausedControls"));
     auto *paused = new QVBoxLayout(m_pausedControls);
-    m_paused = paused;
     paused->setContentsMargins(0, 0, 0, 0);
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(pausedSpacing);
@@ -130,6 +121,7 @@ WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent)
     m_skip->setObjectName(QStringLiteral("skipButton"));
     Theme::styleButton(m_skip, ButtonStyle::link, ControlSize::large, ColorRole::secondary);
     column->addWidget(m_skip, 0, Qt::AlignHCenter);
+    m_fit.emplace(this, column, QList<QBoxLayout *>{paused}, m_chooser);
 
     // Each acts on its own: Return on it presses it, as a click does.
     for (QPushButton *action : {m_endIt, m_skip})
@@ -151,33 +143,6 @@ void WakePromptView::showEvent(QShowEvent *event)
     PromptView::showEvent(event);
     // Taken up when its window becomes active.
     defaultControl()->setFocus(Qt::OtherFocusReason);
-    if (window() != this && window() != m_watchedWindow) {
-        if (m_watchedWindow)
-            m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = window();
-        // The window is as tall as the screen the prompt covers.
-        m_watchedWindow->installEventFilter(this);
-        fitHeight(m_watchedWindow->height());
-    }
-}
-
-bool WakePromptView::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == m_watchedWindow && event->type() == QEvent::Resize)
-        fitHeight(m_watchedWindow->height());
-    return PromptView::eventFilter(watched, event);
-}
-
-void WakePromptView::fitHeight(int height)
-{
-    const auto space = [this](int margin, int spacing) {
-        m_column->setContentsMargins(margin, margin, margin, margin);
-        m_column->setSpacing(spacing);
-        m_paused->setSpacing(spacing);
-    };
-    space(padding, partSpacing);
-    if (sizeHint().height() > height)
-        space(tightPadding, tightPartSpacing);
 }
 
 void WakePromptView::render(const WakePromptModel::State &state)
@@ -191,7 +156,7 @@ void WakePromptView::render(const WakePromptModel::State &state)
     m_resume->setMinimumHeight(0);
     padVertically(m_resume);
     m_chooserModel->setInitialModeID(state.initialModeID);
-    fitHeight(m_watchedWindow ? m_watchedWindow->height() : QWIDGETSIZE_MAX);
+    m_fit->refit();
 }
 
 } // namespace stillwick

@@ -1,13 +1,13 @@
 #pragma once
 
+#include "PromptFit.h"
 #include "PromptView.h"
 #include "WakePromptModel.h"
 
-#include <QPointer>
+#include <optional>
 
 class QLabel;
 class QPushButton;
-class QVBoxLayout;
 
 namespace stillwick {
 
@@ -28,19 +28,14 @@ public:
     void render(const WakePromptModel::State &state);
     // Where the keyboard starts: Resume while a session is paused, else the chooser's Start.
     QWidget *defaultControl() const override;
+    void fitHeight(int height) override { m_fit->fit(height); }
 
 protected:
     void showEvent(QShowEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // Tightens the room between the parts when the prompt is taller than `height`, its window's.
-    void fitHeight(int height);
-
     WakePromptModel *m_model;
-    QVBoxLayout *m_column;
-    QVBoxLayout *m_paused;
-    QPointer<QWidget> m_watchedWindow;
+    std::optional<PromptFit> m_fit;
     SessionChooserModel *m_chooserModel;
     QLabel *m_subtitle;
     QWidget *m_pausedControls;

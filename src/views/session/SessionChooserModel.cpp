@@ -42,6 +42,7 @@ void SessionChooserModel::shareChoice(std::shared_ptr<SessionChoice> choice)
         return;
     disconnect(m_choice.get(), nullptr, this, nullptr);
     m_choice = std::move(choice);
+    m_sharesChoice = true;
     connect(m_choice.get(), &SessionChoice::changed, this, &SessionChooserModel::changed);
     Q_EMIT changed();
 }
@@ -109,6 +110,10 @@ SessionChooserModel::State SessionChooserModel::state() const
 
 void SessionChooserModel::appear()
 {
+    // A shared choice was set when the first of its choosers appeared: one that comes on screen
+    // later (a screen plugged in, a prompt's window shown again) keeps what was chosen since.
+    if (m_sharesChoice && m_choice->isSet())
+        return;
     std::optional<FocusMode> first = m_modes.mode(m_initialModeID);
     if (!first && !m_modes.modes().isEmpty())
         first = m_modes.modes().first();

@@ -92,7 +92,7 @@ public:
     void shareChoice(std::shared_ptr<SessionChoice> choice);
 
     // Each time the chooser comes on screen: the initial mode (else the first mode) and its
-    // default length.
+    // default length; a shared choice only when none of its choosers appeared before.
     void appear();
     void chooseMode(const QUuid &id);
     void choosePreset(qint64 minutes);
@@ -120,6 +120,7 @@ private:
     PreferencesStore &m_preferences;
     std::optional<QUuid> m_initialModeID;
     std::shared_ptr<SessionChoice> m_choice;
+    bool m_sharesChoice = false;
 };
 
 } // namespace stillwick

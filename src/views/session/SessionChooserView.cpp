@@ -359,13 +359,6 @@ void SessionChooserView::updateModeButtons(const SessionChooserModel::State &sta
         chip->setChecked(item.isSelected);
         Theme::styleButton(chip, ButtonStyle::bordered, ControlSize::regular, item.tint);
     }
-    m_modeScroll->setVerticalScrollBarPolicy(state.scrollsModes ? Qt::ScrollBarAsNeeded
-                                                                : Qt::ScrollBarAlwaysOff);
-    // The scroll bar, and a gap before it, do not cost the grid a column.
-    const int barGap = 6;
-    m_modeLayout->setContentsMargins(0, 0, state.scrollsModes ? barGap : 0, 0);
-    m_modeLayout->setColumnAllowance(
-        state.scrollsModes ? m_modeScroll->verticalScrollBar()->sizeHint().width() + barGap : 0);
 }
 
 void SessionChooserView::buildPresets(const SessionChooserModel::State &state)
@@ -410,20 +403,64 @@ void SessionChooserView::orderTabs()
     }
 }
 
+void SessionChooserView::setModeRoom(int height)
+{
+    if (height == m_modeRoom)
+        return;
+    m_modeRoom = height;
+    fitModeScroll();
+}
+
+int SessionChooserView::modeGridHeight() const
+{
+    return m_modeScroll->height();
+}
+
 void SessionChooserView::fitModeScroll()
 {
-    // The grid at its natural height; from the scrolling count on, at most 180 with the rest
-    // scrolled.
-    const int width = m_modeScroll->width() > 0 ? m_modeScroll->width() : sizeHint().width();
-    int content = m_modeLayout->heightForWidth(width);
-    if (m_state.scrollsModes && content > scrollingGridHeight) {
-        const int narrower = width - m_modeScroll->verticalScrollBar()->sizeHint().width();
-        // Chosen as if the bar took no room; laid out beside it.
-        content = m_modeLayout->heightForWidth(narrower);
+    // The grid at its natural height, up to its room: at most 180 from the scrolling count on, and
+    // what its owner gives it (a row at least) when it has less; the rest scrolls.
+    const bool scrolls = m_state.scrollsModes || m_modeRoom < QWIDGETSIZE_MAX;
+    const Qt::ScrollBarPolicy policy = scrolls ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff;
+    if (m_modeScroll->verticalScrollBarPolicy() != policy)
+        m_modeScroll->setVerticalScrollBarPolicy(policy);
+    // The scroll bar, and a gap before it, do not cost the grid a column.
+    const int bar = m_modeScroll->verticalScrollBar()->sizeHint().width();
+    const int barGap = 6;
+    const int barRoom = scrolls ? bar + barGap : 0;
+    const Metrics &m = m_overlay ? overlayMetrics : compactMetrics;
+    if (m.gridMaximumWidth > 0) {
+        // A grid of a width of its own (the cards) keeps it: the bar goes beside it, and as much
+        // room on its other side keeps it centred.
+        m_modeLayout->setContentsMargins(barRoom, 0, scrolls ? barGap : 0, 0);
+        m_modeGrid->setMaximumWidth(m.gridMaximumWidth + barRoom + (scrolls ? barGap : 0));
+        m_modeScroll->setMaximumWidth(m.gridMaximumWidth + 2 * barRoom);
+    } else {
+        // A grid as wide as the chooser gives the bar its room and counts it as its own when it
+        // chooses its columns.
+        m_modeLayout->setContentsMargins(0, 0, scrolls ? barGap : 0, 0);
+        m_modeLayout->setColumnAllowance(barRoom);
     }
-    const int height = m_state.scrollsModes ? qMin(content, scrollingGridHeight) : content;
-    if (m_modeScroll->height() != height)
-        m_modeScroll->setFixedHeight(height);
+
+    const int width = m_modeScroll->width() > 0 ? m_modeScroll->width() : sizeHint().width();
+    int room = m_state.scrollsModes ? scrollingGridHeight : QWIDGETSIZE_MAX;
+    if (m_modeRoom < room) {
+        const int row = m_modeButtons.isEmpty() ? 0 : m_modeButtons.constFirst()->sizeHint().height();
+        room = qMax(m_modeRoom, row);
+    }
+    int content = m_modeLayout->heightForWidth(width);
+    if (scrolls && content > room) {
+        // Chosen as if the bar took no room; laid out beside it.
+        content = m_modeLayout->heightForWidth(width - bar);
+    }
+    const int height = qMin(content, room);
+    if (m_modeScroll->height() == height)
+        return;
+    m_modeScroll->setFixedHeight(height);
+    // Measured at once by an owner fitting its screen, before the layouts' own pass comes round.
+    for (QWidget *widget = m_modeScroll->parentWidget(); widget && widget != parentWidget();
+         widget = widget->parentWidget())
+        widget->updateGeometry();
 }
 
 } // namespace stillwick

@@ -28,6 +28,11 @@ public:
     SessionChooserModel *model() const { return m_model; }
     QPushButton *startButton() const;
     void render(const SessionChooserModel::State &state);
+    // The most height the mode grid may take, a row of modes at least; it scrolls the rest. None
+    // until given.
+    void setModeRoom(int height);
+    // The mode grid's height as laid out now.
+    int modeGridHeight() const;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -45,6 +50,7 @@ private:
     bool m_overlay;
     SessionChooserModel::State m_state;
     bool m_rendered = false;
+    int m_modeRoom = QWIDGETSIZE_MAX;
 
     QWidget *m_tabPlace = nullptr;
     QWidget *m_modeGrid = nullptr;

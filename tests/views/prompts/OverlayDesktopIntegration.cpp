@@ -34,8 +34,10 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
@@ -59,6 +61,36 @@ QList<uint32_t> property(xcb_window_t window, const char *name)
     for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i)
         values.append(data[i]);
     return values;
+}
+
+// A text property as the server holds it now.
+QByteArray text(xcb_window_t window, const char *name)
+{
+    std::unique_ptr<xcb_get_property_reply_t, Free> reply(xcb_get_property_reply(
+        connection(),
+        xcb_get_property(connection(), 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr));
+    if (!reply || reply->format != 8)
+        return {};
+    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
+                      xcb_get_property_value_length(reply.get()));
+}
+
+// Waits until the window manager has dealt with what the app asked of it so far, and with the
+// focus changes that brought about: a name given to `window` comes back as the name the window
+// manager shows for it, twice in a row.
+bool windowManagerCaughtUp(QWidget *window)
+{
+    static int marks = 0;
+    const xcb_window_t id = xcb_window_t(window->winId());
+    for (int round = 0; round < 2; ++round) {
+        const QByteArray mark = "caught up " + QByteArray::number(++marks);
+        xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_NAME"),
+                            atom("UTF8_STRING"), 8, uint32_t(mark.size()), mark.constData());
+        xcb_flush(connection());
+        if (!waitUntil([&] { return text(id, "_NET_WM_VISIBLE_NAME") == mark; }))
+            return false;
+    }
+    return true;
 }
 
 template <typename T> T *find(OverlayWindow *window, const char *name)
@@ -498,6 +530,13 @@ TEST_F(OverlayDesktopTest, OnTwoMonitorsTheKeyboardIsOnThePromptUnderThePointer)
                                  {QStringLiteral("--setmonitor"), QString::fromLatin1(name), geometry,
                                   QString::fromLatin1(output)});
     };
+    // The monitors go with the test, however it ends: the tests after it have the one screen.
+    const auto monitorsGo = qScopeGuard([] {
+        for (const char *name : {"LEFT", "RIGHT"})
+            QProcess::execute(QStringLiteral("xrandr"),
+                              {QStringLiteral("--delmonitor"), QString::fromLatin1(name)});
+        EXPECT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 1; }));
+    });
     ASSERT_EQ(monitor("LEFT", 0, "screen"), 0);
     ASSERT_EQ(monitor("RIGHT", half, "none"), 0);
     const auto screenNamed = [](const QString &name) -> QScreen * {
@@ -512,8 +551,17 @@ TEST_F(OverlayDesktopTest, OnTwoMonitorsTheKeyboardIsOnThePromptUnderThePointer)
                screenNamed(QStringLiteral("RIGHT"));
     })) << "a screen for each monitor";
 
-    // The window with the keyboard, where the window manager and the app agree on it.
+    // The window with the keyboard, where the window manager and the app agree on it, once every
+    // window is up and the window manager has dealt with each request to activate one: on its way
+    // to another window the keyboard may stop on the pointer's prompt for a moment.
     const auto keysAreOn = [&](QScreen *screen, const char *control) {
+        const QList<OverlayWindow *> &all = windows().windows();
+        if (!waitUntil([&] {
+                return std::all_of(all.begin(), all.end(),
+                                   [](OverlayWindow *w) { return w->windowHandle()->isExposed(); });
+            }) ||
+            !windowManagerCaughtUp(all.constFirst()))
+            return false;
         return waitUntil([&] {
             const QWidget *focus = QApplication::focusWidget();
             return focus && focus->objectName() == QLatin1String(control) &&
@@ -551,11 +599,6 @@ TEST_F(OverlayDesktopTest, OnTwoMonitorsTheKeyboardIsOnThePromptUnderThePointer)
         hub->setPendingEnd(std::nullopt);
         hub->syncOverlay();
     }
-
-    for (const char *name : {"LEFT", "RIGHT"})
-        QProcess::execute(QStringLiteral("xrandr"),
-                          {QStringLiteral("--delmonitor"), QString::fromLatin1(name)});
-    EXPECT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 1; }));
 }
 
 // A focus link that comes during a break asks above the break's overlay, not under it: the window

@@ -15,6 +15,7 @@
 #include "sessions/SessionManager.h"
 #include "sessions/UuidText.h"
 #include "shell/OverlayPresenter.h"
+#include "views/common/ElidedButton.h"
 #include "views/common/FocusRing.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
@@ -23,6 +24,8 @@
 #include "views/prompts/OverlayWindow.h"
 #include "views/prompts/PromptSurface.h"
 #include "views/prompts/ScreenOverlayWindows.h"
+#include "views/session/ModeCardButton.h"
+#include "views/session/SessionChooserModel.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
@@ -65,6 +68,29 @@ QStringList covered(const QList<OverlayWindow *> &windows)
     return names;
 }
 
+// What a window's chooser shows: its chosen cards, Start's label and the length in its field.
+QString shownChoice(OverlayWindow *window)
+{
+    QStringList chosen;
+    for (const ModeCardButton *card : window->findChildren<ModeCardButton *>()) {
+        if (card->isChecked())
+            chosen.append(card->accessibleName());
+    }
+    const auto *start = window->findChild<ElidedButton *>(QStringLiteral("startButton"));
+    const auto *minutes = window->findChild<QSpinBox *>(QStringLiteral("minutesStepper"));
+    if (!start || !minutes)
+        return QStringLiteral("no chooser");
+    return chosen.join(QLatin1Char(',')) + QStringLiteral(" | ") + start->fullText() + QStringLiteral(" | ") +
+           QString::number(minutes->value());
+}
+
+// What shownChoice() reads for a mode and a length.
+QString choiceOf(const FocusMode &mode, int minutes)
+{
+    return mode.name + QStringLiteral(" | ") + SessionChooserModel::startLabel(mode.name, minutes) +
+           QStringLiteral(" | ") + QString::number(minutes);
+}
+
 class OverlayScreens : public ::testing::Test {
 protected:
     void SetUp() override
@@ -82,8 +108,10 @@ protected:
 
 TEST_F(OverlayScreens, OneWindowPerScreenCoveringItOnEveryWorkspaceTheFirstActivated)
 {
-    // The pointer on the first screen, whichever test moved it before.
-    QCursor::setPos(QGuiApplication::screens().first()->geometry().center());
+    // The pointer on the first screen, wherever the tests before left it.
+    QScreen *first = QGuiApplication::screens().constFirst();
+    QCursor::setPos(first->geometry().center());
+    ASSERT_EQ(QGuiApplication::screenAt(QCursor::pos()), first);
     for (const bool compositing : {false, true}) {
         windowManager = FakeWindowManager();
         windowManager.compositing = compositing;
@@ -283,16 +311,17 @@ TEST_F(OverlayScreens, ThePromptsOfAllTheScreensOfferOneChoice)
                 return windows.windows().at(screen)->findChild<QAbstractButton *>(name);
             };
             ASSERT_TRUE(find(chosenOn, readingCard));
+            // The card alone, which saves nothing: the choice itself redraws every screen.
             find(chosenOn, readingCard)->click();
+            for (OverlayWindow *window : windows.windows())
+                EXPECT_EQ(shownChoice(window), choiceOf(reading, 30))
+                    << window->screen()->name().toStdString();
             find(chosenOn, QStringLiteral("plusFiveButton"))->click();
+            for (OverlayWindow *window : windows.windows())
+                EXPECT_EQ(shownChoice(window), choiceOf(reading, 35))
+                    << window->screen()->name().toStdString();
 
             const int other = 1 - chosenOn;
-            ASSERT_TRUE(find(other, readingCard));
-            EXPECT_TRUE(find(other, readingCard)->isChecked()) << "shown on the other screen";
-            auto *minutes =
-                windows.windows().at(other)->findChild<QSpinBox *>(QStringLiteral("minutesStepper"));
-            ASSERT_TRUE(minutes);
-            EXPECT_EQ(minutes->value(), 35);
             find(other, QStringLiteral("startButton"))->click();
             const std::optional<Session> &started = hub->sessions().currentSession();
             ASSERT_TRUE(started);
@@ -304,14 +333,96 @@ TEST_F(OverlayScreens, ThePromptsOfAllTheScreensOfferOneChoice)
     }
 }
 
-// On a 1024 x 600 screen every prompt shows whole, its last control on screen and no scroll bar,
-// with the everyday modes and the loop's next step; where there is room, the prompt keeps it.
+// A choice made stays when a prompt's window comes on screen again or a screen comes while the
+// prompts are up: every screen goes on showing it and Start starts it. A prompt brought up anew
+// starts again from its suggestion.
+TEST_F(OverlayScreens, AChoiceMadeStaysWhenAWindowIsShownAgainOrAScreenComes)
+{
+    const FocusMode work = mode(QStringLiteral("Work"), 1);
+    const FocusMode reading = mode(QStringLiteral("Reading"), 30);
+    const FocusMode stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
+    struct Case {
+        const char *what;
+        std::function<void(ViewsHub &)> open;
+        QString suggested;
+    };
+    const Case cases[] = {
+        {"session end",
+         [&](ViewsHub &hub) {
+             hub->startSession(work);
+             hub.advance(60);
+         },
+         choiceOf(stretch, 5)},
+        {"wake",
+         [&](ViewsHub &hub) {
+             hub.fakes.sleepWake.sleep();
+             hub.fakes.sleepWake.wake();
+         },
+         choiceOf(work, 1)},
+    };
+    const QString readingCard = QStringLiteral("mode/") + uuidText(reading.id);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        setOffscreenScreens({left, right});
+        ViewsHub hub;
+        hub->modes().setModes({work, reading, stretch});
+        installOverlayViews(*hub, windowManager);
+        auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
+        const auto everyScreenShows = [&](const QString &choice) {
+            for (OverlayWindow *window : windows.windows())
+                EXPECT_EQ(shownChoice(window), choice) << window->screen()->name().toStdString();
+        };
+        c.open(hub);
+        ASSERT_EQ(windows.count(), 2);
+        everyScreenShows(c.suggested);
+        auto *card = windows.windows().at(1)->findChild<QAbstractButton *>(readingCard);
+        ASSERT_TRUE(card);
+        card->click();
+        windows.windows().at(1)->findChild<QAbstractButton *>(QStringLiteral("plusFiveButton"))->click();
+        everyScreenShows(choiceOf(reading, 35));
+
+        OverlayWindow *first = windows.windows().at(0);
+        first->hide();
+        first->show();
+        {
+            SCOPED_TRACE("a window shown again");
+            everyScreenShows(choiceOf(reading, 35));
+        }
+
+        setOffscreenScreens({left, right, third});
+        ASSERT_TRUE(waitUntil([&] { return windows.count() == 3; }));
+        {
+            SCOPED_TRACE("a screen plugged in");
+            everyScreenShows(choiceOf(reading, 35));
+        }
+        windows.windows().at(2)->findChild<QAbstractButton *>(QStringLiteral("startButton"))->click();
+        const std::optional<Session> &started = hub->sessions().currentSession();
+        ASSERT_TRUE(started);
+        EXPECT_EQ(started->modeID, reading.id);
+        EXPECT_EQ(started->plannedDuration, 35 * 60);
+
+        hub->sessions().end(true);
+        hub->setPendingEnd(std::nullopt);
+        hub->syncOverlay();
+        ASSERT_FALSE(hub->overlay().isPresenting());
+        c.open(hub);
+        ASSERT_EQ(windows.count(), 3);
+        SCOPED_TRACE("brought up anew");
+        everyScreenShows(c.suggested);
+        hub->overlay().dismiss();
+        windowManager = FakeWindowManager();
+    }
+}
+
+// On a 1024 x 600 screen, at one and at two device pixels to the pixel, every prompt shows its
+// answers without a scroll bar, with the everyday modes and with six (two rows of cards), and the
+// loop's next step; where there is room, the prompt keeps it.
 TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
 {
     struct Case {
         const char *what;
         std::function<void(ViewsHub &)> open;
-        const char *last; // the control at the prompt's foot
+        QStringList answers; // the controls that must be in sight, the one at the prompt's foot last
     };
     const Case cases[] = {
         {"session end, the loop's next step counting down",
@@ -322,7 +433,8 @@ TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
              hub->startSession(hub->modes().modes().constFirst(), 60);
              hub.advance(60);
          },
-         "stopForNowButton"},
+         {QStringLiteral("startButton"), QStringLiteral("startNowButton"),
+          QStringLiteral("stopForNowButton")}},
         {"wake, a session paused",
          [](ViewsHub &hub) {
              hub->startSession(hub->modes().modes().constFirst());
@@ -330,48 +442,76 @@ TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
              hub.fakes.sleepWake.sleep();
              hub.fakes.sleepWake.wake();
          },
-         "skipButton"},
+         {QStringLiteral("resumeButton"), QStringLiteral("endItButton"), QStringLiteral("startButton"),
+          QStringLiteral("skipButton")}},
         {"wake, nothing paused",
          [](ViewsHub &hub) {
              hub.fakes.sleepWake.sleep();
              hub.fakes.sleepWake.wake();
          },
-         "skipButton"},
+         {QStringLiteral("startButton"), QStringLiteral("skipButton")}},
         {"break, paused",
          [](ViewsHub &hub) {
              hub->startSession(hub->modes().restModes().constFirst());
              hub->sessions().pause(PauseReason::user);
          },
-         "skipBreakButton"},
+         {QStringLiteral("resumeButton"), QStringLiteral("skipBreakButton")}},
+    };
+    struct Screen {
+        int height;
+        qreal pixelRatio;
     };
     ScopedOffscreenScreen screen(1024, 600);
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        for (const int height : {600, 800}) {
-            screen.set(1024, height);
-            ViewsHub hub;
-            ASSERT_GE(hub->modes().modes().size(), 3) << "the everyday modes";
-            installOverlayViews(*hub, windowManager);
-            auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
-            c.open(hub);
-            ASSERT_EQ(windows.count(), 1);
-            OverlayWindow *window = windows.windows().first();
-            ASSERT_TRUE(waitUntil([&] { return window->height() == height; }));
-            QCoreApplication::processEvents();
-            auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("promptScroll"));
-            ASSERT_TRUE(scroll);
-            EXPECT_FALSE(scroll->verticalScrollBar()->isVisible()) << height;
-            auto *last = window->findChild<QWidget *>(QLatin1String(c.last));
-            ASSERT_TRUE(last);
-            ASSERT_TRUE(last->isVisible());
-            const QRect onScreen(last->mapTo(window, QPoint(0, 0)), last->size());
-            EXPECT_TRUE(window->rect().contains(onScreen)) << height;
-            if (height == 800) {
+        for (const bool sixModes : {false, true}) {
+            for (const Screen &size : {Screen{600, 1}, Screen{600, 2}, Screen{800, 1}}) {
+                SCOPED_TRACE(::testing::Message()
+                             << c.what << (sixModes ? ", six modes" : ", the everyday modes") << ", 1024 x "
+                             << size.height << " at " << size.pixelRatio);
+                screen.set(1024, size.height, size.pixelRatio);
+                ViewsHub hub;
+                ASSERT_GE(hub->modes().modes().size(), 3) << "the everyday modes";
+                if (sixModes) {
+                    QList<FocusMode> modes = hub->modes().modes();
+                    while (modes.size() < 6)
+                        modes.append(mode(QStringLiteral("Extra %1").arg(modes.size()), 20));
+                    hub->modes().setModes(modes);
+                }
+                installOverlayViews(*hub, windowManager);
+                auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
+                c.open(hub);
+                ASSERT_EQ(windows.count(), 1);
+                OverlayWindow *window = windows.windows().first();
+                ASSERT_EQ(window->screen()->devicePixelRatio(), size.pixelRatio);
+                ASSERT_TRUE(waitUntil([&] { return window->height() == size.height; }));
+                auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("promptScroll"));
+                ASSERT_TRUE(scroll);
+                // As it opens, and drawn again a second later (the end prompt's countdown).
+                for (const bool later : {false, true}) {
+                    SCOPED_TRACE(later ? "a second later" : "as it opens");
+                    if (later)
+                        hub.advance(1);
+                    QCoreApplication::processEvents();
+                    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
+                    for (const QString &name : c.answers) {
+                        auto *answer = window->findChild<QWidget *>(name);
+                        ASSERT_TRUE(answer) << name.toStdString();
+                        ASSERT_TRUE(answer->isVisible()) << name.toStdString();
+                        const QRect onScreen(answer->mapTo(window, QPoint(0, 0)), answer->size());
+                        EXPECT_TRUE(window->rect().contains(onScreen)) << name.toStdString();
+                    }
+                    if (auto *cards = window->findChild<QWidget *>(QStringLiteral("modePickerScroll"))) {
+                        EXPECT_GE(cards->height(), ModeCardButton::cardHeight)
+                            << "a whole row of cards to pick from";
+                    }
+                }
                 // Where it fits as it is, as tall as the prompt made anywhere else.
                 const std::unique_ptr<QWidget> roomy(makeOverlayContent(*hub->overlay().route(), *hub));
-                EXPECT_EQ(window->content()->height(), roomy->sizeHint().height());
+                if (roomy->sizeHint().height() <= size.height) {
+                    EXPECT_EQ(window->content()->height(), roomy->sizeHint().height());
+                }
+                hub->overlay().dismiss();
             }
-            hub->overlay().dismiss();
         }
     }
 }
