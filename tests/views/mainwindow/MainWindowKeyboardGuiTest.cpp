@@ -18,6 +18,7 @@
 #include "shell/Diagnostics.h"
 #include "shell/OverlayPresenter.h"
 #include "views/common/FocusRing.h"
+#include "views/common/KeyGate.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
 #include "views/mainwindow/MainWindowSidebar.h"
@@ -587,6 +588,8 @@ TEST_F(MainWindowKeyboardTest, APauseOrAResumeFromElsewhereLeavesTheKeyboardOnPa
                     QStringLiteral("resumeButton"));
                 ASSERT_NE(resume, nullptr);
                 ASSERT_TRUE(tabTo(resume));
+                // A deliberate key, once the keyboard has been still.
+                hub.advance(KeyGate::quietSeconds);
                 pressSpace();
                 ASSERT_EQ(hub->overlay().windows().count(), 0);
                 break;
