@@ -141,9 +141,7 @@ TEST_P(QuitSaves, WhatTheFullDiskRefused)
 
     switch (GetParam()) {
     case Quit::ctrlQ:
-        QProcess::execute(QStringLiteral("xdotool"),
-                          {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
-                           QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        ASSERT_TRUE(pressInWindow(window, {QStringLiteral("key"), QStringLiteral("ctrl+q")}));
         break;
     case Quit::sigterm:
         app.signal(SIGTERM);
@@ -376,9 +374,8 @@ TEST_P(DisplayLoss, TheRunningSessionIsSavedWithItsFocusUpToTheBreak)
     QElapsedTimer sinceTheStart;
     sinceTheStart.start();
     // Space on Start, the timer screen's last control.
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
-                       QStringLiteral("key"), QStringLiteral("shift+Tab"), QStringLiteral("space")});
+    ASSERT_TRUE(
+        pressInWindow(window, {QStringLiteral("key"), QStringLiteral("shift+Tab"), QStringLiteral("space")}));
     std::optional<Session> started;
     ASSERT_TRUE(waitUntil([&] { return (started = runningSession()).has_value(); }, 15000))
         << "the keys started no session\n"
