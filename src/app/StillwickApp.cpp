@@ -255,7 +255,8 @@ int StillwickApp::main(int argc, char **argv)
     // The X server gone under the app (a logout that ends it): Qt ends the process without the
     // quit, so the quit's saves are made as it does, and the lock and the sockets go as at its end.
     const DisplayLoss displayLoss([&stillwick, &platform, &instance] {
-        qCInfo(lcApp, "ending without the quit (the display connection broke?): saving as a quit does");
+        qCInfo(lcApp,
+               "ending without a quit (the display connection broke, most likely): saving as a quit does");
         stillwick.hub().saveAtQuit();
         platform.bridgeServer().stopListening();
         instance.release();
