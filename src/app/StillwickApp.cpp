@@ -7,6 +7,7 @@
 #include "platform/MemorySettings.h"
 #include "platform/Paths.h"
 #include "platform/linux/ActivationToken.h"
+#include "platform/linux/BrowserBridgeServer.h"
 #include "platform/linux/DesktopMotionPreference.h"
 #include "platform/linux/DesktopTrayHost.h"
 #include "platform/linux/DisplayLoss.h"
@@ -252,10 +253,13 @@ int StillwickApp::main(int argc, char **argv)
     LinuxPlatform platform;
     StillwickApp stillwick(platform.seams());
     // The X server gone under the app (a logout that ends it): Qt ends the process without the
-    // quit, so the quit's saves are made as it does.
-    const DisplayLoss displayLoss([&stillwick] {
-        qCInfo(lcApp, "the display connection broke: saving as a quit does");
+    // quit, so the quit's saves are made as it does, and the lock and the sockets go as at its end.
+    const DisplayLoss displayLoss([&stillwick, &platform, &instance] {
+        qCInfo(lcApp,
+               "ending without a quit (the display connection broke, most likely): saving as a quit does");
         stillwick.hub().saveAtQuit();
+        platform.bridgeServer().stopListening();
+        instance.release();
     });
     // Ends with the app's objects, while there is still an event loop to time the animations.
     Motion::paceFrames(&stillwick, stillwick.hub().clock());

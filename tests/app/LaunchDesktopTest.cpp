@@ -85,11 +85,25 @@ sys.exit(1)
     return QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, window}) == 0;
 }
 
-// Closes the main window as the window manager's close (Alt+F4) does; it only hides.
+// Closes the main window as its title bar's close button does: the window manager's close
+// request (_NET_CLOSE_WINDOW), which openbox passes on as WM_DELETE_WINDOW. It only hides. Unlike
+// Alt+F4 it needs no keyboard focus, which a busy window manager may give late.
 bool closeMainWindow(const QString &window)
 {
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                                  window, QStringLiteral("key"), QStringLiteral("alt+F4")});
+    static const QString script = QStringLiteral(R"(
+import sys
+from Xlib import X, display, protocol
+d = display.Display()
+root = d.screen().root
+window = d.create_resource_object('window', int(sys.argv[1]))
+# Source 2: asked for by the user, through a pager or a button of the window manager's.
+root.send_event(protocol.event.ClientMessage(
+    window=window, client_type=d.intern_atom('_NET_CLOSE_WINDOW'), data=(32, [X.CurrentTime, 2, 0, 0, 0])),
+    event_mask=X.SubstructureRedirectMask | X.SubstructureNotifyMask)
+d.sync()
+)");
+    if (QProcess::execute(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, window}) != 0)
+        return false;
     return waitUntil([] { return visibleMainWindow().isEmpty(); }, 15000);
 }
 
@@ -280,9 +294,7 @@ TEST_F(TwoLaunches, ABareLaunchRestoresAMinimisedWindowAndReopensAClosedOne)
         << "state " << windowState(window).toStdString() << ", active " << activeWindow().toStdString();
 
     // Closed with the window manager's close: released, so reopening builds it again.
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
-                                                  window, QStringLiteral("key"), QStringLiteral("alt+F4")});
-    ASSERT_TRUE(waitUntil([] { return visibleMainWindow().isEmpty(); }, 15000));
+    ASSERT_TRUE(closeMainWindow(window));
     EXPECT_EQ(launch({}), 0);
     ASSERT_TRUE(waitUntil([&] { return !(window = visibleMainWindow()).isEmpty(); }, 15000))
         << log.toStdString();

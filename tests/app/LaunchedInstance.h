@@ -36,6 +36,34 @@ inline QString visibleMainWindow()
     return QString::fromUtf8(search.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
 }
 
+// What xdotool prints for `arguments`, its first line.
+inline QString xdotoolSays(const QStringList &arguments)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"), arguments);
+    xdotool.waitForFinished(20000);
+    return QString::fromUtf8(xdotool.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0).trimmed();
+}
+
+// Presses keys or types text in `window` (xdotool's "key ..." or "type ..."), as a person at the
+// keyboard would, once the window manager has made it the active window and the X server has
+// given it the keyboard: on a busy machine that can come after xdotool's own wait for the
+// activation has given up, and the keys would go to another window or none.
+inline bool pressInWindow(const QString &window, const QStringList &keysAndText, int timeoutMs = 30000)
+{
+    const bool focused = waitUntil(
+        [&] {
+            if (xdotoolSays({QStringLiteral("getactivewindow")}) == window &&
+                xdotoolSays({QStringLiteral("getwindowfocus")}) == window)
+                return true;
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window});
+            return false;
+        },
+        timeoutMs);
+    return focused && QProcess::execute(QStringLiteral("xdotool"), keysAndText) == 0;
+}
+
 // Owns the first instance; it is stopped when the test ends.
 class FirstInstanceTest : public ::testing::Test {
 protected:

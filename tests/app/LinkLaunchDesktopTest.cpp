@@ -38,14 +38,9 @@ bool windowShown(const QString &title)
 // Presses keys in the window named `title`, as a person at the keyboard would.
 bool pressIn(const QString &title, const QStringList &keysAndText)
 {
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"),
-                  QStringList{QStringLiteral("search"), QStringLiteral("--onlyvisible"),
-                              QStringLiteral("--name"), title, QStringLiteral("windowactivate"),
-                              QStringLiteral("--sync")} +
-                      keysAndText);
-    return xdotool.waitForFinished(15000) && xdotool.exitStatus() == QProcess::NormalExit &&
-           xdotool.exitCode() == 0;
+    const QString window = xdotoolSays(
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), title});
+    return !window.isEmpty() && pressInWindow(window, keysAndText);
 }
 
 // The first instance, its planner and what it said; every case starts with no history.

@@ -1,11 +1,14 @@
 // Quitting the real binary on an X server and a session bus: Ctrl+Q and the signals that end a
 // desktop app (a logout, `systemctl --user stop`, `kill`, Ctrl+C) make the same final save, and
 // a quit leaves no warning of Qt's behind, also over the break overlay, which a signal cannot be
-// refused by. A logout that takes the X server away under the app saves as a quit does.
+// refused by. A logout that takes the X server away under the app saves as a quit does and
+// leaves neither the lock nor the sockets behind, whatever the logging rules let Qt say.
 #include "FullFileSystem.h"
 #include "LaunchedInstance.h"
+#include "QtPrinters.h"
 #include "TestSupport.h"
 #include "platform/Paths.h"
+#include "platform/linux/BrowserProtocol.h"
 #include "platform/linux/SingleInstance.h"
 #include "platform/linux/SystemClock.h"
 #include "sessions/HistoryDecoder.h"
@@ -21,6 +24,7 @@
 #include <QTemporaryDir>
 #include <csignal>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace stillwick;
 using namespace stillwick::test;
@@ -137,9 +141,7 @@ TEST_P(QuitSaves, WhatTheFullDiskRefused)
 
     switch (GetParam()) {
     case Quit::ctrlQ:
-        QProcess::execute(QStringLiteral("xdotool"),
-                          {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
-                           QStringLiteral("key"), QStringLiteral("ctrl+q")});
+        ASSERT_TRUE(pressInWindow(window, {QStringLiteral("key"), QStringLiteral("ctrl+q")}));
         break;
     case Quit::sigterm:
         app.signal(SIGTERM);
@@ -307,10 +309,40 @@ private:
     QProcess m_busDaemon;
 };
 
+// What the runtime folder holds that a running app's end removes: its lock and its sockets.
+QStringList locksAndSockets()
+{
+    QStringList found;
+    const QDir folder(Paths::runtimeFolder());
+    for (const QString &name :
+         folder.entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        struct stat status {};
+        if (name.endsWith(QLatin1String(".lock")) ||
+            (::lstat(QFile::encodeName(folder.filePath(name)).constData(), &status) == 0 &&
+             S_ISSOCK(status.st_mode)))
+            found.append(name);
+    }
+    found.sort();
+    return found;
+}
+
 // A logout that ends the session bus and then the X server while a session runs: Qt ends the
-// process itself once its display connection breaks, and the focused time up to the break is
-// in the history all the same, as a quit leaves it.
-TEST(DisplayLoss, TheRunningSessionIsSavedWithItsFocusUpToTheBreak)
+// process itself once its display connection breaks, whatever the logging rules let it say, and
+// the focused time up to the break is in the history all the same, as a quit leaves it, with the
+// lock and the sockets gone as after a quit.
+struct LoggingRules {
+    const char *name;
+    const char *rules; // QT_LOGGING_RULES, none when empty
+};
+
+void PrintTo(const LoggingRules &rules, std::ostream *out)
+{
+    *out << rules.name;
+}
+
+class DisplayLoss : public ::testing::TestWithParam<LoggingRules> {};
+
+TEST_P(DisplayLoss, TheRunningSessionIsSavedWithItsFocusUpToTheBreak)
 {
     PrivateDesktop desktop;
     const QString failed = desktop.start();
@@ -327,24 +359,35 @@ TEST(DisplayLoss, TheRunningSessionIsSavedWithItsFocusUpToTheBreak)
             return std::nullopt;
         return archive->sessions.last();
     };
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    const QString rules = QString::fromLatin1(GetParam().rules);
+    if (rules.isEmpty())
+        environment.remove(QStringLiteral("QT_LOGGING_RULES"));
+    else
+        environment.insert(QStringLiteral("QT_LOGGING_RULES"), rules);
 
     Instance app;
-    app.start();
+    app.start({}, environment);
     QString window;
     ASSERT_TRUE(waitUntil([&] { return !(window = visibleMainWindow()).isEmpty(); }, 15000))
         << app.log().toStdString();
     QElapsedTimer sinceTheStart;
     sinceTheStart.start();
     // Space on Start, the timer screen's last control.
-    QProcess::execute(QStringLiteral("xdotool"),
-                      {QStringLiteral("windowactivate"), QStringLiteral("--sync"), window,
-                       QStringLiteral("key"), QStringLiteral("shift+Tab"), QStringLiteral("space")});
+    ASSERT_TRUE(
+        pressInWindow(window, {QStringLiteral("key"), QStringLiteral("shift+Tab"), QStringLiteral("space")}));
     std::optional<Session> started;
     ASSERT_TRUE(waitUntil([&] { return (started = runningSession()).has_value(); }, 15000))
         << "the keys started no session\n"
         << app.log().toStdString();
     QElapsedTimer sinceSeenRunning;
     sinceSeenRunning.start();
+    SystemClock clock;
+    const SingleInstance place(Paths::runtimeFolder(), clock);
+    QStringList held{QFileInfo(place.lockPath()).fileName(), QFileInfo(place.socketPath()).fileName(),
+                     QFileInfo(BrowserProtocol::socketPath()).fileName()};
+    held.sort();
+    ASSERT_EQ(locksAndSockets(), held);
 
     desktop.stopBus();
     const double runningBeforeTheBreak = double(sinceSeenRunning.nsecsElapsed()) / 1e9;
@@ -352,7 +395,11 @@ TEST(DisplayLoss, TheRunningSessionIsSavedWithItsFocusUpToTheBreak)
     int exitCode = -1;
     ASSERT_TRUE(app.endsNormally(&exitCode)) << "crashed\n" << app.log().toStdString();
     const double sinceStartAtMost = double(sinceTheStart.elapsed()) / 1000;
-    EXPECT_TRUE(app.log().contains(QStringLiteral("The X11 connection broke"))) << app.log().toStdString();
+    EXPECT_EQ(exitCode, 1) << "ended by Qt on the break, not by a quit\n" << app.log().toStdString();
+    if (rules.isEmpty()) {
+        EXPECT_TRUE(app.log().contains(QStringLiteral("The X11 connection broke")))
+            << app.log().toStdString();
+    }
 
     const std::optional<Session> saved = runningSession();
     ASSERT_TRUE(saved) << app.log().toStdString();
@@ -360,7 +407,16 @@ TEST(DisplayLoss, TheRunningSessionIsSavedWithItsFocusUpToTheBreak)
     EXPECT_GT(saved->focusedDuration, started->focusedDuration) << app.log().toStdString();
     EXPECT_GE(saved->focusedDuration, runningBeforeTheBreak);
     EXPECT_LE(saved->focusedDuration, sinceStartAtMost);
+    EXPECT_EQ(locksAndSockets(), QStringList()) << app.log().toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(, DisplayLoss,
+                         ::testing::Values(LoggingRules{"AllLogged", ""},
+                                           LoggingRules{"DefaultWarningsOff", "default.warning=false"},
+                                           LoggingRules{"NothingLogged", "*=false"}),
+                         [](const ::testing::TestParamInfo<LoggingRules> &rules) {
+                             return std::string(rules.param.name);
+                         });
 
 // Whether a window of the app is on screen (the probe shows its overlay, not the main window).
 bool anyWindowShown()

@@ -94,6 +94,12 @@ void BrowserBridgeServer::close()
     }
 }
 
+void BrowserBridgeServer::stopListening()
+{
+    if (m_server)
+        m_server->close();
+}
+
 bool BrowserBridgeServer::isListening() const
 {
     return m_server && m_server->isListening();

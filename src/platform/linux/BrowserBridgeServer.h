@@ -63,6 +63,9 @@ public:
     // folder that is not this user's own, and a socket that another running app answers on.
     bool listen(const QString &path = {});
     void close();
+    // Takes no more connections and removes the socket, leaving those made as they are: for an
+    // end that destroys nothing, where closing them would run the code awaiting their answers.
+    void stopListening();
     bool isListening() const;
     QString errorString() const { return m_error; }
     QString socketPath() const { return m_path; }

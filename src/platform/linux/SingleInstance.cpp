@@ -48,13 +48,20 @@ SingleInstance::SingleInstance(QString folder, Clock &clock, QObject *parent)
 
 SingleInstance::~SingleInstance()
 {
+    release();
+}
+
+void SingleInstance::release()
+{
     for (const auto &waiting : m_waiting)
         waiting->socket->disconnect(this);
     m_waiting.clear();
     if (m_server) {
         m_server->close();
         QLocalServer::removeServer(socketPath());
+        m_server = nullptr; // goes with this object
     }
+    m_lock.reset();
 }
 
 QString SingleInstance::lockPath() const

@@ -51,6 +51,10 @@ public:
     // take the focus with, so that the running app may bring its window forward with it.
     void setActivationToken(const QString &token) { m_activationToken = token; }
 
+    // Gives up the running app's place as its end does: stops listening, and removes the socket
+    // and the lock. For an end that destroys nothing.
+    void release();
+
     QString lockPath() const;
     QString socketPath() const;
 

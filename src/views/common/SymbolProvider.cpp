@@ -37,7 +37,7 @@ const QStringList &ourNames()
     return names;
 }
 
-// The spec's symbol names and the Adwaita symbolic icons that stand for them. Some are close
+// The symbol names the views use and the Adwaita symbolic icons that stand for them. Some are close
 // rather than equal glyphs (the globe is a web browser, the timer a clock).
 const QHash<QString, QString> &themeNames()
 {

@@ -9,7 +9,7 @@
 
 namespace stillwick {
 
-// The spec's symbol names as icons: our own drawings for the names no icon theme has, the
+// The symbol names the views use, as icons: our own drawings for the names no icon theme has, the
 // Adwaita symbolic icons for the rest, and "image-missing" for names it does not know. Symbolic
 // icons come in one dark grey, so every icon is tinted: with a fixed colour, or with a role that
 // follows the application palette.

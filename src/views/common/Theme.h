@@ -52,7 +52,8 @@ enum class FontRole {
     sessionBarName,
 };
 
-// Translucent fills standing for the spec's materials; never a fake blur.
+// Translucent fills for the layers a surface is made of (a thick sheet, a card, a banner, a bar);
+// never a fake blur.
 enum class Material { ultraThick, regularCard, regularBanner, bar };
 
 enum class ButtonStyle { bordered, prominent, borderless, plain, link };

@@ -51,7 +51,7 @@ TEST(PopoverPlacement, TheTraysGeometryThenTheTraysPointThenTheCursor)
     for (const Case &c : cases)
         EXPECT_EQ(PopoverPlacement::anchor(c.trayGeometry, c.trayPoint, cursor), c.anchor) << c.name;
 
-    // The click: the popover by the item in a top bar, not at the cursor far below.
+    // A click on an item in a top bar: the popover opens by the item, not at the cursor far below.
     const QRect screen(0, 0, 1920, 1080);
     const QRect placed = PopoverPlacement::place(PopoverPlacement::anchor(QRect(), QPoint(1300, 20), cursor),
                                                  QSize(288, 400), screen);
