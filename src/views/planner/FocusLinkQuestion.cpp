@@ -140,7 +140,7 @@ void FocusLinkQuestion::ask(QWidget *window, const QString &text)
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
     // The window manager sets the title in a font of its own, often bold and larger than the
-    // app's, beside its buttons: a box sized to its text alone had its title cut short.
+    // app's, beside its buttons: the box must be wide enough for that, not only for its text.
     QFont titleFont = box->font();
     titleFont.setBold(true);
     // A font given in pixels has no point size to scale (it reads -1).

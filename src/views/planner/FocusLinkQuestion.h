@@ -16,8 +16,9 @@ namespace stillwick {
 
 class AppModel;
 
-// Asks before a focus link that names no account replaces the running session (any web page
-// can open such a link). The question is up exactly while the hub waits for the answer, over
+// Asks before a focus link replaces, moves or ends a session no one agreed to: one running as a
+// link that names no account arrives (any web page can open such a link), or one begun while a
+// link waited for the planner's list. The question is up exactly while the hub waits for the answer, over
 // the window `window` returns, and never waits in a loop of its own. When the overlay's windows
 // come, change or go, it moves over the window `window` returns then. It takes the keyboard
 // unasked: keys typed on as it comes up answer nothing (KeyGate).

@@ -169,7 +169,8 @@ void ActiveSessionBlock::render(const SessionPanelModel::State &state)
     }
     m_ring->render(state.ring);
     m_focused->setTickingText(state.focusedLine);
-    // Else the keyboard went on from Pause to End, where a second Space ended the session.
+    // The keyboard moves with the button: the next control is End, and a second Space would end
+    // the session.
     showInPlaceOf(state.isRunning ? m_pause : m_resume, state.isRunning ? m_resume : m_pause);
     // Styled on every active state: one first drawn while idle has not been styled yet, and one
     // that showed a break keeps the break's tint until a session in another tint restyles it.

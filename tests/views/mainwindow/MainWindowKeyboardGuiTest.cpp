@@ -444,7 +444,7 @@ TEST_F(MainWindowKeyboardTest, ThePageKeysOnAPickerOrAStepperMoveThePageNotTheVa
 
 // On the Timer screen a start or an end from the keys leaves the keyboard where the popover does,
 // on the control that takes the pressed one's place: Pause after a start, Resume after Pause, the
-// chooser's Start after End. It went to the sidebar's Timer row.
+// chooser's Start after End, never the sidebar.
 TEST_F(MainWindowKeyboardTest, AStartAPauseOrAnEndFromTheKeysLeavesTheKeyboardOnTheTimerScreen)
 {
     struct Case {
@@ -480,8 +480,8 @@ TEST_F(MainWindowKeyboardTest, AStartAPauseOrAnEndFromTheKeysLeavesTheKeyboardOn
         QTest::keyClick(focus, c.key);
         ASSERT_TRUE(hub->sessions().currentSession());
         expectKeyboardOn(QStringLiteral("pauseButton"));
-        // Pause and Resume take each other's place with the keyboard: it went on to End, where
-        // the next Space ended the session.
+        // Pause and Resume take each other's place with the keyboard, which must not go on to
+        // End, where the next Space would end the session.
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
         expectKeyboardOn(QStringLiteral("resumeButton"));
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
@@ -527,9 +527,8 @@ TEST_F(MainWindowKeyboardTest, TheSessionBarKeepsTheKeyboardOffTheScreenBelowIt)
 
 // Wherever a pause or a resume comes from, the main window's keyboard stays on Pause or Resume,
 // whichever shows, on the timer screen and in the session bar over another screen, and the
-// popover's on its own: a Space there pauses or resumes, and the session goes on. After Resume on
-// the wake prompt it went on to End, where that Space ended the session; after the popover's
-// Pause it stayed on the hidden Pause.
+// popover's on its own: a Space there pauses or resumes, and the session goes on, never ended from
+// End nor lost on a hidden Pause.
 TEST_F(MainWindowKeyboardTest, APauseOrAResumeFromElsewhereLeavesTheKeyboardOnPauseOrResume)
 {
     enum class Source { sleepElsewhere, wakePrompt, popover, windowUnderPopover };
@@ -637,8 +636,7 @@ TEST_F(MainWindowKeyboardTest, APauseOrAResumeFromElsewhereLeavesTheKeyboardOnPa
 
 // "Stop loop" takes the loop strip away; the keyboard that pressed it stays on the session's
 // block, on Pause or Resume, whether it was pressed on the Timer screen or in the popover over
-// it, where the popover's own keyboard stays on its block too. It went on to the sidebar, and in
-// the popover to Stats.
+// it, where the popover's own keyboard stays on its block too, not on the sidebar or on Stats.
 TEST_F(MainWindowKeyboardTest, StopLoopLeavesTheKeyboardOnPauseOrResume)
 {
     CycleSettings loop = hub->preferences().cycle();
