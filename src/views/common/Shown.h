@@ -22,14 +22,15 @@ inline bool holdsKeyboard(const QWidget *part)
     return focus && (focus == part || part->isAncestorOf(focus));
 }
 
-// Shows one of two controls that take each other's place, the keyboard with them: hidden first,
-// the one that had it would hand it on to the next control shown, or, in a window without the
-// keys, keep it unseen until the window comes back and then hand it on.
-inline void showInPlaceOf(QWidget *shown, QWidget *hidden)
+// Shows one of two controls that take each other's place, the keyboard with them (to `heir` in
+// `shown` when that is a row around the control): hidden first, the one that had it would hand
+// it on to the next control shown, or, in a window without the keys, keep it unseen until the
+// window comes back and then hand it on.
+inline void showInPlaceOf(QWidget *shown, QWidget *hidden, QWidget *heir = nullptr)
 {
     shown->show();
     if (holdsKeyboard(hidden))
-        shown->setFocus(Qt::OtherFocusReason);
+        (heir ? heir : shown)->setFocus(Qt::OtherFocusReason);
     hidden->hide();
 }
 

@@ -67,8 +67,10 @@ void BlockingStripView::render(const BlockingStripModel::State &state)
     m_state = state;
     m_rendered = true;
     setShown(this, state.isVisible);
-    m_pause->setVisible(!state.pausedText);
-    m_pausedRow->setVisible(state.pausedText.has_value());
+    if (state.pausedText)
+        showInPlaceOf(m_pausedRow, m_pause, m_resume);
+    else
+        showInPlaceOf(m_pause, m_pausedRow);
     m_paused->setText(state.pausedText.value_or(QString()));
 }
 

@@ -698,3 +698,49 @@ TEST_F(MainWindowKeyboardTest, StopLoopLeavesTheKeyboardOnPauseOrResume)
     }
     usePointer();
 }
+
+// "Pause blocking 5m" and "Resume blocking" take each other's place, the keyboard with them, on
+// the Timer screen and in the popover: it never goes on to another control, where the next Space
+// would act on something the user did not choose.
+TEST_F(MainWindowKeyboardTest, PauseAndResumeBlockingHandEachOtherTheKeyboard)
+{
+    FocusMode blocking = work;
+    blocking.blockedSites = {QStringLiteral("news.example.com")};
+    hub->modes().setModes({study, blocking, rest});
+    std::unique_ptr<PopoverWindow> popover = makePopover();
+    for (const bool inPopover : {false, true}) {
+        SCOPED_TRACE(inPopover ? "in the popover" : "on the Timer screen");
+        hub->startSession(blocking);
+        MainWindow *window = open(Screen::timer);
+        QWidget *in = window->screenWidget();
+        if (inPopover) {
+            popover->open(QRect(600, 2, 22, 22));
+            ASSERT_TRUE(popover->isVisible());
+            in = popover.get();
+        }
+        auto *pause = in->findChild<QWidget *>(QStringLiteral("pauseBlockingButton"));
+        ASSERT_NE(pause, nullptr);
+        ASSERT_TRUE(tabTo(pause));
+        for (const bool paused : {true, false}) {
+            pressSpace();
+            ASSERT_EQ(hub->blockingPausedUntil().has_value(), paused);
+            settle();
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_NE(focus, nullptr);
+            EXPECT_EQ(focus->objectName(),
+                      paused ? QStringLiteral("resumeBlockingButton") : QStringLiteral("pauseBlockingButton"))
+                << describe(focus);
+            EXPECT_TRUE(in->isAncestorOf(focus) && focus->isVisible());
+            ASSERT_NE(FocusRing::shown(), nullptr);
+            EXPECT_EQ(FocusRing::shown()->target(), focus);
+        }
+        ASSERT_TRUE(hub->sessions().currentSession());
+        if (inPopover) {
+            press(Qt::Key_Escape);
+            ASSERT_FALSE(popover->isVisible());
+        }
+        hub->sessions().end(true);
+        settle();
+    }
+    usePointer();
+}
