@@ -342,6 +342,8 @@ QList<Scenario> scenarios()
                   QStringLiteral("resumeButton")),
         withFocus({QStringLiteral("popover"), QStringLiteral("running"), popover}, QStringLiteral("end"),
                   QStringLiteral("endButton")),
+        withFocus({QStringLiteral("popover"), QStringLiteral("blocking-paused"), popover},
+                  QStringLiteral("resumeblocking"), QStringLiteral("resumeBlockingButton")),
         withFocus({QStringLiteral("timer"), QStringLiteral("idle"), mainWindow}, QStringLiteral("preset"),
                   QStringLiteral("preset/45")),
         withFocus({QStringLiteral("timer"), QStringLiteral("paused"), mainWindow}, QStringLiteral("resume"),

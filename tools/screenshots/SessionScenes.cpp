@@ -215,7 +215,8 @@ std::function<void()> nextSecond(FakeClock &clock)
     return [&clock] { clock.advance(1); };
 }
 
-// idle, running (ten minutes in, the loop on and blocking), paused, and a long mode name; signed
+// idle, running (ten minutes in, the loop on and blocking), paused, blocking paused for five
+// minutes ("blocking-paused"), and a long mode name; signed
 // in to the planner with today's tasks and habits, idle ("planner-idle") or running for a task
 // ("planner"); "rolling" is forty minutes left, caught in the roll to 39:59; "rolling-kerned" the
 // same in the roll from 21:11 to 21:10 (the digits' font kerns "11"); "rolling-paused" the roll
@@ -310,6 +311,8 @@ void setUpSession(HubPage &page, const QString &state)
     page.clock().advance(10 * 60 + 1);
     if (state == QLatin1String("paused"))
         hub.sessions().pause(PauseReason::user);
+    if (state == QLatin1String("blocking-paused"))
+        hub.pauseBlocking(5);
 }
 
 // "save-failed": running on a full disk; "save-failed-idle": that session ended;
