@@ -1,5 +1,5 @@
 // Focus links: held until sign-in, compared with the account, asked about before they touch a
-// session no one agreed to, and acted on once the week's list is back.
+// session no one agreed to, and acted on once the week's list is back, newest first.
 #include "FocusLinks.h"
 
 #include "planner/PlannerLinks.h"
@@ -56,6 +56,7 @@ void FocusLinks::accept(const VerdaleDeepLink::Focus &focus)
         return;
     }
     setAccountMismatch(std::nullopt);
+    const quint64 serial = ++m_newest;
     const std::optional<Session> &current = m_hub.sessions().currentSession();
     const bool running = current && isActive(current->status);
     // Any web page can open a link without an account: it never ends a session unasked.
@@ -64,7 +65,7 @@ void FocusLinks::accept(const VerdaleDeepLink::Focus &focus)
         return;
     }
     // A link made for this account may act on the session it was opened over, and on no other.
-    actWhenListed(focus, running ? std::optional(current->id) : std::nullopt);
+    actWhenListed(focus, running ? std::optional(current->id) : std::nullopt, serial);
 }
 
 void FocusLinks::ask(const VerdaleDeepLink::Focus &focus, const QUuid &session)
@@ -79,8 +80,9 @@ void FocusLinks::confirm()
     const std::optional<VerdaleDeepLink::Focus> focus = m_awaiting;
     const std::optional<QUuid> agreed = m_askedAbout;
     setAwaiting(std::nullopt);
+    // The user's answer is newer than any link still waiting.
     if (focus)
-        actWhenListed(*focus, agreed);
+        actWhenListed(*focus, agreed, ++m_newest);
 }
 
 void FocusLinks::decline()
@@ -109,7 +111,8 @@ void FocusLinks::signedOut()
     setAccountMismatch(std::nullopt);
 }
 
-QCoro::Task<void> FocusLinks::actWhenListed(VerdaleDeepLink::Focus focus, std::optional<QUuid> agreed)
+QCoro::Task<void> FocusLinks::actWhenListed(VerdaleDeepLink::Focus focus, std::optional<QUuid> agreed,
+                                            quint64 serial)
 {
     // Owned by the hub: alive as long as it is.
     AppModel::Ref hub(&m_hub);
@@ -117,6 +120,10 @@ QCoro::Task<void> FocusLinks::actWhenListed(VerdaleDeepLink::Focus focus, std::o
     co_await m_hub.refreshVerdale(true);
     if (!hub)
         co_return;
+    if (serial != m_newest) {
+        qCInfo(lcApp, "an older focus link was dropped: a newer one came while it waited");
+        co_return;
+    }
     // The user or the loop may have started a session while the list loaded: the link is judged
     // against the session running now, and asks before it touches one no one agreed to.
     const std::optional<Session> &current = m_hub.sessions().currentSession();

@@ -15,8 +15,13 @@ class AppModel;
 
 // The app's focus links once they reach the hub: a link is held until sign-in, refused with a
 // notice when it was made for another account, else acted on once the week's list is back,
-// asking first before it replaces, moves or ends a running session no one agreed to. Owned by
-// the hub; main thread only.
+// asking first before it replaces, moves or ends a running session no one agreed to.
+//
+// The newest link is the one the user means. A link still waiting for its list when a newer one
+// is accepted has had its moment: it is dropped with a log line, so it never rewrites the newer
+// one's question, nor asks again once the user has answered that. A question, once up, is
+// answered for the link it shows; the answer counts as the newest word. Owned by the hub; main
+// thread only.
 class FocusLinks : public QObject {
     Q_OBJECT
 public:
@@ -59,10 +64,11 @@ private:
     void accept(const VerdaleDeepLink::Focus &focus);
     // Puts the link's question up about `session`, the one a yes lets it replace, move or end.
     void ask(const VerdaleDeepLink::Focus &focus, const QUuid &session);
-    // Acts on the link once the week's list is current. It may replace, move or end only the
-    // session `agreed` (the one it was opened over, or the one the user said yes about); any
-    // other session running by then is asked about first.
-    QCoro::Task<void> actWhenListed(VerdaleDeepLink::Focus focus, std::optional<QUuid> agreed);
+    // Acts on the link once the week's list is current, unless a newer link (`serial` counts
+    // them) came meanwhile. It may replace, move or end only the session `agreed` (the one it was
+    // opened over, or the one the user said yes about); any other running by then is asked about.
+    QCoro::Task<void> actWhenListed(VerdaleDeepLink::Focus focus, std::optional<QUuid> agreed,
+                                    quint64 serial);
     void startOnTitle(const VerdaleDeepLink::Focus &focus);
     void setPending(const std::optional<VerdaleDeepLink::Focus> &focus);
     void setAccountMismatch(const std::optional<QString> &email);
@@ -74,6 +80,8 @@ private:
     std::optional<VerdaleDeepLink::Focus> m_awaiting;
     // The session the question is about, while it is up.
     std::optional<QUuid> m_askedAbout;
+    // The newest accepted link or answer; a link waiting for its list with an older one is dropped.
+    quint64 m_newest = 0;
 };
 
 } // namespace stillwick

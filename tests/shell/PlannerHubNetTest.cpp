@@ -562,6 +562,98 @@ INSTANTIATE_TEST_SUITE_P(PlannerHubNet, LinkTimingTest, ::testing::Values(
     [](const ::testing::TestParamInfo<LinkTiming> &row) { return std::string(row.param.name); });
 // clang-format on
 
+// Links act in the order they came: a link still waiting for the week's list when a newer one
+// arrives is dropped, so it never takes the newer link's question, nor asks again once the user
+// has answered that one.
+TEST_F(PlannerHubNetTest, AnOlderLinkNeverTakesTheQuestionOfANewerOne)
+{
+    for (const bool answeredFirst : {false, true}) {
+        SCOPED_TRACE(answeredFirst ? "the user keeps the session before the list is back"
+                                   : "the question is up as the list comes back");
+        build();
+        signIn();
+        await(hub->refreshVerdale(true));
+        // The planner holds the week's list for the older link while the user goes on.
+        fake.fail(weekPath, QStringLiteral("slow"), 1, QJsonObject{{QStringLiteral("delayMs"), 1500}});
+        const int lists = count(QStringLiteral("GET"), weekPath);
+        VerdaleDeepLink::Focus older;
+        older.taskID = QStringLiteral("t1");
+        older.uid = hub->verdaleAuth().uid();
+        hub->handle(VerdaleDeepLink::focus(older));
+        ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("GET"), weekPath) > lists; }));
+        hub->startSession(test::mode(QStringLiteral("Work")), 1500);
+        const QUuid running = hub->sessions().currentSession()->id;
+        VerdaleDeepLink::Focus newer;
+        newer.taskID = QStringLiteral("t0");
+        hub->handle(VerdaleDeepLink::focus(newer));
+        ASSERT_EQ(hub->focusLinks().awaitingConfirmation(), newer);
+        ASSERT_TRUE(hub->isLoadingVerdale()) << "the older link still waits";
+        if (answeredFirst)
+            hub->focusLinks().decline();
+
+        LogCapture log("stillwick.app");
+        ASSERT_TRUE(waitUntil([&] { return !hub->isLoadingVerdale(); }, 10000));
+        EXPECT_TRUE(log.messages().contains(
+            QStringLiteral("an older focus link was dropped: a newer one came while it waited")));
+        const std::optional<Session> current = hub->sessions().currentSession();
+        ASSERT_TRUE(current);
+        EXPECT_EQ(current->id, running);
+        EXPECT_FALSE(current->currentLink()) << "the older link moved nothing";
+        if (answeredFirst) {
+            EXPECT_FALSE(hub->focusLinks().awaitingConfirmation()) << "not asked again";
+        } else {
+            EXPECT_EQ(hub->focusLinks().awaitingConfirmation(), newer) << "the question shows its own link";
+            hub->focusLinks().confirm();
+            ASSERT_TRUE(waitUntil([&] {
+                const auto link = hub->sessions().currentSession()->currentLink();
+                return link && !hub->isLoadingVerdale();
+            }));
+            EXPECT_EQ(hub->sessions().currentSession()->currentLink()->taskID, newer.taskID)
+                << "Open Link opens the link it showed";
+            EXPECT_EQ(hub->sessions().currentSession()->id, running);
+            EXPECT_FALSE(hub->focusLinks().awaitingConfirmation());
+        }
+        // The next case starts with nothing to bring back.
+        hub->sessions().end(true);
+        dropHub();
+    }
+}
+
+// The user's answer to a question is newer than any link still waiting for its list: Open Link
+// opens the link the question showed, and a link that came before the answer is dropped.
+TEST_F(PlannerHubNetTest, AnAnswerIsNewerThanALinkStillWaitingForItsList)
+{
+    build();
+    signIn();
+    await(hub->refreshVerdale(true));
+    hub->startSession(test::mode(QStringLiteral("Work")), 1500);
+    const QUuid running = hub->sessions().currentSession()->id;
+    VerdaleDeepLink::Focus asked;
+    asked.taskID = QStringLiteral("t0");
+    hub->handle(VerdaleDeepLink::focus(asked));
+    ASSERT_EQ(hub->focusLinks().awaitingConfirmation(), asked);
+
+    // A link for this account, opened over the running session, waits for its list.
+    fake.fail(weekPath, QStringLiteral("slow"), 1, QJsonObject{{QStringLiteral("delayMs"), 1500}});
+    const int lists = count(QStringLiteral("GET"), weekPath);
+    VerdaleDeepLink::Focus waiting;
+    waiting.taskID = QStringLiteral("t1");
+    waiting.uid = hub->verdaleAuth().uid();
+    hub->handle(VerdaleDeepLink::focus(waiting));
+    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("GET"), weekPath) > lists; }));
+    ASSERT_EQ(hub->focusLinks().awaitingConfirmation(), asked) << "the question still shows its link";
+
+    LogCapture log("stillwick.app");
+    hub->focusLinks().confirm();
+    ASSERT_TRUE(waitUntil([&] { return !hub->isLoadingVerdale(); }, 10000));
+    EXPECT_TRUE(log.messages().contains(
+        QStringLiteral("an older focus link was dropped: a newer one came while it waited")));
+    const std::optional<SessionLink> link = hub->sessions().currentSession()->currentLink();
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->taskID, asked.taskID) << "the link the user opened";
+    EXPECT_EQ(hub->sessions().currentSession()->id, running);
+}
+
 // The keyring may answer after the app became active (a window shown at launch). That activation
 // found no account; the account the keyring then brings gets its lists, its loop and the poll.
 TEST_F(PlannerHubNetTest, AnAccountTheKeyringBringsAfterActivationIsRefreshedAndPolled)
