@@ -27,6 +27,7 @@
 #include "sessions/SleepWakeMonitor.h"
 #include "shell/BannerPresenter.h"
 #include "shell/Diagnostics.h"
+#include "shell/FocusLinks.h"
 #include "shell/NotificationService.h"
 #include "shell/OverlayPresenter.h"
 #include "shell/SoundPlayer.h"
@@ -93,6 +94,8 @@ AppModel::AppModel(PlatformSeams platform, QObject *parent) : QObject(parent), m
 
     // The preferences' own rule, the one the self-check runs too.
     m_preferences->seedVerdaleRoutingOnce(m_modes->modes());
+    // Before the callbacks: an ended session tells it.
+    m_focusLinks = std::make_unique<FocusLinks>(*this);
     wireCallbacks();
     wireOverlayContent();
     QPointer<AppModel> self(this);
@@ -307,7 +310,7 @@ QCoro::Task<void> AppModel::startupTask()
     co_await m_verdalePresence->refreshOthers();
     if (!self)
         co_return;
-    replayPendingDeepLink();
+    m_focusLinks->replayPending();
     m_startupFinished = true;
 }
 

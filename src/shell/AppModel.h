@@ -40,6 +40,7 @@ class ClockTimer;
 class CycleCoordinator;
 class Diagnostics;
 class DistractionMonitor;
+class FocusLinks;
 class InstalledApps;
 class ModeStore;
 class NotificationService;
@@ -120,6 +121,7 @@ public:
     SleepWakeMonitor &sleepWake() const { return *m_sleepWake; }
     DistractionMonitor &distraction() const { return *m_distraction; }
     Diagnostics &diagnostics() const { return *m_diagnostics; }
+    FocusLinks &focusLinks() const { return *m_focusLinks; }
     Clock &clock() const { return m_platform.clock; }
     const PlatformSeams &platform() const { return m_platform; }
     // The history file; none when the history lives in memory only.
@@ -141,9 +143,6 @@ public:
     // The last refresh failure shown to the user.
     const std::optional<QString> &verdaleLoadError() const { return m_verdaleLoadError; }
     const std::optional<QDateTime> &verdaleRefreshedAt() const { return m_verdaleRefreshedAt; }
-    // A focus link held until sign-in, and the notice for a link made for another account.
-    const std::optional<VerdaleDeepLink::Focus> &pendingDeepLink() const { return m_pendingDeepLink; }
-    const std::optional<QString> &deepLinkAccountMismatch() const { return m_deepLinkAccountMismatch; }
 
     // Whether the start-up task has run through all its steps.
     bool isStartupFinished() const { return m_startupFinished; }
@@ -209,12 +208,9 @@ public:
     QList<VerdaleTask> verdaleTasksForToday() const;
     QList<VerdaleTask> verdaleTasksEarlierThisWeek() const;
 
-    // One of the app's own links: the main window comes forward; a focus link is held until
-    // sign-in, refused with a notice when it was made for another account, else started once
-    // the week's list is back, asking first about a session that began in the meantime.
+    // One of the app's own links: the main window comes forward, and a focus link goes to
+    // focusLinks().
     void handle(const VerdaleDeepLink &link);
-    // Starts the focus link held until sign-in, once.
-    void replayPendingDeepLink();
 
     // Planner-driven starts: what a start on a task would use and do, and doing it.
     VerdaleRouter::Target routingTarget(const VerdaleTask &task) const;
@@ -261,23 +257,8 @@ public:
     // Stops the poll, deletes this device's live record (waiting at most signOutClearLimit
     // seconds), then signs out and forgets the lists and the held link.
     QCoro::Task<void> signOutOfVerdale();
-    void dismissDeepLinkMismatch();
     // Whether the 60-second refresh loop exists (running, or ended by itself).
     bool hasVerdaleTicker() const { return m_verdaleTicker.has_value(); }
-
-    // A focus link asks before it replaces a running session no one agreed to (one running as
-    // a link without an account arrives, or one begun while a link waited for the week's list):
-    // the link waiting for that answer, and the answer.
-    const std::optional<VerdaleDeepLink::Focus> &deepLinkAwaitingConfirmation() const
-    {
-        return m_deepLinkAwaitingConfirmation;
-    }
-    void confirmDeepLink();
-    void declineDeepLink();
-    // What a focus link would do now, by this week's list as it stands: start on its task, or
-    // on its title's route when the list lacks it; end a break first; move the running
-    // session's link; or nothing, when its task already runs.
-    VerdaleRouter::Action action(const VerdaleDeepLink::Focus &focus) const;
 
     static constexpr double verdaleTickerInterval = 60;
     static constexpr double signOutClearLimit = 5;
@@ -313,9 +294,6 @@ Q_SIGNALS:
     void isLoadingVerdaleChanged();
     void verdaleLoadErrorChanged();
     void verdaleRefreshedAtChanged();
-    void pendingDeepLinkChanged();
-    void deepLinkAccountMismatchChanged();
-    void deepLinkAwaitingConfirmationChanged();
     void settingsSaveErrorChanged();
 
 private:
@@ -355,14 +333,6 @@ private:
     void handleResignation();
     void handleNetworkPath(NetworkReachability::Status status);
     bool isSignedIn() const;
-    // Compares the link's account, asks before replacing a running session, else starts it.
-    void acceptFocusLink(const VerdaleDeepLink::Focus &focus);
-    // Puts the link's question up about `session`, the one a yes lets it replace, move or end.
-    void askAboutDeepLink(const VerdaleDeepLink::Focus &focus, const QUuid &session);
-    // Acts on the link once the week's list is current. It may replace, move or end only the
-    // session `agreed` (the one it was opened over, or the one the user said yes about); any
-    // other session running by then is asked about first.
-    QCoro::Task<void> startFromDeepLink(VerdaleDeepLink::Focus focus, std::optional<QUuid> agreed);
     QCoro::Task<void> refreshVerdaleCategories();
     QCoro::Task<void> refreshVerdaleWeekFocus();
     void pruneVerdalePins();
@@ -374,10 +344,6 @@ private:
     void setLoadingVerdale(bool loading);
     void setVerdaleLoadError(const std::optional<QString> &error);
     void setVerdaleRefreshedAt(const std::optional<QDateTime> &instant);
-    void setDeepLinkAwaitingConfirmation(const std::optional<VerdaleDeepLink::Focus> &focus);
-    void startOnDeepLinkedTitle(const VerdaleDeepLink::Focus &focus);
-    void setPendingDeepLink(const std::optional<VerdaleDeepLink::Focus> &focus);
-    void setDeepLinkAccountMismatch(const std::optional<QString> &email);
 
     void setPendingWake(const std::optional<WakeRequest> &request);
     void setQueuedStep(const std::optional<CycleStep> &step);
@@ -409,6 +375,7 @@ private:
     std::unique_ptr<VerdaleSync> m_verdaleSync;
     std::unique_ptr<VerdalePresence> m_verdalePresence;
     std::unique_ptr<Diagnostics> m_diagnostics;
+    std::unique_ptr<FocusLinks> m_focusLinks;
 
     // The planner half's state.
     QList<VerdaleTask> m_verdaleTasks;
@@ -420,9 +387,6 @@ private:
     std::optional<QDateTime> m_verdaleRefreshedAt;
     std::optional<QDateTime> m_verdaleCategoriesFetchedAt;
     std::optional<CancelToken> m_verdaleTicker;
-    std::optional<VerdaleDeepLink::Focus> m_deepLinkAwaitingConfirmation;
-    // The session the question is about, while it is up.
-    std::optional<QUuid> m_deepLinkAskedAbout;
     quint64 m_registrationGeneration = 0;
     // Cancelled as the hub goes, so a registration waiting to retry ends with it.
     CancelToken m_registrationRetry;
@@ -431,8 +395,6 @@ private:
     // As the desktop last told us.
     bool m_destroying = false;
     bool m_applicationActive = false;
-    std::optional<VerdaleDeepLink::Focus> m_pendingDeepLink;
-    std::optional<QString> m_deepLinkAccountMismatch;
     bool m_startupFinished = false;
 
     std::optional<QDateTime> m_blockingPausedUntil;

@@ -11,6 +11,7 @@
 #include "sessions/SessionManager.h"
 #include "sessions/TimeFormatting.h"
 #include "shell/BannerPresenter.h"
+#include "shell/FocusLinks.h"
 #include "shell/NotificationService.h"
 #include "shell/SoundPlayer.h"
 
@@ -76,12 +77,7 @@ void AppModel::adoptRunningSession()
 
 void AppModel::cleanUpAfter(const Session &session)
 {
-    // A link's question asks whether to replace the running session: once it has ended, the
-    // question is about nothing, and answering it would start a link no one confirmed for now.
-    if (m_deepLinkAwaitingConfirmation) {
-        setDeepLinkAwaitingConfirmation(std::nullopt);
-        qCInfo(lcApp, "the focus link's question went with the session it asked about");
-    }
+    m_focusLinks->sessionEnded();
     m_blocker->restoreAll();
     m_distraction->reset();
     setBlockingPausedUntil(std::nullopt);

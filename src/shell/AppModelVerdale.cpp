@@ -15,6 +15,7 @@
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
+#include "shell/FocusLinks.h"
 #include "shell/Logging.h"
 
 #include <QPointer>
@@ -187,8 +188,7 @@ QCoro::Task<void> AppModel::signOutOfVerdale()
     m_verdalePresence->forgetRegistration();
     setVerdaleTasks({});
     setVerdaleHabits({});
-    setPendingDeepLink(std::nullopt);
-    setDeepLinkAccountMismatch(std::nullopt);
+    m_focusLinks->signedOut();
 }
 
 void AppModel::handleSignedInChanged()

@@ -1,180 +1,21 @@
-// Starts from the planner: its tasks and habits through the routing rules, and the app's focus
-// links, held until sign-in or a question is answered.
+// Starts from the planner: its tasks and habits through the routing rules, and the app's links.
 #include "AppModel.h"
 #include "planner/PlannerLinks.h"
-#include "planner/VerdaleAuth.h"
 #include "planner/VerdaleSync.h"
 #include "platform/Clock.h"
-#include "platform/Logging.h"
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
-
-#include <algorithm>
+#include "shell/FocusLinks.h"
 
 namespace stillwick {
-namespace {
-
-// A deep-linked task without a title.
-const QString untitledLinkTitle = QStringLiteral("Verdale task");
-
-} // namespace
-
-void AppModel::setPendingDeepLink(const std::optional<VerdaleDeepLink::Focus> &focus)
-{
-    if (m_pendingDeepLink == focus)
-        return;
-    m_pendingDeepLink = focus;
-    Q_EMIT pendingDeepLinkChanged();
-}
-
-void AppModel::setDeepLinkAccountMismatch(const std::optional<QString> &email)
-{
-    if (m_deepLinkAccountMismatch == email)
-        return;
-    m_deepLinkAccountMismatch = email;
-    Q_EMIT deepLinkAccountMismatchChanged();
-}
 
 void AppModel::handle(const VerdaleDeepLink &link)
 {
     if (onShowMainWindow)
         onShowMainWindow();
-    const VerdaleDeepLink::Focus *focus = link.asFocus();
-    if (!focus)
-        return;
-    if (!isSignedIn()) {
-        setPendingDeepLink(*focus);
-        qCInfo(lcApp, "deep link held until sign-in");
-        return;
-    }
-    acceptFocusLink(*focus);
-}
-
-void AppModel::acceptFocusLink(const VerdaleDeepLink::Focus &focus)
-{
-    const std::optional<QString> uid = m_verdaleAuth->uid();
-    if (focus.uid && uid && *focus.uid != *uid) {
-        setDeepLinkAccountMismatch(m_verdaleAuth->email());
-        qCCritical(lcApp, "deep link is for a different Verdale account");
-        return;
-    }
-    setDeepLinkAccountMismatch(std::nullopt);
-    const std::optional<Session> &current = m_sessions->currentSession();
-    const bool running = current && isActive(current->status);
-    // Any web page can open a link without an account: it never ends a session unasked.
-    if (!focus.uid && running) {
-        askAboutDeepLink(focus, current->id);
-        return;
-    }
-    // A link made for this account may act on the session it was opened over, and on no other.
-    startFromDeepLink(focus, running ? std::optional(current->id) : std::nullopt);
-}
-
-void AppModel::askAboutDeepLink(const VerdaleDeepLink::Focus &focus, const QUuid &session)
-{
-    m_deepLinkAskedAbout = session;
-    setDeepLinkAwaitingConfirmation(focus);
-    qCInfo(lcApp, "deep link waits for the user before it replaces the running session");
-}
-
-void AppModel::confirmDeepLink()
-{
-    const std::optional<VerdaleDeepLink::Focus> focus = m_deepLinkAwaitingConfirmation;
-    const std::optional<QUuid> agreed = m_deepLinkAskedAbout;
-    setDeepLinkAwaitingConfirmation(std::nullopt);
-    if (focus)
-        startFromDeepLink(*focus, agreed);
-}
-
-void AppModel::declineDeepLink()
-{
-    setDeepLinkAwaitingConfirmation(std::nullopt);
-}
-
-void AppModel::dismissDeepLinkMismatch()
-{
-    setDeepLinkAccountMismatch(std::nullopt);
-}
-
-void AppModel::setDeepLinkAwaitingConfirmation(const std::optional<VerdaleDeepLink::Focus> &focus)
-{
-    if (!focus)
-        m_deepLinkAskedAbout.reset();
-    if (m_deepLinkAwaitingConfirmation == focus)
-        return;
-    m_deepLinkAwaitingConfirmation = focus;
-    Q_EMIT deepLinkAwaitingConfirmationChanged();
-}
-
-void AppModel::replayPendingDeepLink()
-{
-    if (!isSignedIn() || !m_pendingDeepLink)
-        return;
-    const VerdaleDeepLink::Focus focus = *m_pendingDeepLink;
-    setPendingDeepLink(std::nullopt);
-    // A held link is judged like a new one: it may have been made for another account.
-    acceptFocusLink(focus);
-}
-
-QCoro::Task<void> AppModel::startFromDeepLink(VerdaleDeepLink::Focus focus, std::optional<QUuid> agreed)
-{
-    Ref self(this);
-    // The week's list as it is now; whether it worked does not matter.
-    co_await refreshVerdale(true);
-    if (!self)
-        co_return;
-    // The user or the loop may have started a session while the list loaded: the link is judged
-    // against the session running now, and asks before it touches one no one agreed to.
-    const std::optional<Session> &current = m_sessions->currentSession();
-    if (current && isActive(current->status) && current->id != agreed &&
-        action(focus).kind != VerdaleRouter::Action::Kind::alreadyRunning) {
-        askAboutDeepLink(focus, current->id);
-        co_return;
-    }
-    for (const VerdaleTask &task : std::as_const(m_verdaleTasks)) {
-        if (task.id == focus.taskID) {
-            perform(action(focus), sessionLink(task, m_platform.clock.now()));
-            co_return;
-        }
-    }
-    qCInfo(lcApp, "deep-linked task is not in this week's list; starting on its title");
-    startOnDeepLinkedTitle(focus);
-}
-
-VerdaleRouter::Action AppModel::action(const VerdaleDeepLink::Focus &focus) const
-{
-    VerdaleRouter::Action chosen;
-    const auto task = std::find_if(m_verdaleTasks.cbegin(), m_verdaleTasks.cend(),
-                                   [&](const VerdaleTask &t) { return t.id == focus.taskID; });
-    if (task != m_verdaleTasks.cend()) {
-        chosen = action(*task);
-    } else {
-        VerdaleRouter::Target target;
-        target.kind = LinkKind::task;
-        target.taskID = focus.taskID;
-        target.masterID = focus.masterID;
-        target.categoryID = focus.categoryID;
-        const VerdaleRouter::Route route =
-            VerdaleRouter::route(target, m_preferences->verdaleRouting(), m_modes->modes(), std::nullopt);
-        chosen = VerdaleRouter::action(target, routingCurrent(), route);
-    }
-    if (focus.minutes)
-        chosen = VerdaleRouter::overriding(chosen, *focus.minutes);
-    return chosen;
-}
-
-void AppModel::startOnDeepLinkedTitle(const VerdaleDeepLink::Focus &focus)
-{
-    SessionLink link;
-    link.id = QUuid::createUuid();
-    link.kind = LinkKind::task;
-    link.taskID = focus.taskID;
-    link.masterID = focus.masterID;
-    link.categoryID = focus.categoryID;
-    link.title = focus.title.value_or(untitledLinkTitle);
-    link.startedAt = m_platform.clock.now();
-    perform(action(focus), link);
+    if (const VerdaleDeepLink::Focus *focus = link.asFocus())
+        m_focusLinks->open(*focus);
 }
 
 VerdaleRouter::Target AppModel::routingTarget(const VerdaleTask &task) const

@@ -6,6 +6,7 @@
 #include "HubTestSupport.h"
 #include "LogCapture.h"
 #include "StandInOverlayWindows.h"
+#include "shell/FocusLinks.h"
 #include "shell/OverlayPresenter.h"
 #include "shell/OverlayWindows.h"
 #include "views/mainwindow/MainWindow.h"
@@ -73,8 +74,8 @@ TEST_F(AppDelegateTest, AMalformedLinkIsLoggedAndTheNextStillHandled)
     EXPECT_EQ(log.lines().first(),
               QStringLiteral("stillwick.app critical: ignored a link this app does not understand"));
     EXPECT_EQ(linkWindowRequests, 1) << "the second link reached the hub";
-    ASSERT_TRUE(hub->pendingDeepLink()) << "signed out: held";
-    EXPECT_EQ(hub->pendingDeepLink()->taskID, QStringLiteral("t1"));
+    ASSERT_TRUE(hub->focusLinks().pending()) << "signed out: held";
+    EXPECT_EQ(hub->focusLinks().pending()->taskID, QStringLiteral("t1"));
 }
 
 TEST_F(AppDelegateTest, AnotherLaunchsArgumentsAreItsLinksOrAReopen)

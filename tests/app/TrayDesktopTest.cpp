@@ -8,6 +8,7 @@
 #include "LogCapture.h"
 #include "app/StillwickApp.h"
 #include "sessions/SessionManager.h"
+#include "shell/FocusLinks.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
 #include "views/tray/PopoverWindow.h"
@@ -441,8 +442,8 @@ TEST_F(DesktopApp, WithATrayAProbeRunHasTheItemAndHandlesItsLinks)
                  QStringLiteral("stillwick://focus?v=1&taskId=t1&title=Essay")});
     EXPECT_TRUE(app->tray().isShown());
     EXPECT_TRUE(waitUntil([&] { return registeredItems().size() > before; }));
-    ASSERT_TRUE(app->hub().pendingDeepLink()) << "signed out: the link is held";
-    EXPECT_EQ(app->hub().pendingDeepLink()->taskID, QStringLiteral("t1"));
+    ASSERT_TRUE(app->hub().focusLinks().pending()) << "signed out: the link is held";
+    EXPECT_EQ(app->hub().focusLinks().pending()->taskID, QStringLiteral("t1"));
     EXPECT_TRUE(log.messages().filter(QStringLiteral("does not understand")).isEmpty())
         << "the probe's value is not taken for a link";
 }

@@ -16,6 +16,7 @@
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
+#include "shell/FocusLinks.h"
 #include "testing/Fixtures.h"
 #include "testing/TaskOutcome.h"
 
@@ -357,10 +358,10 @@ TEST_F(PlannerHubNetTest, LinksAreComparedAtReplayAndAskBeforeReplacingASession)
     foreign.taskID = QStringLiteral("t1");
     foreign.uid = QStringLiteral("uid-2");
     hub->handle(VerdaleDeepLink::focus(foreign));
-    EXPECT_EQ(hub->pendingDeepLink(), foreign) << "held until sign-in";
+    EXPECT_EQ(hub->focusLinks().pending(), foreign) << "held until sign-in";
     signIn();
-    hub->replayPendingDeepLink();
-    EXPECT_EQ(hub->deepLinkAccountMismatch(), QString::fromLatin1(FakePlannerProcess::email));
+    hub->focusLinks().replayPending();
+    EXPECT_EQ(hub->focusLinks().accountMismatch(), QString::fromLatin1(FakePlannerProcess::email));
     EXPECT_FALSE(hub->sessions().currentSession()) << "a link for another account starts nothing";
 
     hub->startSession(test::mode(QStringLiteral("Work")), 1500);
@@ -369,26 +370,26 @@ TEST_F(PlannerHubNetTest, LinksAreComparedAtReplayAndAskBeforeReplacingASession)
     anonymous.taskID = QStringLiteral("t1");
     anonymous.minutes = 240;
     hub->handle(VerdaleDeepLink::focus(anonymous));
-    EXPECT_EQ(hub->deepLinkAwaitingConfirmation(), anonymous);
+    EXPECT_EQ(hub->focusLinks().awaitingConfirmation(), anonymous);
     EXPECT_EQ(hub->sessions().currentSession()->id, running) << "nothing replaced unasked";
     // What the question words: a focus session only takes the link.
-    EXPECT_EQ(hub->action(anonymous).kind, VerdaleRouter::Action::Kind::switchLink);
-    hub->declineDeepLink();
-    EXPECT_EQ(hub->deepLinkAwaitingConfirmation(), std::nullopt);
+    EXPECT_EQ(hub->focusLinks().action(anonymous).kind, VerdaleRouter::Action::Kind::switchLink);
+    hub->focusLinks().decline();
+    EXPECT_EQ(hub->focusLinks().awaitingConfirmation(), std::nullopt);
     EXPECT_EQ(hub->sessions().currentSession()->id, running);
 
     hub->handle(VerdaleDeepLink::focus(anonymous));
-    hub->confirmDeepLink();
+    hub->focusLinks().confirm();
     // A focus session on no task: the link moves to the task, the session and its clock stay.
     ASSERT_TRUE(waitUntil([&] {
         const auto link = hub->sessions().currentSession()->currentLink();
         return link && link->taskID == QStringLiteral("t1");
     }));
     EXPECT_EQ(hub->sessions().currentSession()->id, running);
-    EXPECT_EQ(hub->action(anonymous).kind, VerdaleRouter::Action::Kind::alreadyRunning);
+    EXPECT_EQ(hub->focusLinks().action(anonymous).kind, VerdaleRouter::Action::Kind::alreadyRunning);
     hub->startSession(test::mode(QStringLiteral("Pause"), ModeKind::rest, 5), 300);
-    EXPECT_EQ(hub->action(anonymous).kind, VerdaleRouter::Action::Kind::endBreakAndStart);
-    EXPECT_EQ(hub->action(anonymous).route->minutes, 240) << "the link's length";
+    EXPECT_EQ(hub->focusLinks().action(anonymous).kind, VerdaleRouter::Action::Kind::endBreakAndStart);
+    EXPECT_EQ(hub->focusLinks().action(anonymous).route->minutes, 240) << "the link's length";
 }
 
 namespace {
@@ -487,8 +488,8 @@ TEST_P(LinkTimingTest, ALinkIsJudgedAgainstTheSessionRunningWhenItActs)
     if (!c.namesAccount && ranAtArrival) {
         // Asked at once, as always for a link without an account over a running session; the
         // user agrees to what runs now.
-        ASSERT_EQ(hub->deepLinkAwaitingConfirmation(), link);
-        hub->confirmDeepLink();
+        ASSERT_EQ(hub->focusLinks().awaitingConfirmation(), link);
+        hub->focusLinks().confirm();
     }
     // The list's reply is read only once the event loop runs: what follows happens while it is
     // held.
@@ -512,16 +513,16 @@ TEST_P(LinkTimingTest, ALinkIsJudgedAgainstTheSessionRunningWhenItActs)
     const int cancelled = cancelledSessions();
 
     ASSERT_TRUE(listCameBack());
-    EXPECT_EQ(hub->deepLinkAwaitingConfirmation().has_value(), c.asks);
+    EXPECT_EQ(hub->focusLinks().awaitingConfirmation().has_value(), c.asks);
     if (c.asks) {
-        EXPECT_EQ(hub->deepLinkAwaitingConfirmation(), link);
+        EXPECT_EQ(hub->focusLinks().awaitingConfirmation(), link);
         ASSERT_TRUE(before && runningSession());
         EXPECT_EQ(runningSession()->id, before->id) << "nothing replaced before the answer";
         EXPECT_EQ(runningTaskID(), taskBefore) << "nothing moved before the answer";
         EXPECT_EQ(cancelledSessions(), cancelled) << "nothing ended before the answer";
         if (!c.answerYes) {
-            hub->declineDeepLink();
-            EXPECT_FALSE(hub->deepLinkAwaitingConfirmation());
+            hub->focusLinks().decline();
+            EXPECT_FALSE(hub->focusLinks().awaitingConfirmation());
             ASSERT_TRUE(runningSession());
             EXPECT_EQ(runningSession()->id, before->id) << "the session runs on";
             EXPECT_EQ(runningSession()->status, SessionStatus::running);
@@ -529,9 +530,9 @@ TEST_P(LinkTimingTest, ALinkIsJudgedAgainstTheSessionRunningWhenItActs)
             EXPECT_EQ(cancelledSessions(), cancelled);
             return;
         }
-        hub->confirmDeepLink();
+        hub->focusLinks().confirm();
         ASSERT_TRUE(listCameBack());
-        EXPECT_FALSE(hub->deepLinkAwaitingConfirmation()) << "the answer was about what runs";
+        EXPECT_FALSE(hub->focusLinks().awaitingConfirmation()) << "the answer was about what runs";
     }
     // Done as the user agreed or as nothing stood in its way: a break ends for the task, a focus
     // session only takes its link, and with nothing running it starts.
@@ -560,6 +561,98 @@ INSTANTIATE_TEST_SUITE_P(PlannerHubNet, LinkTimingTest, ::testing::Values(
     LinkTiming{"OwnSessionRunsOnItMoves",         true,  Before::focus,          Meanwhile::nothing,          false, false}),
     [](const ::testing::TestParamInfo<LinkTiming> &row) { return std::string(row.param.name); });
 // clang-format on
+
+// Links act in the order they came: a link still waiting for the week's list when a newer one
+// arrives is dropped, so it never takes the newer link's question, nor asks again once the user
+// has answered that one.
+TEST_F(PlannerHubNetTest, AnOlderLinkNeverTakesTheQuestionOfANewerOne)
+{
+    for (const bool answeredFirst : {false, true}) {
+        SCOPED_TRACE(answeredFirst ? "the user keeps the session before the list is back"
+                                   : "the question is up as the list comes back");
+        build();
+        signIn();
+        await(hub->refreshVerdale(true));
+        // The planner holds the week's list for the older link while the user goes on.
+        fake.fail(weekPath, QStringLiteral("slow"), 1, QJsonObject{{QStringLiteral("delayMs"), 1500}});
+        const int lists = count(QStringLiteral("GET"), weekPath);
+        VerdaleDeepLink::Focus older;
+        older.taskID = QStringLiteral("t1");
+        older.uid = hub->verdaleAuth().uid();
+        hub->handle(VerdaleDeepLink::focus(older));
+        ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("GET"), weekPath) > lists; }));
+        hub->startSession(test::mode(QStringLiteral("Work")), 1500);
+        const QUuid running = hub->sessions().currentSession()->id;
+        VerdaleDeepLink::Focus newer;
+        newer.taskID = QStringLiteral("t0");
+        hub->handle(VerdaleDeepLink::focus(newer));
+        ASSERT_EQ(hub->focusLinks().awaitingConfirmation(), newer);
+        ASSERT_TRUE(hub->isLoadingVerdale()) << "the older link still waits";
+        if (answeredFirst)
+            hub->focusLinks().decline();
+
+        LogCapture log("stillwick.app");
+        ASSERT_TRUE(waitUntil([&] { return !hub->isLoadingVerdale(); }, 10000));
+        EXPECT_TRUE(log.messages().contains(
+            QStringLiteral("an older focus link was dropped: a newer one came while it waited")));
+        const std::optional<Session> current = hub->sessions().currentSession();
+        ASSERT_TRUE(current);
+        EXPECT_EQ(current->id, running);
+        EXPECT_FALSE(current->currentLink()) << "the older link moved nothing";
+        if (answeredFirst) {
+            EXPECT_FALSE(hub->focusLinks().awaitingConfirmation()) << "not asked again";
+        } else {
+            EXPECT_EQ(hub->focusLinks().awaitingConfirmation(), newer) << "the question shows its own link";
+            hub->focusLinks().confirm();
+            ASSERT_TRUE(waitUntil([&] {
+                const auto link = hub->sessions().currentSession()->currentLink();
+                return link && !hub->isLoadingVerdale();
+            }));
+            EXPECT_EQ(hub->sessions().currentSession()->currentLink()->taskID, newer.taskID)
+                << "Open Link opens the link it showed";
+            EXPECT_EQ(hub->sessions().currentSession()->id, running);
+            EXPECT_FALSE(hub->focusLinks().awaitingConfirmation());
+        }
+        // The next case starts with nothing to bring back.
+        hub->sessions().end(true);
+        dropHub();
+    }
+}
+
+// The user's answer to a question is newer than any link still waiting for its list: Open Link
+// opens the link the question showed, and a link that came before the answer is dropped.
+TEST_F(PlannerHubNetTest, AnAnswerIsNewerThanALinkStillWaitingForItsList)
+{
+    build();
+    signIn();
+    await(hub->refreshVerdale(true));
+    hub->startSession(test::mode(QStringLiteral("Work")), 1500);
+    const QUuid running = hub->sessions().currentSession()->id;
+    VerdaleDeepLink::Focus asked;
+    asked.taskID = QStringLiteral("t0");
+    hub->handle(VerdaleDeepLink::focus(asked));
+    ASSERT_EQ(hub->focusLinks().awaitingConfirmation(), asked);
+
+    // A link for this account, opened over the running session, waits for its list.
+    fake.fail(weekPath, QStringLiteral("slow"), 1, QJsonObject{{QStringLiteral("delayMs"), 1500}});
+    const int lists = count(QStringLiteral("GET"), weekPath);
+    VerdaleDeepLink::Focus waiting;
+    waiting.taskID = QStringLiteral("t1");
+    waiting.uid = hub->verdaleAuth().uid();
+    hub->handle(VerdaleDeepLink::focus(waiting));
+    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("GET"), weekPath) > lists; }));
+    ASSERT_EQ(hub->focusLinks().awaitingConfirmation(), asked) << "the question still shows its link";
+
+    LogCapture log("stillwick.app");
+    hub->focusLinks().confirm();
+    ASSERT_TRUE(waitUntil([&] { return !hub->isLoadingVerdale(); }, 10000));
+    EXPECT_TRUE(log.messages().contains(
+        QStringLiteral("an older focus link was dropped: a newer one came while it waited")));
+    const std::optional<SessionLink> link = hub->sessions().currentSession()->currentLink();
+    ASSERT_TRUE(link);
+    EXPECT_EQ(link->taskID, asked.taskID) << "the link the user opened";
+    EXPECT_EQ(hub->sessions().currentSession()->id, running);
+}
 
 // The keyring may answer after the app became active (a window shown at launch). That activation
 // found no account; the account the keyring then brings gets its lists, its loop and the poll.

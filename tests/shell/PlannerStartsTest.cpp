@@ -12,6 +12,7 @@
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
+#include "shell/FocusLinks.h"
 
 #include <QCoreApplication>
 #include <QTimeZone>
@@ -76,7 +77,7 @@ TEST_F(PlannerStartsTest, AnOpenLinkOnlyBringsTheMainWindowForward)
     hub().handle(VerdaleDeepLink::open());
     EXPECT_EQ(windowRequests, 1);
     EXPECT_FALSE(current());
-    EXPECT_FALSE(hub().pendingDeepLink());
+    EXPECT_FALSE(hub().focusLinks().pending());
 }
 
 TEST_F(PlannerStartsTest, FocusLinksWhileSignedOutAreHeldTheNewestWins)
@@ -87,12 +88,12 @@ TEST_F(PlannerStartsTest, FocusLinksWhileSignedOutAreHeldTheNewestWins)
     hub().handle(focusLink(QStringLiteral("t1")));
     hub().handle(focusLink(QStringLiteral("t2")));
     EXPECT_EQ(windowRequests, 2) << "the window comes forward for every link";
-    ASSERT_TRUE(hub().pendingDeepLink());
-    EXPECT_EQ(hub().pendingDeepLink()->taskID, QStringLiteral("t2"));
+    ASSERT_TRUE(hub().focusLinks().pending());
+    EXPECT_EQ(hub().focusLinks().pending()->taskID, QStringLiteral("t2"));
     EXPECT_FALSE(current()) << "nothing starts";
     EXPECT_EQ(log.messages(), QStringList(2, QStringLiteral("deep link held until sign-in")));
-    hub().replayPendingDeepLink();
-    EXPECT_TRUE(hub().pendingDeepLink()) << "replayed only once signed in";
+    hub().focusLinks().replayPending();
+    EXPECT_TRUE(hub().focusLinks().pending()) << "replayed only once signed in";
 }
 
 TEST_F(PlannerStartsTest, ALinkForAnotherAccountIsRefusedWithANotice)
@@ -100,15 +101,15 @@ TEST_F(PlannerStartsTest, ALinkForAnotherAccountIsRefusedWithANotice)
     build(true);
     test::LogCapture log("stillwick.app");
     hub().handle(focusLink(QStringLiteral("t1"), std::nullopt, QStringLiteral("uid-bob")));
-    EXPECT_EQ(hub().deepLinkAccountMismatch(), QStringLiteral("ada@example.com"));
+    EXPECT_EQ(hub().focusLinks().accountMismatch(), QStringLiteral("ada@example.com"));
     EXPECT_FALSE(current());
-    EXPECT_FALSE(hub().pendingDeepLink()) << "not held either";
+    EXPECT_FALSE(hub().focusLinks().pending()) << "not held either";
     EXPECT_EQ(log.lines(), QStringList{QStringLiteral(
                                "stillwick.app critical: deep link is for a different Verdale account")});
 
     // The next accepted link clears the notice; a link naming no account is accepted.
     hub().handle(focusLink(QStringLiteral("t1")));
-    EXPECT_FALSE(hub().deepLinkAccountMismatch());
+    EXPECT_FALSE(hub().focusLinks().accountMismatch());
     EXPECT_TRUE(current());
 }
 
@@ -181,17 +182,17 @@ TEST_F(PlannerStartsTest, ALinksQuestionGoesWithTheSessionItAsksAbout)
         SCOPED_TRACE(c.what);
         hub().startSession(work);
         hub().handle(focusLink(QStringLiteral("t1")));
-        ASSERT_TRUE(hub().deepLinkAwaitingConfirmation());
+        ASSERT_TRUE(hub().focusLinks().awaitingConfirmation());
         test::LogCapture log("stillwick.app");
         c.change();
-        EXPECT_EQ(hub().deepLinkAwaitingConfirmation().has_value(), c.asks);
+        EXPECT_EQ(hub().focusLinks().awaitingConfirmation().has_value(), c.asks);
         if (!c.asks) {
             EXPECT_EQ(log.messages(), QStringList{QStringLiteral(
                                           "the focus link's question went with the session it asked about")});
         }
         QCoreApplication::processEvents();
         EXPECT_FALSE(current() && current()->currentLink()) << "the link started nothing";
-        hub().declineDeepLink();
+        hub().focusLinks().decline();
         if (current())
             hub().sessions().end(true);
     }

@@ -21,6 +21,7 @@
 #include "views/stats/StatsView.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
@@ -126,7 +127,14 @@ void MainWindowController::show()
     else
         m_window->show();
     m_window->raise();
-    m_window->activateWindow();
+    // A link's question up, over this window or a prompt, keeps the keys: activated, a window
+    // under a modal question would leave them nowhere.
+    QWidget *keys = m_window;
+    if (QMessageBox *question = m_linkQuestion->box(); question && question->isVisible()) {
+        question->raise();
+        keys = question;
+    }
+    keys->activateWindow();
 }
 
 void MainWindowController::showWhenReady()

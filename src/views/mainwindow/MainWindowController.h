@@ -29,7 +29,8 @@ public:
     FocusLinkQuestion *linkQuestion() const { return m_linkQuestion; }
 
     // Builds the window when there is none, shows the screen the preferences select, brings it
-    // to the front and activates it.
+    // to the front and activates it; while a link's question is up, the question comes in front
+    // and keeps the keys.
     void show();
     // Called once at launch: shows the window once the event loop runs, and installs the
     // activation rule.

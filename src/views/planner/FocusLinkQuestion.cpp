@@ -2,6 +2,7 @@
 
 #include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
+#include "shell/FocusLinks.h"
 #include "shell/OverlayPresenter.h"
 #include "views/common/KeyGate.h"
 
@@ -36,7 +37,7 @@ constexpr int titleBarButtonsRoom = 160;
 FocusLinkQuestion::FocusLinkQuestion(AppModel &hub, std::function<QWidget *()> window, QObject *parent)
     : QObject(parent), m_hub(hub), m_window(std::move(window))
 {
-    connect(&m_hub, &AppModel::deepLinkAwaitingConfirmationChanged, this, &FocusLinkQuestion::follow);
+    connect(&m_hub.focusLinks(), &FocusLinks::awaitingConfirmationChanged, this, &FocusLinkQuestion::follow);
     // What opening the link would do follows the session and the week's list.
     connect(&m_hub.sessions(), &SessionManager::currentSessionChanged, this, &FocusLinkQuestion::follow);
     connect(&m_hub, &AppModel::verdaleTasksChanged, this, &FocusLinkQuestion::follow);
@@ -78,7 +79,7 @@ QString FocusLinkQuestion::message(const VerdaleDeepLink::Focus &focus,
 
 void FocusLinkQuestion::follow()
 {
-    const std::optional<VerdaleDeepLink::Focus> &focus = m_hub.deepLinkAwaitingConfirmation();
+    const std::optional<VerdaleDeepLink::Focus> &focus = m_hub.focusLinks().awaitingConfirmation();
     if (!focus) {
         // Answered, or withdrawn by the hub: the question goes without answering again.
         discardBox();
@@ -89,7 +90,7 @@ void FocusLinkQuestion::follow()
         if (task.id == focus->taskID)
             taskTitle = task.title;
     }
-    const QString text = message(*focus, taskTitle, m_hub.action(*focus).kind);
+    const QString text = message(*focus, taskTitle, m_hub.focusLinks().action(*focus).kind);
     if (m_box) {
         // A newer link took the place of the one asked about.
         m_box->setInformativeText(text);
@@ -159,9 +160,9 @@ void FocusLinkQuestion::ask(QWidget *window, const QString &text)
         m_box = nullptr;
         box->deleteLater();
         if (open)
-            m_hub.confirmDeepLink();
+            m_hub.focusLinks().confirm();
         else
-            m_hub.declineDeepLink();
+            m_hub.focusLinks().decline();
     });
     m_box = box;
     box->open();

@@ -12,6 +12,7 @@
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
+#include "shell/FocusLinks.h"
 #include "views/common/MainWindowScreen.h"
 
 #include <QPointer>
@@ -63,9 +64,9 @@ VerdaleScreenModel::VerdaleScreenModel(AppModel &hub, QObject *parent) : QObject
         connect(&auth, signal, this, changed);
     for (auto signal : {&AppModel::verdaleTasksChanged, &AppModel::verdaleHabitsChanged,
                         &AppModel::verdaleCategoriesChanged, &AppModel::verdaleWeekFocusChanged,
-                        &AppModel::isLoadingVerdaleChanged, &AppModel::verdaleLoadErrorChanged,
-                        &AppModel::deepLinkAccountMismatchChanged})
+                        &AppModel::isLoadingVerdaleChanged, &AppModel::verdaleLoadErrorChanged})
         connect(&m_hub, signal, this, changed);
+    connect(&m_hub.focusLinks(), &FocusLinks::accountMismatchChanged, this, changed);
     connect(m_hub.verdaleSync(), &VerdaleSync::rowsChanged, this, changed);
     connect(m_hub.verdaleSync(), &VerdaleSync::lastSyncedAtChanged, this, changed);
     connect(m_hub.verdalePresence(), &VerdalePresence::otherLiveChanged, this, changed);
@@ -98,7 +99,7 @@ VerdaleScreenModel::State VerdaleScreenModel::state() const
                                               m_hub.verdaleWeekFocus().totalSeconds(),
                                               m_hub.verdaleSync()->lastSyncedAt(), zone);
     s.isLoading = m_hub.isLoadingVerdale();
-    if (const std::optional<QString> &email = m_hub.deepLinkAccountMismatch())
+    if (const std::optional<QString> &email = m_hub.focusLinks().accountMismatch())
         s.accountNotice = VerdaleScreenTexts::accountNotice(*email);
     s.webTimerNotice = VerdaleScreenTexts::webTimerNotice(m_hub.verdalePresence()->otherLive());
     if (!auth.keyringProblem().isEmpty())
@@ -306,7 +307,7 @@ void VerdaleScreenModel::attemptSignIn()
         if (!error && alive) {
             co_await hub->refreshVerdale(true);
             if (alive)
-                alive->replayPendingDeepLink();
+                alive->focusLinks().replayPending();
         }
     }(this, &m_hub, m_email, m_password);
 }
@@ -330,7 +331,7 @@ void VerdaleScreenModel::signInWithGoogle()
         if (!error && alive) {
             co_await hub->refreshVerdale(true);
             if (alive)
-                alive->replayPendingDeepLink();
+                alive->focusLinks().replayPending();
         }
     }(this, &m_hub);
 }
@@ -352,7 +353,7 @@ void VerdaleScreenModel::signOut()
 
 void VerdaleScreenModel::dismissAccountNotice()
 {
-    m_hub.dismissDeepLinkMismatch();
+    m_hub.focusLinks().dismissAccountMismatch();
 }
 
 void VerdaleScreenModel::setShowsEarlier(bool shows)

@@ -5,6 +5,7 @@
 #include "KeysTestSupport.h"
 #include "planner/VerdaleDeepLink.h"
 #include "sessions/SessionManager.h"
+#include "shell/FocusLinks.h"
 #include "views/common/KeyGate.h"
 #include "views/planner/FocusLinkQuestion.h"
 
@@ -46,13 +47,13 @@ TEST(FocusLinkQuestion, KeysTypedAsItComesUpAnswerItOnlyOnceTheKeyboardHasBeenSt
     }
     EXPECT_EQ(question.box(), box.data()) << "still asking";
     EXPECT_TRUE(box && box->isVisible());
-    EXPECT_TRUE(hub->deepLinkAwaitingConfirmation());
+    EXPECT_TRUE(hub->focusLinks().awaitingConfirmation());
     EXPECT_FALSE(hub->sessions().currentSession()->currentLink());
 
     hub.advance(KeyGate::quietSeconds);
     typeKey(Qt::Key_Space);
     EXPECT_FALSE(question.box()) << "answered";
-    EXPECT_FALSE(hub->deepLinkAwaitingConfirmation());
+    EXPECT_FALSE(hub->focusLinks().awaitingConfirmation());
     ASSERT_TRUE(waitUntil([&] {
         const auto taken = hub->sessions().currentSession()->currentLink();
         return taken && taken->taskID == QStringLiteral("t1");

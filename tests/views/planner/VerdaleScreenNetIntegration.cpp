@@ -14,6 +14,7 @@
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
+#include "shell/FocusLinks.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
 #include "views/planner/FocusLinkQuestion.h"
@@ -689,7 +690,7 @@ TEST_F(VerdaleScreenNetTest, InTheMainWindowWithTheLinkQuestion)
                              "this task; open it only if you followed it yourself."));
     question->findChild<QPushButton *>(QStringLiteral("keepSessionButton"))->click();
     EXPECT_FALSE(controller.linkQuestion()->box());
-    EXPECT_EQ(app().deepLinkAwaitingConfirmation(), std::nullopt);
+    EXPECT_EQ(app().focusLinks().awaitingConfirmation(), std::nullopt);
     EXPECT_EQ(app().sessions().currentSession()->id, running) << "nothing replaced unasked";
 
     app().handle(VerdaleDeepLink::focus(anonymous));

@@ -13,8 +13,10 @@
 #include "platform/linux/DesktopWindowManager.h"
 #include "sessions/CycleCoordinator.h"
 #include "sessions/SessionManager.h"
+#include "shell/FocusLinks.h"
 #include "shell/OverlayPresenter.h"
 #include "views/common/KeyGate.h"
+#include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
 #include "views/planner/FocusLinkQuestion.h"
 #include "views/prompts/OverlayViews.h"
@@ -77,13 +79,14 @@ QByteArray text(xcb_window_t window, const char *name)
 
 // Waits until the window manager has dealt with what the app asked of it so far, and with the
 // focus changes that brought about: a name given to `window` comes back as the name the window
-// manager shows for it, twice in a row.
+// manager shows for it, twice in a row; then its own title, if it has one.
 bool windowManagerCaughtUp(QWidget *window)
 {
     static int marks = 0;
     const xcb_window_t id = xcb_window_t(window->winId());
-    for (int round = 0; round < 2; ++round) {
-        const QByteArray mark = "caught up " + QByteArray::number(++marks);
+    const QByteArray title = window->windowTitle().toUtf8();
+    for (int round = 0; round < (title.isEmpty() ? 2 : 3); ++round) {
+        const QByteArray mark = round < 2 ? "caught up " + QByteArray::number(++marks) : title;
         xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_NAME"),
                             atom("UTF8_STRING"), 8, uint32_t(mark.size()), mark.constData());
         xcb_flush(connection());
@@ -635,6 +638,93 @@ TEST_F(OverlayDesktopTest, ALinksQuestionComesAboveThePrompt)
 
     hub->skipBreak();
     EXPECT_FALSE(mainWindows.linkQuestion()->box()) << "gone with the break";
+    hub->setPendingEnd(std::nullopt);
+    hub->syncOverlay();
+}
+
+// Links that later launches hand over while a link's question is up (a second focus link; a burst
+// of focus links, open links and bare launches), over the main window or over a break's prompt,
+// leave the keys on the question: the window manager keeps it active, and once the keyboard has
+// been still Tab, Return and Escape answer it.
+TEST_F(OverlayDesktopTest, LinksThatComeWhileALinksQuestionIsUpLeaveTheKeysOnIt)
+{
+    leaveSignIn(hub.fakes);
+    hub.relaunch();
+    hub->modes().setModes({work, stretch});
+    installOverlayViews(*hub, windowManager);
+    MainWindowController mainWindows(*hub);
+    // As the app wires them: every link brings the main window forward.
+    hub->onShowMainWindow = [&] { mainWindows.show(); };
+    AppDelegate delegate(*hub, mainWindows);
+    const auto focusLink = [](const char *task) {
+        return QStringLiteral("stillwick://focus?v=1&taskId=%1&title=%1").arg(QLatin1String(task));
+    };
+    const QString openLink = QStringLiteral("stillwick://open");
+    const struct {
+        const char *what;
+        bool overABreak;             // else over the main window, a focus session running
+        QList<QStringList> launches; // each later launch's arguments, in turn
+        QStringList keys;
+        const char *opened; // the task the session moves onto; null: the session is kept as it is
+    } cases[] = {
+        {"a second link", false, {{focusLink("t2")}}, {QStringLiteral("Escape")}, nullptr},
+        {"a burst of links",
+         false,
+         {{focusLink("t3")}, {openLink}, {}, {focusLink("t4"), openLink}, {}, {focusLink("t5")}, {openLink}},
+         {QStringLiteral("Tab"), QStringLiteral("Return")},
+         "t5"},
+        {"links over a break", true, {{focusLink("t2")}, {openLink}}, {QStringLiteral("Escape")}, nullptr},
+    };
+    // The user has the main window open.
+    mainWindows.show();
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == mainWindows.window(); }));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        hub->startSession(c.overABreak ? stretch : work, 25 * 60);
+        const QUuid running = hub->sessions().currentSession()->id;
+        if (c.overABreak) {
+            ASSERT_TRUE(window());
+            ASSERT_TRUE(managed(window()));
+        }
+        delegate.handleArguments({focusLink("t1")});
+        const QPointer<QMessageBox> question = mainWindows.linkQuestion()->box();
+        ASSERT_TRUE(question);
+        const QList<uint32_t> questionID{uint32_t(question->winId())};
+        ASSERT_TRUE(waitUntil([&] { return property(root(), "_NET_ACTIVE_WINDOW") == questionID; }));
+
+        for (const QStringList &launch : c.launches)
+            delegate.handleArguments(launch);
+        ASSERT_EQ(mainWindows.linkQuestion()->box(), question.data()) << "one question, for the newest link";
+        ASSERT_TRUE(windowManagerCaughtUp(question));
+        EXPECT_EQ(property(root(), "_NET_ACTIVE_WINDOW"), questionID) << "the window manager keeps it active";
+        EXPECT_EQ(QApplication::activeWindow(), question.data());
+        QCoreApplication::processEvents();
+        const QString pictures = QCoreApplication::applicationDirPath() + QStringLiteral("/pictures");
+        QDir().mkpath(pictures);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            pictures + QStringLiteral("/link-question-after-%1.png")
+                           .arg(QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-'))));
+
+        hub.advance(KeyGate::quietSeconds);
+        for (const QString &key : c.keys) {
+            const QWidget *before = QApplication::focusWidget();
+            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
+            if (key == QLatin1String("Tab")) {
+                ASSERT_TRUE(waitUntil([&] {
+                    return QApplication::focusWidget() != before && QApplication::focusWidget() &&
+                           QApplication::focusWidget()->objectName() == QLatin1String("openLinkButton");
+                })) << "Tab moves to Open Link";
+            }
+        }
+        ASSERT_TRUE(waitUntil([&] { return !question; })) << "answered";
+        ASSERT_TRUE(waitUntil([&] {
+            const std::optional<SessionLink> link = hub->sessions().currentSession()->currentLink();
+            return c.opened ? link && link->taskID == QLatin1String(c.opened) : !link;
+        })) << "answered for the link it showed";
+        EXPECT_EQ(hub->sessions().currentSession()->id, running);
+        EXPECT_FALSE(hub->focusLinks().awaitingConfirmation());
+    }
+    hub->skipBreak();
     hub->setPendingEnd(std::nullopt);
     hub->syncOverlay();
 }

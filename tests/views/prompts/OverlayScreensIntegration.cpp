@@ -14,6 +14,7 @@
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
 #include "sessions/UuidText.h"
+#include "shell/FocusLinks.h"
 #include "shell/OverlayPresenter.h"
 #include "views/common/ElidedButton.h"
 #include "views/common/FocusRing.h"
@@ -586,7 +587,7 @@ TEST_F(OverlayScreens, ALinksQuestionComesAboveThePromptsAndGoesWithItsSession)
     hub->skipBreak();
     EXPECT_FALSE(question()) << "gone with the break";
     EXPECT_EQ(questionsUp().size(), 0);
-    EXPECT_FALSE(hub->deepLinkAwaitingConfirmation());
+    EXPECT_FALSE(hub->focusLinks().awaitingConfirmation());
     hub->setPendingEnd(std::nullopt);
     hub->syncOverlay();
 
@@ -609,5 +610,5 @@ TEST_F(OverlayScreens, ALinksQuestionComesAboveThePromptsAndGoesWithItsSession)
     question()->findChild<QPushButton *>(QStringLiteral("keepSessionButton"))->click();
     EXPECT_FALSE(question());
     EXPECT_EQ(questionsUp().size(), 0);
-    EXPECT_FALSE(hub->deepLinkAwaitingConfirmation());
+    EXPECT_FALSE(hub->focusLinks().awaitingConfirmation());
 }
