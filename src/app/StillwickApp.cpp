@@ -258,7 +258,7 @@ int StillwickApp::main(int argc, char **argv)
                                                                                  &instance] {
         qCInfo(lcApp,
                "ending without a quit (the display connection broke, most likely): saving as a quit does");
-        stillwick.hub().saveAtQuit();
+        stillwick.hub().saveAtExit();
         platform.bridgeServer().stopListening();
         instance.release();
     });
