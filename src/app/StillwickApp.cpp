@@ -254,13 +254,17 @@ int StillwickApp::main(int argc, char **argv)
     StillwickApp stillwick(platform.seams());
     // The X server gone under the app (a logout that ends it): Qt ends the process without the
     // quit, so the quit's saves are made as it does, and the lock and the sockets go as at its end.
-    const DisplayLoss displayLoss([&stillwick, &platform, &instance] {
+    const Result<std::unique_ptr<DisplayLoss>> displayLoss = DisplayLoss::watch([&stillwick, &platform,
+                                                                                 &instance] {
         qCInfo(lcApp,
                "ending without a quit (the display connection broke, most likely): saving as a quit does");
-        stillwick.hub().saveAtQuit();
+        stillwick.hub().saveAtExit();
         platform.bridgeServer().stopListening();
         instance.release();
     });
+    if (displayLoss.hasError())
+        qCWarning(lcApp, "a lost display ends the app without its saves: %s",
+                  qUtf8Printable(displayLoss.error().message));
     // Ends with the app's objects, while there is still an event loop to time the animations.
     Motion::paceFrames(&stillwick, stillwick.hub().clock());
     QObject::connect(&quitSignals, &QuitSignals::received, &stillwick.delegate(), &AppDelegate::quitOnSignal);

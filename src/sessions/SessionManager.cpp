@@ -4,6 +4,7 @@
 #include "sessions/Logging.h"
 #include "sessions/PreferencesStore.h"
 
+#include <QSignalBlocker>
 #include <QTimeZone>
 #include <algorithm>
 
@@ -49,7 +50,22 @@ SessionManager::~SessionManager()
 
 Result<void> SessionManager::saveAtQuit()
 {
-    if (m_currentSession && m_currentSession->status == SessionStatus::running) {
+    const Result<void> saved = saveAtEnd(true);
+    m_savedForQuit = true;
+    return saved;
+}
+
+Result<void> SessionManager::saveAtExit()
+{
+    const QSignalBlocker quiet(this);
+    m_exiting = true;
+    // After a quit's save its figures stand: they are what the planner was told.
+    return saveAtEnd(!m_savedForQuit);
+}
+
+Result<void> SessionManager::saveAtEnd(bool focusUpToNow)
+{
+    if (focusUpToNow && m_currentSession && m_currentSession->status == SessionStatus::running) {
         // Focus has gone on since the last change: the file gets it up to now, and the next
         // start brings the session back paused from this instant.
         recordCurrent();
@@ -433,9 +449,10 @@ void SessionManager::setLastSaveError(const std::optional<Error> &error)
     if (m_lastSaveError == error)
         return;
     m_lastSaveError = error;
-    if (!m_lastSaveError)
+    // At an exit no event loop runs a timer again, and Qt's may be gone.
+    if (!m_exiting && !m_lastSaveError)
         m_retryTimer.reset();
-    else if (!m_retryTimer)
+    else if (!m_exiting && !m_retryTimer)
         m_retryTimer = m_clock.callEvery(saveRetryInterval, [this] { save(true); });
     Q_EMIT lastSaveErrorChanged();
 }

@@ -46,8 +46,13 @@ public:
 
     // The save a quit makes: a running session is saved with its focus up to now (a crash
     // keeps what the last change saved), and a failed save is tried once more. Fails while
-    // this run's changes are still not in the history (lastSaveError()).
+    // this run's changes are still not in the history (lastSaveError()). From then on the
+    // quit's figures stand: saveAtExit() leaves them as they are.
     Result<void> saveAtQuit();
+    // The same save at an exit with no event loop left (the display went away), quiet: the file
+    // is written first and nothing is told of it, no signal and no timer, for what would hear
+    // them may be gone already. After saveAtQuit() only a save that failed is tried once more.
+    Result<void> saveAtExit();
 
     const SessionArchive &archive() const { return m_archive; }
     // The running or paused session.
@@ -126,6 +131,8 @@ private:
                  const std::function<void(SessionLink &)> &markLink);
     // The current session brought up to now in the archive, which is then to be saved.
     void recordCurrent();
+    // A running session saved with its focus up to now when asked, else a failed save tried again.
+    Result<void> saveAtEnd(bool focusUpToNow);
     void persist();
     // Writes the archive to the store, or aside while the store must not be written; a retry
     // writes what an earlier call failed to.
@@ -161,6 +168,9 @@ private:
     // Kept runs of earlier runs that this run took in, deleted once a save holds them.
     QStringList m_takenIn;
     std::optional<QString> m_recordingAccount;
+    bool m_savedForQuit = false;
+    // From an exit's save on, nothing starts or stops a timer.
+    bool m_exiting = false;
 };
 
 } // namespace stillwick

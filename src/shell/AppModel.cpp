@@ -253,13 +253,25 @@ void AppModel::watchForActivity()
 
 AppModel::QuitSaveErrors AppModel::saveAtQuit()
 {
+    return finishSaves(m_sessions->saveAtQuit());
+}
+
+AppModel::QuitSaveErrors AppModel::saveAtExit()
+{
+    // The settings' save would be told to the views through it.
+    m_settingsSaveWatch.reset();
+    return finishSaves(m_sessions->saveAtExit());
+}
+
+AppModel::QuitSaveErrors AppModel::finishSaves(const Result<void> &history)
+{
     QuitSaveErrors errors;
-    if (const Result<void> saved = m_sessions->saveAtQuit(); saved.hasError()) {
+    if (history.hasError()) {
         const std::optional<QString> &copy = m_sessions->unsavedRunFile();
         qCCritical(lcApp, "quitting with this run's sessions not in the history: %s; %s",
-                   qUtf8Printable(saved.error().message),
+                   qUtf8Printable(history.error().message),
                    copy ? qUtf8Printable(QStringLiteral("a copy is in ") + *copy) : "no copy could be kept");
-        errors.history = saved.error();
+        errors.history = history.error();
     }
     if (m_platform.defaults->lastSaveError()) {
         if (const Result<void> saved = m_platform.defaults->saveAgain(); saved.hasError()) {

@@ -272,14 +272,17 @@ public:
     // the notices.
     QCoro::Task<void> prepareToQuit();
     static constexpr double quitWaitLimit = 1;
-    // What a quit saves, at once and logged, for an end with no event loop left to tell the user
-    // or the planner (the display went away): the running session with its focus up to now,
-    // and a history or settings whose save failed, tried once more. Returns why each failed.
+    // What a quit saves, at once and logged: the running session with its focus up to now, and
+    // a history or settings whose save failed, tried once more. Returns why each failed.
     struct QuitSaveErrors {
         std::optional<Error> history;
         std::optional<Error> settings;
     };
     QuitSaveErrors saveAtQuit();
+    // The same saves for an end with no event loop left to tell the user or the planner (the
+    // display went away), made quietly: written first and told to no view, whose animations'
+    // timers are gone by then. A quit's own save already made keeps its figures.
+    QuitSaveErrors saveAtExit();
 
 Q_SIGNALS:
     void blockingPausedUntilChanged();
@@ -301,6 +304,8 @@ private:
     void wireOverlayContent();
     void watchForActivity();
     void followSettingsSaves();
+    // Logs a quit's history save that failed, and tries the settings once more.
+    QuitSaveErrors finishSaves(const Result<void> &history);
     QCoro::Task<void> startupTask();
 
     // Session start and end.

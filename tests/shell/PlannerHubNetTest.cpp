@@ -12,6 +12,7 @@
 #include "planner/VerdaleWeek.h"
 #include "platform/fake/FakePlatform.h"
 #include "sessions/CycleSettings.h"
+#include "sessions/JSONSessionStore.h"
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
 #include "sessions/SessionManager.h"
@@ -782,5 +783,33 @@ TEST_F(PlannerHubNetTest, AQuitWaitsForAHangingPlannerOnlyUpToItsLimit)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_FALSE(quitting->done) << "waiting for the planner";
     fakes.clock.advance(0.01);
+    EXPECT_TRUE(waitUntil([&] { return quitting->done; }));
+}
+
+// The display goes while a quit waits for the planner, and Qt ends the app there: the history
+// keeps what the quit saved, its focus up to the quit as the planner is told, not up to the loss.
+TEST_F(PlannerHubNetTest, ADisplayLostWhileAQuitWaitsForThePlannerKeepsTheQuitsFigures)
+{
+    build();
+    signIn();
+    ASSERT_TRUE(waitUntil([&] { return hub->verdalePresence()->isRegistered(); }));
+    hub->startSession(test::mode(QStringLiteral("Work")), 1500);
+    ASSERT_TRUE(waitUntil([&] { return hub->verdalePresence()->lastPublishedAt().has_value(); }));
+    fake.fail(livePath, QStringLiteral("slow"), -1, QJsonObject{{QStringLiteral("delayMs"), 30000}});
+    fakes.clock.advance(300);
+    const QDateTime quitAt = fakes.clock.now();
+
+    const auto quitting = test::start(hub->prepareToQuit());
+    fakes.clock.advance(0.6);
+    ASSERT_FALSE(quitting->done) << "waiting for the planner";
+    (void)hub->saveAtExit();
+    const Result<SessionArchive> saved =
+        JSONSessionStore(JSONSessionStore::defaultFileURL().value(), fakes.clock).load();
+    ASSERT_TRUE(saved.ok()) << saved.error().message.toStdString();
+    ASSERT_EQ(saved->sessions.size(), 1);
+    EXPECT_EQ(saved->sessions.first().focusedDuration, 300);
+    EXPECT_EQ(saved->sessions.first().lastSeenAt, quitAt);
+
+    fakes.clock.advance(AppModel::quitWaitLimit);
     EXPECT_TRUE(waitUntil([&] { return quitting->done; }));
 }

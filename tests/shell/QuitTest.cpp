@@ -1,7 +1,7 @@
 // What a quit does before the app ends: a running session is saved with its focus up to the
 // quit, the save that failed is tried once more, and when the disk is still full the user is
 // told the sessions are not saved and where their copy is; settings that still cannot be saved
-// are said to be lost.
+// are said to be lost. An exit with no event loop left (the display gone) saves the same, quietly.
 #include "FullFileSystem.h"
 #include "HubFixture.h"
 #include "LogCapture.h"
@@ -15,6 +15,7 @@
 #include "testing/TaskOutcome.h"
 
 #include <QFileInfo>
+#include <QMetaMethod>
 #include <gtest/gtest.h>
 
 namespace stillwick {
@@ -90,6 +91,98 @@ TEST_F(QuitTest, ADiskWithRoomAgainTakesTheRunAtQuitAndNothingIsSaid)
     ASSERT_TRUE(saved.ok());
     ASSERT_EQ(saved->sessions.size(), 1);
     EXPECT_EQ(saved->sessions.first().status, SessionStatus::paused) << "the change the full disk refused";
+}
+
+// Hears every signal of the objects it listens to, each noted with what `probe` says then.
+class Listener : public QObject {
+    Q_OBJECT
+public:
+    explicit Listener(std::function<QString()> probe) : m_probe(std::move(probe)) {}
+
+    void listenTo(const QObject *object)
+    {
+        const QMetaMethod heard = metaObject()->method(metaObject()->indexOfSlot("heard()"));
+        for (int i = 0; i < object->metaObject()->methodCount(); ++i) {
+            const QMetaMethod method = object->metaObject()->method(i);
+            if (method.methodType() == QMetaMethod::Signal)
+                connect(object, method, this, heard);
+        }
+    }
+
+    QStringList told;
+
+public Q_SLOTS:
+    void heard()
+    {
+        told.append(QString::fromLatin1(sender()->metaObject()->method(senderSignalIndex()).name()) +
+                    QLatin1Char(' ') + m_probe());
+    }
+
+private:
+    std::function<QString()> m_probe;
+};
+
+// The display goes a minute and a half into a session, and Qt ends the app inside exit(): no
+// event loop runs again, and Qt's animation timers are gone already. The session with its focus
+// up to then and the settings are written, or kept aside where the disk is full, and nothing is
+// told of it: no signal to a view and no timer started or stopped.
+TEST_F(QuitTest, AnExitsSaveWritesFirstAndTellsNothing)
+{
+    test::FullFileSystem settingsDisk(QFileInfo(hub.fakes.defaults->filePath()).path(), 64);
+    ASSERT_FALSE(settingsDisk.unavailable());
+    enum class Disks { room, fullAtTheLoss, roomAgainAtTheLoss };
+    for (const Disks disks : {Disks::room, Disks::fullAtTheLoss, Disks::roomAgainAtTheLoss}) {
+        SCOPED_TRACE(disks == Disks::room            ? "room"
+                     : disks == Disks::fullAtTheLoss ? "the disks full at the loss"
+                                                     : "room again at the loss");
+        hub.destroy();
+        QFile::remove(hub.home.historyPath());
+        hub.build();
+        if (disks == Disks::roomAgainAtTheLoss) {
+            disk->fill();
+            settingsDisk.fill();
+        }
+        hub.hub().startSession(test::mode(QStringLiteral("Work")), 25 * 60);
+        if (disks == Disks::fullAtTheLoss) {
+            disk->fill();
+            settingsDisk.fill();
+        }
+        hub.hub().preferences().setSoundsEnabled(disks != Disks::room);
+        hub.fakes.clock.advance(90);
+        if (disks == Disks::roomAgainAtTheLoss) {
+            disk->makeRoom();
+            settingsDisk.makeRoom();
+        }
+        const auto focusIn = [&](const QString &file) {
+            const Result<SessionArchive> saved = JSONSessionStore(file, hub.fakes.clock).load();
+            return saved.ok() && saved->sessions.size() == 1 ? saved->sessions.first().focusedDuration : -1.0;
+        };
+        Listener views([&] {
+            return focusIn(hub.home.historyPath()) == 90 ? QStringLiteral("after the save")
+                                                         : QStringLiteral("before the save");
+        });
+        views.listenTo(&sessions());
+        views.listenTo(&hub.hub());
+        const int timers = hub.fakes.clock.pendingCount();
+
+        const AppModel::QuitSaveErrors errors = hub.hub().saveAtExit();
+        EXPECT_EQ(views.told, QStringList());
+        EXPECT_EQ(hub.fakes.clock.pendingCount(), timers);
+        if (disks == Disks::fullAtTheLoss) {
+            EXPECT_TRUE(errors.history && errors.settings);
+            ASSERT_TRUE(sessions().unsavedRunFile());
+            EXPECT_EQ(focusIn(*sessions().unsavedRunFile()), 90) << "kept aside";
+        } else {
+            EXPECT_FALSE(errors.history || errors.settings);
+            EXPECT_EQ(focusIn(hub.home.historyPath()), 90);
+            EXPECT_EQ(Defaults(QFileInfo(hub.fakes.defaults->filePath()).path(),
+                               QFileInfo(hub.fakes.defaults->filePath()).completeBaseName())
+                          .boolValue(QStringLiteral("soundsEnabled")),
+                      disks != Disks::room);
+        }
+        disk->makeRoom();
+        settingsDisk.makeRoom();
+    }
 }
 
 // Settings changed while their disk is full: a quit that still cannot save them says they are
@@ -195,3 +288,5 @@ TEST(QuitNotice, WithoutANotificationServiceTheQuitOnlyLogs)
 
 } // namespace
 } // namespace stillwick
+
+#include "QuitTest.moc"

@@ -10,6 +10,7 @@
 #include "shell/OverlayPresenter.h"
 #include "views/prompts/OverlayViews.h"
 #include "views/prompts/PromptSurface.h"
+#include "views/prompts/PromptView.h"
 
 #include <QLinearGradient>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include <QTimeZone>
 #include <QVBoxLayout>
 #include <memory>
+#include <optional>
 
 namespace stillwick::screenshots {
 namespace {
@@ -38,11 +40,14 @@ public:
     FakeClock &clock() { return m_fakes.clock; }
     FakePlatform &fakes() { return m_fakes; }
 
-    // Puts the view of the hub's current route on the surface.
-    void showRoute()
+    // Puts the view of the hub's current route on the surface; fitted first to a screen
+    // `fittedBefore` tall when one is given, as when the screen's height changed under it.
+    void showRoute(std::optional<int> fittedBefore = std::nullopt)
     {
         QWidget *content =
             m_hub->overlay().route() ? makeOverlayContent(*m_hub->overlay().route(), *m_hub) : new QWidget;
+        if (auto *prompt = dynamic_cast<PromptView *>(content); prompt && fittedBefore)
+            prompt->fitHeight(*fittedBefore);
         auto *layout = new QVBoxLayout(this);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(new PromptSurface(content, m_translucent));
@@ -144,7 +149,8 @@ QWidget *promptScreen(const QString &state, Context &context)
             hub.sessions().pause(PauseReason::user);
         shot->clock().advance(60);
     }
-    shot->showRoute();
+    // Up on a netbook's screen before this one.
+    shot->showRoute(state.contains(QLatin1String("-refit-")) ? std::optional(600) : std::nullopt);
     return shot;
 }
 

@@ -203,6 +203,8 @@ QList<Scenario> scenarios()
     const QSize screen(1024, 768);
     // A netbook's, with a new user's three modes and with six: the prompts tighten to fit.
     const QSize smallScreen(1024, 600);
+    // A laptop's, which a prompt that was up on a netbook's height fits again.
+    const QSize laptopScreen(1024, 800);
     QList<Scenario> list{
         {QStringLiteral("ring"), QStringLiteral("running"), ring},
         {QStringLiteral("ring"), QStringLiteral("paused"), ring},
@@ -298,6 +300,7 @@ QList<Scenario> scenarios()
         {QStringLiteral("prompt"), QStringLiteral("wake-paused-sixmodes-opaque"), smallScreen},
         {QStringLiteral("prompt"), QStringLiteral("wake-paused-sixmodes-translucent"), smallScreen},
         {QStringLiteral("prompt"), QStringLiteral("wake-none-sixmodes-opaque"), smallScreen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-paused-sixmodes-refit-opaque"), laptopScreen},
         {QStringLiteral("prompt"), QStringLiteral("break-running-opaque"), screen},
         {QStringLiteral("prompt"), QStringLiteral("break-running-translucent"), screen},
         {QStringLiteral("prompt"), QStringLiteral("break-paused-opaque"), screen},

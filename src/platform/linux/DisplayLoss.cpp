@@ -1,7 +1,5 @@
 #include "DisplayLoss.h"
 
-#include <QCoreApplication>
-#include <QThread>
 #include <unistd.h>
 
 namespace stillwick {
@@ -32,15 +30,18 @@ struct ExitWatch {
 
 } // namespace
 
-DisplayLoss::DisplayLoss(std::function<void()> onLoss)
+Result<std::unique_ptr<DisplayLoss>> DisplayLoss::watch(std::function<void()> onLoss)
 {
-    Q_ASSERT(!s_onLoss);
-    Q_ASSERT(!QCoreApplication::instance() ||
-             QThread::currentThread() == QCoreApplication::instance()->thread());
+    // The thread the process started on, which runs Qt's event loop and so its exit().
+    if (::gettid() != ::getpid())
+        return Error{QStringLiteral("the display-loss watch can only be made on the main thread")};
+    if (s_onLoss)
+        return Error{QStringLiteral("a display-loss watch is made already")};
     // Made once on the main thread, and destroyed only as that thread ends: by exit().
-    static thread_local ExitWatch watch;
+    static thread_local ExitWatch exitWatch;
     s_onLoss = new std::function<void()>(std::move(onLoss));
     s_armedIn = ::getpid();
+    return std::unique_ptr<DisplayLoss>(new DisplayLoss);
 }
 
 DisplayLoss::~DisplayLoss()

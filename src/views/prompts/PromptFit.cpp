@@ -40,8 +40,13 @@ void PromptFit::space(bool tight)
     m_column->setContentsMargins(margin, margin, margin, margin);
     // Setting a spacing lays the prompt out again, even the same one.
     for (QBoxLayout *layout : QList<QBoxLayout *>{m_column} + m_inner) {
-        if (layout->spacing() != spacing)
-            layout->setSpacing(spacing);
+        if (layout->spacing() == spacing)
+            continue;
+        layout->setSpacing(spacing);
+        // The column keeps an inner column's last size until the layouts' own pass comes round:
+        // measured now, the prompt would fit with what its parts were.
+        if (layout != m_column)
+            layout->parentWidget()->updateGeometry();
     }
 }
 

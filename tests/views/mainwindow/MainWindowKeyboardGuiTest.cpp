@@ -634,6 +634,59 @@ TEST_F(MainWindowKeyboardTest, APauseOrAResumeFromElsewhereLeavesTheKeyboardOnPa
     usePointer();
 }
 
+// The keyboard elsewhere in the main window stays where it is while a session runs or waits
+// paused, the clock drawing its block or bar again each second, and when a pause or a resume
+// comes from elsewhere: it is never pulled onto Pause or Resume, where the next Space would
+// pause or resume.
+TEST_F(MainWindowKeyboardTest, TheKeyboardElsewhereStaysThereAsTheSessionGoesOn)
+{
+    struct Case {
+        const char *name;
+        Screen screen;
+        const char *keyboardOn;
+        bool paused;
+    };
+    const Case cases[] = {
+        {"the sidebar, the Timer screen", Screen::timer, "sidebar", false},
+        {"the sidebar, the Timer screen, paused", Screen::timer, "sidebar", true},
+        {"the sidebar, the bar over the history", Screen::history, "sidebar", false},
+        {"a field, the bar over the settings", Screen::settings, "graceStepper", false},
+        {"a field, the bar over the settings, paused", Screen::settings, "graceStepper", true},
+    };
+    const auto status = [this] { return hub->sessions().currentSession()->status; };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        hub->startSession(work);
+        if (c.paused)
+            hub->sessions().pause(PauseReason::user);
+        MainWindow *window = open(c.screen);
+        auto *control = window->findChild<QWidget *>(QLatin1String(c.keyboardOn));
+        ASSERT_NE(control, nullptr);
+        ASSERT_TRUE(control->isVisible());
+        ASSERT_TRUE(tabTo(control));
+        QWidget *focus = QApplication::focusWidget();
+        for (const bool elsewhere : {false, true}) {
+            SCOPED_TRACE(elsewhere ? "paused or resumed from elsewhere" : "the clock runs");
+            if (elsewhere && status() == SessionStatus::paused)
+                hub->sessions().resume();
+            else if (elsewhere)
+                hub->sessions().pause(PauseReason::user);
+            for (int second = 0; second < 3; ++second) {
+                hub.advance(1);
+                settle();
+            }
+            EXPECT_EQ(QApplication::focusWidget(), focus) << describe(QApplication::focusWidget());
+        }
+        const SessionStatus before = status();
+        pressSpace();
+        ASSERT_TRUE(hub->sessions().currentSession());
+        EXPECT_EQ(status(), before) << "Space paused or resumed";
+        hub->sessions().end(true);
+        settle();
+    }
+    usePointer();
+}
+
 // "Stop loop" takes the loop strip away; the keyboard that pressed it stays on the session's
 // block, on Pause or Resume, whether it was pressed on the Timer screen or in the popover over
 // it, where the popover's own keyboard stays on its block too, not on the sidebar or on Stats.

@@ -32,12 +32,15 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMap>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QWindow>
 #include <algorithm>
 #include <cstdlib>
@@ -745,4 +748,63 @@ TEST_F(OverlayDesktopTest, QuitIsRefusedWhileAPromptIsUpAndAcceptedAfter)
     click(w, "stopForNowButton");
     EXPECT_TRUE(delegate.shouldTerminate());
     EXPECT_TRUE(delegate.requestQuit());
+}
+
+// The X screen's height changes while the wake prompt is up (a display's mode set anew with
+// RandR): the window manager and Qt give the prompt the new height, and it fits it each time as it
+// did the last time the screen had that height, Skip at its foot in sight, with no scroll bar.
+TEST_F(OverlayDesktopTest, TheWakePromptFitsItsScreenAgainAsItsHeightChanges)
+{
+    const QRect whole = QGuiApplication::primaryScreen()->geometry();
+    const auto setHeight = [&](int height) {
+        const QString name = QStringLiteral("%1x%2").arg(whole.width()).arg(height);
+        QStringList timings{QStringLiteral("--newmode"), name, QStringLiteral("40")};
+        for (const int size : {whole.width(), height}) {
+            for (int step = 0; step < 4; ++step)
+                timings.append(QString::number(size + step));
+        }
+        // Made once per server: a second time is refused, and that is fine.
+        QProcess::execute(QStringLiteral("xrandr"), timings);
+        QProcess::execute(QStringLiteral("xrandr"),
+                          {QStringLiteral("--addmode"), QStringLiteral("screen"), name});
+        return QProcess::execute(
+            QStringLiteral("xrandr"),
+            {QStringLiteral("--output"), QStringLiteral("screen"), QStringLiteral("--mode"), name});
+    };
+    // The tests after it have the whole screen back, however it ends.
+    const auto screenBack = qScopeGuard([&] {
+        (void)setHeight(whole.height());
+        EXPECT_TRUE(waitUntil([&] { return QGuiApplication::primaryScreen()->geometry() == whole; }));
+    });
+    QList<FocusMode> modes{work, stretch};
+    while (modes.size() < 6)
+        modes.append(mode(QStringLiteral("Extra %1").arg(modes.size()), 20));
+    hub->modes().setModes(modes);
+    hub->startSession(work);
+    hub.advance(20);
+    hub.fakes.sleepWake.sleep();
+    hub.fakes.sleepWake.wake();
+    OverlayWindow *w = window();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(managed(w));
+    auto *scroll = find<QScrollArea>(w, "promptScroll");
+    auto *skip = find<QWidget>(w, "skipButton");
+    ASSERT_TRUE(scroll && skip);
+    QMap<int, int> laidOut;
+    for (const int height : {whole.height(), 600, whole.height(), 600}) {
+        SCOPED_TRACE(::testing::Message() << "the screen " << height << " tall");
+        ASSERT_EQ(setHeight(height), 0);
+        ASSERT_TRUE(
+            waitUntil([&] { return w->screen()->geometry().height() == height && w->height() == height; }));
+        // And whatever laying out that brings.
+        for (int pass = 0; pass < 4; ++pass)
+            QCoreApplication::processEvents();
+        EXPECT_FALSE(scroll->verticalScrollBar()->isVisible())
+            << "scrolls by " << scroll->verticalScrollBar()->maximum();
+        EXPECT_LE(skip->mapTo(w, QPoint(0, skip->height())).y(), height) << "Skip in sight";
+        if (laidOut.contains(height)) {
+            EXPECT_EQ(w->content()->height(), laidOut.value(height)) << "as it was at this height before";
+        }
+        laidOut.insert(height, w->content()->height());
+    }
 }

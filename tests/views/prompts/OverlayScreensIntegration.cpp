@@ -39,6 +39,7 @@
 #include <QJsonObject>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMap>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -415,17 +416,19 @@ TEST_F(OverlayScreens, AChoiceMadeStaysWhenAWindowIsShownAgainOrAScreenComes)
     }
 }
 
-// On a 1024 x 600 screen, at one and at two device pixels to the pixel, every prompt shows its
-// answers without a scroll bar, with the everyday modes and with six (two rows of cards), and the
-// loop's next step; where there is room, the prompt keeps it.
-TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
+namespace {
+
+// A prompt of each kind as it opens on the hub, with the controls that must be in sight, the one
+// at its foot last.
+struct FittedPrompt {
+    const char *what;
+    std::function<void(ViewsHub &)> open;
+    QStringList answers;
+};
+
+QList<FittedPrompt> fittedPrompts()
 {
-    struct Case {
-        const char *what;
-        std::function<void(ViewsHub &)> open;
-        QStringList answers; // the controls that must be in sight, the one at the prompt's foot last
-    };
-    const Case cases[] = {
+    return {
         {"session end, the loop's next step counting down",
          [](ViewsHub &hub) {
              CycleSettings loop = hub->preferences().cycle();
@@ -458,12 +461,46 @@ TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
          },
          {QStringLiteral("resumeButton"), QStringLiteral("skipBreakButton")}},
     };
+}
+
+// Every answer of the prompt inside its window, the window's own scroll bar away.
+void expectAnswersInSight(OverlayWindow *window, const QStringList &answers)
+{
+    auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("promptScroll"));
+    ASSERT_TRUE(scroll);
+    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible())
+        << "scrolls by " << scroll->verticalScrollBar()->maximum();
+    for (const QString &name : answers) {
+        auto *answer = window->findChild<QWidget *>(name);
+        ASSERT_TRUE(answer) << name.toStdString();
+        ASSERT_TRUE(answer->isVisible()) << name.toStdString();
+        const QRect onScreen(answer->mapTo(window, QPoint(0, 0)), answer->size());
+        EXPECT_TRUE(window->rect().contains(onScreen)) << name.toStdString();
+    }
+}
+
+// The everyday modes and three more: two rows of cards.
+void addModesToSix(ViewsHub &hub)
+{
+    QList<FocusMode> modes = hub->modes().modes();
+    while (modes.size() < 6)
+        modes.append(mode(QStringLiteral("Extra %1").arg(modes.size()), 20));
+    hub->modes().setModes(modes);
+}
+
+} // namespace
+
+// On a 1024 x 600 screen, at one and at two device pixels to the pixel, every prompt shows its
+// answers without a scroll bar, with the everyday modes and with six (two rows of cards), and the
+// loop's next step; where there is room, the prompt keeps it.
+TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
+{
     struct Screen {
         int height;
         qreal pixelRatio;
     };
     ScopedOffscreenScreen screen(1024, 600);
-    for (const Case &c : cases) {
+    for (const FittedPrompt &c : fittedPrompts()) {
         for (const bool sixModes : {false, true}) {
             for (const Screen &size : {Screen{600, 1}, Screen{600, 2}, Screen{800, 1}}) {
                 SCOPED_TRACE(::testing::Message()
@@ -472,12 +509,8 @@ TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
                 screen.set(1024, size.height, size.pixelRatio);
                 ViewsHub hub;
                 ASSERT_GE(hub->modes().modes().size(), 3) << "the everyday modes";
-                if (sixModes) {
-                    QList<FocusMode> modes = hub->modes().modes();
-                    while (modes.size() < 6)
-                        modes.append(mode(QStringLiteral("Extra %1").arg(modes.size()), 20));
-                    hub->modes().setModes(modes);
-                }
+                if (sixModes)
+                    addModesToSix(hub);
                 installOverlayViews(*hub, windowManager);
                 auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
                 c.open(hub);
@@ -485,22 +518,13 @@ TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
                 OverlayWindow *window = windows.windows().first();
                 ASSERT_EQ(window->screen()->devicePixelRatio(), size.pixelRatio);
                 ASSERT_TRUE(waitUntil([&] { return window->height() == size.height; }));
-                auto *scroll = window->findChild<QScrollArea *>(QStringLiteral("promptScroll"));
-                ASSERT_TRUE(scroll);
                 // As it opens, and drawn again a second later (the end prompt's countdown).
                 for (const bool later : {false, true}) {
                     SCOPED_TRACE(later ? "a second later" : "as it opens");
                     if (later)
                         hub.advance(1);
                     QCoreApplication::processEvents();
-                    EXPECT_FALSE(scroll->verticalScrollBar()->isVisible());
-                    for (const QString &name : c.answers) {
-                        auto *answer = window->findChild<QWidget *>(name);
-                        ASSERT_TRUE(answer) << name.toStdString();
-                        ASSERT_TRUE(answer->isVisible()) << name.toStdString();
-                        const QRect onScreen(answer->mapTo(window, QPoint(0, 0)), answer->size());
-                        EXPECT_TRUE(window->rect().contains(onScreen)) << name.toStdString();
-                    }
+                    expectAnswersInSight(window, c.answers);
                     if (auto *cards = window->findChild<QWidget *>(QStringLiteral("modePickerScroll"))) {
                         EXPECT_GE(cards->height(), ModeCardButton::cardHeight)
                             << "a whole row of cards to pick from";
@@ -513,6 +537,46 @@ TEST_F(OverlayScreens, EveryPromptFitsASmallScreenWithoutScrolling)
                 }
                 hub->overlay().dismiss();
             }
+        }
+    }
+}
+
+// A screen whose height changes while a prompt is up (a display's mode changed, a laptop docked):
+// the prompt fits it again each time, its answers in sight without a scroll bar, laid out as it
+// was the last time the screen had that height.
+TEST_F(OverlayScreens, APromptFitsItsScreenAgainAsItsHeightChanges)
+{
+    for (const FittedPrompt &c : fittedPrompts()) {
+        for (const bool sixModes : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.what << (sixModes ? ", six modes" : ", the everyday modes"));
+            setOffscreenScreens({offscreenScreen(QStringLiteral("CHANGING"), 0, 1024, 800)});
+            ViewsHub hub;
+            if (sixModes)
+                addModesToSix(hub);
+            installOverlayViews(*hub, windowManager);
+            auto &windows = dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows());
+            c.open(hub);
+            ASSERT_EQ(windows.count(), 1);
+            OverlayWindow *window = windows.windows().first();
+            // Each height as the prompt was laid out there: its height and its cards'.
+            QMap<int, std::pair<int, int>> laidOut;
+            for (const int height : {800, 600, 800, 600}) {
+                SCOPED_TRACE(::testing::Message() << "1024 x " << height);
+                setOffscreenScreens({offscreenScreen(QStringLiteral("CHANGING"), 0, 1024, height)});
+                ASSERT_TRUE(waitUntil([&] { return window->height() == height; }));
+                // And whatever laying out that brings.
+                for (int pass = 0; pass < 4; ++pass)
+                    QCoreApplication::processEvents();
+                expectAnswersInSight(window, c.answers);
+                auto *cards = window->findChild<QWidget *>(QStringLiteral("modePickerScroll"));
+                const std::pair<int, int> now{window->content()->height(), cards ? cards->height() : 0};
+                if (laidOut.contains(height)) {
+                    EXPECT_EQ(now, laidOut.value(height)) << "as it was at this height before";
+                }
+                laidOut.insert(height, now);
+            }
+            hub->overlay().dismiss();
         }
     }
 }

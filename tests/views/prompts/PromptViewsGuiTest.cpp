@@ -179,7 +179,8 @@ struct OpenPrompt {
         statusBefore = status();
     }
 
-    bool answered() const { return route && hub->overlay().route() != route; }
+    // The prompt went, or (a paused break resumed) the session it stands for changed.
+    bool answered() const { return route && (hub->overlay().route() != route || status() != statusBefore); }
     std::optional<SessionStatus> status() const
     {
         const std::optional<Session> &current = hub->sessions().currentSession();
@@ -230,6 +231,7 @@ TEST(PromptKeys, ReturnAndEnterAnswerEveryPromptFromItsDefaultControl)
         {QStringLiteral("wake, a session paused"),
          {QStringLiteral("endItButton"), QStringLiteral("skipButton")}},
         {QStringLiteral("wake, nothing paused"), {QStringLiteral("skipButton")}},
+        {QStringLiteral("break, paused"), {QStringLiteral("resumeButton")}},
     };
     using Outcome = OpenPrompt::Outcome;
     // The prompt opened afresh, the keyboard still a moment, the control reached with Tab, then

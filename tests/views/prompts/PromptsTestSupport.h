@@ -2,6 +2,7 @@
 
 #include "HubTestSupport.h"
 #include "sessions/FocusMode.h"
+#include "sessions/SessionManager.h"
 #include "sessions/SessionStatus.h"
 
 #include <QList>
@@ -19,8 +20,8 @@ struct PromptOpening {
     std::optional<SessionStatus> afterAnswer;
 };
 
-// Every prompt: the end of a `work` session, a `stretch` break, and the wake prompt with a
-// session paused and with none.
+// Every prompt: the end of a `work` session, a `stretch` break, the wake prompt with a session
+// paused and with none, and the break paused.
 inline QList<PromptOpening> promptOpenings(const FocusMode &work, const FocusMode &stretch)
 {
     return {
@@ -45,6 +46,12 @@ inline QList<PromptOpening> promptOpenings(const FocusMode &work, const FocusMod
              hub.fakes.sleepWake.wake();
          },
          "startButton", SessionStatus::running},
+        {"break, paused",
+         [stretch](ViewsHub &hub) {
+             hub->startSession(stretch);
+             hub->sessions().pause(PauseReason::user);
+         },
+         "skipBreakButton", std::nullopt},
     };
 }
 
