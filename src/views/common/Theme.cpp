@@ -1,7 +1,6 @@
 #include "Theme.h"
 
 #include "FocusRing.h"
-#include "FocusScroll.h"
 #include "PageKeys.h"
 #include "SymbolProvider.h"
 
@@ -536,8 +535,6 @@ void Theme::setTextRole(QWidget *widget, ColorRole role)
 void Theme::install()
 {
     PaletteFollower::ensureInstalled();
-    FocusRing::install();
-    FocusScroll::install();
     PageKeys::install();
     // Once the style sheet is set, style() is the sheet's wrapper and names no style.
     if (QStyle *style = QApplication::style();
