@@ -1,5 +1,6 @@
 #include "FormParts.h"
 
+#include "PageKeys.h"
 #include "SymbolProvider.h"
 
 #include <QEvent>
@@ -252,10 +253,11 @@ QWidget *withFooter(QGroupBox *box, QLabel **footer, const QString &text)
     return holder;
 }
 
-void wheelOnlyWithFocus(QWidget *control)
+void keepValueFromPage(QWidget *control)
 {
     control->setFocusPolicy(Qt::StrongFocus);
     control->installEventFilter(new WheelWithFocusOnly(control));
+    PageKeys::keepValue(control);
 }
 
 void clear(QLayout *layout)

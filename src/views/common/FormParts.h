@@ -79,9 +79,10 @@ void shareLabelColumn(const QList<QFormLayout *> &forms);
 QHBoxLayout *buttonBar();
 // Empties a layout; its widgets leave at once and are deleted once control returns to the loop.
 void clear(QLayout *layout);
-// For a combo box or spin box on a page that scrolls: the wheel changes it only once it has the
-// focus (a click or Tab gives it, the wheel does not); until then the wheel scrolls the page.
-void wheelOnlyWithFocus(QWidget *control);
+// For a combo box or spin box on a page that scrolls: the page keys move the page around it,
+// never its value; the wheel changes it only once it has the focus (a click or Tab gives it, the
+// wheel does not), until then the wheel scrolls the page.
+void keepValueFromPage(QWidget *control);
 
 } // namespace FormParts
 } // namespace stillwick

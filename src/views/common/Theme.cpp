@@ -1,7 +1,6 @@
 #include "Theme.h"
 
 #include "FocusRing.h"
-#include "PageKeys.h"
 #include "SymbolProvider.h"
 
 #include <QAbstractButton>
@@ -535,7 +534,6 @@ void Theme::setTextRole(QWidget *widget, ColorRole role)
 void Theme::install()
 {
     PaletteFollower::ensureInstalled();
-    PageKeys::install();
     // Once the style sheet is set, style() is the sheet's wrapper and names no style.
     if (QStyle *style = QApplication::style();
         qApp->styleSheet().isEmpty() && !dynamic_cast<IndicatorStyle *>(style) &&

@@ -255,7 +255,7 @@ QWidget *ModeEditorView::modeSection()
     m_kind->setObjectName(QStringLiteral("kindPicker"));
     m_kind->addItem(focusText, int(ModeKind::focus));
     m_kind->addItem(breakText, int(ModeKind::rest));
-    FormParts::wheelOnlyWithFocus(m_kind);
+    FormParts::keepValueFromPage(m_kind);
     connect(m_kind, &QComboBox::activated, this,
             [this](int index) { m_model.setKind(ModeKind(m_kind->itemData(index).toInt())); });
     form->addRow(kindText, m_kind);
@@ -267,7 +267,7 @@ QWidget *ModeEditorView::modeSection()
     m_minutes->setSuffix(QStringLiteral(" min"));
     m_minutes->setKeyboardTracking(false);
     m_minutes->setFont(Theme::font(FontRole::body, true));
-    FormParts::wheelOnlyWithFocus(m_minutes);
+    FormParts::keepValueFromPage(m_minutes);
     connect(m_minutes, &QSpinBox::valueChanged, this,
             [this](int value) { m_model.setDefaultMinutes(value); });
     auto *minutesHolder = new QWidget;

@@ -362,6 +362,42 @@ TEST_F(MainWindowKeyboardTest, EveryPageScrollsFromTheKeysInASmallWindow)
 
 } // namespace
 
+// In a window large enough that nothing scrolls, Page Up and Down, Home and End on every control
+// of every screen move nothing, leave every value and keep the keys where they were: the page
+// keys tests all ran in windows small enough to scroll, and Page Down on a screen that fits
+// followed a page that was not there.
+TEST_F(MainWindowKeyboardTest, ThePageKeysOnAScreenThatFitsMoveNothing)
+{
+    platformScreen.set(2560, 1600);
+    for (Screen screen : MainWindowScreen::all()) {
+        SCOPED_TRACE(MainWindowScreen::rawValue(screen).toStdString());
+        MainWindow *window = open(screen);
+        window->resize(2400, 1500);
+        settle();
+        for (const QAbstractScrollArea *area :
+             window->screenWidget()->findChildren<QAbstractScrollArea *>()) {
+            if (area->isVisible()) {
+                ASSERT_EQ(area->verticalScrollBar()->maximum(), area->verticalScrollBar()->minimum())
+                    << describe(area) << " scrolls";
+            }
+        }
+        const QList<QWidget *> stops = tabStops(window);
+        ASSERT_FALSE(stops.isEmpty());
+        for (QWidget *stop : stops) {
+            SCOPED_TRACE(describe(stop));
+            const QString value = shownValue(stop);
+            for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_End, Qt::Key_Home}) {
+                SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+                stop->setFocus(Qt::TabFocusReason);
+                press(key);
+                EXPECT_EQ(window->screen(), screen) << "the sidebar stayed";
+                EXPECT_EQ(controlOf(QApplication::focusWidget()), stop);
+                EXPECT_EQ(shownValue(stop), value);
+            }
+        }
+    }
+}
+
 // Page Up and Down, Home and End on a closed picker or a stepper move the page around it and
 // leave its value and the stored setting, which nothing on screen would show changing. The
 // arrows still change the value.

@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QImage>
@@ -393,6 +394,33 @@ TEST_F(SettingsViewTest, BrowserLinesTakeNoRoomWhenNoBrowserRuns)
     hub.fakes.workspace.quit(QStringLiteral("firefox"));
     settle();
     EXPECT_LE(gapBelow(check, note), rowGap);
+}
+
+// The page keys' rule is the app's forms', not Qt's own file dialog's that the export opens:
+// Home and End in its picker of file types go to the first and the last type, as Qt has them.
+TEST_F(SettingsViewTest, TheExportsFileDialogKeepsQtsOwnPageKeys)
+{
+    control(QStringLiteral("export/csv"))->click();
+    QFileDialog *dialog = view->exportDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setNameFilters(
+        {QStringLiteral("Comma-separated values (*.csv)"), QStringLiteral("Anything (*)")});
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog);
+    settle();
+    auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->count(), 2);
+    types->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(types->hasFocus());
+    for (const auto &[key, index] : {std::pair{Qt::Key_End, 1}, std::pair{Qt::Key_Home, 0}}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QTest::keyClick(types, key);
+        settle();
+        EXPECT_EQ(types->currentIndex(), index);
+    }
+    QMetaObject::invokeMethod(dialog, "reject");
+    settle();
 }
 
 TEST_F(SettingsViewTest, ExportsThroughTheSaveDialogMatchTheExporter)
