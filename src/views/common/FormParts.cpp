@@ -138,16 +138,16 @@ bool FormPage::textsWhole() const
 namespace stillwick::FormParts {
 namespace {
 
-// Passes a wheel turn over an unfocused control on to the widgets around it, as if the control
-// had none of its own.
-class WheelWithFocusOnly : public QObject {
+// Passes a wheel turn over the control on to the widgets around it, as if the control had none
+// of its own.
+class WheelPassesOn : public QObject {
 public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() != QEvent::Wheel || static_cast<QWidget *>(watched)->hasFocus())
+        if (event->type() != QEvent::Wheel)
             return false;
         event->ignore();
         return true;
@@ -256,7 +256,7 @@ QWidget *withFooter(QGroupBox *box, QLabel **footer, const QString &text)
 void keepValueFromPage(QWidget *control)
 {
     control->setFocusPolicy(Qt::StrongFocus);
-    control->installEventFilter(new WheelWithFocusOnly(control));
+    control->installEventFilter(new WheelPassesOn(control));
     PageKeys::keepValue(control);
 }
 

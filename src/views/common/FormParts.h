@@ -79,9 +79,9 @@ void shareLabelColumn(const QList<QFormLayout *> &forms);
 QHBoxLayout *buttonBar();
 // Empties a layout; its widgets leave at once and are deleted once control returns to the loop.
 void clear(QLayout *layout);
-// For a combo box or spin box on a page that scrolls: the page keys move the page around it,
-// never its value; the wheel changes it only once it has the focus (a click or Tab gives it, the
-// wheel does not), until then the wheel scrolls the page.
+// For a combo box or spin box on a page: the wheel and the page keys move the page around it,
+// focused or not, and never its value, which nothing on screen would show changing. The value
+// changes by its arrows, keys, typing or its open list. The wheel does not give it the focus.
 void keepValueFromPage(QWidget *control);
 
 } // namespace FormParts
