@@ -3,6 +3,8 @@
 #include "PageKeys.h"
 #include "SymbolProvider.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
@@ -251,6 +253,26 @@ QWidget *withFooter(QGroupBox *box, QLabel **footer, const QString &text)
     if (footer)
         *footer = f;
     return holder;
+}
+
+void oneTabStop(QButtonGroup *group)
+{
+    const auto follow = [group] {
+        const QList<QAbstractButton *> buttons = group->buttons();
+        QAbstractButton *stop = group->checkedButton();
+        if (!stop && !buttons.isEmpty())
+            stop = buttons.first();
+        for (QAbstractButton *button : buttons) {
+            const Qt::FocusPolicy policy = button->focusPolicy();
+            button->setFocusPolicy(button == stop ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                                  : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+        }
+    };
+    QObject::connect(group, &QButtonGroup::buttonToggled, group, [follow](QAbstractButton *, bool checked) {
+        if (checked)
+            follow();
+    });
+    follow();
 }
 
 void keepValueFromPage(QWidget *control)

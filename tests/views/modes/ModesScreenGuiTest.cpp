@@ -505,6 +505,72 @@ TEST_F(ModeEditorKeysTest, ReturnAndSpacePressOnlyTheButtonTheyAreOn)
     }
 }
 
+// Each row of choices is one stop of the Tab chain, entered on its chosen item, as a group of
+// radio buttons is: from Name, Tab comes to the kind, the length, the chosen colour, the chosen
+// icon and the chosen rule (each of the 8 colours and 24 icons was a stop, 35 Tabs to the rule,
+// and the rule was entered on "Don't watch apps" while "Block these" was chosen). The arrows move
+// within a row and choose what they reach; Space on the rule the keys entered on changes nothing.
+TEST_F(ModeEditorKeysTest, EachRowOfChoicesIsOneTabStopEnteredOnItsChoice)
+{
+    ModeEditorView *editor = editWork();
+    ASSERT_NE(editor, nullptr);
+    const QString chosenSymbol = ModeEditorModel::symbols().at(9);
+    control(editor, QStringLiteral("symbol/") + chosenSymbol)->click();
+    control(editor, QStringLiteral("rule/blockList"))->click();
+    settle();
+    const FocusMode chosen = editor->model().state().mode;
+    ASSERT_EQ(chosen.tint, ModeTint::purple);
+    const auto focused = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+        settle();
+    };
+
+    ASSERT_TRUE(tabTo(control<QWidget>(editor, QStringLiteral("nameField"))));
+    QStringList path;
+    for (int step = 0; step < 40 && !focused().startsWith(QLatin1String("rule/")); ++step) {
+        key(Qt::Key_Tab);
+        path << focused();
+    }
+    EXPECT_EQ(path, (QStringList{QStringLiteral("kindPicker"), QStringLiteral("lengthStepper"),
+                                 QStringLiteral("tint/purple"), QStringLiteral("symbol/") + chosenSymbol,
+                                 QStringLiteral("rule/blockList")}));
+    ASSERT_EQ(focused(), QStringLiteral("rule/blockList"));
+    key(Qt::Key_Space);
+    EXPECT_EQ(editor->model().state().mode, chosen) << "Space on the rule it is on changes nothing";
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), QStringLiteral("symbol/") + chosenSymbol) << "Shift+Tab goes back a row";
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), QStringLiteral("tint/purple"));
+
+    // The arrows within each row.
+    const struct {
+        QString from;
+        Qt::Key arrow;
+        QString reached;
+        std::function<QString()> choice;
+    } moves[] = {
+        {QStringLiteral("tint/purple"), Qt::Key_Right, QStringLiteral("tint/pink"),
+         [editor] { return toString(editor->model().state().mode.tint); }},
+        {QStringLiteral("tint/pink"), Qt::Key_Left, QStringLiteral("tint/purple"),
+         [editor] { return toString(editor->model().state().mode.tint); }},
+        {QStringLiteral("symbol/") + chosenSymbol, Qt::Key_Right,
+         QStringLiteral("symbol/") + ModeEditorModel::symbols().at(10),
+         [editor] { return editor->model().state().mode.symbolName; }},
+        {QStringLiteral("rule/blockList"), Qt::Key_Up, QStringLiteral("rule/allowList"),
+         [editor] { return toString(editor->model().state().mode.rule); }},
+    };
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.from.toStdString());
+        ASSERT_TRUE(tabTo(control<QWidget>(editor, m.from)));
+        key(m.arrow);
+        EXPECT_EQ(focused(), m.reached);
+        EXPECT_EQ(m.choice(), m.reached.section(QLatin1Char('/'), 1)) << "the arrows choose";
+    }
+}
+
 // Add goes off once its entry is in; the keys go on from the field, so a second Space types
 // instead of pressing Cancel.
 TEST_F(ModeEditorKeysTest, SpaceOnAddLeavesTheFocusInItsField)
