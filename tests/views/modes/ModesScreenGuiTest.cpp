@@ -438,7 +438,7 @@ protected:
 
 // The bar has no keyboard shortcuts: Return in a field presses neither Save nor Cancel, even once
 // the focus has been on them (the adding fields add with it), and Save and Cancel answer Space
-// and Return on themselves as a click.
+// and Return on themselves as a click. Escape cancels from anywhere, saving nothing.
 TEST_F(ModeEditorKeysTest, ReturnAndSpacePressOnlyTheButtonTheyAreOn)
 {
     enum class Outcome { staysOpen, saves, cancels };
@@ -461,13 +461,15 @@ TEST_F(ModeEditorKeysTest, ReturnAndSpacePressOnlyTheButtonTheyAreOn)
         {"saveButton", Qt::Key_Space, {}, Outcome::saves, {}},
         {"cancelButton", Qt::Key_Return, {}, Outcome::cancels, {}},
         {"cancelButton", Qt::Key_Space, {}, Outcome::cancels, {}},
+        {"nameField", Qt::Key_Escape, {}, Outcome::cancels, {}},
+        {"kindPicker", Qt::Key_Escape, {}, Outcome::cancels, {}},
+        {"lengthStepper", Qt::Key_Escape, {}, Outcome::cancels, {}},
+        {"siteField", Qt::Key_Escape, QStringLiteral("news.example.org"), Outcome::cancels, {}},
+        {"saveButton", Qt::Key_Escape, {}, Outcome::cancels, {}},
     };
     int renames = 0;
     for (const auto &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.place
-                                          << (c.key == Qt::Key_Space   ? ", Space"
-                                              : c.key == Qt::Key_Enter ? ", Enter"
-                                                                       : ", Return"));
+        SCOPED_TRACE(::testing::Message() << c.place << ", " << QKeySequence(c.key).toString().toStdString());
         ModeEditorView *editor = editWork();
         ASSERT_NE(editor, nullptr);
         control(editor, QStringLiteral("rule/blockList"))->click();
