@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -91,7 +92,7 @@ protected:
 TEST_F(ModesScreenTest, NewModeThroughTheEditorIsStoredWithEverythingEntered)
 {
     control(view.get(), QStringLiteral("newModeButton"))->click();
-    ModeEditorView *editor = view->editor();
+    const QPointer<ModeEditorView> editor = view->editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isVisible());
     auto *name = control<QLineEdit>(editor, QStringLiteral("nameField"));
@@ -123,6 +124,7 @@ TEST_F(ModesScreenTest, NewModeThroughTheEditorIsStoredWithEverythingEntered)
     pressReturn(bundle);
     EXPECT_TRUE(bundle->text().isEmpty());
     settle();
+    ASSERT_TRUE(editor) << "Return in the app field closed the editor";
     ASSERT_NE(editor->findChild<QWidget *>(QStringLiteral("app/org.kde.kate")), nullptr);
 
     auto *site = control<QLineEdit>(editor, QStringLiteral("siteField"));
@@ -324,7 +326,7 @@ TEST_F(ModesScreenTest, ANewModesNameIsSelectedSoThatTypingReplacesIt)
 TEST_F(ModesScreenTest, TabGoesThroughTheRowsAddedWhileEditingAsTheEditorReads)
 {
     control(view.get(), QStringLiteral("edit/") + uuidText(work.id))->click();
-    ModeEditorView *editor = view->editor();
+    const QPointer<ModeEditorView> editor = view->editor();
     ASSERT_NE(editor, nullptr);
     control(editor, QStringLiteral("rule/blockList"))->click();
     auto *bundle = control<QLineEdit>(editor, QStringLiteral("bundleIDField"));
@@ -334,6 +336,7 @@ TEST_F(ModesScreenTest, TabGoesThroughTheRowsAddedWhileEditingAsTheEditorReads)
     typeInto(site, QStringLiteral("news.example.org"));
     pressReturn(site);
     settle();
+    ASSERT_TRUE(editor) << "Return in the adding fields closed the editor";
 
     QStringList stops;
     QWidget *from = control<QWidget>(editor, QStringLiteral("hidesBlockedApps"));
@@ -657,10 +660,12 @@ TEST_F(ModeEditorKeysTest, TheKeysFromTheButtonsBringTheirControlIntoSight)
 
     auto *site = control<QLineEdit>(editor, QStringLiteral("siteField"));
     ASSERT_TRUE(tabTo(site));
+    const QPointer<ModeEditorView> open = editor;
     for (int i = 0; i < 6; ++i) {
         typeInto(site, QStringLiteral("site%1.example.org").arg(i));
         QTest::keyClick(site, Qt::Key_Return);
         settle();
+        ASSERT_TRUE(open) << "Return in the website field closed the editor";
     }
     EXPECT_EQ(editor->model().state().mode.blockedSites.size(), 6);
     EXPECT_TRUE(showsOnPage(editor, site));
