@@ -23,6 +23,7 @@
 #include "shell/NotificationService.h"
 #include "shell/OverlayPresenter.h"
 #include "shell/OverlayWindows.h"
+#include "views/common/Keyboard.h"
 #include "views/common/Motion.h"
 #include "views/common/Theme.h"
 #include "views/mainwindow/MainWindowController.h"
@@ -71,6 +72,7 @@ private:
 StillwickApp::StillwickApp(PlatformSeams seams, QObject *parent)
     : QObject(parent), m_hub(std::make_unique<AppModel>(std::move(seams)))
 {
+    Keyboard::install();
     AppModel::setShared(m_hub.get());
     QApplication::setQuitOnLastWindowClosed(AppDelegate::shouldTerminateAfterLastWindowClosed());
     // The diagnostics reach the suite and the tray through the app, which sees both.

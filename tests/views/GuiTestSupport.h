@@ -3,6 +3,7 @@
 #include "KeyboardFocus.h"
 #include "ManualAnimationDriver.h"
 #include "ViewsTestSupport.h"
+#include "views/common/Keyboard.h"
 #include "views/common/Motion.h"
 #include "views/common/Theme.h"
 
@@ -14,11 +15,13 @@
 
 namespace stillwick::test {
 
-// The fixed look of captures, light unless asked, with animations off, and the pointer as the
-// last thing used: keys pressed by a test before would leave focus marks on screen.
+// The fixed look of captures, light unless asked, with animations off, the app's keyboard
+// behaviour, and the pointer as the last thing used: keys pressed by a test before would leave
+// focus marks on screen.
 inline void useFixedLook(bool dark = false)
 {
     Theme::installFixed(dark);
+    Keyboard::install();
     Motion::setEnabled(false);
     usePointer();
 }

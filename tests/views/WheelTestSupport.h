@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QComboBox>
@@ -27,6 +28,34 @@ inline void turnWheel(QWidget *over, int notches)
     QCoreApplication::processEvents();
 }
 
+// A click of the left button over the middle of a widget, delivered as the window system
+// delivers it: the press gives the widget the focus its policy allows, as a real click does.
+inline void clickOver(QWidget *over)
+{
+    QWidget *top = over->window();
+    ASSERT_NE(top->windowHandle(), nullptr) << "the window is shown";
+    const QPoint centre = over->rect().center();
+    const QPointF local(over->mapTo(top, centre));
+    const QPointF global(over->mapToGlobal(centre));
+    QWindowSystemInterface::handleMouseEvent(top->windowHandle(), local, global, Qt::LeftButton,
+                                             Qt::LeftButton, QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent(top->windowHandle(), local, global, Qt::NoButton, Qt::LeftButton,
+                                             QEvent::MouseButtonRelease);
+    QCoreApplication::processEvents();
+}
+
+// A picker or a stepper just clicked, as a user does before turning the wheel: the click gives it
+// the focus (and opens a picker's list, closed again with nothing chosen).
+inline void clickInto(QWidget *control)
+{
+    control->window()->activateWindow();
+    QApplication::setActiveWindow(control->window());
+    clickOver(control);
+    if (auto *picker = qobject_cast<QComboBox *>(control); picker && picker->view()->isVisible())
+        picker->hidePopup();
+    QCoreApplication::processEvents();
+}
+
 // What a combo box or spin box shows.
 inline QString shownValue(QWidget *control)
 {
@@ -37,8 +66,9 @@ inline QString shownValue(QWidget *control)
     return {};
 }
 
-// Every combo box and spin box of a scrolling page: the wheel never gives it the focus, and
-// while it has none a wheel turn over it scrolls the page and leaves its value alone.
+// Every combo box and spin box of a scrolling page: a wheel turn over it scrolls the page and
+// leaves its value alone, whether it has no focus (the wheel never gives it any) or was just
+// clicked and has it.
 inline void expectWheelScrollsPastControls(QScrollArea *scroll)
 {
     const QList<QWidget *> controls = [&] {
@@ -58,19 +88,27 @@ inline void expectWheelScrollsPastControls(QScrollArea *scroll)
         if (!control->isVisibleTo(scroll))
             continue;
         ++tried;
-        scroll->ensureWidgetVisible(control);
-        QCoreApplication::processEvents();
-        control->clearFocus();
-        const QString before = shownValue(control);
-        const int position = bar->value();
-        // Towards the end that has room left.
-        const int notches = position < bar->maximum() ? -1 : 1;
-        turnWheel(control, notches);
-        EXPECT_EQ(shownValue(control), before);
-        EXPECT_FALSE(control->hasFocus());
-        if (bar->maximum() > 0) {
-            EXPECT_NE(bar->value(), position) << "the page scrolled";
+        for (const bool clicked : {false, true}) {
+            SCOPED_TRACE(clicked ? "clicked first" : "without the focus");
+            scroll->ensureWidgetVisible(control);
+            QCoreApplication::processEvents();
+            if (clicked)
+                clickInto(control);
+            else
+                control->clearFocus();
+            ASSERT_EQ(control->hasFocus(), clicked);
+            const QString before = shownValue(control);
+            const int position = bar->value();
+            // Towards the end that has room left.
+            const int notches = position < bar->maximum() ? -1 : 1;
+            turnWheel(control, notches);
+            EXPECT_EQ(shownValue(control), before);
+            EXPECT_EQ(control->hasFocus(), clicked);
+            if (bar->maximum() > 0) {
+                EXPECT_NE(bar->value(), position) << "the page scrolled";
+            }
         }
+        control->clearFocus();
     }
     EXPECT_GT(tried, 0);
 }

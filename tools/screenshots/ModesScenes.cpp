@@ -1,11 +1,14 @@
 #include "ModesScenes.h"
 
+#include "DesktopPalettes.h"
 #include "TestSupport.h"
 #include "blocking/InstalledApps.h"
+#include "views/common/Theme.h"
 #include "views/modes/AppPickerView.h"
 #include "views/modes/ModeEditorView.h"
 #include "views/modes/ModesScreenView.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QListView>
 #include <QSemaphore>
@@ -38,6 +41,10 @@ QWidget *modesScreen(const QString &state, Context &context)
 
 QWidget *modeEditorScreen(const QString &state, Context &)
 {
+    // The desktop's own palette, light or dark as the picture is, with no placeholder colour of
+    // its own, as KDE's: the app and site fields show only their placeholders.
+    if (state == QLatin1String("desktop-palette"))
+        QApplication::setPalette(test::desktopPalette(Theme::isDark(QGuiApplication::palette())));
     FocusMode mode = everydayModes().at(0);
     if (state == QLatin1String("new"))
         mode = ModesListModel::newModeTemplate();
@@ -52,8 +59,8 @@ QWidget *modeEditorScreen(const QString &state, Context &)
         editor->model().setManualBundleID(QStringLiteral("kate"));
     }
     editor->setWindowFlags(Qt::Widget);
-    // The sheet has a fixed size; the tall picture lets it grow to show every section.
-    if (state == QLatin1String("websites")) {
+    // The sheet has a fixed size; the tall pictures let it grow to show every section.
+    if (state == QLatin1String("websites") || state == QLatin1String("desktop-palette")) {
         editor->setMinimumSize(0, 0);
         editor->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }

@@ -1,5 +1,6 @@
 #include "PlannerScenes.h"
 
+#include "DesktopPalettes.h"
 #include "FakePlannerProcess.h"
 #include "Scenarios.h"
 #include "planner/VerdaleAuth.h"
@@ -12,10 +13,12 @@
 #include "sessions/ModeStore.h"
 #include "sessions/PreferencesStore.h"
 #include "shell/AppModel.h"
+#include "views/common/Theme.h"
 #include "views/planner/VerdaleRowsModel.h"
 #include "views/planner/VerdaleScreenModel.h"
 #include "views/planner/VerdaleScreenView.h"
 
+#include <QApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QKeyEvent>
@@ -125,6 +128,10 @@ void typeInto(QLineEdit *field, const QString &text)
 
 QWidget *plannerScreen(const QString &state, Context &context)
 {
+    // The desktop's own palette, light or dark as the picture is, with no placeholder colour of
+    // its own, as KDE's.
+    if (state == QLatin1String("desktop-palette"))
+        QApplication::setPalette(test::desktopPalette(Theme::isDark(QGuiApplication::palette())));
     auto *page = new PlannerPage(context.now());
     AppModel &hub = page->hub();
     hub.modes().setModes(everydayModes());
@@ -136,7 +143,7 @@ QWidget *plannerScreen(const QString &state, Context &context)
     if (state == QLatin1String("nodefaultkeyring"))
         page->fakes().secretStore.setHasDefaultKeyring(false);
     if (state != QLatin1String("signedout") && state != QLatin1String("password") &&
-        state != QLatin1String("browser"))
+        state != QLatin1String("browser") && state != QLatin1String("desktop-palette"))
         signIn(*page);
 
     if (state == QLatin1String("nokeyring-signedout"))
@@ -192,6 +199,9 @@ QWidget *plannerScreen(const QString &state, Context &context)
         typeInto(password, QStringLiteral("not my password"));
         view->findChild<QPushButton *>(QStringLiteral("signInButton"))->click();
         waitUntil([&] { return !hub.verdaleAuth().isSigningIn(); });
+    } else if (state == QLatin1String("desktop-palette")) {
+        // The fields empty: their placeholders are their only labels.
+        view->findChild<QToolButton *>(QStringLiteral("passwordDisclosure"))->click();
     } else if (state == QLatin1String("browser")) {
         view->findChild<QPushButton *>(QStringLiteral("googleSignInButton"))->click();
         waitUntil([&] { return hub.verdaleAuth().isWaitingForBrowser(); });

@@ -4,6 +4,7 @@
 #include "FullFileSystem.h"
 #include "KeyboardFocus.h"
 #include "Scenarios.h"
+#include "views/common/Keyboard.h"
 #include "views/common/Motion.h"
 #include "views/common/Theme.h"
 
@@ -55,6 +56,8 @@ int renderScale(int scale, const QString &out, const QString &only)
 {
     const QList<Screen> all = screens();
     Context context;
+    // The focus ring of the states that bring the keys onto a control, as the app has it.
+    Keyboard::install();
     int failures = 0;
     for (const Scenario &scenario : scenarios()) {
         if (!scenario.scales.contains(scale) || !selected(scenario, only))

@@ -25,7 +25,7 @@ public:
     // The corner radius of a control that draws itself; the ring's corners follow it.
     static constexpr const char *radiusProperty = "stillwickFocusRadius";
 
-    // Follows the application's focus from now on; Theme::install() calls it.
+    // Follows the application's focus from now on; Keyboard::install() calls it.
     static void install();
     // The ring on screen now, or null.
     static FocusRing *shown();

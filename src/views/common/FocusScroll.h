@@ -9,7 +9,7 @@ namespace stillwick {
 // come and go around it, until the user moves the page themselves or next presses the mouse.
 namespace FocusScroll {
 
-// Follows the application's focus from now on; Theme::install() calls it.
+// Follows the application's focus from now on; Keyboard::install() calls it.
 void install();
 
 } // namespace FocusScroll

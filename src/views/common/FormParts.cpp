@@ -1,7 +1,10 @@
 #include "FormParts.h"
 
+#include "PageKeys.h"
 #include "SymbolProvider.h"
 
+#include <QAbstractButton>
+#include <QButtonGroup>
 #include <QEvent>
 #include <QFormLayout>
 #include <QFrame>
@@ -137,16 +140,16 @@ bool FormPage::textsWhole() const
 namespace stillwick::FormParts {
 namespace {
 
-// Passes a wheel turn over an unfocused control on to the widgets around it, as if the control
-// had none of its own.
-class WheelWithFocusOnly : public QObject {
+// Passes a wheel turn over the control on to the widgets around it, as if the control had none
+// of its own.
+class WheelPassesOn : public QObject {
 public:
     using QObject::QObject;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() != QEvent::Wheel || static_cast<QWidget *>(watched)->hasFocus())
+        if (event->type() != QEvent::Wheel)
             return false;
         event->ignore();
         return true;
@@ -252,10 +255,31 @@ QWidget *withFooter(QGroupBox *box, QLabel **footer, const QString &text)
     return holder;
 }
 
-void wheelOnlyWithFocus(QWidget *control)
+void oneTabStop(QButtonGroup *group)
+{
+    const auto follow = [group] {
+        const QList<QAbstractButton *> buttons = group->buttons();
+        QAbstractButton *stop = group->checkedButton();
+        if (!stop && !buttons.isEmpty())
+            stop = buttons.first();
+        for (QAbstractButton *button : buttons) {
+            const Qt::FocusPolicy policy = button->focusPolicy();
+            button->setFocusPolicy(button == stop ? Qt::FocusPolicy(policy | Qt::TabFocus)
+                                                  : Qt::FocusPolicy(policy & ~Qt::TabFocus));
+        }
+    };
+    QObject::connect(group, &QButtonGroup::buttonToggled, group, [follow](QAbstractButton *, bool checked) {
+        if (checked)
+            follow();
+    });
+    follow();
+}
+
+void keepValueFromPage(QWidget *control)
 {
     control->setFocusPolicy(Qt::StrongFocus);
-    control->installEventFilter(new WheelWithFocusOnly(control));
+    control->installEventFilter(new WheelPassesOn(control));
+    PageKeys::keepValue(control);
 }
 
 void clear(QLayout *layout)

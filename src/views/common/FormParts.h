@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+class QButtonGroup;
 class QFormLayout;
 class QHBoxLayout;
 class QFrame;
@@ -79,9 +80,16 @@ void shareLabelColumn(const QList<QFormLayout *> &forms);
 QHBoxLayout *buttonBar();
 // Empties a layout; its widgets leave at once and are deleted once control returns to the loop.
 void clear(QLayout *layout);
-// For a combo box or spin box on a page that scrolls: the wheel changes it only once it has the
-// focus (a click or Tab gives it, the wheel does not); until then the wheel scrolls the page.
-void wheelOnlyWithFocus(QWidget *control);
+// Makes an exclusive group of checkable buttons one stop of the Tab chain, entered as Qt enters
+// a group of radio buttons once it has been in it: on the checked button (the first while none
+// is). The arrows move among the group's buttons and check the one they reach (Qt's own); Tab
+// leaves the group. Qt itself lets every button take Tab until one of them first has the focus,
+// so the first Tab came to the first button, whatever was chosen.
+void oneTabStop(QButtonGroup *group);
+// For a combo box or spin box on a page: the wheel and the page keys move the page around it,
+// focused or not, and never its value, which nothing on screen would show changing. The value
+// changes by its arrows, keys, typing or its open list. The wheel does not give it the focus.
+void keepValueFromPage(QWidget *control);
 
 } // namespace FormParts
 } // namespace stillwick

@@ -1,10 +1,8 @@
 #include "PageKeys.h"
 
 #include <QAbstractSpinBox>
-#include <QApplication>
 #include <QComboBox>
 #include <QKeyEvent>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <optional>
@@ -51,6 +49,25 @@ bool keepsValue(const QObject *control, const QKeyEvent *key)
     return qobject_cast<const QAbstractSpinBox *>(control) != nullptr;
 }
 
+// A picker or a stepper leaves the page keys that would change its value to the page around it.
+class ValueKeyFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        if (!scrollsPage(key) || !keepsValue(watched, key))
+            return false;
+        // On to the page around it, as from a control with no use for the key.
+        key->ignore();
+        return true;
+    }
+};
+
 // A page hears the keys its controls leave, on their way to the window.
 class PageKeyFilter : public QObject {
 public:
@@ -62,15 +79,8 @@ protected:
         if (event->type() != QEvent::KeyPress)
             return false;
         auto *key = static_cast<QKeyEvent *>(event);
-        if (!scrollsPage(key))
-            return false;
-        if (keepsValue(watched, key)) {
-            // On to the page around it, as from a control with no use for the key.
-            key->ignore();
-            return true;
-        }
         auto *page = qobject_cast<QScrollArea *>(watched);
-        if (!page)
+        if (!page || !scrollsPage(key))
             return false;
         if (!canMove(page, key)) {
             // At its end the page passes the key on, where its own handling would keep it.
@@ -110,15 +120,6 @@ bool scrolls(const QAbstractScrollArea *page)
 }
 
 } // namespace
-
-void install()
-{
-    static QPointer<PageKeyFilter> filter;
-    if (!filter && qApp) {
-        filter = new PageKeyFilter(qApp);
-        qApp->installEventFilter(filter);
-    }
-}
 
 bool scrollsPage(const QKeyEvent *key)
 {
@@ -169,6 +170,17 @@ QAbstractScrollArea *pageOf(QWidget *screen)
 void scrollFrom(QWidget *screen)
 {
     screen->installEventFilter(new ScreenKeyFilter(screen));
+    auto *pages = new PageKeyFilter(screen);
+    QList<QScrollArea *> areas = screen->findChildren<QScrollArea *>();
+    if (auto *own = qobject_cast<QScrollArea *>(screen))
+        areas.prepend(own);
+    for (QScrollArea *area : std::as_const(areas))
+        area->installEventFilter(pages);
+}
+
+void keepValue(QWidget *control)
+{
+    control->installEventFilter(new ValueKeyFilter(control));
 }
 
 } // namespace stillwick::PageKeys

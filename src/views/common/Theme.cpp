@@ -1,8 +1,6 @@
 #include "Theme.h"
 
 #include "FocusRing.h"
-#include "FocusScroll.h"
-#include "PageKeys.h"
 #include "SymbolProvider.h"
 
 #include <QAbstractButton>
@@ -102,6 +100,24 @@ void applyTextRole(QWidget *widget, ColorRole role, const QPalette &palette)
         widget->style()->polish(widget);
 }
 
+// Gives the application palette's placeholders the theme's colour; true when that changed it.
+// Only that role is set, so the rest keeps following the desktop.
+bool followPlaceholders()
+{
+    QPalette palette = QGuiApplication::palette();
+    bool changed = false;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        const QColor wanted = Theme::placeholder(palette, group);
+        if (palette.color(group, QPalette::PlaceholderText) != wanted) {
+            palette.setColor(group, QPalette::PlaceholderText, wanted);
+            changed = true;
+        }
+    }
+    if (changed)
+        QApplication::setPalette(palette);
+    return changed;
+}
+
 // Re-applies the buttons' colour fragments when the application palette changes (the desktop
 // switched between light and dark), and drops the symbol pixmaps drawn in the old colours.
 class PaletteFollower : public QObject {
@@ -121,6 +137,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == qApp && event->type() == QEvent::ApplicationPaletteChange) {
+            // The palette with the placeholders set comes back here, and the widgets follow it then.
+            if (followPlaceholders())
+                return QObject::eventFilter(watched, event);
             SymbolProvider::clearCache();
             const QPalette palette = QGuiApplication::palette();
             for (QWidget *widget : QApplication::allWidgets()) {
@@ -536,9 +555,7 @@ void Theme::setTextRole(QWidget *widget, ColorRole role)
 void Theme::install()
 {
     PaletteFollower::ensureInstalled();
-    FocusRing::install();
-    FocusScroll::install();
-    PageKeys::install();
+    followPlaceholders();
     // Once the style sheet is set, style() is the sheet's wrapper and names no style.
     if (QStyle *style = QApplication::style();
         qApp->styleSheet().isEmpty() && !dynamic_cast<IndicatorStyle *>(style) &&
@@ -556,6 +573,11 @@ void Theme::installFixed(bool dark)
     QApplication::setFont(body);
     QApplication::setPalette(fixedPalette(dark));
     install();
+}
+
+QColor Theme::placeholder(const QPalette &palette, QPalette::ColorGroup group)
+{
+    return withAlpha(palette.color(group, QPalette::Text), opacity(ColorRole::secondary));
 }
 
 QPalette Theme::fixedPalette(bool dark)
@@ -582,10 +604,11 @@ QPalette Theme::fixedPalette(bool dark)
     palette.setColor(QPalette::Mid, c.mid);
     palette.setColor(QPalette::ToolTipBase, c.base);
     palette.setColor(QPalette::ToolTipText, c.text);
-    palette.setColor(QPalette::PlaceholderText, withAlpha(c.text, 0.45));
     palette.setColor(QPalette::Link, c.highlight);
     for (QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
         palette.setColor(QPalette::Disabled, role, withAlpha(c.windowText, 0.45));
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+        palette.setColor(group, QPalette::PlaceholderText, placeholder(palette, group));
     return palette;
 }
 

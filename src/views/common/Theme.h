@@ -109,11 +109,18 @@ public:
     // The colour fragment styleButton() sets, for a palette.
     static QString buttonColors(ButtonStyle style, ColorRole tint, const QPalette &palette);
 
+    // The colour of a field's placeholder text in a colour group of the palette: the field's own
+    // text at the secondary opacity, so that it reads on the field in a dark look as in a light
+    // one. A desktop's palette may leave it Qt's default, black at half, which vanishes on a dark
+    // field.
+    static QColor placeholder(const QPalette &palette, QPalette::ColorGroup group = QPalette::Active);
+
     // The fixed palettes of captures and tests: light and dark, after the desktop's defaults.
     static QPalette fixedPalette(bool dark);
 
-    // Sets up the application's look: the style sheet and the icon lookup. Call once, after
-    // the application object exists and before the first window.
+    // Sets up the application's look: the style sheet, the icon lookup and the placeholders'
+    // colour, which follows the palette from then on. Call once, after the application object
+    // exists and before the first window.
     static void install();
     // The look of captures and tests, the same on every machine: Fusion, DejaVu Sans at 13 px,
     // the fixed palette, then install().

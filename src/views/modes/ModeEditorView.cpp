@@ -255,7 +255,7 @@ QWidget *ModeEditorView::modeSection()
     m_kind->setObjectName(QStringLiteral("kindPicker"));
     m_kind->addItem(focusText, int(ModeKind::focus));
     m_kind->addItem(breakText, int(ModeKind::rest));
-    FormParts::wheelOnlyWithFocus(m_kind);
+    FormParts::keepValueFromPage(m_kind);
     connect(m_kind, &QComboBox::activated, this,
             [this](int index) { m_model.setKind(ModeKind(m_kind->itemData(index).toInt())); });
     form->addRow(kindText, m_kind);
@@ -267,7 +267,7 @@ QWidget *ModeEditorView::modeSection()
     m_minutes->setSuffix(QStringLiteral(" min"));
     m_minutes->setKeyboardTracking(false);
     m_minutes->setFont(Theme::font(FontRole::body, true));
-    FormParts::wheelOnlyWithFocus(m_minutes);
+    FormParts::keepValueFromPage(m_minutes);
     connect(m_minutes, &QSpinBox::valueChanged, this,
             [this](int value) { m_model.setDefaultMinutes(value); });
     auto *minutesHolder = new QWidget;
@@ -282,13 +282,16 @@ QWidget *ModeEditorView::modeSection()
     auto *tintLine = new QHBoxLayout(tints);
     tintLine->setContentsMargins(0, 0, 0, 0);
     tintLine->setSpacing(8);
+    // Each row is one stop of the Tab chain, on its chosen item; the arrows choose within it.
+    m_tints = new QButtonGroup(this);
     for (ModeTint tint : allModeTints()) {
         auto *swatch = new TintSwatch(tint);
         swatch->setObjectName(QStringLiteral("tint/") + toString(tint));
         connect(swatch, &QAbstractButton::clicked, this, [this, tint] { m_model.setTint(tint); });
         tintLine->addWidget(swatch);
-        m_swatches.append(swatch);
+        m_tints->addButton(swatch, int(m_tints->buttons().size()));
     }
+    FormParts::oneTabStop(m_tints);
     tintLine->addStretch(1);
     form->addRow(colourText, tints);
 
@@ -303,13 +306,15 @@ QWidget *ModeEditorView::modeSection()
     auto *symbolLine = new QHBoxLayout(symbols);
     symbolLine->setContentsMargins(0, 3, 0, 3);
     symbolLine->setSpacing(6);
+    m_symbols = new QButtonGroup(this);
     for (const QString &name : ModeEditorModel::symbols()) {
         auto *choice = new SymbolChoice(name);
         choice->setObjectName(QStringLiteral("symbol/") + name);
         connect(choice, &QAbstractButton::clicked, this, [this, name] { m_model.setSymbolName(name); });
         symbolLine->addWidget(choice);
-        m_symbols.append(choice);
+        m_symbols->addButton(choice, int(m_symbols->buttons().size()));
     }
+    FormParts::oneTabStop(m_symbols);
     symbolScroll->setWidget(symbols);
     symbolScroll->setMinimumWidth(0);
     form->addRow(iconText, symbolScroll);
@@ -334,6 +339,7 @@ QWidget *ModeEditorView::appsSection()
         ruleColumn->addWidget(radio);
     }
     connect(m_rule, &QButtonGroup::idClicked, this, [this](int id) { m_model.setRule(AppRule(id)); });
+    FormParts::oneTabStop(m_rule);
     form->addRow(ruleText, rules);
 
     m_hidesOffList = new QCheckBox(hideOffListText);
@@ -443,12 +449,12 @@ void ModeEditorView::render(const ModeEditorModel::State &state)
         const QSignalBlocker block(m_minutes);
         m_minutes->setValue(int(mode.defaultMinutes));
     }
-    for (TintSwatch *swatch : m_swatches)
-        swatch->setChecked(swatch->objectName() == QStringLiteral("tint/") + toString(mode.tint));
-    for (SymbolChoice *choice : m_symbols) {
-        choice->setChecked(choice->objectName() == QStringLiteral("symbol/") + mode.symbolName);
-        choice->setTint(mode.tint);
-    }
+    if (QAbstractButton *swatch = m_tints->button(int(allModeTints().indexOf(mode.tint))))
+        swatch->setChecked(true);
+    if (QAbstractButton *choice = m_symbols->button(int(ModeEditorModel::symbols().indexOf(mode.symbolName))))
+        choice->setChecked(true);
+    for (QAbstractButton *choice : m_symbols->buttons())
+        static_cast<SymbolChoice *>(choice)->setTint(mode.tint);
     if (QAbstractButton *radio = m_rule->button(int(mode.rule)))
         radio->setChecked(true);
     m_hidesOffList->setVisible(mode.rule == AppRule::allowList);

@@ -74,8 +74,8 @@ private:
     QLineEdit *m_name;
     QComboBox *m_kind;
     QSpinBox *m_minutes;
-    QList<TintSwatch *> m_swatches;
-    QList<SymbolChoice *> m_symbols;
+    QButtonGroup *m_tints;
+    QButtonGroup *m_symbols;
     QButtonGroup *m_rule;
     QCheckBox *m_hidesOffList;
     QCheckBox *m_hidesBlocked;

@@ -1,6 +1,7 @@
 #include "PromptSurface.h"
 
 #include "PromptView.h"
+#include "views/common/PageKeys.h"
 #include "views/common/Theme.h"
 
 #include <QGridLayout>
@@ -37,6 +38,7 @@ PromptSurface::PromptSurface(QWidget *content, bool translucent, QWidget *parent
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(scroll);
+    PageKeys::scrollFrom(this);
 }
 
 void PromptSurface::resizeEvent(QResizeEvent *event)

@@ -204,7 +204,7 @@ SessionChooserView::SessionChooserView(SessionChooserModel *model, QWidget *pare
     m_stepper->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_stepper->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     // The timer screen and the prompts scroll.
-    FormParts::wheelOnlyWithFocus(m_stepper);
+    FormParts::keepValueFromPage(m_stepper);
     connect(m_stepper, &QSpinBox::valueChanged, m_model,
             [this](int value) { m_model->setStepperMinutes(value); });
     custom->addWidget(m_stepper);

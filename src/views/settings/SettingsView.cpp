@@ -53,7 +53,7 @@ QSpinBox *stepper(const QString &name, int minimum, int maximum, int step, const
     box->setSuffix(suffix);
     box->setKeyboardTracking(false);
     box->setFont(Theme::font(FontRole::body, true));
-    FormParts::wheelOnlyWithFocus(box);
+    FormParts::keepValueFromPage(box);
     return box;
 }
 
@@ -74,7 +74,7 @@ QComboBox *picker(const QString &name)
     auto *box = new QComboBox;
     box->setObjectName(name);
     box->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    FormParts::wheelOnlyWithFocus(box);
+    FormParts::keepValueFromPage(box);
     return box;
 }
 

@@ -3,6 +3,7 @@
 #include "FormTestSupport.h"
 #include "GuiTestSupport.h"
 #include "WheelTestSupport.h"
+#include "views/common/FormParts.h"
 #include "views/common/PageKeys.h"
 
 #include <QAbstractItemView>
@@ -56,6 +57,9 @@ protected:
         stepper->setRange(0, 100);
         stepper->setValue(50);
         rows->addWidget(stepper);
+        // As the app's forms set up theirs.
+        FormParts::keepValueFromPage(picker);
+        FormParts::keepValueFromPage(stepper);
         for (int i = 0; i < 8; ++i) {
             auto *text = new QLabel(QStringLiteral("…"));
             text->setFixedHeight(120);
@@ -140,6 +144,42 @@ TEST_F(PageKeysTest, AnOpenPickersListKeepsThePageKeys)
     EXPECT_EQ(bar->value(), 0);
     picker->hidePopup();
     settle();
+}
+
+// A picker and a stepper of Qt's own, outside the app's forms, keep Qt's page keys, even on a
+// page with the keys of a screen: the rule is the forms', set on their controls.
+TEST_F(PageKeysTest, QtsOwnPickersAndSteppersKeepQtsPageKeys)
+{
+    auto *plainPicker = new QComboBox;
+    plainPicker->addItems({QStringLiteral("One"), QStringLiteral("Two"), QStringLiteral("Three")});
+    auto *plainStepper = new QSpinBox;
+    plainStepper->setRange(0, 100);
+    page->widget()->layout()->addWidget(plainPicker);
+    page->widget()->layout()->addWidget(plainStepper);
+    settle();
+    const struct {
+        QWidget *control;
+        Qt::Key key;
+        QString before, after;
+    } presses[] = {
+        {plainPicker, Qt::Key_End, QStringLiteral("One#0"), QStringLiteral("Three#2")},
+        {plainPicker, Qt::Key_Home, QStringLiteral("Three#2"), QStringLiteral("One#0")},
+        {plainPicker, Qt::Key_PageDown, QStringLiteral("One#0"), QStringLiteral("Two#1")},
+        {plainStepper, Qt::Key_PageUp, QStringLiteral("50"), QStringLiteral("60")},
+        {plainStepper, Qt::Key_PageDown, QStringLiteral("50"), QStringLiteral("40")},
+    };
+    for (const auto &p : presses) {
+        SCOPED_TRACE(describe(p.control) + ", " + QKeySequence(p.key).toString().toStdString());
+        if (p.control == plainStepper)
+            plainStepper->setValue(p.before.toInt());
+        else
+            plainPicker->setCurrentText(p.before.section(QLatin1Char('#'), 0, 0));
+        ASSERT_EQ(shownValue(p.control), p.before);
+        p.control->setFocus(Qt::TabFocusReason);
+        pressKey(p.key);
+        settle();
+        EXPECT_EQ(shownValue(p.control), p.after);
+    }
 }
 
 } // namespace

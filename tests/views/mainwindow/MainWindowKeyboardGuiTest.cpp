@@ -362,6 +362,42 @@ TEST_F(MainWindowKeyboardTest, EveryPageScrollsFromTheKeysInASmallWindow)
 
 } // namespace
 
+// In a window large enough that nothing scrolls, Page Up and Down, Home and End on every control
+// of every screen move nothing, leave every value and keep the keys where they were: the page
+// keys tests all ran in windows small enough to scroll, and Page Down on a screen that fits
+// followed a page that was not there.
+TEST_F(MainWindowKeyboardTest, ThePageKeysOnAScreenThatFitsMoveNothing)
+{
+    platformScreen.set(2560, 1600);
+    for (Screen screen : MainWindowScreen::all()) {
+        SCOPED_TRACE(MainWindowScreen::rawValue(screen).toStdString());
+        MainWindow *window = open(screen);
+        window->resize(2400, 1500);
+        settle();
+        for (const QAbstractScrollArea *area :
+             window->screenWidget()->findChildren<QAbstractScrollArea *>()) {
+            if (area->isVisible()) {
+                ASSERT_EQ(area->verticalScrollBar()->maximum(), area->verticalScrollBar()->minimum())
+                    << describe(area) << " scrolls";
+            }
+        }
+        const QList<QWidget *> stops = tabStops(window);
+        ASSERT_FALSE(stops.isEmpty());
+        for (QWidget *stop : stops) {
+            SCOPED_TRACE(describe(stop));
+            const QString value = shownValue(stop);
+            for (Qt::Key key : {Qt::Key_PageDown, Qt::Key_PageUp, Qt::Key_End, Qt::Key_Home}) {
+                SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+                stop->setFocus(Qt::TabFocusReason);
+                press(key);
+                EXPECT_EQ(window->screen(), screen) << "the sidebar stayed";
+                EXPECT_EQ(controlOf(QApplication::focusWidget()), stop);
+                EXPECT_EQ(shownValue(stop), value);
+            }
+        }
+    }
+}
+
 // Page Up and Down, Home and End on a closed picker or a stepper move the page around it and
 // leave its value and the stored setting, which nothing on screen would show changing. The
 // arrows still change the value.
@@ -435,6 +471,102 @@ TEST_F(MainWindowKeyboardTest, ThePageKeysOnAPickerOrAStepperMoveThePageNotTheVa
         }
         press(c.arrow);
         EXPECT_NE(shownValue(control), value);
+        EXPECT_NE(c.stored(), stored);
+        if (editor())
+            editor()->findChild<QAbstractButton *>(QStringLiteral("cancelButton"))->click();
+        settle();
+    }
+}
+
+// The wheel turned over a picker or a stepper the user just clicked scrolls the page around it:
+// it changed and saved the value (a sound, the grace period from 3 s to 0 s, a new mode's length),
+// and nothing on screen said so. The value changes by the control's own keys.
+TEST_F(MainWindowKeyboardTest, TheWheelOverAClickedPickerOrStepperMovesThePageNotTheValue)
+{
+    platformScreen.set(900, 440);
+    QList<FocusMode> modes{study, work, rest};
+    for (int i = 1; i <= 9; ++i)
+        modes << mode(QStringLiteral("Mode ") + QString::number(i), 25);
+    hub->modes().setModes(modes);
+    hub->preferences().setDistractionGracePeriod(3);
+    const auto editor = [this]() -> ModeEditorView * {
+        auto *screen = dynamic_cast<ModesScreenView *>(controller.window()->screenWidget());
+        return screen ? screen->editor() : nullptr;
+    };
+    const auto edited = [&]() -> QString {
+        const FocusMode shown = editor()->model().state().mode;
+        return QString::number(shown.defaultMinutes) + QLatin1Char(' ') + QString::number(int(shown.kind));
+    };
+    const auto lengths = [this] {
+        QStringList all;
+        for (const FocusMode &m : hub->modes().modes())
+            all << QString::number(m.defaultMinutes);
+        return all.join(QLatin1Char(' '));
+    };
+    const struct {
+        const char *control;
+        Screen screen;
+        Qt::Key arrow;
+        std::function<QString()> stored;
+    } cases[] = {
+        {"sound/sessionEnd", Screen::settings, Qt::Key_Down,
+         [this] { return hub->preferences().soundName(SoundEvent::sessionEnd); }},
+        {"sound/breakEnd", Screen::settings, Qt::Key_Down,
+         [this] { return hub->preferences().soundName(SoundEvent::breakEnd); }},
+        {"graceStepper", Screen::settings, Qt::Key_Down,
+         [this] { return QString::number(hub->preferences().distractionGracePeriod()); }},
+        {"autoStartStepper", Screen::settings, Qt::Key_Up,
+         [this] { return QString::number(hub->preferences().autoStartDelay()); }},
+        {"lengthStepper", Screen::modes, Qt::Key_Down, edited},
+        {"kindPicker", Screen::modes, Qt::Key_Down, edited},
+        {"minutesStepper", Screen::timer, Qt::Key_Up, lengths},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.control);
+        QWidget *in = open(c.screen);
+        if (c.screen == Screen::modes) {
+            in->findChild<QAbstractButton *>(QStringLiteral("newModeButton"))->click();
+            ASSERT_NE(editor(), nullptr);
+            // The block list makes the editor's page taller than its window.
+            editor()->findChild<QAbstractButton *>(QStringLiteral("rule/blockList"))->click();
+            settle();
+            in = editor();
+        }
+        auto *control = in->findChild<QWidget *>(QLatin1String(c.control));
+        ASSERT_NE(control, nullptr);
+        QScrollArea *page = nullptr;
+        for (QWidget *w = control->parentWidget(); w && !page; w = w->parentWidget())
+            page = qobject_cast<QScrollArea *>(w);
+        ASSERT_NE(page, nullptr);
+        QScrollBar *bar = page->verticalScrollBar();
+        ASSERT_GT(bar->maximum(), 1) << "the page is taller than its window";
+        page->ensureWidgetVisible(control);
+        settle();
+        clickInto(control);
+        ASSERT_TRUE(control->hasFocus());
+        const QString value = shownValue(control);
+        const QString stored = c.stored();
+        int turns = 0;
+        for (const int notches : {-1, 1}) {
+            SCOPED_TRACE(notches < 0 ? "towards the user" : "away from the user");
+            bar->setValue(bar->maximum() / 2);
+            page->ensureWidgetVisible(control);
+            settle();
+            const int position = bar->value();
+            // The page has no room that way with the control in sight.
+            if (position == (notches < 0 ? bar->maximum() : bar->minimum()))
+                continue;
+            ++turns;
+            turnWheel(control, notches);
+            settle();
+            EXPECT_EQ(shownValue(control), value);
+            EXPECT_EQ(c.stored(), stored);
+            EXPECT_NE(bar->value(), position) << "the page scrolled";
+            EXPECT_TRUE(control->hasFocus());
+        }
+        EXPECT_GT(turns, 0);
+        press(c.arrow);
+        EXPECT_NE(shownValue(control), value) << "its own keys change it";
         EXPECT_NE(c.stored(), stored);
         if (editor())
             editor()->findChild<QAbstractButton *>(QStringLiteral("cancelButton"))->click();

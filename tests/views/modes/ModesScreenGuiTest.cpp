@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
@@ -91,7 +92,7 @@ protected:
 TEST_F(ModesScreenTest, NewModeThroughTheEditorIsStoredWithEverythingEntered)
 {
     control(view.get(), QStringLiteral("newModeButton"))->click();
-    ModeEditorView *editor = view->editor();
+    const QPointer<ModeEditorView> editor = view->editor();
     ASSERT_NE(editor, nullptr);
     EXPECT_TRUE(editor->isVisible());
     auto *name = control<QLineEdit>(editor, QStringLiteral("nameField"));
@@ -123,6 +124,7 @@ TEST_F(ModesScreenTest, NewModeThroughTheEditorIsStoredWithEverythingEntered)
     pressReturn(bundle);
     EXPECT_TRUE(bundle->text().isEmpty());
     settle();
+    ASSERT_TRUE(editor) << "Return in the app field closed the editor";
     ASSERT_NE(editor->findChild<QWidget *>(QStringLiteral("app/org.kde.kate")), nullptr);
 
     auto *site = control<QLineEdit>(editor, QStringLiteral("siteField"));
@@ -324,7 +326,7 @@ TEST_F(ModesScreenTest, ANewModesNameIsSelectedSoThatTypingReplacesIt)
 TEST_F(ModesScreenTest, TabGoesThroughTheRowsAddedWhileEditingAsTheEditorReads)
 {
     control(view.get(), QStringLiteral("edit/") + uuidText(work.id))->click();
-    ModeEditorView *editor = view->editor();
+    const QPointer<ModeEditorView> editor = view->editor();
     ASSERT_NE(editor, nullptr);
     control(editor, QStringLiteral("rule/blockList"))->click();
     auto *bundle = control<QLineEdit>(editor, QStringLiteral("bundleIDField"));
@@ -334,6 +336,7 @@ TEST_F(ModesScreenTest, TabGoesThroughTheRowsAddedWhileEditingAsTheEditorReads)
     typeInto(site, QStringLiteral("news.example.org"));
     pressReturn(site);
     settle();
+    ASSERT_TRUE(editor) << "Return in the adding fields closed the editor";
 
     QStringList stops;
     QWidget *from = control<QWidget>(editor, QStringLiteral("hidesBlockedApps"));
@@ -438,7 +441,7 @@ protected:
 
 // The bar has no keyboard shortcuts: Return in a field presses neither Save nor Cancel, even once
 // the focus has been on them (the adding fields add with it), and Save and Cancel answer Space
-// and Return on themselves as a click.
+// and Return on themselves as a click. Escape cancels from anywhere, saving nothing.
 TEST_F(ModeEditorKeysTest, ReturnAndSpacePressOnlyTheButtonTheyAreOn)
 {
     enum class Outcome { staysOpen, saves, cancels };
@@ -461,13 +464,15 @@ TEST_F(ModeEditorKeysTest, ReturnAndSpacePressOnlyTheButtonTheyAreOn)
         {"saveButton", Qt::Key_Space, {}, Outcome::saves, {}},
         {"cancelButton", Qt::Key_Return, {}, Outcome::cancels, {}},
         {"cancelButton", Qt::Key_Space, {}, Outcome::cancels, {}},
+        {"nameField", Qt::Key_Escape, {}, Outcome::cancels, {}},
+        {"kindPicker", Qt::Key_Escape, {}, Outcome::cancels, {}},
+        {"lengthStepper", Qt::Key_Escape, {}, Outcome::cancels, {}},
+        {"siteField", Qt::Key_Escape, QStringLiteral("news.example.org"), Outcome::cancels, {}},
+        {"saveButton", Qt::Key_Escape, {}, Outcome::cancels, {}},
     };
     int renames = 0;
     for (const auto &c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.place
-                                          << (c.key == Qt::Key_Space   ? ", Space"
-                                              : c.key == Qt::Key_Enter ? ", Enter"
-                                                                       : ", Return"));
+        SCOPED_TRACE(::testing::Message() << c.place << ", " << QKeySequence(c.key).toString().toStdString());
         ModeEditorView *editor = editWork();
         ASSERT_NE(editor, nullptr);
         control(editor, QStringLiteral("rule/blockList"))->click();
@@ -502,6 +507,72 @@ TEST_F(ModeEditorKeysTest, ReturnAndSpacePressOnlyTheButtonTheyAreOn)
         if (view->editor())
             control(view->editor(), QStringLiteral("cancelButton"))->click();
         settle();
+    }
+}
+
+// Each row of choices is one stop of the Tab chain, entered on its chosen item, as a group of
+// radio buttons is: from Name, Tab comes to the kind, the length, the chosen colour, the chosen
+// icon and the chosen rule (each of the 8 colours and 24 icons was a stop, 35 Tabs to the rule,
+// and the rule was entered on "Don't watch apps" while "Block these" was chosen). The arrows move
+// within a row and choose what they reach; Space on the rule the keys entered on changes nothing.
+TEST_F(ModeEditorKeysTest, EachRowOfChoicesIsOneTabStopEnteredOnItsChoice)
+{
+    ModeEditorView *editor = editWork();
+    ASSERT_NE(editor, nullptr);
+    const QString chosenSymbol = ModeEditorModel::symbols().at(9);
+    control(editor, QStringLiteral("symbol/") + chosenSymbol)->click();
+    control(editor, QStringLiteral("rule/blockList"))->click();
+    settle();
+    const FocusMode chosen = editor->model().state().mode;
+    ASSERT_EQ(chosen.tint, ModeTint::purple);
+    const auto focused = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    const auto key = [](Qt::Key k, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(QApplication::focusWidget(), k, modifiers);
+        settle();
+    };
+
+    ASSERT_TRUE(tabTo(control<QWidget>(editor, QStringLiteral("nameField"))));
+    QStringList path;
+    for (int step = 0; step < 40 && !focused().startsWith(QLatin1String("rule/")); ++step) {
+        key(Qt::Key_Tab);
+        path << focused();
+    }
+    EXPECT_EQ(path, (QStringList{QStringLiteral("kindPicker"), QStringLiteral("lengthStepper"),
+                                 QStringLiteral("tint/purple"), QStringLiteral("symbol/") + chosenSymbol,
+                                 QStringLiteral("rule/blockList")}));
+    ASSERT_EQ(focused(), QStringLiteral("rule/blockList"));
+    key(Qt::Key_Space);
+    EXPECT_EQ(editor->model().state().mode, chosen) << "Space on the rule it is on changes nothing";
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), QStringLiteral("symbol/") + chosenSymbol) << "Shift+Tab goes back a row";
+    key(Qt::Key_Tab, Qt::ShiftModifier);
+    EXPECT_EQ(focused(), QStringLiteral("tint/purple"));
+
+    // The arrows within each row.
+    const struct {
+        QString from;
+        Qt::Key arrow;
+        QString reached;
+        std::function<QString()> choice;
+    } moves[] = {
+        {QStringLiteral("tint/purple"), Qt::Key_Right, QStringLiteral("tint/pink"),
+         [editor] { return toString(editor->model().state().mode.tint); }},
+        {QStringLiteral("tint/pink"), Qt::Key_Left, QStringLiteral("tint/purple"),
+         [editor] { return toString(editor->model().state().mode.tint); }},
+        {QStringLiteral("symbol/") + chosenSymbol, Qt::Key_Right,
+         QStringLiteral("symbol/") + ModeEditorModel::symbols().at(10),
+         [editor] { return editor->model().state().mode.symbolName; }},
+        {QStringLiteral("rule/blockList"), Qt::Key_Up, QStringLiteral("rule/allowList"),
+         [editor] { return toString(editor->model().state().mode.rule); }},
+    };
+    for (const auto &m : moves) {
+        SCOPED_TRACE(m.from.toStdString());
+        ASSERT_TRUE(tabTo(control<QWidget>(editor, m.from)));
+        key(m.arrow);
+        EXPECT_EQ(focused(), m.reached);
+        EXPECT_EQ(m.choice(), m.reached.section(QLatin1Char('/'), 1)) << "the arrows choose";
     }
 }
 
@@ -589,10 +660,12 @@ TEST_F(ModeEditorKeysTest, TheKeysFromTheButtonsBringTheirControlIntoSight)
 
     auto *site = control<QLineEdit>(editor, QStringLiteral("siteField"));
     ASSERT_TRUE(tabTo(site));
+    const QPointer<ModeEditorView> open = editor;
     for (int i = 0; i < 6; ++i) {
         typeInto(site, QStringLiteral("site%1.example.org").arg(i));
         QTest::keyClick(site, Qt::Key_Return);
         settle();
+        ASSERT_TRUE(open) << "Return in the website field closed the editor";
     }
     EXPECT_EQ(editor->model().state().mode.blockedSites.size(), 6);
     EXPECT_TRUE(showsOnPage(editor, site));

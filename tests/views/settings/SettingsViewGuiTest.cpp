@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QImage>
@@ -204,30 +205,22 @@ TEST_F(SettingsViewTest, APreviewThatCannotBePlayedSaysWhyBesideItsButton)
     EXPECT_FALSE(failure->isVisibleTo(view.get()));
 }
 
-// The wheel over the page scrolls it, whatever control lies under the pointer, and changes and
-// saves nothing; a control takes the wheel once it has the focus.
-TEST_F(SettingsViewTest, TheWheelScrollsThePageUntilAControlHasTheFocus)
+// The wheel over the page scrolls it, whatever picker or stepper lies under the pointer, one
+// just clicked too, and changes and saves nothing: a sound, the grace period or the loop's
+// lengths changed by a turn meant for the page, with no sign of it on screen.
+TEST_F(SettingsViewTest, TheWheelScrollsThePageAndChangesNoSetting)
 {
     control(QStringLiteral("loopEnabled"))->click();
+    // A planner category's row brings its picker.
+    addTaskInCategory(QStringLiteral("garden-club"));
     settle();
-    auto *scroll = control<QScrollArea>(QStringLiteral("settingsScroll"));
-    const QString breakEnd = onDisk()->soundName(SoundEvent::breakEnd);
-    const CycleSettings loop = onDisk()->cycle();
-    expectWheelScrollsPastControls(scroll);
-    EXPECT_EQ(onDisk()->soundName(SoundEvent::breakEnd), breakEnd) << "nothing saved";
-    EXPECT_EQ(onDisk()->cycle(), loop);
-
-    auto *breakEnds = control<QComboBox>(QStringLiteral("sound/breakEnd"));
-    ASSERT_GE(breakEnds->count(), 2);
-    scroll->ensureWidgetVisible(breakEnds);
-    QApplication::setActiveWindow(view.get());
-    breakEnds->setFocus();
-    ASSERT_TRUE(breakEnds->hasFocus());
-    const int position = scroll->verticalScrollBar()->value();
-    const bool last = breakEnds->currentIndex() == breakEnds->count() - 1;
-    turnWheel(breakEnds, last ? 1 : -1);
-    EXPECT_NE(onDisk()->soundName(SoundEvent::breakEnd), breakEnd) << "focused, it takes the wheel";
-    EXPECT_EQ(scroll->verticalScrollBar()->value(), position);
+    QFile file(hub->preferences().defaults()->filePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray stored = file.readAll();
+    file.close();
+    expectWheelScrollsPastControls(control<QScrollArea>(QStringLiteral("settingsScroll")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), stored) << "nothing saved";
 }
 
 TEST_F(SettingsViewTest, AlertAndRoutingControlsStoreAndApply)
@@ -393,6 +386,33 @@ TEST_F(SettingsViewTest, BrowserLinesTakeNoRoomWhenNoBrowserRuns)
     hub.fakes.workspace.quit(QStringLiteral("firefox"));
     settle();
     EXPECT_LE(gapBelow(check, note), rowGap);
+}
+
+// The page keys' rule is the app's forms', not Qt's own file dialog's that the export opens:
+// Home and End in its picker of file types go to the first and the last type, as Qt has them.
+TEST_F(SettingsViewTest, TheExportsFileDialogKeepsQtsOwnPageKeys)
+{
+    control(QStringLiteral("export/csv"))->click();
+    QFileDialog *dialog = view->exportDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->setNameFilters(
+        {QStringLiteral("Comma-separated values (*.csv)"), QStringLiteral("Anything (*)")});
+    dialog->activateWindow();
+    QApplication::setActiveWindow(dialog);
+    settle();
+    auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(types, nullptr);
+    ASSERT_EQ(types->count(), 2);
+    types->setFocus(Qt::TabFocusReason);
+    ASSERT_TRUE(types->hasFocus());
+    for (const auto &[key, index] : {std::pair{Qt::Key_End, 1}, std::pair{Qt::Key_Home, 0}}) {
+        SCOPED_TRACE(QKeySequence(key).toString().toStdString());
+        QTest::keyClick(types, key);
+        settle();
+        EXPECT_EQ(types->currentIndex(), index);
+    }
+    QMetaObject::invokeMethod(dialog, "reject");
+    settle();
 }
 
 TEST_F(SettingsViewTest, ExportsThroughTheSaveDialogMatchTheExporter)
