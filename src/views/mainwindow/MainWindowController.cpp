@@ -8,6 +8,7 @@
 #include "shell/OverlayPresenter.h"
 #include "shell/OverlayWindows.h"
 #include "views/common/ClosedWindow.h"
+#include "views/common/KeyGate.h"
 #include "views/diagnostics/DiagnosticsView.h"
 #include "views/history/HistoryModel.h"
 #include "views/history/HistoryView.h"
@@ -38,7 +39,7 @@ MainWindowController::MainWindowController(AppModel &hub, QObject *parent) : QOb
         [this]() -> QWidget * {
             if (m_hub.overlay().coversScreens())
                 return m_hub.overlay().windows().keyWindow();
-            show();
+            showUnasked();
             return m_window;
         },
         this);
@@ -127,6 +128,15 @@ void MainWindowController::show()
         m_window->show();
     m_window->raise();
     m_window->activateWindow();
+}
+
+void MainWindowController::showUnasked()
+{
+    // Already where the user types, it takes nothing from anyone.
+    const bool hadKeyboard = m_window && m_window->isActiveWindow();
+    show();
+    if (!hadKeyboard && !m_unasked)
+        m_unasked = new KeyGate(m_window, m_hub.clock(), m_hub.keyboard(), KeyGate::Lasting::untilUsed);
 }
 
 void MainWindowController::showWhenReady()

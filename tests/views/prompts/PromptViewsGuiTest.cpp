@@ -344,6 +344,10 @@ TEST(PromptFocusRing, AFocusedChosenCardInTheAccentShowsItsRingApartFromItsBorde
         auto *card = surface.findChild<QAbstractButton *>(QStringLiteral("mode/") + uuidText(study.id));
         ASSERT_TRUE(card);
         ASSERT_TRUE(card->isChecked()) << "chosen";
+        // The ring shows once the prompt, with the keyboard, listens.
+        surface.activateWindow();
+        QApplication::setActiveWindow(&surface);
+        hub.advance(KeyGate::quietSeconds);
         ASSERT_TRUE(tabTo(card));
         QCoreApplication::processEvents();
         const QImage picture = surface.grab().toImage();
