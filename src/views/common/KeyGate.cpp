@@ -13,9 +13,6 @@
 namespace stillwick {
 namespace {
 
-// Enough for a burst of keys between the two reports of each.
-constexpr qsizetype keptTimes = 32;
-
 // The display's clock counts milliseconds in 32 bits and wraps: `a` came before `b` when `b` is
 // less than half the circle after it.
 bool before(quint64 a, quint64 b)
@@ -138,7 +135,8 @@ void KeyGate::desktopKey(quint64 time, bool modifier)
 {
     if (!m_watch || modifier || m_aimed)
         return;
-    if (m_seenFirst.removeOne(time))
+    // The window had this key first, or one typed after it: it was judged there.
+    if (m_lastKey && !before(*m_lastKey, time))
         return;
     if (!m_listening) {
         holdBack();
@@ -182,13 +180,15 @@ bool KeyGate::judge(QKeyEvent *event)
     }
     m_released.reset();
     const bool press = event->type() == QEvent::KeyPress;
+    if (time != 0 && (!m_lastKey || before(*m_lastKey, time)))
+        m_lastKey = time;
     if (m_aimed) {
         if (press)
             m_down.insert(key);
         return false;
     }
-    // The desktop reported this key already, and any it reported before it went elsewhere.
-    const bool reported = m_unmatched.removeAll(time) > 0;
+    // Its desktop report comes after it, or came: any key reported before it went elsewhere.
+    m_unmatched.removeAll(time);
     const bool elsewhere = std::any_of(m_unmatched.cbegin(), m_unmatched.cend(),
                                        [time](quint64 other) { return before(other, time); });
     if (elsewhere)
@@ -197,11 +197,6 @@ bool KeyGate::judge(QKeyEvent *event)
         m_match.reset();
     if (m_listening && isActionKey(key, event->modifiers()) &&
         (!event->isAutoRepeat() || m_down.contains(key))) {
-        if (!reported && !m_seenFirst.contains(time)) {
-            m_seenFirst.append(time);
-            if (m_seenFirst.size() > keptTimes)
-                m_seenFirst.removeFirst();
-        }
         if (press)
             m_down.insert(key);
         return false;

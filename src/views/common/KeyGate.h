@@ -84,8 +84,8 @@ private:
     bool m_ended = false;
     // Keys the desktop reported while the window listened, not yet seen in the window.
     QList<quint64> m_unmatched;
-    // Keys the window let through before the desktop reported them.
-    QList<quint64> m_seenFirst;
+    // The latest key from the keyboard that reached the window (the app's own carry no time).
+    std::optional<quint64> m_lastKey;
     // Keys whose press went through: their repeats and release go through too.
     QSet<int> m_down;
     // The release of one of them, as it goes from widget to widget.

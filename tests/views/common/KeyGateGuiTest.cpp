@@ -127,15 +127,17 @@ TEST(KeyGate, ListensOnceTheWholeDesktopsKeyboardHasBeenStill)
     useFixedLook();
     using Order = Keyboard::Order;
     enum class Do {
-        key,       // typed into the guarded window
-        elsewhere, // typed into another application, or into a locker's grab
-        shiftTab,  // Shift pressed alone, then Tab with it
-        hold,      // a key held down: its press, repeats and release, a second apart
-        grabEnds,  // another client's grab of the keyboard ends
-        click,     // the mouse pressed in the guarded window
-        leave,     // the other window takes the keyboard
-        back,      // the guarded window takes it again
-        clickBack, // a click on the guarded window, which brings it forward
+        key,        // typed into the guarded window
+        elsewhere,  // typed into another application, or into a locker's grab
+        shiftTab,   // Shift pressed alone, then Tab with it
+        hold,       // a key held down: its press, repeats and release, a second apart
+        grabEnds,   // another client's grab of the keyboard ends
+        click,      // the mouse pressed in the guarded window
+        leave,      // the other window takes the keyboard
+        back,       // the guarded window takes it again
+        clickBack,  // a click on the guarded window, which brings it forward
+        unreported, // typed into the guarded window, the desktop's report of it late
+        report,     // the late report
     };
     struct Step {
         double after;
@@ -183,6 +185,9 @@ TEST(KeyGate, ListensOnceTheWholeDesktopsKeyboardHasBeenStill)
           {KeyGate::matchSeconds, Do::key},
           {0.5, Do::key, Qt::Key_Space}},
          {}},
+        {"the desktop's report of a key held back comes once the window listens",
+         {{0.5, Do::unreported, Qt::Key_A}, {KeyGate::quietSeconds, Do::report}, {0.1, Do::key}},
+         {ret, retUp}},
         {"a key in another application, then at once one for the window",
          {{KeyGate::quietSeconds, Do::elsewhere, Qt::Key_A},
           {0.05, Do::key, Qt::Key_Tab},
@@ -246,6 +251,7 @@ TEST(KeyGate, ListensOnceTheWholeDesktopsKeyboardHasBeenStill)
         Windows w(clock, keyboard.activity);
         ASSERT_EQ(QApplication::activeWindow(), &w.guarded);
         ASSERT_TRUE(keyboard.activity.isWatched());
+        ulong late = 0;
         for (const Step &step : c.steps) {
             clock.advance(step.after);
             switch (step.what) {
@@ -285,6 +291,14 @@ TEST(KeyGate, ListensOnceTheWholeDesktopsKeyboardHasBeenStill)
                 break;
             case Do::grabEnds:
                 keyboard.activity.grabEnds();
+                break;
+            case Do::unreported:
+                late = keyboard.time += 40;
+                keyFromKeyboard(&w.guarded, QEvent::KeyPress, step.key, Qt::NoModifier, false, late);
+                keyFromKeyboard(&w.guarded, QEvent::KeyRelease, step.key, Qt::NoModifier, false, late + 20);
+                break;
+            case Do::report:
+                keyboard.activity.press(late);
                 break;
             case Do::click:
                 QTest::mousePress(w.guardedControl, Qt::LeftButton);
