@@ -26,7 +26,7 @@ struct FakePlatform {
     PlatformSeams seams()
     {
         return {clock,       workspace, browserBridge, sleepWake, notifications, soundOutput,
-                secretStore, urlOpener, network,       *keyboard, defaults};
+                secretStore, urlOpener, network,       keyboard,  defaults};
     }
 
     FakeClock clock;
@@ -38,9 +38,7 @@ struct FakePlatform {
     MemorySecretStore secretStore;
     RecordingUrlOpener urlOpener;
     FakeNetworkReachability network;
-    FakeKeyboardActivity fakeKeyboard;
-    // What the hub's windows learn of the keyboard: the fake, or a real desktop's in a test on one.
-    KeyboardActivity *keyboard = &fakeKeyboard;
+    FakeKeyboardActivity keyboard;
     std::shared_ptr<Defaults> defaults;
 };
 

@@ -30,6 +30,7 @@ class ClockTimer;
 // loses the keyboard. The focus ring shows while it listens, and never while it holds keys back.
 // Only keys from the keyboard count: one the app sends itself was aimed by the app.
 class KeyGate : public QObject {
+    Q_OBJECT
 public:
     static constexpr double quietSeconds = 1.0;
     // How long a key the desktop reports may wait for the window's own event of it before it
