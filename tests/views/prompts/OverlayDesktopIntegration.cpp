@@ -39,7 +39,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QWindow>
 #include <algorithm>
@@ -189,6 +188,55 @@ void xdotool(const QStringList &arguments)
         << arguments.join(u' ').toStdString();
 }
 
+// One X screen split into two RandR monitors, LEFT and RIGHT, as a desktop spanning two displays
+// does: Qt makes a screen of each. They go with the object, however the test ends: the tests
+// after it have the one screen.
+class TwoMonitors {
+public:
+    TwoMonitors()
+    {
+        const QRect whole = QGuiApplication::primaryScreen()->geometry();
+        // Room for two side by side.
+        if (whole.width() < 2 * 1024)
+            return;
+        const int half = whole.width() / 2;
+        const auto monitor = [&](const char *name, int x, const char *output) {
+            const QString geometry =
+                QStringLiteral("%1/300x%2/200+%3+0").arg(half).arg(whole.height()).arg(x);
+            return QProcess::execute(QStringLiteral("xrandr"),
+                                     {QStringLiteral("--setmonitor"), QString::fromLatin1(name), geometry,
+                                      QString::fromLatin1(output)}) == 0;
+        };
+        m_ready = monitor("LEFT", 0, "screen") && monitor("RIGHT", half, "none") && waitUntil([] {
+                      return QGuiApplication::screens().size() == 2 && screen(QStringLiteral("LEFT")) &&
+                             screen(QStringLiteral("RIGHT"));
+                  });
+    }
+    ~TwoMonitors()
+    {
+        for (const char *name : {"LEFT", "RIGHT"})
+            QProcess::execute(QStringLiteral("xrandr"),
+                              {QStringLiteral("--delmonitor"), QString::fromLatin1(name)});
+        EXPECT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 1; }));
+    }
+    TwoMonitors(const TwoMonitors &) = delete;
+    TwoMonitors &operator=(const TwoMonitors &) = delete;
+
+    // A screen for each monitor.
+    bool ready() const { return m_ready; }
+    static QScreen *screen(const QString &name)
+    {
+        for (QScreen *screen : QGuiApplication::screens()) {
+            if (screen->name() == name)
+                return screen;
+        }
+        return nullptr;
+    }
+
+private:
+    bool m_ready = false;
+};
+
 class OverlayDesktopTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -275,12 +323,14 @@ protected:
     bool typeIntoPrompt(const QList<const char *> &keys)
     {
         const OverlayRoute route = *hub->overlay().route();
+        const QWindow *prompt =
+            QApplication::activeWindow() ? QApplication::activeWindow()->windowHandle() : nullptr;
         for (const char *key : keys) {
             KeyboardWatch watch;
             xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
             if (!waitUntil([&] { return hub->overlay().route() != route || watch.releases > 0; }))
                 return false;
-            if (hub->overlay().route() != route || watch.pressesTo(window()->windowHandle()) != 1)
+            if (hub->overlay().route() != route || watch.pressesTo(prompt) != 1)
                 return false;
             hub.advance(0.3);
         }
@@ -652,35 +702,8 @@ TEST_F(OverlayDesktopTest, TheWakePromptsAnswersReachTheHub)
 // monitor with the pointer, also once the answer brings the next prompt up.
 TEST_F(OverlayDesktopTest, OnTwoMonitorsTheKeyboardIsOnThePromptUnderThePointer)
 {
-    const QRect whole = QGuiApplication::primaryScreen()->geometry();
-    ASSERT_GE(whole.width(), 2 * 1024) << "room for two monitors side by side";
-    const int half = whole.width() / 2;
-    const auto monitor = [&](const char *name, int x, const char *output) {
-        const QString geometry = QStringLiteral("%1/300x%2/200+%3+0").arg(half).arg(whole.height()).arg(x);
-        return QProcess::execute(QStringLiteral("xrandr"),
-                                 {QStringLiteral("--setmonitor"), QString::fromLatin1(name), geometry,
-                                  QString::fromLatin1(output)});
-    };
-    // The monitors go with the test, however it ends: the tests after it have the one screen.
-    const auto monitorsGo = qScopeGuard([] {
-        for (const char *name : {"LEFT", "RIGHT"})
-            QProcess::execute(QStringLiteral("xrandr"),
-                              {QStringLiteral("--delmonitor"), QString::fromLatin1(name)});
-        EXPECT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 1; }));
-    });
-    ASSERT_EQ(monitor("LEFT", 0, "screen"), 0);
-    ASSERT_EQ(monitor("RIGHT", half, "none"), 0);
-    const auto screenNamed = [](const QString &name) -> QScreen * {
-        for (QScreen *screen : QGuiApplication::screens()) {
-            if (screen->name() == name)
-                return screen;
-        }
-        return nullptr;
-    };
-    ASSERT_TRUE(waitUntil([&] {
-        return QGuiApplication::screens().size() == 2 && screenNamed(QStringLiteral("LEFT")) &&
-               screenNamed(QStringLiteral("RIGHT"));
-    })) << "a screen for each monitor";
+    TwoMonitors monitors;
+    ASSERT_TRUE(monitors.ready());
 
     // The window with the keyboard, where the window manager and the app agree on it, once every
     // window is up and the window manager has dealt with each request to activate one: on its way
@@ -703,7 +726,7 @@ TEST_F(OverlayDesktopTest, OnTwoMonitorsTheKeyboardIsOnThePromptUnderThePointer)
     };
     for (const QString &side : {QStringLiteral("LEFT"), QStringLiteral("RIGHT")}) {
         SCOPED_TRACE(side.toStdString());
-        QScreen *pointer = screenNamed(side);
+        QScreen *pointer = TwoMonitors::screen(side);
         ASSERT_TRUE(pointer);
         QCursor::setPos(pointer->geometry().center());
         ASSERT_TRUE(waitUntil([&] { return QGuiApplication::screenAt(QCursor::pos()) == pointer; }));
@@ -730,6 +753,38 @@ TEST_F(OverlayDesktopTest, OnTwoMonitorsTheKeyboardIsOnThePromptUnderThePointer)
         hub->setPendingEnd(std::nullopt);
         hub->syncOverlay();
     }
+}
+
+// A click on a prompt aims the keys at it, also on the other monitor, whose prompt the click
+// gives the keyboard: Return half a second later answers, though keys were typed just before.
+TEST_F(OverlayDesktopTest, AClickOnAPromptAimsTheKeysAtIt)
+{
+    TwoMonitors monitors;
+    ASSERT_TRUE(monitors.ready());
+    QScreen *left = TwoMonitors::screen(QStringLiteral("LEFT"));
+    QCursor::setPos(left->geometry().center());
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::screenAt(QCursor::pos()) == left; }));
+    hub->startSession(work);
+    hub.advance(60);
+    ASSERT_EQ(windows().count(), 2);
+    OverlayWindow *keyed = windows().keyWindow();
+    ASSERT_TRUE(keyed && keyed->screen() == left);
+    OverlayWindow *other = windows().windows().value(keyed == windows().windows().value(0) ? 1 : 0);
+    ASSERT_TRUE(waitUntil(
+        [&] { return QApplication::activeWindow() == keyed && other->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(managed(keyed));
+    EXPECT_TRUE(typeIntoPrompt({"space", "n"})) << "answered nothing";
+
+    // On the other prompt's material, clear of its controls.
+    const QPoint spot = other->geometry().topLeft() + QPoint(40, 40);
+    xdotool({QStringLiteral("mousemove"), QString::number(spot.x()), QString::number(spot.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == other; }))
+        << "the click gave it the keys";
+    hub.advance(0.5);
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitUntil([&] { return hub->sessions().currentSession().has_value(); })) << "answered";
+    putAway();
 }
 
 // A focus link that comes during a break asks above the break's overlay, not under it: the window
