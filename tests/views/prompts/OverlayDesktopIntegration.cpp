@@ -132,43 +132,6 @@ protected:
     }
 };
 
-// What the keyboard does to the app's windows, seen before anything in them sees it: each key as
-// it reaches its window, and each time a prompt's window takes the keys. Installed after the
-// windows' own filters, it runs before them.
-class KeyboardWatch : public QObject {
-public:
-    KeyboardWatch() { qApp->installEventFilter(this); }
-    // Runs before the filters installed since, as a new prompt's.
-    void comeFirst()
-    {
-        qApp->removeEventFilter(this);
-        qApp->installEventFilter(this);
-    }
-    int pressesTo(const QWindow *window) const { return int(presses.count(window)); }
-
-    // The window each press went to, in order.
-    QList<const QObject *> presses;
-    int releases = 0;
-    // The overlay windows that took the keyboard, in order; those gone since read null.
-    QList<QPointer<QWidget>> activated;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        // A key from the keyboard comes to its window's QWindow first.
-        if (event->spontaneous() && watched->isWindowType()) {
-            if (event->type() == QEvent::KeyPress)
-                presses.append(watched);
-            else if (event->type() == QEvent::KeyRelease)
-                ++releases;
-        }
-        if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
-            watched->objectName() == QStringLiteral("overlayWindow"))
-            activated.append(static_cast<QWidget *>(watched));
-        return false;
-    }
-};
-
 // What the desktop's keyboard reported: each key pressed anywhere, and the keyboard coming back
 // from another client's grab. Connected after the hub's windows, it hears each report after them.
 struct DesktopReports {
@@ -181,12 +144,6 @@ struct DesktopReports {
     int keys = 0;
     int returned = 0;
 };
-
-void xdotool(const QStringList &arguments)
-{
-    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), arguments), 0)
-        << arguments.join(u' ').toStdString();
-}
 
 // One X screen split into two RandR monitors, LEFT and RIGHT, as a desktop spanning two displays
 // does: Qt makes a screen of each. They go with the object, however the test ends: the tests
