@@ -24,8 +24,10 @@ inline void keyFromKeyboard(QWidget *window, QEvent::Type type, Qt::Key key,
         text = QStringLiteral(" ");
     else if (key == Qt::Key_Return || key == Qt::Key_Enter)
         text = QStringLiteral("\r");
-    else if (key >= Qt::Key_A && key <= Qt::Key_Z)
+    else if (key >= Qt::Key_A && key <= Qt::Key_Z && !(modifiers & (Qt::ControlModifier | Qt::AltModifier)))
         text = QChar(u'a' + (key - Qt::Key_A));
+    else if (key >= Qt::Key_0 && key <= Qt::Key_9)
+        text = QChar(u'0' + (key - Qt::Key_0));
     if (time)
         QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
             window->windowHandle(), *time, type, key, modifiers, text, autoRepeat);
