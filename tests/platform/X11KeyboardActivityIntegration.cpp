@@ -2,7 +2,9 @@
 // with xdotool: while watched, every key the server sees is reported, on the clock Qt's key events
 // carry, also the keys typed into another client's grab; a modifier is told from other keys; the
 // end of another client's grab is reported, the end of the app's own popup's is not; once the
-// watch ends nothing more comes.
+// watch ends nothing more comes. An X server without them says so once, and only the app's own
+// windows tell.
+#include "LogCapture.h"
 #include "ScreenLocker.h"
 #include "TestSupport.h"
 #include "platform/linux/X11KeyboardActivity.h"
@@ -147,4 +149,29 @@ TEST(X11KeyboardActivity, ReportsEveryKeyTheServerSeesWhileWatched)
     ASSERT_TRUE(waitUntil([&] { return otherReports.keys.size() == 1; }));
     QCoreApplication::processEvents();
     EXPECT_EQ(reports.keys.size(), reported);
+}
+
+// An X server whose XInput sends no raw events (the Generic Event Extension turned off, which they
+// travel in): the keyboard says it sees only the app's own windows, and the log says why, once.
+TEST(X11KeyboardActivity, WithoutRawKeysSaysSoOnce)
+{
+    QProcess server;
+    server.start(QStringLiteral("Xvfb"),
+                 {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                  QStringLiteral("tcp"), QStringLiteral("-extension"),
+                  QStringLiteral("Generic Event Extension")});
+    ASSERT_TRUE(server.waitForReadyRead(10000)) << "Xvfb started";
+    const QByteArray display = ':' + server.readLine().trimmed();
+    LogCapture log("stillwick.platform");
+    {
+        X11KeyboardActivity keyboard(nullptr, display);
+        EXPECT_FALSE(keyboard.seesWholeDesktop());
+        const std::unique_ptr<KeyboardActivity::Watch> watch = keyboard.watch();
+        EXPECT_TRUE(keyboard.isWatched());
+    }
+    EXPECT_EQ(log.messages().size(), 1) << log.messages().join(u'\n').toStdString();
+    EXPECT_TRUE(
+        log.messages().value(0).startsWith(QLatin1String("keys typed in other applications are not seen")));
+    server.terminate();
+    server.waitForFinished(5000);
 }

@@ -99,7 +99,15 @@ X11KeyboardActivity::X11KeyboardActivity(QObject *parent, const QByteArray &disp
     }
     if (d->conn) {
         const xcb_query_extension_reply_t *extension = xcb_get_extension_data(d->conn, &xcb_input_id);
-        if (!extension || !extension->present) {
+        // XInput 2's events travel as generic events: a server without them answers the version
+        // query all the same, and sends nothing.
+        static constexpr char genericEvents[] = "Generic Event Extension";
+        XcbReply<xcb_query_extension_reply_t> generic(xcb_query_extension_reply(
+            d->conn, xcb_query_extension(d->conn, uint16_t(sizeof(genericEvents) - 1), genericEvents),
+            nullptr));
+        if (!generic || !generic->present) {
+            missing = QStringLiteral("the X server has no generic events");
+        } else if (!extension || !extension->present) {
             missing = QStringLiteral("the X server has no XInput extension");
         } else {
             d->xiOpcode = extension->major_opcode;
