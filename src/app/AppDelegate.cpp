@@ -37,8 +37,9 @@ bool AppDelegate::hasVisibleWindows()
 
 bool AppDelegate::shouldHandleReopen(bool visibleWindows)
 {
+    // Brought forward by the app, not by a click in it: the user may still be typing elsewhere.
     if (!visibleWindows)
-        m_windows.show();
+        m_windows.showUnasked();
     return true;
 }
 

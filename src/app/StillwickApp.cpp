@@ -92,7 +92,8 @@ StillwickApp::StillwickApp(PlatformSeams seams, QObject *parent)
     MainWindowController *windows = m_windows.get();
     AppDelegate *delegate = m_delegate.get();
     m_windows->onQuit = [delegate] { delegate->requestQuit(); };
-    m_hub->onShowMainWindow = [windows] { windows->show(); };
+    // A link brings the window forward unasked.
+    m_hub->onShowMainWindow = [windows] { windows->showUnasked(); };
     // A notice's action brings the app forward as its activation would: the overlay the new
     // session put up, or else the main window.
     m_hub->notifications().onBringForward = [this, windows](const QString &activationToken) {

@@ -7,6 +7,7 @@ namespace stillwick {
 class BrowserBridge;
 class Clock;
 class Defaults;
+class KeyboardActivity;
 class NetworkReachability;
 class Notifications;
 class SecretStore;
@@ -28,6 +29,7 @@ struct PlatformSeams {
     SecretStore &secretStore;
     UrlOpener &urlOpener;
     NetworkReachability &network;
+    KeyboardActivity &keyboard;
     // The standard preferences suite.
     std::shared_ptr<Defaults> defaults;
 };

@@ -123,6 +123,8 @@ public:
     Diagnostics &diagnostics() const { return *m_diagnostics; }
     FocusLinks &focusLinks() const { return *m_focusLinks; }
     Clock &clock() const { return m_platform.clock; }
+    // The desktop's keyboard, for the windows that take it unasked.
+    KeyboardActivity &keyboard() const { return m_platform.keyboard; }
     const PlatformSeams &platform() const { return m_platform; }
     // The history file; none when the history lives in memory only.
     const std::optional<QString> &storeURL() const { return m_storeURL; }

@@ -260,6 +260,13 @@ TEST_P(SignedOutLinks, AreHeldAndComparedWhenTheAppSignsIn)
     // disclosure, the e-mail, the password and Return.
     ASSERT_EQ(launch({QStringLiteral("stillwick://open")}), 0);
     ASSERT_TRUE(waitUntil([] { return windowShown(plannerWindow); }, 15000));
+    // The link brought the window forward unasked: keys act in it once the user clicks there (on
+    // the page, clear of its controls), or once the keyboard has been still a moment.
+    const QString window = xdotoolSays(
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), plannerWindow});
+    ASSERT_TRUE(pressInWindow(window, {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
+                                       QStringLiteral("880"), QStringLiteral("600"), QStringLiteral("click"),
+                                       QStringLiteral("1")}));
     ASSERT_TRUE(pressIn(plannerWindow, keysToTheEmailField));
     ASSERT_TRUE(
         pressIn(plannerWindow, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),

@@ -1,6 +1,7 @@
 // The real logind backend against python3-dbusmock's logind and GNOME screen saver on private
 // buses (tests/support/run-with-fake-logind starts them): sleep pauses a running focus
 // session and leaves a break running, and the delay lock is held until the pause is saved.
+#include "FakeLogind.h"
 #include "LogCapture.h"
 #include "SessionsTestSupport.h"
 #include "platform/Defaults.h"
@@ -19,22 +20,9 @@
 #include <gtest/gtest.h>
 
 using namespace stillwick;
+using namespace stillwick::test;
 
 namespace {
-
-const QString login1 = QStringLiteral("org.freedesktop.login1");
-const QString login1Path = QStringLiteral("/org/freedesktop/login1");
-
-// Has the fake logind send PrepareForSleep(sleeping).
-void emitPrepareForSleep(bool sleeping)
-{
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        login1, login1Path, QStringLiteral("org.freedesktop.DBus.Mock"), QStringLiteral("EmitSignal"));
-    call << QStringLiteral("org.freedesktop.login1.Manager") << QStringLiteral("PrepareForSleep")
-         << QStringLiteral("b") << QVariantList{QVariant::fromValue(QDBusVariant(sleeping))};
-    const QDBusMessage reply = QDBusConnection::systemBus().call(call);
-    ASSERT_NE(reply.type(), QDBusMessage::ErrorMessage) << qPrintable(reply.errorMessage());
-}
 
 // Our sleep delay locks as logind lists them.
 int stillwickDelayLocks()

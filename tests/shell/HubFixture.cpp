@@ -80,7 +80,7 @@ AppModel &Hub::build(Notifications *notifications)
     m_hub = std::make_unique<AppModel>(
         PlatformSeams{fakes.clock, workspace, fakes.browserBridge, fakes.sleepWake,
                       notifications ? *notifications : fakes.notifications, sounds, fakes.secretStore,
-                      fakes.urlOpener, fakes.network, fakes.defaults});
+                      fakes.urlOpener, fakes.network, fakes.keyboard, fakes.defaults});
     return *m_hub;
 }
 

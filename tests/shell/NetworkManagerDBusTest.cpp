@@ -74,9 +74,9 @@ TEST_F(NetworkManagerTest, RowsThatFailedGoOutWhenTheNetworkComesBack)
     ASSERT_TRUE(setNetworkManagerState(connectedGlobal)) << "no NetworkManager on the system bus";
     fake.configure(*fakes.defaults);
     PlatformSeams seams = fakes.seams();
-    hub = std::make_unique<AppModel>(
-        PlatformSeams{seams.clock, seams.workspace, seams.browserBridge, seams.sleepWake, seams.notifications,
-                      seams.soundOutput, seams.secretStore, seams.urlOpener, network, seams.defaults});
+    hub = std::make_unique<AppModel>(PlatformSeams{
+        seams.clock, seams.workspace, seams.browserBridge, seams.sleepWake, seams.notifications,
+        seams.soundOutput, seams.secretStore, seams.urlOpener, network, seams.keyboard, seams.defaults});
     hub->preferences().setTimeZone(QTimeZone::utc());
     ASSERT_TRUE(waitUntil([&] { return hub->isStartupFinished(); }));
 

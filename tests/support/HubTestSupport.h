@@ -60,7 +60,11 @@ public:
     {
         hub.reset();
         fakes.clock.advance(secondsAway);
-        hub = std::make_unique<AppModel>(fakes.seams());
+        const PlatformSeams seams = fakes.seams();
+        hub = std::make_unique<AppModel>(PlatformSeams{
+            seams.clock, seams.workspace, seams.browserBridge, sleepWake ? *sleepWake : seams.sleepWake,
+            seams.notifications, seams.soundOutput, seams.secretStore, seams.urlOpener, seams.network,
+            keyboard ? *keyboard : seams.keyboard, seams.defaults});
         hub->preferences().setTimeZone(QTimeZone::utc());
         // The start-up task reads the keyring.
         QCoreApplication::processEvents();
@@ -75,6 +79,9 @@ private:
 
 public:
     FakePlatform fakes;
+    // Real backends a test on a desktop puts in place of the fakes, from the next launch on.
+    KeyboardActivity *keyboard = nullptr;
+    SleepWakeSource *sleepWake = nullptr;
     std::unique_ptr<AppModel> hub;
 };
 

@@ -8,6 +8,7 @@
 #include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
 #include "shell/OverlayPresenter.h"
+#include "views/common/KeyGate.h"
 #include "views/prompts/OverlayViews.h"
 #include "views/prompts/PromptSurface.h"
 #include "views/prompts/PromptView.h"
@@ -19,17 +20,19 @@
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace stillwick::screenshots {
 namespace {
 
 // A hub over fakes in a scratch folder, the prompt its overlay route asks for on a surface,
 // and under a translucent surface a desktop of bright bands and a window, so that what shows
-// through is plain to see.
+// through is plain to see. A prompt that `listens` is taken once the keyboard has been still
+// since it took the keyboard; any other as it comes up, its keys held back.
 class PromptShot : public QWidget {
 public:
-    explicit PromptShot(bool translucent)
-        : m_translucent(translucent), m_fakes(m_home.path() + QStringLiteral("/config"))
+    PromptShot(bool translucent, bool listens)
+        : m_translucent(translucent), m_listens(listens), m_fakes(m_home.path() + QStringLiteral("/config"))
     {
         qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/data")).toLocal8Bit());
         m_hub = std::make_unique<AppModel>(m_fakes.seams());
@@ -54,6 +57,15 @@ public:
     }
 
 protected:
+    bool event(QEvent *event) override
+    {
+        // Once the window has taken the keyboard: the prompt waits from then on.
+        if (event->type() == QEvent::WindowActivate && std::exchange(m_listens, false))
+            QMetaObject::invokeMethod(
+                this, [this] { m_fakes.clock.advance(KeyGate::quietSeconds); }, Qt::QueuedConnection);
+        return QWidget::event(event);
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         if (!m_translucent)
@@ -73,6 +85,7 @@ protected:
 
 private:
     bool m_translucent;
+    bool m_listens;
     QTemporaryDir m_home;
     FakePlatform m_fakes;
     std::unique_ptr<AppModel> m_hub;
@@ -96,7 +109,8 @@ QWidget *promptScreen(const QString &state, Context &context)
 {
     const QString prompt = state.section(QLatin1Char('-'), 0, 0);
     const QString moment = state.section(QLatin1Char('-'), 1, 1);
-    auto *shot = new PromptShot(state.endsWith(QLatin1String("-translucent")));
+    auto *shot = new PromptShot(state.endsWith(QLatin1String("-translucent")),
+                                state.contains(QLatin1String("-listening")));
     AppModel &hub = shot->hub();
     QList<FocusMode> modes = everydayModes();
     // Fewer cards than the grid has columns: two focus modes and a break, as many as a new

@@ -307,6 +307,13 @@ QList<Scenario> scenarios()
         {QStringLiteral("prompt"), QStringLiteral("break-paused-opaque"), screen},
         {QStringLiteral("prompt"), QStringLiteral("break-paused-translucent"), screen},
         {QStringLiteral("prompt"), QStringLiteral("break-longname-opaque"), screen},
+        // Once the keyboard has been still a moment the keys act, and the ring shows where.
+        {QStringLiteral("prompt"), QStringLiteral("end-loopoff-listening-opaque"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("end-countdown-listening-translucent"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-paused-listening-opaque"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-none-listening-translucent"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("break-running-listening-opaque"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("break-paused-listening-translucent"), screen},
         {QStringLiteral("diagnostics"), QStringLiteral("empty"), detail},
         {QStringLiteral("diagnostics"), QStringLiteral("running"), detail},
         {QStringLiteral("diagnostics"), QStringLiteral("results"), detail},
@@ -357,15 +364,15 @@ QList<Scenario> scenarios()
                   QStringLiteral("task"), QStringLiteral("plannerStart/t1")),
         withFocus({QStringLiteral("chooser-overlay"), QStringLiteral("default"), prompt},
                   QStringLiteral("card"), deepWork),
-        withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-opaque"), screen},
+        withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-listening-opaque"), screen},
                   QStringLiteral("start"), QStringLiteral("startButton")),
-        withFocus({QStringLiteral("prompt"), QStringLiteral("end-countdown-translucent"), screen},
+        withFocus({QStringLiteral("prompt"), QStringLiteral("end-countdown-listening-translucent"), screen},
                   QStringLiteral("startnow"), QStringLiteral("startNowButton")),
-        withFocus({QStringLiteral("prompt"), QStringLiteral("break-running-opaque"), screen},
+        withFocus({QStringLiteral("prompt"), QStringLiteral("break-running-listening-opaque"), screen},
                   QStringLiteral("skip"), QStringLiteral("skipBreakButton")),
-        withFocus({QStringLiteral("prompt"), QStringLiteral("break-paused-translucent"), screen},
+        withFocus({QStringLiteral("prompt"), QStringLiteral("break-paused-listening-translucent"), screen},
                   QStringLiteral("resume"), QStringLiteral("resumeButton")),
-        withFocus({QStringLiteral("prompt"), QStringLiteral("wake-none-opaque"), screen},
+        withFocus({QStringLiteral("prompt"), QStringLiteral("wake-none-listening-opaque"), screen},
                   QStringLiteral("skip"), QStringLiteral("skipButton")),
         // Lists mark the row the keys stand on.
         withFocus({QStringLiteral("mode-editor"), QStringLiteral("blocklist"), QSize(520, 560)},
@@ -385,17 +392,18 @@ QList<Scenario> scenarios()
                   QStringLiteral("plannerTiles/0")),
         // The chosen card against the ring: on the chosen card itself (in a colour of its own and in
         // the accent's) and on the one beside it.
-        withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-opaque"), screen},
+        withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-listening-opaque"), screen},
                   QStringLiteral("chosencard"), breakCard),
-        withFocus({QStringLiteral("prompt"), QStringLiteral("wake-study-opaque"), screen},
+        withFocus({QStringLiteral("prompt"), QStringLiteral("wake-study-listening-opaque"), screen},
                   QStringLiteral("chosencard"), studyCard),
-        withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-translucent"), screen},
+        withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-listening-translucent"), screen},
                   QStringLiteral("card"), reading),
-        withFocus({QStringLiteral("prompt"), QStringLiteral("wake-paused-opaque"), screen},
+        withFocus({QStringLiteral("prompt"), QStringLiteral("wake-paused-listening-opaque"), screen},
                   QStringLiteral("card"), reading),
         // The keys bring a card the grid scrolled away into sight.
-        withFocus({QStringLiteral("prompt"), QStringLiteral("wake-paused-sixmodes-opaque"), smallScreen},
-                  QStringLiteral("lastcard"), QStringLiteral("mode/") + uuidText(fixedId(6))),
+        withFocus(
+            {QStringLiteral("prompt"), QStringLiteral("wake-paused-sixmodes-listening-opaque"), smallScreen},
+            QStringLiteral("lastcard"), QStringLiteral("mode/") + uuidText(fixedId(6))),
     });
     list.append(windowScenarios());
     return list;

@@ -4,6 +4,7 @@
 #include "platform/PlatformSeams.h"
 #include "platform/fake/FakeBrowserBridge.h"
 #include "platform/fake/FakeClock.h"
+#include "platform/fake/FakeKeyboardActivity.h"
 #include "platform/fake/FakeNetworkReachability.h"
 #include "platform/fake/FakeNotifications.h"
 #include "platform/fake/FakeSleepWakeSource.h"
@@ -24,8 +25,8 @@ struct FakePlatform {
 
     PlatformSeams seams()
     {
-        return {clock,       workspace,   browserBridge, sleepWake, notifications,
-                soundOutput, secretStore, urlOpener,     network,   defaults};
+        return {clock,       workspace, browserBridge, sleepWake, notifications, soundOutput,
+                secretStore, urlOpener, network,       keyboard,  defaults};
     }
 
     FakeClock clock;
@@ -37,6 +38,7 @@ struct FakePlatform {
     MemorySecretStore secretStore;
     RecordingUrlOpener urlOpener;
     FakeNetworkReachability network;
+    FakeKeyboardActivity keyboard;
     std::shared_ptr<Defaults> defaults;
 };
 

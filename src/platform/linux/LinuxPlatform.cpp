@@ -12,6 +12,7 @@
 #include "platform/linux/LogindSleepWakeSource.h"
 #include "platform/linux/QtNetworkReachability.h"
 #include "platform/linux/SystemClock.h"
+#include "platform/linux/X11KeyboardActivity.h"
 #include "platform/linux/X11Workspace.h"
 
 namespace stillwick {
@@ -35,6 +36,7 @@ struct LinuxPlatform::Backends {
     KeyringSecretStore secretStore;
     DesktopUrlOpener urlOpener;
     QtNetworkReachability network;
+    X11KeyboardActivity keyboard;
     std::shared_ptr<Defaults> defaults = Defaults::standard();
     DesktopWindowManager windowManager;
 };
@@ -48,8 +50,8 @@ LinuxPlatform::~LinuxPlatform() = default;
 
 PlatformSeams LinuxPlatform::seams()
 {
-    return {d->clock,       d->workspace,   d->browserBridge, d->sleepWake, d->notifications,
-            d->soundOutput, d->secretStore, d->urlOpener,     d->network,   d->defaults};
+    return {d->clock,       d->workspace, d->browserBridge, d->sleepWake, d->notifications, d->soundOutput,
+            d->secretStore, d->urlOpener, d->network,       d->keyboard,  d->defaults};
 }
 
 BrowserBridgeServer &LinuxPlatform::bridgeServer()

@@ -13,7 +13,8 @@ class WindowManager;
 // The real backends of every seam, created together for the app: the system clock, the X11
 // workspace, the browser bridge over the companion extension, logind sleep, desktop
 // notifications, libcanberra sounds, the keyring, the desktop's URL handler, Qt's network
-// information and the standard preferences suite, and the window system the overlays use.
+// information, the X server's keyboard and the standard preferences suite, and the window system
+// the overlays use.
 // Creating it starts nothing; the hub starts what it uses. Needs a QGuiApplication.
 class LinuxPlatform {
 public:

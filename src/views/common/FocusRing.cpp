@@ -46,7 +46,7 @@ QWidget *FocusRing::controlOf(QWidget *widget)
 
 namespace {
 
-constexpr const char *showOnActivationProperty = "stillwickRingOnActivation";
+constexpr const char *heldBackProperty = "stillwickKeysHeldBack";
 
 bool navigationKey(int key)
 {
@@ -95,6 +95,29 @@ public:
     }
 
     bool keyboard() const { return m_keyboard; }
+    void place()
+    {
+        QWidget *target = m_target;
+        const bool show = m_keyboard && target && FocusRing::marks(target) && target->isVisible() &&
+                          target->isEnabled() && !FocusRing::heldBack(target->window());
+        if (!show) {
+            if (m_ring)
+                m_ring->hide();
+            return;
+        }
+        QWidget *window = target->window();
+        if (!m_ring)
+            m_ring = new FocusRing(window);
+        else if (m_ring->parentWidget() != window)
+            m_ring->setParent(window);
+        m_ring->follow(target);
+    }
+
+    void markKeys()
+    {
+        m_keyboard = true;
+        place();
+    }
     FocusRing *ring() const { return m_ring && m_ring->isVisible() ? m_ring.data() : nullptr; }
 
 protected:
@@ -124,13 +147,6 @@ protected:
                 place();
             }
             break;
-        case QEvent::WindowActivate:
-            if (watched->isWidgetType() && static_cast<QWidget *>(watched)->isWindow() &&
-                watched->property(showOnActivationProperty).toBool()) {
-                m_keyboard = true;
-                place();
-            }
-            break;
         case QEvent::Polish:
             // A page that scrolls only holds controls: Tab goes on to them.
             if (auto *page = qobject_cast<QScrollArea *>(watched))
@@ -154,24 +170,6 @@ protected:
     }
 
 private:
-    void place()
-    {
-        QWidget *target = m_target;
-        const bool show =
-            m_keyboard && target && FocusRing::marks(target) && target->isVisible() && target->isEnabled();
-        if (!show) {
-            if (m_ring)
-                m_ring->hide();
-            return;
-        }
-        QWidget *window = target->window();
-        if (!m_ring)
-            m_ring = new FocusRing(window);
-        else if (m_ring->parentWidget() != window)
-            m_ring->setParent(window);
-        m_ring->follow(target);
-    }
-
     QPointer<QWidget> m_target;
     QPointer<FocusRing> m_ring;
     bool m_keyboard = false;
@@ -203,9 +201,28 @@ bool FocusRing::keyboardNavigation()
     return tracker && tracker->keyboard();
 }
 
-void FocusRing::showOnActivation(QWidget *window)
+void FocusRing::holdBack(QWidget *window)
 {
-    window->setProperty(showOnActivationProperty, true);
+    window->setProperty(heldBackProperty, true);
+    if (FocusRingTracker *tracker = FocusRingTracker::instance())
+        tracker->place();
+}
+
+void FocusRing::listen(QWidget *window, bool markKeys)
+{
+    window->setProperty(heldBackProperty, QVariant());
+    FocusRingTracker *tracker = FocusRingTracker::instance();
+    if (!tracker)
+        return;
+    if (markKeys)
+        tracker->markKeys();
+    else
+        tracker->place();
+}
+
+bool FocusRing::heldBack(const QWidget *window)
+{
+    return window && window->property(heldBackProperty).toBool();
 }
 
 bool FocusRing::marks(const QWidget *widget)

@@ -13,7 +13,8 @@ namespace stillwick {
 // drew no mark at all, and the style's own was a faint line inside the button that vanished
 // on a filled one. It comes once the keyboard moves around (Tab, the arrows, or a key that hands
 // the focus on, as Return on Start does to Pause) and goes at the next press of the mouse, as on
-// the desktop; a window that takes the keyboard unasked shows it as it does. Lists mark their
+// the desktop; a window that takes the keyboard unasked shows it once its keys act (KeyGate),
+// and not while it holds them back. Lists mark their
 // current row instead, with paintRow() (the style does, see Theme). A page that scrolls takes no
 // focus, though a QScrollArea's default takes it by Tab and click: Tab goes on to the controls it
 // holds, and the page scrolls to the one focused.
@@ -31,10 +32,14 @@ public:
     static FocusRing *shown();
     // Whether focus moved with the keys since the mouse was last pressed.
     static bool keyboardNavigation();
-    // The ring shows each time `window` becomes active, whatever was used last, until the mouse is
-    // next pressed: a window that takes the keyboard unasked (a prompt on one of several screens)
-    // shows where the keys went.
-    static void showOnActivation(QWidget *window);
+    // The keys that reach `window` do nothing now: no ring on it, whatever moved the focus.
+    static void holdBack(QWidget *window);
+    // The keys act on `window` again. With `markKeys` the ring shows where they go, whatever was
+    // used last, until the mouse is next pressed: a window that took the keyboard unasked shows
+    // that it listens now.
+    static void listen(QWidget *window, bool markKeys);
+    // Whether keys reaching `window` are held back.
+    static bool heldBack(const QWidget *window);
     // Whether focus on this widget gets the ring: not a list (its row is marked), a menu or a
     // window of its own.
     static bool marks(const QWidget *widget);

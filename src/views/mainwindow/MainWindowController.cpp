@@ -8,6 +8,7 @@
 #include "shell/OverlayPresenter.h"
 #include "shell/OverlayWindows.h"
 #include "views/common/ClosedWindow.h"
+#include "views/common/KeyGate.h"
 #include "views/diagnostics/DiagnosticsView.h"
 #include "views/history/HistoryModel.h"
 #include "views/history/HistoryView.h"
@@ -39,7 +40,7 @@ MainWindowController::MainWindowController(AppModel &hub, QObject *parent) : QOb
         [this]() -> QWidget * {
             if (m_hub.overlay().coversScreens())
                 return m_hub.overlay().windows().keyWindow();
-            show();
+            showUnasked();
             return m_window;
         },
         this);
@@ -135,6 +136,15 @@ void MainWindowController::show()
         keys = question;
     }
     keys->activateWindow();
+}
+
+void MainWindowController::showUnasked()
+{
+    // Already where the user types, it takes nothing from anyone.
+    const bool hadKeyboard = m_window && m_window->isActiveWindow();
+    show();
+    if (!hadKeyboard && !m_unasked)
+        m_unasked = new KeyGate(m_window, m_hub.clock(), m_hub.keyboard(), KeyGate::Lasting::untilUsed);
 }
 
 void MainWindowController::showWhenReady()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <functional>
 
@@ -8,6 +9,7 @@ namespace stillwick {
 
 class AppModel;
 class FocusLinkQuestion;
+class KeyGate;
 class MainWindow;
 
 // Owns the main window: builds it when it is needed with its screens, deletes it once it is
@@ -32,6 +34,10 @@ public:
     // to the front and activates it; while a link's question is up, the question comes in front
     // and keeps the keys.
     void show();
+    // As show(), for the app bringing the window forward by itself (a focus link, a later launch):
+    // keys the user goes on typing for another window act on nothing in it (KeyGate) until the
+    // keyboard has been still a moment, or the user clicks in it or leaves it.
+    void showUnasked();
     // Called once at launch: shows the window once the event loop runs, and installs the
     // activation rule.
     void showWhenReady();
@@ -47,6 +53,7 @@ private:
     AppModel &m_hub;
     MainWindow *m_window = nullptr;
     FocusLinkQuestion *m_linkQuestion = nullptr;
+    QPointer<KeyGate> m_unasked;
     bool m_watching = false;
 };
 

@@ -128,7 +128,7 @@ void FocusLinkQuestion::ask(QWidget *window, const QString &text)
     auto *box = new QMessageBox(window);
     box->setObjectName(QStringLiteral("focusLinkQuestion"));
     // It comes up unasked, over whatever the user was typing into.
-    new KeyGate(box, m_hub.clock());
+    new KeyGate(box, m_hub.clock(), m_hub.keyboard());
     box->setIcon(QMessageBox::Question);
     box->setWindowTitle(titleText);
     box->setText(titleText);

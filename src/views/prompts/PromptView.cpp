@@ -1,6 +1,5 @@
 #include "PromptView.h"
 
-#include "views/common/FocusRing.h"
 #include "views/common/KeyGate.h"
 
 #include <QAbstractButton>
@@ -8,15 +7,9 @@
 
 namespace stillwick {
 
-PromptView::PromptView(Clock &clock, QWidget *parent) : QWidget(parent)
+PromptView::PromptView(Clock &clock, KeyboardActivity &keyboard, QWidget *parent) : QWidget(parent)
 {
-    new KeyGate(this, clock);
-}
-
-void PromptView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    FocusRing::showOnActivation(window());
+    new KeyGate(this, clock, keyboard);
 }
 
 void PromptView::keyPressEvent(QKeyEvent *event)

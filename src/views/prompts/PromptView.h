@@ -5,17 +5,18 @@
 namespace stillwick {
 
 class Clock;
+class KeyboardActivity;
 
 // What a full-screen prompt's views share. A prompt takes the keyboard as it comes up, unasked:
-// keys the user was still typing for another window answer nothing (KeyGate), and the ring shows
-// where the keys went (FocusRing). Return and Enter answer from the default control whichever
-// control has the keyboard, as in a dialog. Outside a dialog Qt gives them only to a focused
+// keys the user was still typing for another window answer nothing (KeyGate), and the ring on
+// its default control shows once its keys act (FocusRing). Return and Enter answer from the default control
+// whichever control has the keyboard, as in a dialog. Outside a dialog Qt gives them only to a focused
 // default or auto-default button, as the default control and the buttons that act on their own
 // are; the prompt takes what the choosing controls (cards, presets, steppers) leave.
 class PromptView : public QWidget {
 public:
-    // Reads the keyboard's stillness on `clock`.
-    explicit PromptView(Clock &clock, QWidget *parent = nullptr);
+    // Reads the desktop's keyboard, and its stillness on `clock`.
+    PromptView(Clock &clock, KeyboardActivity &keyboard, QWidget *parent = nullptr);
 
     // Where the keyboard starts, and what Return and Enter press.
     virtual QWidget *defaultControl() const = 0;
@@ -23,7 +24,6 @@ public:
     virtual void fitHeight(int height) { Q_UNUSED(height) }
 
 protected:
-    void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 };
 

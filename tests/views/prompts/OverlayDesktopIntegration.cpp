@@ -2,15 +2,20 @@
 // full-screen, above the others and on every workspace, active, deaf to Escape and to the
 // window manager's close, translucent only while a compositor holds its selection, every
 // button reaches the real hub, keys typed on into another window as a prompt comes up answer
-// nothing, and quitting waits until the prompt is answered.
+// nothing, nor do a screen locker's password and the keys typed after it, a click aims the keys,
+// and quitting waits until the prompt is answered.
+#include "FakeLogind.h"
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "PlannerSignIn.h"
 #include "PromptsTestSupport.h"
+#include "ScreenLocker.h"
 #include "X11TestSupport.h"
 #include "app/AppDelegate.h"
 #include "planner/VerdaleDeepLink.h"
 #include "platform/linux/DesktopWindowManager.h"
+#include "platform/linux/LogindSleepWakeSource.h"
+#include "platform/linux/X11KeyboardActivity.h"
 #include "sessions/CycleCoordinator.h"
 #include "sessions/SessionManager.h"
 #include "shell/FocusLinks.h"
@@ -37,7 +42,6 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -134,41 +138,66 @@ protected:
     }
 };
 
-// What the keyboard does to the app's windows, seen before anything in them sees it: each key as
-// it reaches its window, and each time a prompt's window takes the keys. Installed after the
-// windows' own filters, it runs before them.
-class KeyboardWatch : public QObject {
+// What the desktop's keyboard reported: each key pressed anywhere, and the keyboard coming back
+// from another client's grab. Connected after the hub's windows, it hears each report after them.
+struct DesktopReports {
+    explicit DesktopReports(KeyboardActivity &keyboard)
+    {
+        QObject::connect(&keyboard, &KeyboardActivity::keyPressed, &keyboard, [this] { ++keys; });
+        QObject::connect(&keyboard, &KeyboardActivity::keyboardReturned, &keyboard, [this] { ++returned; });
+    }
+
+    int keys = 0;
+    int returned = 0;
+};
+
+// One X screen split into two RandR monitors, LEFT and RIGHT, as a desktop spanning two displays
+// does: Qt makes a screen of each. They go with the object, however the test ends: the tests
+// after it have the one screen.
+class TwoMonitors {
 public:
-    KeyboardWatch() { qApp->installEventFilter(this); }
-    // Runs before the filters installed since, as a new prompt's.
-    void comeFirst()
+    TwoMonitors()
     {
-        qApp->removeEventFilter(this);
-        qApp->installEventFilter(this);
+        const QRect whole = QGuiApplication::primaryScreen()->geometry();
+        // Room for two side by side.
+        if (whole.width() < 2 * 1024)
+            return;
+        const int half = whole.width() / 2;
+        const auto monitor = [&](const char *name, int x, const char *output) {
+            const QString geometry =
+                QStringLiteral("%1/300x%2/200+%3+0").arg(half).arg(whole.height()).arg(x);
+            return QProcess::execute(QStringLiteral("xrandr"),
+                                     {QStringLiteral("--setmonitor"), QString::fromLatin1(name), geometry,
+                                      QString::fromLatin1(output)}) == 0;
+        };
+        m_ready = monitor("LEFT", 0, "screen") && monitor("RIGHT", half, "none") && waitUntil([] {
+                      return QGuiApplication::screens().size() == 2 && screen(QStringLiteral("LEFT")) &&
+                             screen(QStringLiteral("RIGHT"));
+                  });
     }
-    int pressesTo(const QWindow *window) const { return int(presses.count(window)); }
-
-    // The window each press went to, in order.
-    QList<const QObject *> presses;
-    int releases = 0;
-    // The overlay windows that took the keyboard, in order; those gone since read null.
-    QList<QPointer<QWidget>> activated;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    ~TwoMonitors()
     {
-        // A key from the keyboard comes to its window's QWindow first.
-        if (event->spontaneous() && watched->isWindowType()) {
-            if (event->type() == QEvent::KeyPress)
-                presses.append(watched);
-            else if (event->type() == QEvent::KeyRelease)
-                ++releases;
+        for (const char *name : {"LEFT", "RIGHT"})
+            QProcess::execute(QStringLiteral("xrandr"),
+                              {QStringLiteral("--delmonitor"), QString::fromLatin1(name)});
+        EXPECT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 1; }));
+    }
+    TwoMonitors(const TwoMonitors &) = delete;
+    TwoMonitors &operator=(const TwoMonitors &) = delete;
+
+    // A screen for each monitor.
+    bool ready() const { return m_ready; }
+    static QScreen *screen(const QString &name)
+    {
+        for (QScreen *screen : QGuiApplication::screens()) {
+            if (screen->name() == name)
+                return screen;
         }
-        if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
-            watched->objectName() == QStringLiteral("overlayWindow"))
-            activated.append(static_cast<QWidget *>(watched));
-        return false;
+        return nullptr;
     }
+
+private:
+    bool m_ready = false;
 };
 
 class OverlayDesktopTest : public ::testing::Test {
@@ -176,6 +205,9 @@ protected:
     void SetUp() override
     {
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+        ASSERT_TRUE(keyboard.seesWholeDesktop());
+        hub.keyboard = &keyboard;
+        hub.relaunch();
         useFixedLook();
         work = mode(QStringLiteral("Work"), 1);
         stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
@@ -213,7 +245,8 @@ protected:
             KeyboardWatch watch;
             hub.advance(KeyGate::quietSeconds);
             QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
-            if (!waitUntil([&] { return watch.releases > 0; }))
+            // A key that answers may take the prompt's window, and its release with it.
+            if (!waitUntil([&] { return through() || watch.releases > 0; }))
                 return false;
             if (through())
                 return true;
@@ -223,8 +256,87 @@ protected:
         return false;
     }
 
-    // Outlives the hub, whose overlay windows use it.
+    KeyGate *gate() { return window() ? window()->content()->findChild<KeyGate *>() : nullptr; }
+
+    std::optional<SessionStatus> status() const
+    {
+        const std::optional<Session> &current = hub->sessions().currentSession();
+        return current ? std::optional(current->status) : std::nullopt;
+    }
+
+    // Back to no session and no prompt.
+    void putAway()
+    {
+        if (hub->sessions().currentSession())
+            hub->sessions().end(true);
+        hub->setPendingEnd(std::nullopt);
+        hub->syncOverlay();
+    }
+
+    // A key typed on the desktop, wherever the keyboard is; returns once the desktop reported it.
+    void typeOnDesktop(const char *key)
+    {
+        const int before = reports.keys;
+        xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+        ASSERT_TRUE(waitUntil([&] { return reports.keys > before; })) << key;
+    }
+
+    // Keys typed into the prompt that has the keyboard, a key every 0.3 s; true once each reached
+    // it and none answered it.
+    bool typeIntoPrompt(const QList<const char *> &keys)
+    {
+        const OverlayRoute route = *hub->overlay().route();
+        const QWindow *prompt =
+            QApplication::activeWindow() ? QApplication::activeWindow()->windowHandle() : nullptr;
+        for (const char *key : keys) {
+            KeyboardWatch watch;
+            xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+            if (!waitUntil([&] { return hub->overlay().route() != route || watch.releases > 0; }))
+                return false;
+            if (hub->overlay().route() != route || watch.pressesTo(prompt) != 1)
+                return false;
+            hub.advance(0.3);
+        }
+        return true;
+    }
+
+    // A screen locker holds the keyboard as the prompt comes up: the wait runs out under it, the
+    // user types their password and Return into it, the locker takes a moment over the password,
+    // lets go, and the user types on, spaces among the keys, into what they take for their
+    // editor. Nothing answers the prompt; once the keyboard has been still, Return does.
+    void unlockAndTypeOn(ScreenLocker &locker)
+    {
+        ASSERT_TRUE(hub->overlay().route());
+        ASSERT_TRUE(window());
+        ASSERT_TRUE(managed(window())) << "up and given the focus, under the grab";
+        KeyGate *keys = gate();
+        ASSERT_TRUE(keys);
+        const std::optional<SessionStatus> before = status();
+        const qsizetype recorded = hub->sessions().archive().sessions.size();
+        KeyboardWatch watch;
+        hub.advance(3);
+        for (const char *key : {"s", "e", "c", "r", "e", "t", "Return"}) {
+            typeOnDesktop(key);
+            hub.advance(0.15);
+        }
+        EXPECT_FALSE(keys->isOpen()) << "the password is typing";
+        EXPECT_EQ(watch.pressesTo(window()->windowHandle()), 0) << "the locker had the keys";
+        hub.advance(1.2);
+        const int returned = reports.returned;
+        locker.unlock();
+        ASSERT_TRUE(waitUntil([&] { return reports.returned > returned; })) << "the keyboard came back";
+        EXPECT_TRUE(typeIntoPrompt({"space", "n", "space", "Return", "o", "space"})) << "answered nothing";
+        EXPECT_EQ(status(), before);
+        EXPECT_EQ(hub->sessions().archive().sessions.size(), recorded) << "nothing recorded";
+        const OverlayRoute route = *hub->overlay().route();
+        EXPECT_TRUE(pressOnPrompt("Return", [&] { return hub->overlay().route() != route; }))
+            << "answered once the keyboard was still";
+    }
+
+    // Outlive the hub, whose overlay windows use them.
     DesktopWindowManager windowManager;
+    X11KeyboardActivity keyboard;
+    DesktopReports reports{keyboard};
     ViewsHub hub;
     FocusMode work, stretch;
 };
@@ -357,54 +469,80 @@ TEST_F(OverlayDesktopTest, TypingCarriedOnAsThePromptComesUpAnswersNothing)
     hub->syncOverlay();
 }
 
-// The screens wake under a screen locker, which holds the keyboard while the user types their
-// password: once it lets go, the wake prompt has the keys again, and what the user types on (into
-// their editor, as they think) answers nothing until the keyboard has been still.
-TEST_F(OverlayDesktopTest, KeysTypedOnAfterAScreenLockerLetsGoDoNotAnswerTheWakePrompt)
+// Every prompt comes up under a screen locker that took the keyboard before it: as a session
+// ends, a break starts, or the machine wakes with a session paused or none.
+TEST_F(OverlayDesktopTest, APromptUnderAScreenLockerIsAnsweredByNothingTypedIntoTheLockerOrAfter)
 {
+    for (const PromptOpening &c : promptOpenings(work, stretch)) {
+        SCOPED_TRACE(c.what);
+        ScreenLocker locker;
+        ASSERT_TRUE(locker.lock());
+        c.open(hub);
+        unlockAndTypeOn(locker);
+        putAway();
+    }
+}
+
+// The same through logind's sleep and wake, the locker taking the keyboard as the machine sleeps.
+TEST_F(OverlayDesktopTest, TheWakePromptUnderAScreenLockerAfterLogindsSleepAndWake)
+{
+    ASSERT_TRUE(QDBusConnection::systemBus().isConnected())
+        << "run through tests/support/run-with-fake-logind";
+    LogindSleepWakeSource logind;
+    hub.sleepWake = &logind;
+    hub.relaunch();
+    hub->modes().setModes({work, stretch});
+    installOverlayViews(*hub, windowManager);
     hub->startSession(work);
     hub.advance(20);
-    hub.fakes.sleepWake.sleep();
-    hub.fakes.sleepWake.wake();
+    ScreenLocker locker;
+    ASSERT_TRUE(locker.lock());
+    emitPrepareForSleep(true);
+    ASSERT_TRUE(waitUntil([&] { return status() == SessionStatus::paused; })) << "paused for the sleep";
+    emitPrepareForSleep(false);
+    ASSERT_TRUE(waitUntil([&] { return hub->overlay().isPresenting(); })) << "the wake prompt";
     ASSERT_EQ(hub->overlay().route()->type, OverlayRoute::Case::wake);
-    ASSERT_TRUE(window());
-    ASSERT_TRUE(managed(window()));
-    hub.advance(KeyGate::quietSeconds);
+    unlockAndTypeOn(locker);
+    EXPECT_EQ(status(), SessionStatus::running) << "resumed by the Return that answered";
+    putAway();
+    hub.sleepWake = nullptr;
+    hub.relaunch();
+}
 
-    // The locker takes the keyboard, and the password goes to it.
-    std::unique_ptr<xcb_grab_keyboard_reply_t, Free> grab(
-        xcb_grab_keyboard_reply(connection(),
-                                xcb_grab_keyboard(connection(), 0, root(), XCB_CURRENT_TIME,
-                                                  XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                nullptr));
-    ASSERT_TRUE(grab && grab->status == XCB_GRAB_STATUS_SUCCESS);
-    ASSERT_TRUE(waitUntil([] { return !QApplication::activeWindow(); })) << "the prompt lost the keys";
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("--delay"),
-                                                  QStringLiteral("50"), QStringLiteral("secret")});
-    hub.advance(3);
-    QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Return")});
-    xcb_ungrab_keyboard(connection(), XCB_CURRENT_TIME);
-    xcb_flush(connection());
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window(); })) << "the keys are back";
-
-    KeyboardWatch keys;
-    for (const char *key : {"space", "Return", "space"}) {
-        const int before = keys.releases;
-        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
-        // Unless it answered the prompt, which then went, and the keys with it.
-        ASSERT_TRUE(waitUntil([&] { return keys.releases > before || !hub->overlay().isPresenting(); }))
-            << "the key arrived";
-        hub.advance(0.3);
+// A typist who stops for a breath as the prompt comes up, then types on: the letter after the
+// breath is typing, and the spaces after it answer nothing.
+TEST_F(OverlayDesktopTest, ATypistWhoPausesForABreathThenTypesOnAnswersNothing)
+{
+    for (const double breath : {1.4, 1.7}) {
+        SCOPED_TRACE(breath);
+        QPlainTextEdit notes;
+        notes.resize(600, 400);
+        notes.show();
+        notes.activateWindow();
+        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &notes; }));
+        hub->startSession(work);
+        hub.advance(59);
+        // Into the notes, then into the prompt as it takes the keyboard; one may go where the
+        // window manager has the focus on its way.
+        KeyboardWatch typed;
+        for (const char *key : {"w", "o", "r", "d", "space"}) {
+            const qsizetype before = typed.presses.size();
+            const int reported = reports.keys;
+            xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+            ASSERT_TRUE(waitUntil([&] { return typed.presses.size() > before || reports.keys > reported; }))
+                << key;
+            hub.advance(0.3);
+        }
+        ASSERT_TRUE(hub->overlay().isPresenting());
+        ASSERT_TRUE(managed(window()));
+        const qsizetype recorded = hub->sessions().archive().sessions.size();
+        hub.advance(breath);
+        EXPECT_TRUE(typeIntoPrompt({"a", "space", "space", "n", "space", "Return"})) << "answered nothing";
+        EXPECT_FALSE(hub->sessions().currentSession()) << "nothing started";
+        EXPECT_EQ(hub->sessions().archive().sessions.size(), recorded);
+        EXPECT_TRUE(pressOnPrompt("Return", [&] { return hub->sessions().currentSession().has_value(); }));
+        putAway();
     }
-    ASSERT_TRUE(hub->overlay().route());
-    EXPECT_EQ(hub->overlay().route()->type, OverlayRoute::Case::wake) << "the prompt is still up";
-    EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::paused);
-
-    EXPECT_TRUE(pressOnPrompt("Return", [&] { return !hub->overlay().isPresenting(); })) << "answered";
-    EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::running) << "resumed";
-    hub->sessions().end(true);
-    hub->setPendingEnd(std::nullopt);
-    hub->syncOverlay();
 }
 
 TEST_F(OverlayDesktopTest, AWindowIsTranslucentWhileACompositorHoldsItsSelection)
@@ -527,35 +665,8 @@ TEST_F(OverlayDesktopTest, TheWakePromptsAnswersReachTheHub)
 // monitor with the pointer, also once the answer brings the next prompt up.
 TEST_F(OverlayDesktopTest, OnTwoMonitorsTheKeyboardIsOnThePromptUnderThePointer)
 {
-    const QRect whole = QGuiApplication::primaryScreen()->geometry();
-    ASSERT_GE(whole.width(), 2 * 1024) << "room for two monitors side by side";
-    const int half = whole.width() / 2;
-    const auto monitor = [&](const char *name, int x, const char *output) {
-        const QString geometry = QStringLiteral("%1/300x%2/200+%3+0").arg(half).arg(whole.height()).arg(x);
-        return QProcess::execute(QStringLiteral("xrandr"),
-                                 {QStringLiteral("--setmonitor"), QString::fromLatin1(name), geometry,
-                                  QString::fromLatin1(output)});
-    };
-    // The monitors go with the test, however it ends: the tests after it have the one screen.
-    const auto monitorsGo = qScopeGuard([] {
-        for (const char *name : {"LEFT", "RIGHT"})
-            QProcess::execute(QStringLiteral("xrandr"),
-                              {QStringLiteral("--delmonitor"), QString::fromLatin1(name)});
-        EXPECT_TRUE(waitUntil([] { return QGuiApplication::screens().size() == 1; }));
-    });
-    ASSERT_EQ(monitor("LEFT", 0, "screen"), 0);
-    ASSERT_EQ(monitor("RIGHT", half, "none"), 0);
-    const auto screenNamed = [](const QString &name) -> QScreen * {
-        for (QScreen *screen : QGuiApplication::screens()) {
-            if (screen->name() == name)
-                return screen;
-        }
-        return nullptr;
-    };
-    ASSERT_TRUE(waitUntil([&] {
-        return QGuiApplication::screens().size() == 2 && screenNamed(QStringLiteral("LEFT")) &&
-               screenNamed(QStringLiteral("RIGHT"));
-    })) << "a screen for each monitor";
+    TwoMonitors monitors;
+    ASSERT_TRUE(monitors.ready());
 
     // The window with the keyboard, where the window manager and the app agree on it, once every
     // window is up and the window manager has dealt with each request to activate one: on its way
@@ -578,7 +689,7 @@ TEST_F(OverlayDesktopTest, OnTwoMonitorsTheKeyboardIsOnThePromptUnderThePointer)
     };
     for (const QString &side : {QStringLiteral("LEFT"), QStringLiteral("RIGHT")}) {
         SCOPED_TRACE(side.toStdString());
-        QScreen *pointer = screenNamed(side);
+        QScreen *pointer = TwoMonitors::screen(side);
         ASSERT_TRUE(pointer);
         QCursor::setPos(pointer->geometry().center());
         ASSERT_TRUE(waitUntil([&] { return QGuiApplication::screenAt(QCursor::pos()) == pointer; }));
@@ -605,6 +716,38 @@ TEST_F(OverlayDesktopTest, OnTwoMonitorsTheKeyboardIsOnThePromptUnderThePointer)
         hub->setPendingEnd(std::nullopt);
         hub->syncOverlay();
     }
+}
+
+// A click on a prompt aims the keys at it, also on the other monitor, whose prompt the click
+// gives the keyboard: Return half a second later answers, though keys were typed just before.
+TEST_F(OverlayDesktopTest, AClickOnAPromptAimsTheKeysAtIt)
+{
+    TwoMonitors monitors;
+    ASSERT_TRUE(monitors.ready());
+    QScreen *left = TwoMonitors::screen(QStringLiteral("LEFT"));
+    QCursor::setPos(left->geometry().center());
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::screenAt(QCursor::pos()) == left; }));
+    hub->startSession(work);
+    hub.advance(60);
+    ASSERT_EQ(windows().count(), 2);
+    OverlayWindow *keyed = windows().keyWindow();
+    ASSERT_TRUE(keyed && keyed->screen() == left);
+    OverlayWindow *other = windows().windows().value(keyed == windows().windows().value(0) ? 1 : 0);
+    ASSERT_TRUE(waitUntil(
+        [&] { return QApplication::activeWindow() == keyed && other->windowHandle()->isExposed(); }));
+    ASSERT_TRUE(managed(keyed));
+    EXPECT_TRUE(typeIntoPrompt({"space", "n"})) << "answered nothing";
+
+    // On the other prompt's material, clear of its controls.
+    const QPoint spot = other->geometry().topLeft() + QPoint(40, 40);
+    xdotool({QStringLiteral("mousemove"), QString::number(spot.x()), QString::number(spot.y()),
+             QStringLiteral("click"), QStringLiteral("1")});
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == other; }))
+        << "the click gave it the keys";
+    hub.advance(0.5);
+    xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    EXPECT_TRUE(waitUntil([&] { return hub->sessions().currentSession().has_value(); })) << "answered";
+    putAway();
 }
 
 // A focus link that comes during a break asks above the break's overlay, not under it: the window

@@ -18,6 +18,7 @@
 #include "shell/OverlayPresenter.h"
 #include "views/common/ElidedButton.h"
 #include "views/common/FocusRing.h"
+#include "views/common/KeyGate.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
 #include "views/planner/FocusLinkQuestion.h"
@@ -188,7 +189,8 @@ TEST_F(OverlayScreens, TheHubsPromptFollowsScreensThatComeAndGo)
 }
 
 // A prompt that opens puts the keyboard on its default control in the window of the screen with
-// the pointer, marked with the ring whether the keys or the mouse were used last; the other
+// the pointer, marked with the ring once its keys act, whether the keys or the mouse were used
+// last; the other
 // screen's prompt keeps the same control for when the user goes there.
 TEST_F(OverlayScreens, AnOpeningPromptPutsTheKeyboardOnItsDefaultControlWhereThePointerIs)
 {
@@ -228,7 +230,9 @@ TEST_F(OverlayScreens, AnOpeningPromptPutsTheKeyboardOnItsDefaultControlWhereThe
                     EXPECT_EQ(window->focusWidget()->objectName(), QLatin1String(c.defaultControl));
                 }
                 QCoreApplication::processEvents();
-                ASSERT_TRUE(FocusRing::shown()) << "the ring shows where the keys went";
+                EXPECT_FALSE(FocusRing::shown()) << "no ring while the keys are held back";
+                hub.advance(KeyGate::quietSeconds);
+                ASSERT_TRUE(FocusRing::shown()) << "the ring shows where the keys went, once they act";
                 EXPECT_EQ(FocusRing::shown()->target(), focus);
                 EXPECT_EQ(FocusRing::shown()->window(), key);
                 hub->overlay().dismiss();
@@ -253,6 +257,7 @@ TEST_F(OverlayScreens, TabGoesRoundThePromptsControlsAndNeverRingsTheScreen)
     ASSERT_EQ(windows.count(), 2);
     OverlayWindow *window = windows.keyWindow();
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
+    hub.advance(KeyGate::quietSeconds);
     useKeys();
     QStringList seen;
     for (int i = 0; i < 24; ++i) {

@@ -23,7 +23,9 @@
 #include <QApplication>
 #include <QKeySequence>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPainter>
+#include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -323,6 +325,50 @@ TEST(PromptKeys, KeysTypedAsAPromptComesUpAnswerItOnlyOnceTheKeyboardHasBeenStil
     usePointer();
 }
 
+// A click in a prompt aims the keys at it: any key acts at once, the minutes typed into its
+// stepper and the Return after them among them. With the keys alone, a prompt that listens takes
+// the stepper's arrows, but digits are typing: they wait, and so does what follows them.
+TEST(PromptKeys, AfterAClickTheMinutesTypedIntoTheStepperAct)
+{
+    useFixedLook();
+    const PromptOpening end = promptOpenings(promptWork, promptStretch).at(0);
+    ASSERT_EQ(QLatin1String(end.what), QLatin1String("session end"));
+    const auto stepperOf = [](OpenPrompt &p) {
+        return p.view->findChild<QSpinBox *>(QStringLiteral("minutesStepper"));
+    };
+    {
+        OpenPrompt p(end);
+        typeKey(Qt::Key_N);
+        typeKey(Qt::Key_Space);
+        QSpinBox *stepper = stepperOf(p);
+        ASSERT_TRUE(stepper);
+        auto *field = stepper->findChild<QLineEdit *>();
+        ASSERT_TRUE(field);
+        QTest::mouseClick(field, Qt::LeftButton);
+        typeKey(Qt::Key_A, Qt::ControlModifier);
+        typeKey(Qt::Key_4);
+        typeKey(Qt::Key_0);
+        typeKey(Qt::Key_Return);
+        ASSERT_TRUE(p.answered());
+        ASSERT_TRUE(p.hub->sessions().currentSession());
+        EXPECT_EQ(p.hub->sessions().currentSession()->plannedDuration, 40 * 60);
+    }
+    {
+        OpenPrompt p(end);
+        p.hub.advance(KeyGate::quietSeconds);
+        QSpinBox *stepper = stepperOf(p);
+        ASSERT_TRUE(stepper && tabTo(stepper));
+        const int minutes = stepper->value();
+        typeKey(Qt::Key_Up);
+        EXPECT_EQ(stepper->value(), minutes + 1) << "the arrows act";
+        typeKey(Qt::Key_4);
+        typeKey(Qt::Key_Return);
+        EXPECT_EQ(stepper->value(), minutes + 1) << "the digit waits";
+        EXPECT_FALSE(p.answered()) << "so does the Return after it";
+    }
+    usePointer();
+}
+
 // The ring round a focused card stands apart from the border of a chosen one, a gap of the
 // material between them, on every side, even where both are in the accent: the grid's edge cut
 // the ring onto the border there.
@@ -346,6 +392,10 @@ TEST(PromptFocusRing, AFocusedChosenCardInTheAccentShowsItsRingApartFromItsBorde
         auto *card = surface.findChild<QAbstractButton *>(QStringLiteral("mode/") + uuidText(study.id));
         ASSERT_TRUE(card);
         ASSERT_TRUE(card->isChecked()) << "chosen";
+        // The ring shows once the prompt, with the keyboard, listens.
+        surface.activateWindow();
+        QApplication::setActiveWindow(&surface);
+        hub.advance(KeyGate::quietSeconds);
         ASSERT_TRUE(tabTo(card));
         QCoreApplication::processEvents();
         const QImage picture = surface.grab().toImage();
