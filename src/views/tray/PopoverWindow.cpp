@@ -25,6 +25,9 @@ PopoverWindow::PopoverWindow(std::function<MenuBarContentView *()> buildContent,
     setWindowTitle(QStringLiteral("Stillwick"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Sized by fit() alone, against its anchor: the layout would grow the window downwards as its
+    // content settles, and keep that height as the window's least for the next, shorter content.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
 }
 
 void PopoverWindow::toggle(const QRect &anchor)

@@ -307,6 +307,37 @@ TEST_F(SignedInPopoverWindowTest, TabAndShiftTabFollowTheControlsAsTheyStand)
     usePointer();
 }
 
+// Opened above its anchor, the popover ends just above it, as it opens and once its content has
+// settled (its mode grid counts its rows once it has its width). The window's layout kept the
+// settled height of an earlier opening's content as the window's least, and the next opening's
+// content, measured shorter, then opened that much lower, over its anchor.
+TEST_F(SignedInPopoverWindowTest, OpenedAboveItsAnchorItEndsJustAboveItWhateverItHeldBefore)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect anchor(available.center().x(), available.bottom() - 40, 22, 22);
+    const auto endsAboveAnchor = [&] { return popover->geometry().bottom() == anchor.top() - 1; };
+    popover->toggle(anchor);
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_TRUE(endsAboveAnchor()) << "as it opens";
+    QCoreApplication::processEvents();
+    ASSERT_NE(popover->findChild<QWidget *>(QStringLiteral("plannerRow/t3")), nullptr);
+    EXPECT_TRUE(endsAboveAnchor()) << "settled";
+    const int withTasks = popover->height();
+    popover->close();
+    QCoreApplication::processEvents();
+
+    hub->setVerdaleTasks({});
+    hub.fakes.clock.advance(1);
+    popover->toggle(anchor);
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_TRUE(endsAboveAnchor()) << "as it opens again, without the tasks: " << popover->geometry().bottom()
+                                   << " for " << anchor.top() - 1;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(popover->findChild<QWidget *>(QStringLiteral("plannerRow/t1")), nullptr);
+    EXPECT_LT(popover->height(), withTasks);
+    EXPECT_TRUE(endsAboveAnchor()) << "settled again";
+}
+
 // A desktop with no tray.
 class NoTrayHost final : public TrayHost {
 public:
