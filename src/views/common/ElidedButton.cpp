@@ -1,5 +1,7 @@
 #include "ElidedButton.h"
 
+#include "TypedText.h"
+
 #include <QEvent>
 #include <QStyleOptionButton>
 
@@ -25,7 +27,7 @@ void ElidedButton::setFullText(const QString &text, qsizetype keptEnd)
 QSize ElidedButton::sizeHint() const
 {
     QSize size = QPushButton::sizeHint();
-    size.rwidth() += fontMetrics().horizontalAdvance(m_fullText) - fontMetrics().horizontalAdvance(text());
+    size.rwidth() += fontMetrics().horizontalAdvance(m_fullText) - fontMetrics().horizontalAdvance(m_shown);
     return size;
 }
 
@@ -67,8 +69,10 @@ void ElidedButton::elide()
         if (start.size() > 1)
             shown = start + end;
     }
-    if (shown != text())
-        setText(shown);
+    if (shown != m_shown) {
+        m_shown = shown;
+        setText(withoutMnemonic(shown));
+    }
     setToolTip(shown == m_fullText ? QString() : m_fullText);
 }
 
