@@ -262,6 +262,25 @@ xcb_window_t inputFocus()
     return reply ? reply->focus : XCB_NONE;
 }
 
+// Where a window is on the X server, in the app's pixels. Qt's own geometry of a window the window
+// manager has just placed may lag behind for a moment.
+QRect onScreen(const QWidget &window)
+{
+    xcb_connection_t *connection =
+        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_window_t id = xcb_window_t(window.winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    std::unique_ptr<xcb_translate_coordinates_reply_t, XcbFree> at(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr));
+    std::unique_ptr<xcb_get_geometry_reply_t, XcbFree> size(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
+    if (!at || !size)
+        return {};
+    const qreal ratio = window.devicePixelRatioF();
+    return {qRound(at->dst_x / ratio), qRound(at->dst_y / ratio), qRound(size->width / ratio),
+            qRound(size->height / ratio)};
+}
+
 // Another application's window (tests/blocking/TestWindow.cpp), which the user is typing into.
 class OtherWindow {
 public:
@@ -517,17 +536,18 @@ TEST_F(DesktopApp, WithATrayThePopoverOpensByThePointTheTrayGives)
 
     for (const char *method : {"Activate", "SecondaryActivate", "ContextMenu"}) {
         call(itemCall(item, method, qRound(1000 * ratio), qRound(20 * ratio)));
-        ASSERT_TRUE(waitUntil([&] { return popover.isVisible(); })) << method;
-        EXPECT_EQ(popover.geometry().topLeft(), QPoint(1000 - 288 / 2, 21)) << method << ": under the point";
+        // Placed by the window manager, which then gives it the focus.
+        ASSERT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); })) << method;
+        EXPECT_EQ(onScreen(popover).topLeft(), QPoint(1000 - 288 / 2, 21)) << method << ": under the point";
         popover.close();
         ASSERT_TRUE(waitUntil([&] { return !popover.isVisible(); }));
         fakes.clock.advance(1); // past the guard against the closing click
     }
 
     call(itemCall(item, "Activate", 0, 0));
-    ASSERT_TRUE(waitUntil([&] { return popover.isVisible(); }));
-    EXPECT_EQ(popover.geometry().left(), 0) << "centred on the pointer, kept inside the screen";
-    EXPECT_EQ(popover.geometry().bottom(), 699) << "just above the pointer";
+    ASSERT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); }));
+    EXPECT_EQ(onScreen(popover).left(), 0) << "centred on the pointer, kept inside the screen";
+    EXPECT_EQ(onScreen(popover).bottom(), 699) << "just above the pointer";
 }
 
 // The popover takes the keyboard from the window the user was typing into, as the user clicked

@@ -107,6 +107,9 @@ void PopoverWindow::keyPressEvent(QKeyEvent *event)
 void PopoverWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Its content has had its width by now (the chooser's mode grid counts its rows from it), and
+    // the window is not on screen yet: placed at the height it keeps, it does not move once there.
+    fit();
     // Return or Space starts a session from the keyboard, or pauses or resumes the current one.
     if (QWidget *first = m_content->firstControl(); first->isVisible())
         first->setFocus(Qt::ActiveWindowFocusReason);

@@ -394,6 +394,25 @@ TEST_F(SignedInPopoverWindowTest, OpenedAboveItsAnchorItEndsJustAboveItWhateverI
     EXPECT_TRUE(endsAboveAnchor()) << "settled again";
 }
 
+// It opens at its content's settled height: the chooser's mode grid counts its rows once it has
+// its width, and the popover opened a row short and grew as the window manager placed it (its
+// placement moving under a test that read it at once, on a busy machine).
+TEST_F(PopoverWindowTest, ItOpensWhereItStays)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QRect &anchor : {QRect(available.center().x(), available.top() + 2, 22, 22),
+                                QRect(available.center().x(), available.bottom() - 40, 22, 22)}) {
+        hub.fakes.clock.advance(1);
+        popover->toggle(anchor);
+        ASSERT_TRUE(popover->isVisible());
+        const QRect opened = popover->geometry();
+        settle();
+        EXPECT_EQ(popover->geometry(), opened);
+        popover->close();
+        settle();
+    }
+}
+
 // A desktop with no tray.
 class NoTrayHost final : public TrayHost {
 public:
