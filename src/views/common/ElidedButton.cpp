@@ -3,7 +3,9 @@
 #include "TypedText.h"
 
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QStyleOptionButton>
+#include <QtMath>
 
 namespace stillwick {
 
@@ -26,8 +28,11 @@ void ElidedButton::setFullText(const QString &text, qsizetype keptEnd)
 
 QSize ElidedButton::sizeHint() const
 {
+    // The button's measure of what it shows, swapped for the whole label's, to the pixel above:
+    // elide() cuts a label a fraction of a pixel wider than its room.
     QSize size = QPushButton::sizeHint();
-    size.rwidth() += fontMetrics().horizontalAdvance(m_fullText) - fontMetrics().horizontalAdvance(m_shown);
+    size.rwidth() += qCeil(QFontMetricsF(font()).horizontalAdvance(m_fullText)) -
+                     fontMetrics().size(Qt::TextShowMnemonic, text()).width();
     return size;
 }
 
