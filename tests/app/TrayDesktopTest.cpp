@@ -1,6 +1,7 @@
 // The app on a real X server and session bus. With a tray (a watcher on the bus) its item
 // registers, its tooltip follows the session, and activating it opens the popover, from which
-// a session is started, paused and ended through the real hub. Without one, the main window
+// a session is started, paused and ended through the real hub; the popover takes the keyboard
+// from the window manager and holds no grab a screen locker would meet. Without one, the main window
 // opens at launch, one line says why there is no item, and closing the window does not quit.
 // Qt decides once per process whether there is a tray, so each case runs in a process of its
 // own (see CMakeLists.txt).
