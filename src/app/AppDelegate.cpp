@@ -7,6 +7,7 @@
 #include "shell/AppModel.h"
 #include "shell/OverlayPresenter.h"
 #include "views/mainwindow/MainWindowController.h"
+#include "views/tray/PopoverWindow.h"
 
 #include <QApplication>
 #include <QSessionManager>
@@ -26,6 +27,9 @@ bool AppDelegate::hasVisibleWindows()
         if (!widget->isVisible() || widget->isMinimized())
             continue;
         if (widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip)
+            continue;
+        // The tray's popover goes as soon as another window takes the focus.
+        if (dynamic_cast<const PopoverWindow *>(widget))
             continue;
         // The item in an XEmbed tray is a window of its own that no window manager sees.
         if (widget->windowFlags().testFlag(Qt::BypassWindowManagerHint))

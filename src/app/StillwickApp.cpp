@@ -10,6 +10,7 @@
 #include "platform/linux/BrowserBridgeServer.h"
 #include "platform/linux/DesktopMotionPreference.h"
 #include "platform/linux/DesktopTrayHost.h"
+#include "platform/linux/DesktopWindowManager.h"
 #include "platform/linux/DisplayLoss.h"
 #include "platform/linux/LinuxPlatform.h"
 #include "platform/linux/NativeHostInstaller.h"
@@ -87,6 +88,8 @@ StillwickApp::StillwickApp(PlatformSeams seams, QObject *parent)
     m_hub->diagnostics().trayArtwork = [host = m_trayHost.get()] {
         return MenuBarIcon::inspect(MenuBarIcon::image(), host->isAvailable());
     };
+    // The desktop's own, as the tray's: the popover takes the focus from the window manager.
+    m_windowManager = std::make_unique<DesktopWindowManager>();
     m_windows = std::make_unique<MainWindowController>(*m_hub);
     m_delegate = std::make_unique<AppDelegate>(*m_hub, *m_windows);
     MainWindowController *windows = m_windows.get();
@@ -119,7 +122,7 @@ StillwickApp::StillwickApp(PlatformSeams seams, QObject *parent)
             };
             return content;
         },
-        m_hub->clock());
+        m_hub->clock(), *m_windowManager);
     m_tray = std::make_unique<TrayItem>(*m_hub, *m_popover, *m_trayHost);
 }
 
@@ -132,6 +135,7 @@ StillwickApp::~StillwickApp()
     m_delegate.reset();
     m_hub.reset();
     m_trayHost.reset();
+    m_windowManager.reset();
 }
 
 Result<void> StillwickApp::launch(const QStringList &arguments)

@@ -15,6 +15,7 @@ class MainWindowController;
 class PopoverWindow;
 class TrayHost;
 class TrayItem;
+class WindowManager;
 
 // The running app: the hub on the platform's seams, the tray item with its popover, the main
 // window's controller and the delegate, wired together. main() decides first whether this run
@@ -44,6 +45,7 @@ public:
 
 private:
     std::unique_ptr<TrayHost> m_trayHost;
+    std::unique_ptr<WindowManager> m_windowManager;
     std::unique_ptr<AppModel> m_hub;
     std::unique_ptr<MainWindowController> m_windows;
     std::unique_ptr<AppDelegate> m_delegate;

@@ -4,10 +4,10 @@
 
 namespace stillwick {
 
-// What the full-screen overlays need of the window system beyond Qt's window flags: whether
-// translucent windows blend with what lies behind them, keeping a window on every workspace,
-// and bringing a window to the front for the user. Windows are named by their native id
-// (QWidget::winId()). A window manager may refuse any of these; the overlay then still covers
+// What the full-screen overlays and the tray's popover need of the window system beyond Qt's
+// window flags: whether translucent windows blend with what lies behind them, keeping a window on
+// every workspace, bringing a window to the front for the user, and where the focus is. Windows are named by
+// their native id (QWidget::winId()). A window manager may refuse any of these; the overlay then still covers
 // its screen.
 class WindowManager {
 public:
@@ -20,6 +20,10 @@ public:
     virtual void showOnEveryWorkspace(quintptr window) = 0;
     // Puts the window above the others and gives it the focus, as the user's own choice would.
     virtual void activate(quintptr window) = 0;
+    // Whether the window has the keyboard focus of the desktop now. Another client's grab (a
+    // screen locker's) takes the keys but leaves the focus where it was. False where the window
+    // system does not say.
+    virtual bool hasFocus(quintptr window) const = 0;
 };
 
 } // namespace stillwick

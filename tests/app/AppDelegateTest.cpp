@@ -6,11 +6,15 @@
 #include "HubTestSupport.h"
 #include "LogCapture.h"
 #include "StandInOverlayWindows.h"
+#include "platform/fake/FakeWindowManager.h"
 #include "shell/FocusLinks.h"
 #include "shell/OverlayPresenter.h"
 #include "shell/OverlayWindows.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
+#include "views/session/SessionPanelModel.h"
+#include "views/tray/MenuBarContentView.h"
+#include "views/tray/PopoverWindow.h"
 
 #include <QWidget>
 #include <csignal>
@@ -51,14 +55,26 @@ TEST_F(AppDelegateTest, ReopeningShowsTheWindowOnlyWhenNoneIsVisible)
     EXPECT_FALSE(AppDelegate::shouldTerminateAfterLastWindowClosed());
 }
 
-TEST_F(AppDelegateTest, AMinimisedWindowOrATrayItemIsNoVisibleWindow)
+TEST_F(AppDelegateTest, AMinimisedWindowATrayItemOrThePopoverIsNoVisibleWindow)
 {
     delegate.handleArguments({});
     ASSERT_TRUE(windowShown());
     // What Qt puts in an XEmbed tray: a window no window manager manages.
     QWidget trayItem(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
     trayItem.show();
+    // The tray's popover, open: it goes as soon as another window takes the focus.
+    FakeWindowManager windowManager;
+    PopoverWindow popover(
+        [this] {
+            auto *model = new SessionPanelModel(SessionPanelModel::Place::popover, *hub);
+            auto *content = new MenuBarContentView(model);
+            model->setParent(content);
+            return content;
+        },
+        hub.fakes.clock, windowManager);
+    popover.open(QRect(600, 2, 22, 22));
     windows.window()->showMinimized();
+    ASSERT_TRUE(popover.isVisible());
     EXPECT_FALSE(AppDelegate::hasVisibleWindows());
 
     delegate.handleArguments({});

@@ -1,6 +1,7 @@
 // The app on a real X server and session bus. With a tray (a watcher on the bus) its item
 // registers, its tooltip follows the session, and activating it opens the popover, from which
-// a session is started, paused and ended through the real hub. Without one, the main window
+// a session is started, paused and ended through the real hub; the popover takes the keyboard
+// from the window manager and holds no grab a screen locker would meet. Without one, the main window
 // opens at launch, one line says why there is no item, and closing the window does not quit.
 // Qt decides once per process whether there is a tray, so each case runs in a process of its
 // own (see CMakeLists.txt).
@@ -9,6 +10,7 @@
 #include "app/StillwickApp.h"
 #include "sessions/SessionManager.h"
 #include "shell/FocusLinks.h"
+#include "views/common/FocusRing.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
 #include "views/tray/PopoverWindow.h"
@@ -34,6 +36,10 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <xcb/xcb.h>
 
 using namespace stillwick;
 using namespace stillwick::test;
@@ -195,6 +201,121 @@ QDBusMessage itemCall(const QString &item, const char *method, int x, int y)
     return message;
 }
 
+// Frees what xcb hands over.
+struct XcbFree {
+    void operator()(void *p) const { std::free(p); }
+};
+
+// Another client of the X server, as a screen locker is: it takes the keyboard, then the
+// pointer, of the whole screen, and lets each go at once. Either fails while a client holds it.
+class OtherClient {
+public:
+    OtherClient() : m_connection(xcb_connect(nullptr, nullptr)) {}
+    ~OtherClient() { xcb_disconnect(m_connection); }
+    OtherClient(const OtherClient &) = delete;
+    OtherClient &operator=(const OtherClient &) = delete;
+
+    bool grabsKeyboard()
+    {
+        std::unique_ptr<xcb_grab_keyboard_reply_t, XcbFree> reply(
+            xcb_grab_keyboard_reply(m_connection,
+                                    xcb_grab_keyboard(m_connection, 1, root(), XCB_CURRENT_TIME,
+                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
+                                    nullptr));
+        xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    }
+    bool grabsPointer()
+    {
+        std::unique_ptr<xcb_grab_pointer_reply_t, XcbFree> reply(xcb_grab_pointer_reply(
+            m_connection,
+            xcb_grab_pointer(m_connection, 1, root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                             XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
+            nullptr));
+        xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
+        xcb_flush(m_connection);
+        return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
+    }
+
+private:
+    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root; }
+
+    xcb_connection_t *m_connection;
+};
+
+// Runs xdotool, as the user at the keyboard and the mouse; what it writes, trimmed.
+std::optional<QString> xdotool(const QStringList &arguments)
+{
+    QProcess process;
+    process.start(QStringLiteral("xdotool"), arguments);
+    if (!process.waitForFinished(20000) || process.exitCode() != 0)
+        return std::nullopt;
+    return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
+}
+
+// The window with the X server's input focus.
+xcb_window_t inputFocus()
+{
+    xcb_connection_t *connection =
+        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    std::unique_ptr<xcb_get_input_focus_reply_t, XcbFree> reply(
+        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+    return reply ? reply->focus : XCB_NONE;
+}
+
+// Where a window is on the X server, in the app's pixels. Qt's own geometry of a window the window
+// manager has just placed may lag behind for a moment.
+QRect onScreen(const QWidget &window)
+{
+    xcb_connection_t *connection =
+        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    const xcb_window_t id = xcb_window_t(window.winId());
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    std::unique_ptr<xcb_translate_coordinates_reply_t, XcbFree> at(xcb_translate_coordinates_reply(
+        connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr));
+    std::unique_ptr<xcb_get_geometry_reply_t, XcbFree> size(
+        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
+    if (!at || !size)
+        return {};
+    const qreal ratio = window.devicePixelRatioF();
+    return {qRound(at->dst_x / ratio), qRound(at->dst_y / ratio), qRound(size->width / ratio),
+            qRound(size->height / ratio)};
+}
+
+// Another application's window (tests/blocking/TestWindow.cpp), which the user is typing into.
+class OtherWindow {
+public:
+    OtherWindow()
+    {
+        m_process.start(QStringLiteral(STILLWICK_TEST_WINDOW),
+                        {QStringLiteral("--class"), QStringLiteral("StillwickOther")});
+        if (m_process.waitForStarted())
+            m_id =
+                xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                         QStringLiteral("--name"), QStringLiteral("^StillwickOther$")})
+                    .value_or(QString());
+    }
+    ~OtherWindow() { stopProcess(m_process); }
+
+    // Brings it forward and types into it, as a user working there.
+    bool typeInto() { return activate() && xdotool({QStringLiteral("key"), QStringLiteral("a")}); }
+    bool activate()
+    {
+        return !m_id.isEmpty() && xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_id});
+    }
+    bool click()
+    {
+        return !m_id.isEmpty() &&
+               xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"), m_id, QStringLiteral("20"),
+                        QStringLiteral("20"), QStringLiteral("click"), QStringLiteral("1")});
+    }
+
+private:
+    QProcess m_process;
+    QString m_id;
+};
+
 // The stand-in tray's watcher (tests/support/status_notifier_watcher.py) on the session bus, for
 // as long as it lives: a panel that starts after the app, and stops or restarts.
 class StandInWatcher {
@@ -240,14 +361,34 @@ protected:
         return app->popover().findChild<QPushButton *>(QLatin1String(name));
     }
 
-    // Launches the app and answers the bus name of the item it registers ("" when none does).
+    // Whether the popover is open with the keyboard: the app's active window, with the X server's
+    // input focus.
+    bool popoverHasTheKeyboard() const
+    {
+        const PopoverWindow &popover = app->popover();
+        return popover.isVisible() && QApplication::activeWindow() == &popover &&
+               inputFocus() == xcb_window_t(popover.winId());
+    }
+
+    // Whether the main window a launch opens has come up and taken the focus: the popover, which
+    // closes when another window takes the focus, would close as the window came up.
+    bool launchSettled() const
+    {
+        return waitUntil([this] {
+            const MainWindow *window = app->windows().window();
+            return window && window->isVisible() && QApplication::activeWindow() == window;
+        });
+    }
+
+    // Launches the app and answers the bus name of the item it registers ("" when none does), once
+    // the launch has settled.
     QString launchWithItem()
     {
         const qsizetype before = registeredItems().size();
         app = std::make_unique<StillwickApp>(fakes.seams());
         app->launch({QStringLiteral("stillwick")});
         QStringList items;
-        if (!waitUntil([&] { return (items = registeredItems()).size() > before; }))
+        if (!waitUntil([&] { return (items = registeredItems()).size() > before; }) || !launchSettled())
             return {};
         return items.constLast().section(QLatin1Char('/'), 0, 0);
     }
@@ -282,6 +423,7 @@ TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
     QStringList items;
     ASSERT_TRUE(waitUntil([&] { return !(items = registeredItems()).isEmpty(); }));
     const QString item = items.constFirst().section(QLatin1Char('/'), 0, 0);
+    ASSERT_TRUE(launchSettled());
     EXPECT_EQ(toolTipTitle(item), QStringLiteral("Stillwick"));
     EXPECT_EQ(itemProperty(item, "XAyatanaLabel"), QString()) << "nothing beside the mark while idle";
     EXPECT_EQ(itemProperty(item, "Status"), QStringLiteral("Active"));
@@ -396,17 +538,83 @@ TEST_F(DesktopApp, WithATrayThePopoverOpensByThePointTheTrayGives)
 
     for (const char *method : {"Activate", "SecondaryActivate", "ContextMenu"}) {
         call(itemCall(item, method, qRound(1000 * ratio), qRound(20 * ratio)));
-        ASSERT_TRUE(waitUntil([&] { return popover.isVisible(); })) << method;
-        EXPECT_EQ(popover.geometry().topLeft(), QPoint(1000 - 288 / 2, 21)) << method << ": under the point";
+        // Placed by the window manager, which then gives it the focus.
+        ASSERT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); })) << method;
+        EXPECT_EQ(onScreen(popover).topLeft(), QPoint(1000 - 288 / 2, 21)) << method << ": under the point";
         popover.close();
         ASSERT_TRUE(waitUntil([&] { return !popover.isVisible(); }));
         fakes.clock.advance(1); // past the guard against the closing click
     }
 
     call(itemCall(item, "Activate", 0, 0));
+    ASSERT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); }));
+    EXPECT_EQ(onScreen(popover).left(), 0) << "centred on the pointer, kept inside the screen";
+    EXPECT_EQ(onScreen(popover).bottom(), 699) << "just above the pointer";
+}
+
+// The popover takes the keyboard from the window the user was typing into, as the user clicked
+// the item, but holds no grab: a screen locker gets the keyboard and the pointer while it is open,
+// as it opens and through the session started from it. It closes on Escape, when another window
+// takes the focus or is clicked, and on a click on the item; the click that just closed it does not
+// open it again.
+TEST_F(DesktopApp, WithATrayThePopoverTakesTheKeyboardAndHoldsNoGrab)
+{
+    const QString item = launchWithItem();
+    ASSERT_FALSE(item.isEmpty()) << "the item registers";
+    OtherWindow other;
+    OtherClient locker;
+    PopoverWindow &popover = app->popover();
+    const auto hasTheKeyboard = [this] { return popoverHasTheKeyboard(); };
+    // A click on the item, by the point the tray gives: bottom right, away from the other window.
+    const auto clickItem = [&] { call(itemCall(item, "Activate", 1000, 700)); };
+    const auto opensWithTheKeyboard = [&] {
+        clickItem();
+        return waitUntil([&] { return popover.isVisible(); }) && waitUntil(hasTheKeyboard);
+    };
+
+    ASSERT_TRUE(other.typeInto());
+    clickItem();
     ASSERT_TRUE(waitUntil([&] { return popover.isVisible(); }));
-    EXPECT_EQ(popover.geometry().left(), 0) << "centred on the pointer, kept inside the screen";
-    EXPECT_EQ(popover.geometry().bottom(), 699) << "just above the pointer";
+    EXPECT_TRUE(locker.grabsKeyboard()) << "as it opens";
+    EXPECT_TRUE(locker.grabsPointer()) << "as it opens";
+    EXPECT_TRUE(waitUntil(hasTheKeyboard)) << "the window manager gives it the focus";
+
+    // Its keys: Return on Start, where the keyboard is as it opens; then the ring is on Pause.
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    ASSERT_TRUE(waitUntil([&] { return app->hub().sessions().currentSession().has_value(); }));
+    EXPECT_TRUE(waitUntil([] {
+        return FocusRing::shown() && FocusRing::shown()->target() &&
+               FocusRing::shown()->target()->objectName() == QLatin1String("pauseButton");
+    })) << "the ring shows where the keys are";
+    int elapsed = 0;
+    for (const int seconds : {20, 60}) {
+        fakes.clock.advance(seconds - std::exchange(elapsed, seconds));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(popover.isVisible()) << seconds << " s into the session, with its countdown";
+        EXPECT_TRUE(locker.grabsKeyboard()) << seconds << " s into the session";
+        EXPECT_TRUE(locker.grabsPointer()) << seconds << " s into the session";
+    }
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+    EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); })) << "Escape closes it";
+
+    fakes.clock.advance(1);
+    ASSERT_TRUE(opensWithTheKeyboard());
+    ASSERT_TRUE(other.activate());
+    EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); })) << "another window took the focus";
+    clickItem();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(popover.isVisible()) << "the click on the item that took the focus away";
+
+    fakes.clock.advance(1);
+    ASSERT_TRUE(opensWithTheKeyboard());
+    ASSERT_TRUE(other.click());
+    EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); })) << "a click on another window";
+
+    fakes.clock.advance(1);
+    ASSERT_TRUE(opensWithTheKeyboard());
+    clickItem();
+    EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); })) << "a click on the item";
+    EXPECT_TRUE(log.problems().isEmpty()) << log.problems().join(QLatin1Char('\n')).toStdString();
 }
 
 // The Ayatana indicators' host reads pictures by name only: the item names a file of its
@@ -512,6 +720,45 @@ TEST_F(DesktopApp, WithAnXEmbedTrayTheItemIsRepaintedOnlyWhenItsPictureChanges)
         << "25:00 to 24:01, the minutes standing at 25: " << counter.paints - started << " repaints";
     fakes.clock.advance(1);
     EXPECT_TRUE(waitUntil([&] { return counter.paints > started; })) << "24:00: the minutes go to 24";
+}
+
+// In an XEmbed tray (tint2) the click on the item is the app's own: the popover opens with the
+// keyboard, taken from the window the user was typing into, and holds no grab; the next click on
+// the item closes it, and does not open it again.
+TEST_F(DesktopApp, WithAnXEmbedTrayAClickOnTheItemOpensThePopoverWithTheKeyboardAndNoGrab)
+{
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "tint2's tray";
+    app = std::make_unique<StillwickApp>(fakes.seams());
+    app->launch({QStringLiteral("stillwick")});
+    ASSERT_TRUE(launchSettled());
+    QWidget *trayWindow = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("QSystemTrayIconSys") && widget->isVisible())
+                trayWindow = widget;
+        }
+        return trayWindow != nullptr;
+    })) << "Qt's window in the tray";
+    const auto clickItem = [&] {
+        // Without --sync, which waits for a move that does not come when the pointer is there.
+        return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"),
+                        QString::number(trayWindow->winId()), QStringLiteral("11"), QStringLiteral("11"),
+                        QStringLiteral("click"), QStringLiteral("1")})
+            .has_value();
+    };
+    OtherWindow other;
+    OtherClient locker;
+    PopoverWindow &popover = app->popover();
+
+    ASSERT_TRUE(other.typeInto());
+    ASSERT_TRUE(clickItem());
+    ASSERT_TRUE(waitUntil([&] { return popover.isVisible(); }));
+    EXPECT_TRUE(locker.grabsKeyboard());
+    EXPECT_TRUE(locker.grabsPointer());
+    EXPECT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); }));
+    ASSERT_TRUE(clickItem());
+    EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); })) << "a click on the item closes it";
+    EXPECT_FALSE(waitUntil([&] { return popover.isVisible(); }, 500)) << "and does not open it again";
 }
 
 TEST_F(DesktopApp, WithALateTrayTheItemAppearsWhenItStartsAndAgainAfterItRestarts)

@@ -34,6 +34,19 @@ inline void savePicture(QWidget *widget, const QString &name)
     widget->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 
+// What Qt draws of a button's, an action's or a menu's text, where it reads mnemonics: "&&" as
+// "&", and a lone "&" not at all (the character after it is underlined and makes an Alt shortcut).
+inline QString drawnText(const QString &text)
+{
+    QString drawn;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text.at(i) == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        drawn.append(text.at(i));
+    }
+    return drawn;
+}
+
 // How far apart two colours are: the sum of their channels' differences, alpha aside.
 inline int colorDistance(const QColor &a, const QColor &b)
 {

@@ -122,10 +122,18 @@ QWidget *promptScreen(const QString &state, Context &context)
         modes.append(makeMode(6, QStringLiteral("Writing"), QStringLiteral("pencil"), ModeTint::pink, 45));
     context.modes().setModes(modes);
     hub.modes().setModes(context.modes().modes());
-    const FocusMode deep = hub.modes().modes().at(0);
+    FocusMode deep = hub.modes().modes().at(0);
     FocusMode rest = hub.modes().restModes().constFirst();
     if (moment == QLatin1String("longname")) {
         rest.name = QStringLiteral("A long walk round the lake and back again");
+        hub.modes().update(rest);
+    }
+    // Names with an "&" in them, shown as typed on the cards and on Start or Resume.
+    const bool ampersand = moment == QLatin1String("ampersand");
+    if (ampersand) {
+        deep.name = QStringLiteral("R&D");
+        hub.modes().update(deep);
+        rest.name = QStringLiteral("Tea & stretch");
         hub.modes().update(rest);
     }
 
@@ -144,7 +152,7 @@ QWidget *promptScreen(const QString &state, Context &context)
         shot->clock().setNow(context.now().addSecs(-3 * 3600));
         // Study's blue is the accent's, as the focus ring is.
         const bool study = moment == QLatin1String("study");
-        if (moment == QLatin1String("paused") || study) {
+        if (moment == QLatin1String("paused") || study || ampersand) {
             hub.startSession(study ? hub.modes().modes().at(2) : deep, 50 * 60);
             shot->clock().advance(20 * 60);
             shot->fakes().sleepWake.sleep();

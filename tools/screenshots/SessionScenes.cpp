@@ -97,6 +97,10 @@ QWidget *chooserScreen(SessionChooserModel::Style style, const QString &state, C
         // Reading, last set to 45 minutes with a preset: the chooser comes up on it.
         modes[1].defaultMinutes = 45;
         initial = fixedId(2);
+    } else if (state == QLatin1String("ampersand")) {
+        // Names with an "&", shown as typed on the chips and on Start.
+        modes.prepend(makeMode(10, QStringLiteral("A && B"), QStringLiteral("pencil"), ModeTint::green, 30));
+        modes.prepend(makeMode(9, QStringLiteral("R&D"), QStringLiteral("hammer"), ModeTint::purple, 25));
     } else if (state == QLatin1String("light-accent")) {
         // A desktop with a yellow accent, and a mode in the accent: Start's label turns dark.
         modes.prepend(makeMode(9, QStringLiteral("Focus"), QStringLiteral("target"), ModeTint::accent, 25));

@@ -119,4 +119,14 @@ void DesktopWindowManager::activate(quintptr window)
     xcb_flush(conn);
 }
 
+bool DesktopWindowManager::hasFocus(quintptr window) const
+{
+    if (m_kind != Kind::x11 || !window)
+        return false;
+    xcb_connection_t *conn = connection();
+    XcbReply<xcb_get_input_focus_reply_t> focus(
+        xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+    return focus && focus->focus == xcb_window_t(window);
+}
+
 } // namespace stillwick

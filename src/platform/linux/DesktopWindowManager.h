@@ -7,8 +7,9 @@ namespace stillwick {
 // The window system the app's windows live on, through Qt's own connection to it so that
 // these requests reach the server in order with Qt's. On X11: a compositor runs while the
 // screen's _NET_WM_CM_S<n> selection has an owner; every workspace is _NET_WM_DESKTOP
-// 0xFFFFFFFF; activation is an EWMH _NET_ACTIVE_WINDOW request. Wayland always composites and
-// leaves workspaces and activation to the compositor. Any other platform (offscreen) has
+// 0xFFFFFFFF; activation is an EWMH _NET_ACTIVE_WINDOW request; the focus is the server's input
+// focus. Wayland always composites and leaves workspaces, activation and the focus to the
+// compositor. Any other platform (offscreen) has
 // neither. Needs a QGuiApplication.
 class DesktopWindowManager final : public WindowManager {
 public:
@@ -17,6 +18,7 @@ public:
     bool isCompositing() const override;
     void showOnEveryWorkspace(quintptr window) override;
     void activate(quintptr window) override;
+    bool hasFocus(quintptr window) const override;
 
 private:
     enum class Kind { x11, wayland, other };

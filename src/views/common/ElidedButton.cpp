@@ -1,7 +1,11 @@
 #include "ElidedButton.h"
 
+#include "TypedText.h"
+
 #include <QEvent>
+#include <QFontMetricsF>
 #include <QStyleOptionButton>
+#include <QtMath>
 
 namespace stillwick {
 
@@ -24,8 +28,11 @@ void ElidedButton::setFullText(const QString &text, qsizetype keptEnd)
 
 QSize ElidedButton::sizeHint() const
 {
+    // The button's measure of what it shows, swapped for the whole label's, to the pixel above:
+    // elide() cuts a label a fraction of a pixel wider than its room.
     QSize size = QPushButton::sizeHint();
-    size.rwidth() += fontMetrics().horizontalAdvance(m_fullText) - fontMetrics().horizontalAdvance(text());
+    size.rwidth() += qCeil(QFontMetricsF(font()).horizontalAdvance(m_fullText)) -
+                     fontMetrics().size(Qt::TextShowMnemonic, text()).width();
     return size;
 }
 
@@ -67,8 +74,10 @@ void ElidedButton::elide()
         if (start.size() > 1)
             shown = start + end;
     }
-    if (shown != text())
-        setText(shown);
+    if (shown != m_shown) {
+        m_shown = shown;
+        setText(withoutMnemonic(shown));
+    }
     setToolTip(shown == m_fullText ? QString() : m_fullText);
 }
 

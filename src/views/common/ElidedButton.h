@@ -6,6 +6,8 @@ namespace stillwick {
 
 // A push button whose label stays on one line: too long for the button, it is cut with "…"
 // before the end it keeps whole (by default at the end) and the whole label becomes the tooltip.
+// The label is shown as given, every "&" in it (a mode's name "R&D") included: it makes no
+// shortcut.
 class ElidedButton : public QPushButton {
 public:
     explicit ElidedButton(QWidget *parent = nullptr);
@@ -26,6 +28,8 @@ private:
     void elide();
 
     QString m_fullText;
+    // What is shown of the label, as given.
+    QString m_shown;
     qsizetype m_keptEnd = 0;
 };
 

@@ -17,4 +17,12 @@ inline QString trimmedBlanks(const QString &text)
     return text.mid(begin, end - begin);
 }
 
+// What the user named (a mode, a task, a habit) as the text of a button, an action, a menu, a
+// tab or a label with a buddy, where Qt reads "&" as the mark of an Alt shortcut: doubled, each
+// "&" shows as typed and none makes a shortcut.
+inline QString withoutMnemonic(const QString &text)
+{
+    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
+}
+
 } // namespace stillwick

@@ -7,6 +7,7 @@
 #include "views/common/Shown.h"
 #include "views/common/SymbolProvider.h"
 #include "views/common/SymbolView.h"
+#include "views/common/TypedText.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -470,7 +471,7 @@ void VerdaleScreenView::updateConfirmation(const std::optional<QString> &title)
         return;
     }
     if (m_confirmation) {
-        m_confirmButton->setText(*title);
+        m_confirmButton->setText(withoutMnemonic(*title));
         return;
     }
     auto *box = new QMessageBox(this);
@@ -479,7 +480,7 @@ void VerdaleScreenView::updateConfirmation(const std::optional<QString> &title)
     box->setWindowTitle(doubleStartTitleText);
     box->setText(doubleStartTitleText);
     box->setInformativeText(doubleStartMessageText);
-    m_confirmButton = box->addButton(*title, QMessageBox::AcceptRole);
+    m_confirmButton = box->addButton(withoutMnemonic(*title), QMessageBox::AcceptRole);
     m_confirmButton->setObjectName(QStringLiteral("confirmStartButton"));
     QPushButton *cancel = box->addButton(cancelText, QMessageBox::RejectRole);
     cancel->setObjectName(QStringLiteral("cancelStartButton"));
@@ -520,13 +521,13 @@ void VerdaleScreenView::showMenu(const QString &id, const QRect &control)
                 into->addSeparator();
                 break;
             case MenuItem::Kind::pinMenu: {
-                QMenu *sub = into->addMenu(item.label);
+                QMenu *sub = into->addMenu(withoutMnemonic(item.label));
                 sub->setObjectName(QStringLiteral("pinMenu"));
                 fill(sub, item.items);
                 break;
             }
             default: {
-                QAction *action = into->addAction(item.label);
+                QAction *action = into->addAction(withoutMnemonic(item.label));
                 action->setObjectName(actionName(item));
                 if (!item.symbol.isEmpty())
                     action->setIcon(SymbolProvider::icon(item.symbol, ColorRole::primary));

@@ -3,6 +3,7 @@
 #include "shell/AppModel.h"
 #include "views/common/SymbolProvider.h"
 #include "views/common/SymbolView.h"
+#include "views/common/TypedText.h"
 #include "views/session/SessionChooserModel.h"
 #include "views/session/SessionChooserView.h"
 
@@ -149,7 +150,7 @@ void WakePromptView::render(const WakePromptModel::State &state)
 {
     m_subtitle->setText(state.subtitle);
     m_pausedControls->setVisible(state.showsPausedControls);
-    m_resume->setText(state.resumeLabel);
+    m_resume->setText(withoutMnemonic(state.resumeLabel));
     Theme::styleButton(m_resume, ButtonStyle::prominent, ControlSize::large, state.resumeTint);
     m_resume->setIcon(SymbolProvider::icon(QStringLiteral("play.fill"),
                                            Theme::prominentLabel(state.resumeTint, palette())));

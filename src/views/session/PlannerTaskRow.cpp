@@ -3,6 +3,7 @@
 #include "sessions/UuidText.h"
 #include "views/common/ElidedLabel.h"
 #include "views/common/SymbolProvider.h"
+#include "views/common/TypedText.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -17,11 +18,6 @@ namespace {
 const QString startText = QStringLiteral("Start");
 const QString startInText = QStringLiteral("Start in");
 const QString modesForVerdaleText = QStringLiteral("Modes for Verdale\u2026");
-
-QString escaped(const QString &text)
-{
-    return QString(text).replace(QLatin1Char('&'), QStringLiteral("&&"));
-}
 
 } // namespace
 
@@ -69,7 +65,7 @@ PlannerTaskRow::PlannerTaskRow(const SessionPanelModel::PlannerRow &row, Session
     menu->addSection(startInText);
     for (const SessionPanelModel::ModeChoice &choice : row.modes) {
         QAction *item = menu->addAction(SymbolProvider::icon(choice.symbolName, ColorRole::primary),
-                                        escaped(choice.label));
+                                        withoutMnemonic(choice.label));
         item->setObjectName(QStringLiteral("startIn/") + uuidText(choice.modeID));
         const QUuid modeID = choice.modeID;
         connect(item, &QAction::triggered, model,

@@ -5,6 +5,7 @@
 #include "views/common/Shown.h"
 #include "views/common/SymbolProvider.h"
 #include "views/common/Theme.h"
+#include "views/common/TypedText.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -130,8 +131,7 @@ void VerdaleLinkStripView::buildMenu(const QList<VerdaleLinkStripModel::MenuItem
     for (const VerdaleLinkStripModel::MenuItem &item : items) {
         if (item.startsSection)
             m_menu->addSeparator();
-        QAction *action =
-            m_menu->addAction(QString(item.label).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        QAction *action = m_menu->addAction(withoutMnemonic(item.label));
         action->setObjectName(itemObjectName(item));
         connect(action, &QAction::triggered, m_model, [model = m_model, item] { model->choose(item); });
     }

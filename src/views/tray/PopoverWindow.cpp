@@ -3,28 +3,34 @@
 #include "MenuBarContentView.h"
 #include "PopoverPlacement.h"
 #include "platform/Clock.h"
+#include "platform/WindowManager.h"
 #include "views/common/ClosedWindow.h"
 #include "views/common/Theme.h"
 #include "views/session/SessionChooserView.h"
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <utility>
 
 namespace stillwick {
 
 PopoverWindow::PopoverWindow(std::function<MenuBarContentView *()> buildContent, Clock &clock,
-                             QWidget *parent)
-    : QWidget(parent, Qt::Popup | Qt::FramelessWindowHint), m_buildContent(std::move(buildContent)),
-      m_clock(clock)
+                             WindowManager &windowManager, QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_buildContent(std::move(buildContent)),
+      m_clock(clock), m_windowManager(windowManager)
 {
     setObjectName(QStringLiteral("popover"));
     setWindowTitle(QStringLiteral("Stillwick"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    // Sized by fit() alone, against its anchor: the layout would grow the window downwards as its
+    // content settles, and keep that height as the window's least for the next, shorter content.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
 }
 
 void PopoverWindow::toggle(const QRect &anchor)
@@ -52,6 +58,10 @@ void PopoverWindow::open(const QRect &anchor)
     show();
     raise();
     activateWindow();
+    // The click on the tray was the user's, though the app may not have seen it (a status notifier
+    // host relays it over D-Bus, with no time): asked as the user's own choice, or a window manager
+    // that prevents focus stealing may leave the focus where the user last typed.
+    m_windowManager.activate(winId());
 }
 
 void PopoverWindow::fit()
@@ -72,15 +82,37 @@ bool PopoverWindow::event(QEvent *event)
     // The content grew or shrank (a session started or ended): follow it, against the anchor.
     if (event->type() == QEvent::LayoutRequest && isVisible())
         fit();
+    // Another window took the focus: the user clicked or chose it. Asked again once the events at
+    // hand are handled, and of the window system: Qt lets a window go while the focus settles (a
+    // late FocusOut of another of the app's windows, seen after the popover's own activation) and
+    // while another client grabs the keyboard.
+    if (event->type() == QEvent::WindowDeactivate && isVisible()) {
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && !isActiveWindow() && !m_windowManager.hasFocus(winId()))
+                close();
+        });
+    }
     return QWidget::event(event);
+}
+
+void PopoverWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->matches(QKeySequence::Cancel)) {
+        close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 void PopoverWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    // Its content has had its width by now (the chooser's mode grid counts its rows from it), and
+    // the window is not on screen yet: placed at the height it keeps, it does not move once there.
+    fit();
     // Return or Space starts a session from the keyboard, or pauses or resumes the current one.
     if (QWidget *first = m_content->firstControl(); first->isVisible())
-        first->setFocus(Qt::PopupFocusReason);
+        first->setFocus(Qt::ActiveWindowFocusReason);
 }
 
 void PopoverWindow::hideEvent(QHideEvent *event)

@@ -10,10 +10,13 @@ namespace stillwick {
 
 class Clock;
 class MenuBarContentView;
+class WindowManager;
 
-// The tray's popover: a frameless popup holding the popover's content, placed against the tray
-// item (or the cursor). It closes when the user clicks elsewhere; the tray click that closed
-// it does not open it again at once.
+// The tray's popover: a frameless tool window holding the popover's content, placed against the
+// tray item (or the cursor). Opened, it takes the focus as the user's own choice, and it closes
+// when it loses the focus (the user clicked or chose another window), on Escape and on a click on
+// the item; the tray click that closed it does not open it again at once. It holds no grab, which
+// would keep a screen locker from taking the keyboard for as long as the popover stays open.
 class PopoverWindow : public QWidget {
 public:
     // A tray click this soon after the popover closed is the click that closed it.
@@ -22,7 +25,7 @@ public:
     // The content is built by `buildContent` when the popover first opens: an app that starts
     // in the tray shows its item without it.
     PopoverWindow(std::function<MenuBarContentView *()> buildContent, Clock &clock,
-                  QWidget *parent = nullptr);
+                  WindowManager &windowManager, QWidget *parent = nullptr);
 
     // Null while the popover is closed (from the event loop's next turn after it closed).
     MenuBarContentView *content() const { return m_content; }
@@ -33,6 +36,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -43,6 +47,7 @@ private:
     std::function<MenuBarContentView *()> m_buildContent;
     MenuBarContentView *m_content = nullptr;
     Clock &m_clock;
+    WindowManager &m_windowManager;
     QRect m_anchor;
     std::optional<QDateTime> m_closedAt;
 };

@@ -162,9 +162,11 @@ protected:
                 model->setParent(content);
                 return content;
             },
-            hub.fakes.clock);
+            hub.fakes.clock, windowManager);
     }
 
+    // The overlays' and the popover's.
+    FakeWindowManager windowManager;
     ScopedOffscreenScreen platformScreen{1280, 800};
     ViewsHub hub{true};
     FocusMode study, work, rest;
@@ -686,7 +688,6 @@ TEST_F(MainWindowKeyboardTest, APauseOrAResumeFromElsewhereLeavesTheKeyboardOnPa
         {Screen::timer, QStringLiteral("pauseButton"), QStringLiteral("resumeButton")},
         {Screen::history, QStringLiteral("sessionBarPause"), QStringLiteral("sessionBarResume")},
     };
-    FakeWindowManager windowManager;
     installOverlayViews(*hub, windowManager);
     std::unique_ptr<PopoverWindow> popover = makePopover();
     const auto isPaused = [this] {
@@ -729,6 +730,8 @@ TEST_F(MainWindowKeyboardTest, APauseOrAResumeFromElsewhereLeavesTheKeyboardOnPa
             case Source::windowUnderPopover: {
                 popover->open(QRect(600, 2, 22, 22));
                 ASSERT_TRUE(popover->isVisible());
+                // The window system's activation comes through the event loop.
+                settle();
                 if (c.source == Source::popover)
                     pressSpace();
                 else
@@ -852,6 +855,8 @@ TEST_F(MainWindowKeyboardTest, StopLoopLeavesTheKeyboardOnPauseOrResume)
         if (c.inPopover) {
             popover->open(QRect(600, 2, 22, 22));
             ASSERT_TRUE(popover->isVisible());
+            // The window system's activation comes through the event loop.
+            settle();
             for (int step = 0; step < 10 && QApplication::focusWidget()->objectName() != stop->objectName();
                  ++step)
                 press(Qt::Key_Tab);
@@ -901,6 +906,8 @@ TEST_F(MainWindowKeyboardTest, PauseAndResumeBlockingHandEachOtherTheKeyboard)
         if (inPopover) {
             popover->open(QRect(600, 2, 22, 22));
             ASSERT_TRUE(popover->isVisible());
+            // The window system's activation comes through the event loop.
+            settle();
             in = popover.get();
         }
         auto *pause = in->findChild<QWidget *>(QStringLiteral("pauseBlockingButton"));

@@ -5,6 +5,7 @@
 #include "FormTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HubFixture.h"
+#include "QtPrinters.h"
 #include "planner/VerdaleAuth.h"
 #include "planner/VerdaleConfig.h"
 #include "planner/VerdalePresence.h"
@@ -19,12 +20,14 @@
 #include "views/mainwindow/MainWindowController.h"
 #include "views/planner/FocusLinkQuestion.h"
 #include "views/planner/VerdaleRowsModel.h"
+#include "views/planner/VerdaleScreenTexts.h"
 #include "views/planner/VerdaleScreenView.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QJsonArray>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -34,9 +37,12 @@
 #include <QNetworkReply>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QStackedWidget>
+#include <QTest>
 #include <QToolButton>
 #include <QUrlQuery>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace stillwick {
@@ -551,6 +557,75 @@ TEST_F(VerdaleScreenNetTest, TheWebTimerIsConfirmedBeforeAStart)
     ASSERT_TRUE(app().sessions().currentSession());
     EXPECT_EQ(app().sessions().currentSession()->currentLink()->taskID, QStringLiteral("t1"));
     EXPECT_FALSE(view->confirmation());
+}
+
+// A name the user gave (a mode, a planner category, the task the web timer runs) is shown as
+// typed in the rows' menus and on the web timer's question, and makes no shortcut there: "R&D"
+// read as "RD", and D in the menu (Alt+D on the question) chose the mode or started the task.
+TEST_F(VerdaleScreenNetTest, NamesInTheMenusAndTheQuestionAreShownAsTypedAndMakeNoShortcut)
+{
+    const QString name = QStringLiteral("R&D");
+    const FocusMode named = test::mode(name, ModeKind::focus, 25);
+    QList<FocusMode> modes = app().modes().modes();
+    modes.prepend(named);
+    app().modes().setModes(modes);
+    signIn();
+    // Today's task and its category, and the web timer running, all named so.
+    QByteArray seed = R"({"planner": {"WEEK": {
+        "masterTasks": [{"id": "m3", "categoryId": "c1"}],
+        "days": [{"id": "mon", "tasks": [{"id": "t3", "text": "NAME", "order": 1, "masterId": "m3"}]}]}},
+        "categories": [{"id": "c1", "label": "NAME", "color": "#123456"}],
+        "live": [{"deviceId": "web-1", "source": "web", "state": "running", "taskTitle": "NAME"}]})";
+    seed.replace("WEEK", VerdaleWeek::weekID(startInstant, QTimeZone::utc()).toLatin1());
+    seed.replace("NAME", name.toUtf8());
+    fake.seed(QJsonDocument::fromJson(seed).object());
+    test::await(app().verdalePresence()->refreshOthers());
+    show();
+    ASSERT_TRUE(waitForRow(QStringLiteral("t3")));
+    ASSERT_TRUE(test::waitUntil([&] { return row(QStringLiteral("t3"))->categoryName == name; }));
+    view->activateWindow();
+    QApplication::setActiveWindow(view.get());
+
+    click(QStringLiteral("t3"), Part::menu);
+    QMenu *menu = view->openMenu();
+    ASSERT_TRUE(menu);
+    auto *pins = menu->findChild<QMenu *>(QStringLiteral("pinMenu"));
+    ASSERT_TRUE(pins);
+    const QList<VerdaleTask> tasks = app().verdaleTasks();
+    const auto task = std::find_if(tasks.cbegin(), tasks.cend(),
+                                   [](const VerdaleTask &each) { return each.id == QLatin1String("t3"); });
+    ASSERT_NE(task, tasks.cend());
+    const struct {
+        QAction *action;
+        QString shown;
+    } carriers[] = {
+        {menuAction(QStringLiteral("start/") + modeKey(named)),
+         VerdaleScreenTexts::modeItemLabel(name, app().route(*task, named).minutes)},
+        {pins->menuAction(), QStringLiteral("Always use for R&D")},
+        {menuAction(QStringLiteral("pin/") + modeKey(named)), name},
+    };
+    std::vector<std::unique_ptr<QSignalSpy>> triggered;
+    for (const auto &[action, shown] : carriers) {
+        ASSERT_TRUE(action);
+        EXPECT_EQ(test::drawnText(action->text()), shown);
+        EXPECT_TRUE(QKeySequence::mnemonic(action->text()).isEmpty()) << action->text().toStdString();
+        triggered.push_back(std::make_unique<QSignalSpy>(action, &QAction::triggered));
+    }
+    QTest::keyClick(menu, Qt::Key_D);
+    for (const auto &spy : triggered)
+        EXPECT_EQ(spy->count(), 0);
+    EXPECT_FALSE(pins->isVisible()) << "D opened nothing";
+    menu->close();
+
+    click(QStringLiteral("t3"), Part::primary);
+    ASSERT_TRUE(view->confirmation());
+    auto *confirm = view->confirmation()->findChild<QPushButton *>(QStringLiteral("confirmStartButton"));
+    EXPECT_EQ(test::drawnText(confirm->text()), QStringLiteral("Start R&D anyway"));
+    EXPECT_TRUE(QKeySequence::mnemonic(confirm->text()).isEmpty());
+    QSignalSpy pressed(confirm, &QAbstractButton::pressed);
+    QTest::keyClick(view->confirmation(), Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(pressed.count(), 0);
+    EXPECT_FALSE(app().sessions().currentSession()) << "Alt+D started nothing";
 }
 
 // Sign-out waits for this device's live record to be deleted with the account's token; only

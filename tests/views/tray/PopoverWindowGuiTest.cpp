@@ -1,10 +1,13 @@
-// The tray's popover window offscreen: a frameless popup 288 wide placed by its anchor, closed
-// by the next tray click, and not reopened by the click that just closed it. Where there is no
+// The tray's popover window offscreen: a frameless tool window 288 wide placed by its anchor,
+// taking the focus, closed by the next tray click, by Escape and by another window taking the
+// focus, and not reopened by the click that just closed it. Where there is no
 // tray (offscreen), the tray item makes nothing; in a tray it follows the session.
+#include "FormTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "ViewsTestSupport.h"
 #include "platform/TrayHost.h"
+#include "platform/fake/FakeWindowManager.h"
 #include "sessions/SessionManager.h"
 #include "views/common/FocusRing.h"
 #include "views/tray/MenuBarContentView.h"
@@ -19,6 +22,7 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
@@ -47,21 +51,33 @@ protected:
                 model->setParent(content);
                 return content;
             },
-            hub.fakes.clock);
+            hub.fakes.clock, windowManager);
     }
 
+    // A click on the tray item: the popover opens and, once the window system has answered,
+    // has the focus.
+    bool openWithTheKeyboard(const QRect &anchor)
+    {
+        popover->toggle(anchor);
+        QCoreApplication::processEvents();
+        return popover->isVisible() && popover->isActiveWindow();
+    }
+
+    FakeWindowManager windowManager;
     ViewsHub hub;
     int built = 0;
     std::unique_ptr<PopoverWindow> popover;
 };
 
-TEST_F(PopoverWindowTest, OpensAsAFramelessPopupUnderItsAnchor)
+// A tool window, not a popup, which would hold the keyboard and the pointer of the whole desktop
+// for as long as it stays open. It takes the focus as the user's own choice.
+TEST_F(PopoverWindowTest, OpensAsAFramelessToolWindowUnderItsAnchorWithTheFocus)
 {
-    EXPECT_TRUE(popover->windowFlags() & Qt::Popup);
+    EXPECT_EQ(popover->windowType(), Qt::Tool);
     EXPECT_TRUE(popover->windowFlags() & Qt::FramelessWindowHint);
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    popover->toggle(QRect(available.center().x(), available.top() + 2, 22, 22));
-    ASSERT_TRUE(popover->isVisible());
+    ASSERT_TRUE(openWithTheKeyboard(QRect(available.center().x(), available.top() + 2, 22, 22)));
+    EXPECT_EQ(windowManager.activated, QList<quintptr>{popover->winId()});
     EXPECT_EQ(popover->width(), 288);
     EXPECT_EQ(popover->geometry().top(), available.top() + 24);
     EXPECT_GT(popover->height(), 200);
@@ -85,6 +101,50 @@ TEST_F(PopoverWindowTest, TheTrayClickThatClosedItDoesNotReopenIt)
     hub.fakes.clock.advance(1);
     popover->toggle(anchor);
     EXPECT_TRUE(popover->isVisible()) << "a later click opens it again";
+}
+
+// It closes when it loses the focus (the user clicked or chose another window) and on Escape,
+// wherever the keyboard is in it; the tray click that took the focus away does not open it again.
+// Its own menus (the planner link's "Change") keep it open, and so does Qt letting it go while the
+// desktop's focus is still on it (as while another client grabs the keyboard for a moment).
+TEST_F(PopoverWindowTest, ItClosesOnEscapeAndWhenAnotherWindowTakesTheFocus)
+{
+    const QRect anchor(600, 2, 22, 22);
+    ASSERT_TRUE(openWithTheKeyboard(anchor));
+    ASSERT_TRUE(tabTo(popover->findChild<QWidget *>(QStringLiteral("minutesStepper"))));
+    {
+        QMenu menu(popover->content());
+        menu.addAction(QStringLiteral("Other task"));
+        menu.popup(popover->mapToGlobal(QPoint(20, 20)));
+        settle();
+        ASSERT_TRUE(menu.isVisible());
+        EXPECT_TRUE(popover->isVisible()) << "its own menu";
+        menu.close();
+        settle();
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    EXPECT_FALSE(popover->isVisible()) << "Escape";
+
+    QWidget other;
+    other.setObjectName(QStringLiteral("otherWindow"));
+    other.show();
+    settle();
+    hub.fakes.clock.advance(1);
+    ASSERT_TRUE(openWithTheKeyboard(anchor));
+    windowManager.focused = popover->winId();
+    other.activateWindow();
+    settle();
+    EXPECT_TRUE(popover->isVisible()) << "the desktop's focus is still on it";
+    windowManager.focused = other.winId();
+    popover->activateWindow();
+    settle();
+    ASSERT_TRUE(popover->isActiveWindow());
+    other.activateWindow();
+    settle();
+    EXPECT_FALSE(popover->isVisible()) << "another window took the focus";
+    popover->toggle(anchor);
+    EXPECT_FALSE(popover->isVisible()) << "the tray click that took it";
+    usePointer();
 }
 
 TEST_F(PopoverWindowTest, ItsContentIsBuiltAtTheFirstOpeningWithTheSessionAlreadyRunning)
@@ -124,10 +184,9 @@ TEST_F(PopoverWindowTest, ClosedItKeepsNothingAndOpensAgainWithItsContentBuiltAf
     EXPECT_TRUE(content.isNull());
 
     hub.fakes.clock.advance(1);
-    popover->toggle(anchor);
-    ASSERT_TRUE(popover->isVisible());
+    ASSERT_TRUE(openWithTheKeyboard(anchor));
     ASSERT_NE(popover->windowHandle(), nullptr);
-    EXPECT_TRUE(popover->windowHandle()->flags() & Qt::Popup);
+    EXPECT_EQ(popover->windowHandle()->type(), Qt::Tool);
     ASSERT_NE(popover->content(), nullptr);
     EXPECT_EQ(popover->content()->parentWidget(), popover.get());
     EXPECT_EQ(popover->geometry().topLeft(), frame.topLeft());
@@ -171,8 +230,7 @@ TEST_F(PopoverWindowTest, AStartOrAnEndFromTheKeyboardLeavesTheKeyboardOnTheCont
         SCOPED_TRACE(c.name);
         hub.fakes.clock.advance(1);
         usePointer();
-        popover->toggle(QRect(600, 2, 22, 22));
-        ASSERT_TRUE(popover->isVisible());
+        ASSERT_TRUE(openWithTheKeyboard(QRect(600, 2, 22, 22)));
         auto *control = popover->findChild<QWidget *>(QString::fromLatin1(c.control));
         ASSERT_NE(control, nullptr);
         if (c.reach == Reach::tab)
@@ -217,8 +275,7 @@ TEST_F(PopoverWindowTest, OpenedOverASessionTheKeyboardIsOnPauseOrResume)
         return focus && focus->hasFocus() && focus->isVisible() ? focus->objectName() : QString();
     };
     const QRect anchor(600, 2, 22, 22);
-    popover->toggle(anchor);
-    ASSERT_TRUE(popover->isVisible());
+    ASSERT_TRUE(openWithTheKeyboard(anchor));
     EXPECT_EQ(keyboardOn(), QStringLiteral("pauseButton"));
     QTest::keyClick(popover->focusWidget(), Qt::Key_Space);
     EXPECT_EQ(keyboardOn(), QStringLiteral("resumeButton"));
@@ -227,8 +284,7 @@ TEST_F(PopoverWindowTest, OpenedOverASessionTheKeyboardIsOnPauseOrResume)
     popover->close();
     QCoreApplication::processEvents();
     hub.fakes.clock.advance(1);
-    popover->toggle(anchor);
-    ASSERT_TRUE(popover->isVisible());
+    ASSERT_TRUE(openWithTheKeyboard(anchor));
     EXPECT_EQ(keyboardOn(), QStringLiteral("resumeButton"));
     QTest::keyClick(popover->focusWidget(), Qt::Key_Space);
     EXPECT_EQ(keyboardOn(), QStringLiteral("pauseButton"));
@@ -305,6 +361,56 @@ TEST_F(SignedInPopoverWindowTest, TabAndShiftTabFollowTheControlsAsTheyStand)
                            QStringLiteral("plannerRow/t2"), QStringLiteral("plannerRow/t3"),
                            QStringLiteral("statsButton"), QStringLiteral("quitButton")}));
     usePointer();
+}
+
+// Opened above its anchor, the popover ends just above it, as it opens and once its content has
+// settled (its mode grid counts its rows once it has its width). The window's layout kept the
+// settled height of an earlier opening's content as the window's least, and the next opening's
+// content, measured shorter, then opened that much lower, over its anchor.
+TEST_F(SignedInPopoverWindowTest, OpenedAboveItsAnchorItEndsJustAboveItWhateverItHeldBefore)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect anchor(available.center().x(), available.bottom() - 40, 22, 22);
+    const auto endsAboveAnchor = [&] { return popover->geometry().bottom() == anchor.top() - 1; };
+    popover->toggle(anchor);
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_TRUE(endsAboveAnchor()) << "as it opens";
+    QCoreApplication::processEvents();
+    ASSERT_NE(popover->findChild<QWidget *>(QStringLiteral("plannerRow/t3")), nullptr);
+    EXPECT_TRUE(endsAboveAnchor()) << "settled";
+    const int withTasks = popover->height();
+    popover->close();
+    QCoreApplication::processEvents();
+
+    hub->setVerdaleTasks({});
+    hub.fakes.clock.advance(1);
+    popover->toggle(anchor);
+    ASSERT_TRUE(popover->isVisible());
+    EXPECT_TRUE(endsAboveAnchor()) << "as it opens again, without the tasks: " << popover->geometry().bottom()
+                                   << " for " << anchor.top() - 1;
+    QCoreApplication::processEvents();
+    EXPECT_EQ(popover->findChild<QWidget *>(QStringLiteral("plannerRow/t1")), nullptr);
+    EXPECT_LT(popover->height(), withTasks);
+    EXPECT_TRUE(endsAboveAnchor()) << "settled again";
+}
+
+// It opens at its content's settled height: the chooser's mode grid counts its rows once it has
+// its width, and the popover opened a row short and grew as the window manager placed it (its
+// placement moving under a test that read it at once, on a busy machine).
+TEST_F(PopoverWindowTest, ItOpensWhereItStays)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const QRect &anchor : {QRect(available.center().x(), available.top() + 2, 22, 22),
+                                QRect(available.center().x(), available.bottom() - 40, 22, 22)}) {
+        hub.fakes.clock.advance(1);
+        popover->toggle(anchor);
+        ASSERT_TRUE(popover->isVisible());
+        const QRect opened = popover->geometry();
+        settle();
+        EXPECT_EQ(popover->geometry(), opened);
+        popover->close();
+        settle();
+    }
 }
 
 // A desktop with no tray.
