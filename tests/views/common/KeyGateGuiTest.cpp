@@ -96,7 +96,7 @@ struct Windows {
 
 // The keyboard of a pretend desktop: each key gets the display's next time stamp, reported by the
 // desktop and delivered to the window that has the keys, in either order.
-struct Keyboard {
+struct DesktopKeyboard {
     enum class Order { desktopFirst, windowFirst };
 
     FakeKeyboardActivity activity;
@@ -125,7 +125,7 @@ struct Keyboard {
 TEST(KeyGate, ListensOnceTheWholeDesktopsKeyboardHasBeenStill)
 {
     useFixedLook();
-    using Order = Keyboard::Order;
+    using Order = DesktopKeyboard::Order;
     enum class Do {
         key,        // typed into the guarded window
         elsewhere,  // typed into another application, or into a locker's grab
@@ -247,7 +247,7 @@ TEST(KeyGate, ListensOnceTheWholeDesktopsKeyboardHasBeenStill)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         FakeClock clock;
-        Keyboard keyboard;
+        DesktopKeyboard keyboard;
         Windows w(clock, keyboard.activity);
         ASSERT_EQ(QApplication::activeWindow(), &w.guarded);
         ASSERT_TRUE(keyboard.activity.isWatched());
@@ -330,11 +330,11 @@ TEST(KeyGate, HoldsBackShortcutsWithTheKeys)
 {
     useFixedLook();
     FakeClock clock;
-    Keyboard keyboard;
+    DesktopKeyboard keyboard;
     Windows w(clock, keyboard.activity);
     const auto chords = [&] {
         keyboard.type(&w.guarded, Qt::Key_D, Qt::AltModifier);
-        keyboard.type(&w.guarded, Qt::Key_Q, Qt::ControlModifier, Keyboard::Order::windowFirst);
+        keyboard.type(&w.guarded, Qt::Key_Q, Qt::ControlModifier, DesktopKeyboard::Order::windowFirst);
     };
 
     clock.advance(0.2);
@@ -362,7 +362,7 @@ TEST(KeyGate, TheRingShowsWhetherTheWindowListens)
 {
     useFixedLook();
     FakeClock clock;
-    Keyboard keyboard;
+    DesktopKeyboard keyboard;
     Windows w(clock, keyboard.activity);
     const auto ringOn = [] { return FocusRing::shown() ? FocusRing::shown()->target() : nullptr; };
     EXPECT_EQ(ringOn(), nullptr) << "as it comes up";
@@ -388,7 +388,7 @@ TEST(KeyGate, HoldsBackNoOtherWindowsKeysNorTheAppsOwn)
 {
     useFixedLook();
     FakeClock clock;
-    Keyboard keyboard;
+    DesktopKeyboard keyboard;
     auto w = std::make_unique<Windows>(clock, keyboard.activity);
     ASSERT_FALSE(w->gate->isOpen());
 
@@ -435,7 +435,7 @@ TEST(KeyGate, AGateUntilUsedGoesAtAClickOrWhenTheWindowLosesTheKeyboard)
     for (const bool click : {true, false}) {
         SCOPED_TRACE(click ? "a click" : "the keyboard lost");
         FakeClock clock;
-        Keyboard keyboard;
+        DesktopKeyboard keyboard;
         Windows w(clock, keyboard.activity);
         const QPointer<KeyGate> gate =
             new KeyGate(w.guardedControl, clock, keyboard.activity, KeyGate::Lasting::untilUsed);
