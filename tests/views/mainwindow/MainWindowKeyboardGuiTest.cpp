@@ -152,6 +152,41 @@ protected:
         return stops;
     }
 
+    // A window lower than its forms, with modes enough that the modes' list scrolls too.
+    void crowd()
+    {
+        platformScreen.set(900, 440);
+        QList<FocusMode> modes{study, work, rest};
+        for (int i = 1; i <= 9; ++i)
+            modes << mode(QStringLiteral("Mode ") + QString::number(i), 25);
+        hub->modes().setModes(modes);
+    }
+
+    // The mode editor open on the Modes screen, or null.
+    ModeEditorView *editor()
+    {
+        auto *screen = dynamic_cast<ModesScreenView *>(controller.window()->screenWidget());
+        return screen ? screen->editor() : nullptr;
+    }
+
+    // Every mode's length, as stored.
+    QString modeLengths()
+    {
+        QStringList all;
+        for (const FocusMode &m : hub->modes().modes())
+            all << QString::number(m.defaultMinutes);
+        return all.join(QLatin1Char(' '));
+    }
+
+    // The page a control scrolls with.
+    static QScrollArea *pageAround(QWidget *control)
+    {
+        QScrollArea *page = nullptr;
+        for (QWidget *w = control->parentWidget(); w && !page; w = w->parentWidget())
+            page = qobject_cast<QScrollArea *>(w);
+        return page;
+    }
+
     // The tray's popover over the same hub, as the app makes it.
     std::unique_ptr<PopoverWindow> makePopover()
     {
@@ -258,11 +293,7 @@ TEST_F(MainWindowKeyboardTest, TabGoesDownTheFormsAsTheyRead)
 // moved the sidebar to another screen; the timer screen's modes kept the page keys from it.
 TEST_F(MainWindowKeyboardTest, EveryPageScrollsFromTheKeysInASmallWindow)
 {
-    platformScreen.set(900, 440);
-    QList<FocusMode> modes{study, work, rest};
-    for (int i = 1; i <= 9; ++i)
-        modes << mode(QStringLiteral("Mode ") + QString::number(i), 25);
-    hub->modes().setModes(modes);
+    crowd();
     QList<VerdaleTask> tasks;
     for (int i = 1; i <= 8; ++i)
         tasks << task(QStringLiteral("t") + QString::number(i), QStringLiteral("Task ") + QString::number(i),
@@ -405,21 +436,7 @@ TEST_F(MainWindowKeyboardTest, ThePageKeysOnAScreenThatFitsMoveNothing)
 // arrows still change the value.
 TEST_F(MainWindowKeyboardTest, ThePageKeysOnAPickerOrAStepperMoveThePageNotTheValue)
 {
-    platformScreen.set(900, 440);
-    QList<FocusMode> modes{study, work, rest};
-    for (int i = 1; i <= 9; ++i)
-        modes << mode(QStringLiteral("Mode ") + QString::number(i), 25);
-    hub->modes().setModes(modes);
-    const auto editor = [this]() -> ModeEditorView * {
-        auto *screen = dynamic_cast<ModesScreenView *>(controller.window()->screenWidget());
-        return screen ? screen->editor() : nullptr;
-    };
-    const auto lengths = [this] {
-        QStringList all;
-        for (const FocusMode &m : hub->modes().modes())
-            all << QString::number(m.defaultMinutes);
-        return all.join(QLatin1Char(' '));
-    };
+    crowd();
     const struct {
         const char *control;
         Screen screen;
@@ -434,7 +451,7 @@ TEST_F(MainWindowKeyboardTest, ThePageKeysOnAPickerOrAStepperMoveThePageNotTheVa
          [this] { return QString::number(hub->preferences().distractionGracePeriod()); }},
         {"lengthStepper", Screen::modes, Qt::Key_Up,
          [&] { return QString::number(editor()->model().state().mode.defaultMinutes); }},
-        {"minutesStepper", Screen::timer, Qt::Key_Up, lengths},
+        {"minutesStepper", Screen::timer, Qt::Key_Up, [this] { return modeLengths(); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.control);
@@ -449,9 +466,7 @@ TEST_F(MainWindowKeyboardTest, ThePageKeysOnAPickerOrAStepperMoveThePageNotTheVa
         }
         auto *control = in->findChild<QWidget *>(QLatin1String(c.control));
         ASSERT_NE(control, nullptr);
-        QScrollArea *page = nullptr;
-        for (QWidget *w = control->parentWidget(); w && !page; w = w->parentWidget())
-            page = qobject_cast<QScrollArea *>(w);
+        QScrollArea *page = pageAround(control);
         ASSERT_NE(page, nullptr);
         QScrollBar *bar = page->verticalScrollBar();
         ASSERT_GT(bar->maximum(), 1) << "the page is taller than its window";
@@ -485,25 +500,11 @@ TEST_F(MainWindowKeyboardTest, ThePageKeysOnAPickerOrAStepperMoveThePageNotTheVa
 // and nothing on screen said so. The value changes by the control's own keys.
 TEST_F(MainWindowKeyboardTest, TheWheelOverAClickedPickerOrStepperMovesThePageNotTheValue)
 {
-    platformScreen.set(900, 440);
-    QList<FocusMode> modes{study, work, rest};
-    for (int i = 1; i <= 9; ++i)
-        modes << mode(QStringLiteral("Mode ") + QString::number(i), 25);
-    hub->modes().setModes(modes);
+    crowd();
     hub->preferences().setDistractionGracePeriod(3);
-    const auto editor = [this]() -> ModeEditorView * {
-        auto *screen = dynamic_cast<ModesScreenView *>(controller.window()->screenWidget());
-        return screen ? screen->editor() : nullptr;
-    };
     const auto edited = [&]() -> QString {
         const FocusMode shown = editor()->model().state().mode;
         return QString::number(shown.defaultMinutes) + QLatin1Char(' ') + QString::number(int(shown.kind));
-    };
-    const auto lengths = [this] {
-        QStringList all;
-        for (const FocusMode &m : hub->modes().modes())
-            all << QString::number(m.defaultMinutes);
-        return all.join(QLatin1Char(' '));
     };
     const struct {
         const char *control;
@@ -521,7 +522,7 @@ TEST_F(MainWindowKeyboardTest, TheWheelOverAClickedPickerOrStepperMovesThePageNo
          [this] { return QString::number(hub->preferences().autoStartDelay()); }},
         {"lengthStepper", Screen::modes, Qt::Key_Down, edited},
         {"kindPicker", Screen::modes, Qt::Key_Down, edited},
-        {"minutesStepper", Screen::timer, Qt::Key_Up, lengths},
+        {"minutesStepper", Screen::timer, Qt::Key_Up, [this] { return modeLengths(); }},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.control);
@@ -536,9 +537,7 @@ TEST_F(MainWindowKeyboardTest, TheWheelOverAClickedPickerOrStepperMovesThePageNo
         }
         auto *control = in->findChild<QWidget *>(QLatin1String(c.control));
         ASSERT_NE(control, nullptr);
-        QScrollArea *page = nullptr;
-        for (QWidget *w = control->parentWidget(); w && !page; w = w->parentWidget())
-            page = qobject_cast<QScrollArea *>(w);
+        QScrollArea *page = pageAround(control);
         ASSERT_NE(page, nullptr);
         QScrollBar *bar = page->verticalScrollBar();
         ASSERT_GT(bar->maximum(), 1) << "the page is taller than its window";
