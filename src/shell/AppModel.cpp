@@ -132,7 +132,7 @@ NetworkAccess AppModel::plannerNetwork()
     // Built on the planner's first request: without an account there is none.
     return NetworkAccess([this]() -> QNetworkAccessManager & {
         if (!m_network)
-            m_network = std::make_unique<QNetworkAccessManager>();
+            m_network = new QNetworkAccessManager(this);
         return *m_network;
     });
 }

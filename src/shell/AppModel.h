@@ -361,7 +361,9 @@ private:
     NetworkAccess plannerNetwork();
 
     PlatformSeams m_platform;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    // A child, not a member: it goes in QObject's own destructor, once the guards the hub's
+    // steps hold read null, so the replies it drops wake no step into members already gone.
+    QNetworkAccessManager *m_network = nullptr;
 
     std::unique_ptr<NotificationService> m_notifications;
     std::unique_ptr<OverlayPresenter> m_overlay;

@@ -241,6 +241,23 @@ TEST_F(PlannerHubNetTest, TheHubCanGoWhileARefreshWaitsForThePlanner)
     EXPECT_EQ(count(QStringLiteral("GET"), focusPath), 0) << "the refresh stopped with its hub";
 }
 
+// The same at the start: a quit while the start's first planner request (the token for the
+// device's registration) waits. The start's later steps stop with the hub.
+TEST_F(PlannerHubNetTest, TheHubCanGoWhileItsStartWaitsForThePlanner)
+{
+    build();
+    signIn();
+    hub.reset(); // the token stays in the keyring for the next run
+    fake.clearRequests();
+    fake.fail(QStringLiteral("/v1/token"), QStringLiteral("slow"), 1,
+              QJsonObject{{QStringLiteral("delayMs"), 30000}});
+    hub = std::make_unique<AppModel>(fakes.seams());
+    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("POST"), QStringLiteral("/v1/token")) == 1; }));
+    ASSERT_FALSE(hub->isStartupFinished());
+    dropHub();
+    EXPECT_EQ(fake.requests().size(), 1) << "nothing after the token";
+}
+
 // Signing in while the app runs registers this device (again after a failure), and with the
 // app active starts the poll and the 60-second refresh, also after a sign-out ended the loop.
 TEST_F(PlannerHubNetTest, ASignInWhileTheAppRunsRegistersAndStartsPolling)
