@@ -7,6 +7,7 @@
 // own (see CMakeLists.txt).
 #include "HubTestSupport.h"
 #include "LogCapture.h"
+#include "ScreenLocker.h"
 #include "app/StillwickApp.h"
 #include "sessions/SessionManager.h"
 #include "shell/FocusLinks.h"
@@ -201,47 +202,23 @@ QDBusMessage itemCall(const QString &item, const char *method, int x, int y)
     return message;
 }
 
+// The window Qt puts in an XEmbed tray for the item, once it shows; null if it never does.
+QWidget *xembedItemWindow()
+{
+    QWidget *found = nullptr;
+    waitUntil([&] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->objectName() == QLatin1String("QSystemTrayIconSys") && widget->isVisible())
+                found = widget;
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
 // Frees what xcb hands over.
 struct XcbFree {
     void operator()(void *p) const { std::free(p); }
-};
-
-// Another client of the X server, as a screen locker is: it takes the keyboard, then the
-// pointer, of the whole screen, and lets each go at once. Either fails while a client holds it.
-class OtherClient {
-public:
-    OtherClient() : m_connection(xcb_connect(nullptr, nullptr)) {}
-    ~OtherClient() { xcb_disconnect(m_connection); }
-    OtherClient(const OtherClient &) = delete;
-    OtherClient &operator=(const OtherClient &) = delete;
-
-    bool grabsKeyboard()
-    {
-        std::unique_ptr<xcb_grab_keyboard_reply_t, XcbFree> reply(
-            xcb_grab_keyboard_reply(m_connection,
-                                    xcb_grab_keyboard(m_connection, 1, root(), XCB_CURRENT_TIME,
-                                                      XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC),
-                                    nullptr));
-        xcb_ungrab_keyboard(m_connection, XCB_CURRENT_TIME);
-        xcb_flush(m_connection);
-        return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-    }
-    bool grabsPointer()
-    {
-        std::unique_ptr<xcb_grab_pointer_reply_t, XcbFree> reply(xcb_grab_pointer_reply(
-            m_connection,
-            xcb_grab_pointer(m_connection, 1, root(), XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
-                             XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, XCB_CURRENT_TIME),
-            nullptr));
-        xcb_ungrab_pointer(m_connection, XCB_CURRENT_TIME);
-        xcb_flush(m_connection);
-        return reply && reply->status == XCB_GRAB_STATUS_SUCCESS;
-    }
-
-private:
-    xcb_window_t root() const { return xcb_setup_roots_iterator(xcb_get_setup(m_connection)).data->root; }
-
-    xcb_connection_t *m_connection;
 };
 
 // Runs xdotool, as the user at the keyboard and the mouse; what it writes, trimmed.
@@ -562,7 +539,7 @@ TEST_F(DesktopApp, WithATrayThePopoverTakesTheKeyboardAndHoldsNoGrab)
     const QString item = launchWithItem();
     ASSERT_FALSE(item.isEmpty()) << "the item registers";
     OtherWindow other;
-    OtherClient locker;
+    ScreenLocker locker;
     PopoverWindow &popover = app->popover();
     const auto hasTheKeyboard = [this] { return popoverHasTheKeyboard(); };
     // A click on the item, by the point the tray gives: bottom right, away from the other window.
@@ -698,14 +675,8 @@ TEST_F(DesktopApp, WithAnXEmbedTrayTheItemIsRepaintedOnlyWhenItsPictureChanges)
     app = std::make_unique<StillwickApp>(fakes.seams());
     app->launch({QStringLiteral("stillwick")});
     ASSERT_TRUE(app->tray().isShown());
-    QWidget *trayWindow = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == QLatin1String("QSystemTrayIconSys") && widget->isVisible())
-                trayWindow = widget;
-        }
-        return trayWindow != nullptr;
-    })) << "Qt's window in the tray";
+    QWidget *trayWindow = xembedItemWindow();
+    ASSERT_NE(trayWindow, nullptr) << "Qt's window in the tray";
     PaintCounter counter(trayWindow);
     app->hub().startSession(app->hub().modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
     ASSERT_TRUE(waitUntil([&] { return counter.paints > 0; })) << "the session's first picture";
@@ -731,14 +702,8 @@ TEST_F(DesktopApp, WithAnXEmbedTrayAClickOnTheItemOpensThePopoverWithTheKeyboard
     app = std::make_unique<StillwickApp>(fakes.seams());
     app->launch({QStringLiteral("stillwick")});
     ASSERT_TRUE(launchSettled());
-    QWidget *trayWindow = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        for (QWidget *widget : QApplication::topLevelWidgets()) {
-            if (widget->objectName() == QLatin1String("QSystemTrayIconSys") && widget->isVisible())
-                trayWindow = widget;
-        }
-        return trayWindow != nullptr;
-    })) << "Qt's window in the tray";
+    QWidget *trayWindow = xembedItemWindow();
+    ASSERT_NE(trayWindow, nullptr) << "Qt's window in the tray";
     const auto clickItem = [&] {
         // Without --sync, which waits for a move that does not come when the pointer is there.
         return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"),
@@ -747,7 +712,7 @@ TEST_F(DesktopApp, WithAnXEmbedTrayAClickOnTheItemOpensThePopoverWithTheKeyboard
             .has_value();
     };
     OtherWindow other;
-    OtherClient locker;
+    ScreenLocker locker;
     PopoverWindow &popover = app->popover();
 
     ASSERT_TRUE(other.typeInto());

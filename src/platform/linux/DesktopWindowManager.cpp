@@ -1,5 +1,7 @@
 #include "DesktopWindowManager.h"
 
+#include "platform/linux/XcbReply.h"
+
 #include <QByteArray>
 #include <QGuiApplication>
 #include <cstdlib>
@@ -8,11 +10,6 @@
 
 namespace stillwick {
 namespace {
-
-template <typename T> struct FreeDeleter {
-    void operator()(T *p) const { std::free(p); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
 
 // Every workspace, in EWMH's words.
 constexpr uint32_t allDesktops = 0xFFFFFFFF;

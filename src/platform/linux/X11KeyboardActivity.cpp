@@ -1,6 +1,7 @@
 #include "X11KeyboardActivity.h"
 
 #include "platform/linux/Logging.h"
+#include "platform/linux/XcbReply.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
@@ -15,11 +16,6 @@
 
 namespace stillwick {
 namespace {
-
-template <typename T> struct FreeDeleter {
-    void operator()(T *p) const { std::free(p); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
 
 // Raw events reach a client during another client's grab from this version on.
 constexpr uint32_t xiMajor = 2;

@@ -3,6 +3,7 @@
 #include "platform/ApplicationIdentity.h"
 #include "platform/Paths.h"
 #include "platform/linux/Logging.h"
+#include "platform/linux/XcbReply.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -23,11 +24,6 @@
 
 namespace stillwick {
 namespace {
-
-template <typename T> struct FreeDeleter {
-    void operator()(T *p) const { std::free(p); }
-};
-template <typename T> using XcbReply = std::unique_ptr<T, FreeDeleter<T>>;
 
 constexpr uint32_t iconicState = 3; // ICCCM IconicState
 

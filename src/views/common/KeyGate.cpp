@@ -131,6 +131,14 @@ void KeyGate::end()
     deleteLater();
 }
 
+bool KeyGate::endIfUntilUsed()
+{
+    if (m_lasting != Lasting::untilUsed)
+        return false;
+    end();
+    return true;
+}
+
 void KeyGate::desktopKey(quint64 time, bool modifier)
 {
     if (!m_watch || modifier || m_aimed)
@@ -237,11 +245,7 @@ bool KeyGate::eventFilter(QObject *watched, QEvent *event)
         }
         return false;
     case QEvent::Hide:
-        if (watched == window) {
-            if (m_lasting == Lasting::untilUsed) {
-                end();
-                return false;
-            }
+        if (watched == window && !endIfUntilUsed()) {
             // Nothing to wait for until it shows again.
             m_watch.reset();
             m_wait.reset();
@@ -256,25 +260,16 @@ bool KeyGate::eventFilter(QObject *watched, QEvent *event)
             holdBack();
         return false;
     case QEvent::WindowDeactivate:
-        if (watched == window) {
+        if (watched == window && !endIfUntilUsed()) {
             m_aimed = false;
-            if (m_lasting == Lasting::untilUsed) {
-                end();
-                return false;
-            }
             holdBack();
         }
         return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::TouchBegin:
-        if (event->spontaneous() && inWindow(watched, window)) {
-            if (m_lasting == Lasting::untilUsed) {
-                end();
-                return false;
-            }
+        if (event->spontaneous() && inWindow(watched, window) && !endIfUntilUsed())
             aim();
-        }
         return false;
     case QEvent::Shortcut:
         // Sent by the app's shortcut map, never from the keyboard itself.

@@ -70,6 +70,8 @@ private:
     void listen();
     void aim();
     void end();
+    // The user used the window, or it went: a gate until used ends here.
+    bool endIfUntilUsed();
     bool judge(QKeyEvent *event);
     void desktopKey(quint64 time, bool modifier);
     void keyboardReturned();

@@ -187,6 +187,23 @@ protected:
         return page;
     }
 
+    // A control on its screen, or in the mode editor that `editorButton` opens on the Modes
+    // screen; null when it is not there. The editor's block list makes its page taller than its
+    // window.
+    QWidget *controlIn(Screen screen, const char *name, const QString &editorButton)
+    {
+        QWidget *in = open(screen);
+        if (screen == Screen::modes) {
+            in->findChild<QAbstractButton *>(editorButton)->click();
+            if (!editor())
+                return nullptr;
+            editor()->findChild<QAbstractButton *>(QStringLiteral("rule/blockList"))->click();
+            settle();
+            in = editor();
+        }
+        return in->findChild<QWidget *>(QLatin1String(name));
+    }
+
     // The tray's popover over the same hub, as the app makes it.
     std::unique_ptr<PopoverWindow> makePopover()
     {
@@ -455,16 +472,7 @@ TEST_F(MainWindowKeyboardTest, ThePageKeysOnAPickerOrAStepperMoveThePageNotTheVa
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.control);
-        QWidget *in = open(c.screen);
-        if (c.screen == Screen::modes) {
-            in->findChild<QAbstractButton *>(QStringLiteral("edit/") + uuidText(work.id))->click();
-            ASSERT_NE(editor(), nullptr);
-            // The block list makes the editor's page taller than its window.
-            editor()->findChild<QAbstractButton *>(QStringLiteral("rule/blockList"))->click();
-            settle();
-            in = editor();
-        }
-        auto *control = in->findChild<QWidget *>(QLatin1String(c.control));
+        QWidget *control = controlIn(c.screen, c.control, QStringLiteral("edit/") + uuidText(work.id));
         ASSERT_NE(control, nullptr);
         QScrollArea *page = pageAround(control);
         ASSERT_NE(page, nullptr);
@@ -526,16 +534,7 @@ TEST_F(MainWindowKeyboardTest, TheWheelOverAClickedPickerOrStepperMovesThePageNo
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.control);
-        QWidget *in = open(c.screen);
-        if (c.screen == Screen::modes) {
-            in->findChild<QAbstractButton *>(QStringLiteral("newModeButton"))->click();
-            ASSERT_NE(editor(), nullptr);
-            // The block list makes the editor's page taller than its window.
-            editor()->findChild<QAbstractButton *>(QStringLiteral("rule/blockList"))->click();
-            settle();
-            in = editor();
-        }
-        auto *control = in->findChild<QWidget *>(QLatin1String(c.control));
+        QWidget *control = controlIn(c.screen, c.control, QStringLiteral("newModeButton"));
         ASSERT_NE(control, nullptr);
         QScrollArea *page = pageAround(control);
         ASSERT_NE(page, nullptr);
