@@ -9,8 +9,11 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
+#include <QSemaphore>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace stillwick;
 using namespace stillwick::test;
@@ -391,7 +394,14 @@ TEST(AppPickerModel, RowsTogglesAndPickedFilesOverTheRealCatalogue)
     const QString loose = QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("loose.desktop"));
     ASSERT_TRUE(writeFile(loose, "[Desktop Entry]\nType=Application\nName=Loose\n"));
 
-    InstalledApps catalogue;
+    // The real scan, held until the picker has been seen loading: a quick one would finish before
+    // the picker's first look.
+    auto scanMayStart = std::make_shared<QSemaphore>();
+    InstalledApps catalogue([scanMayStart](const QStringList &paths) {
+        scanMayStart->tryAcquire(1, 10000);
+        return InstalledApps::scan(paths);
+    });
+    const auto startScan = qScopeGuard([&] { scanMayStart->release(); });
     QStringList written;
     AppPickerModel model(catalogue, QStringLiteral("Apps allowed during Work"),
                          {QStringLiteral("typed.by.hand")});
@@ -400,6 +410,7 @@ TEST(AppPickerModel, RowsTogglesAndPickedFilesOverTheRealCatalogue)
     EXPECT_TRUE(model.state().showsLoading);
     ASSERT_EQ(model.state().rows.size(), 1);
     EXPECT_TRUE(model.state().rows.first().isExtra);
+    scanMayStart->release();
     await(catalogue.loadAndWait());
     EXPECT_FALSE(model.state().showsLoading);
 
