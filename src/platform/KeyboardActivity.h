@@ -3,13 +3,15 @@
 #include <QObject>
 #include <QPointer>
 #include <memory>
+#include <optional>
 
 namespace stillwick {
 
 // The keyboard of the whole desktop, as much of it as tells whether the user is typing: that a
 // key went down and when, wherever it went (another application, a screen locker's grab), and
 // when the keyboard comes back to the app after another client held it. Never which key, only
-// whether it was a modifier on its own. Reports come only while someone watches.
+// whether it was a modifier on its own, and how long the keyboard and pointer have been still.
+// Reports come only while someone watches.
 class KeyboardActivity : public QObject {
     Q_OBJECT
 public:
@@ -33,6 +35,10 @@ public:
     // Whether keys that go to other applications are reported; when not, only the keys that
     // reach the app's own windows tell that someone types.
     virtual bool seesWholeDesktop() const = 0;
+    // How long ago the desktop last saw a key or the pointer move, wherever they went, as the
+    // display counts; none where it does not say. Asked as a window comes up, without watching:
+    // what was typed just before was on its way to the window that was there.
+    virtual std::optional<double> secondsSinceInput() const = 0;
 
 Q_SIGNALS:
     // A key went down at `time`, on the clock the display stamps its key events with (what

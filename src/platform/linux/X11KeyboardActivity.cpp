@@ -11,6 +11,7 @@
 #include <bitset>
 #include <cstdlib>
 #include <utility>
+#include <xcb/screensaver.h>
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
@@ -36,6 +37,7 @@ struct X11KeyboardActivity::Private {
     xcb_window_t root = XCB_NONE;
     uint8_t xiOpcode = 0;
     bool rawKeys = false;
+    bool idleTime = false;
     bool selected = false;
     bool lost = false;
     QSocketNotifier *notifier = nullptr;
@@ -94,6 +96,12 @@ X11KeyboardActivity::X11KeyboardActivity(QObject *parent, const QByteArray &disp
         }
     }
     if (d->conn) {
+        const xcb_query_extension_reply_t *screenSaver = xcb_get_extension_data(d->conn, &xcb_screensaver_id);
+        d->idleTime = screenSaver && screenSaver->present;
+        if (!d->idleTime)
+            qCWarning(lcPlatform,
+                      "the X server does not say how long its input has been still (no MIT-SCREEN-SAVER): "
+                      "a window that comes up takes the keyboard as still until it sees a key");
         const xcb_query_extension_reply_t *extension = xcb_get_extension_data(d->conn, &xcb_input_id);
         // XInput 2's events travel as generic events: a server without them answers the version
         // query all the same, and sends nothing.
@@ -135,6 +143,17 @@ X11KeyboardActivity::~X11KeyboardActivity()
 bool X11KeyboardActivity::seesWholeDesktop() const
 {
     return d->rawKeys && !d->lost;
+}
+
+std::optional<double> X11KeyboardActivity::secondsSinceInput() const
+{
+    if (!d->idleTime || d->lost)
+        return std::nullopt;
+    XcbReply<xcb_screensaver_query_info_reply_t> info(
+        xcb_screensaver_query_info_reply(d->conn, xcb_screensaver_query_info(d->conn, d->root), nullptr));
+    if (!info)
+        return std::nullopt;
+    return info->ms_since_user_input / 1000.0;
 }
 
 void X11KeyboardActivity::startWatching()
