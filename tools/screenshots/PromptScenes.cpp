@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <memory>
 #include <optional>
+#include <qpa/qwindowsysteminterface.h>
 #include <utility>
 
 namespace stillwick::screenshots {
@@ -28,11 +29,13 @@ namespace {
 // A hub over fakes in a scratch folder, the prompt its overlay route asks for on a surface,
 // and under a translucent surface a desktop of bright bands and a window, so that what shows
 // through is plain to see. A prompt that `listens` is taken once the keyboard has been still
-// since it took the keyboard; any other as it comes up, its keys held back.
+// since it took the keyboard; any other as it comes up, its keys held back. One that came up as the
+// user typed waits for a move once still; with `tabs`, the user then pressed Tab.
 class PromptShot : public QWidget {
 public:
-    PromptShot(bool translucent, bool listens)
-        : m_translucent(translucent), m_listens(listens), m_fakes(m_home.path() + QStringLiteral("/config"))
+    PromptShot(bool translucent, bool listens, bool tabs)
+        : m_translucent(translucent), m_listens(listens), m_tabs(tabs),
+          m_fakes(m_home.path() + QStringLiteral("/config"))
     {
         qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/data")).toLocal8Bit());
         m_hub = std::make_unique<AppModel>(m_fakes.seams());
@@ -62,7 +65,18 @@ protected:
         // Once the window has taken the keyboard: the prompt waits from then on.
         if (event->type() == QEvent::WindowActivate && std::exchange(m_listens, false))
             QMetaObject::invokeMethod(
-                this, [this] { m_fakes.clock.advance(KeyGate::quietSeconds); }, Qt::QueuedConnection);
+                this,
+                [this] {
+                    m_fakes.clock.advance(KeyGate::quietSeconds);
+                    if (m_tabs) {
+                        // From the keyboard, as the user's Tab comes.
+                        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+                            QWindowSystemInterface::handleKeyEvent<
+                                QWindowSystemInterface::SynchronousDelivery>(window()->windowHandle(), type,
+                                                                             Qt::Key_Tab, Qt::NoModifier);
+                    }
+                },
+                Qt::QueuedConnection);
         return QWidget::event(event);
     }
 
@@ -86,6 +100,7 @@ protected:
 private:
     bool m_translucent;
     bool m_listens;
+    bool m_tabs;
     QTemporaryDir m_home;
     FakePlatform m_fakes;
     std::unique_ptr<AppModel> m_hub;
@@ -109,8 +124,11 @@ QWidget *promptScreen(const QString &state, Context &context)
 {
     const QString prompt = state.section(QLatin1Char('-'), 0, 0);
     const QString moment = state.section(QLatin1Char('-'), 1, 1);
+    // Typed just before it came up: still, it waits for a move, and `-tab` makes one.
+    const bool typed = state.contains(QLatin1String("-typed-"));
     auto *shot = new PromptShot(state.endsWith(QLatin1String("-translucent")),
-                                state.contains(QLatin1String("-listening")));
+                                typed || state.contains(QLatin1String("-listening")),
+                                state.contains(QLatin1String("-tab-")));
     AppModel &hub = shot->hub();
     QList<FocusMode> modes = everydayModes();
     // Fewer cards than the grid has columns: two focus modes and a break, as many as a new
@@ -173,6 +191,8 @@ QWidget *promptScreen(const QString &state, Context &context)
     }
     // Up on a netbook's screen before this one.
     shot->showRoute(state.contains(QLatin1String("-refit-")) ? std::optional(600) : std::nullopt);
+    if (typed)
+        shot->fakes().keyboard.move();
     return shot;
 }
 

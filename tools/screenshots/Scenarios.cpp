@@ -317,6 +317,12 @@ QList<Scenario> scenarios()
         {QStringLiteral("prompt"), QStringLiteral("wake-none-listening-translucent"), screen},
         {QStringLiteral("prompt"), QStringLiteral("break-running-listening-opaque"), screen},
         {QStringLiteral("prompt"), QStringLiteral("break-paused-listening-translucent"), screen},
+        // Up as the user typed: once still, no ring until a move (here Tab), which shows where
+        // Return acts.
+        {QStringLiteral("prompt"), QStringLiteral("end-loopoff-typed-still-opaque"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("end-loopoff-typed-tab-opaque"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-paused-typed-still-translucent"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-paused-typed-tab-translucent"), screen},
         {QStringLiteral("diagnostics"), QStringLiteral("empty"), detail},
         {QStringLiteral("diagnostics"), QStringLiteral("running"), detail},
         {QStringLiteral("diagnostics"), QStringLiteral("results"), detail},

@@ -1,5 +1,6 @@
 #include "FocusRing.h"
 
+#include "KeyKind.h"
 #include "Theme.h"
 
 #include <QAbstractItemView>
@@ -47,25 +48,6 @@ QWidget *FocusRing::controlOf(QWidget *widget)
 namespace {
 
 constexpr const char *heldBackProperty = "stillwickKeysHeldBack";
-
-bool navigationKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Home:
-    case Qt::Key_End:
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        return true;
-    default:
-        return false;
-    }
-}
 
 } // namespace
 
@@ -134,7 +116,7 @@ protected:
                     this, [this] { m_inKeyEvent = false; }, Qt::QueuedConnection);
             }
             if (event->type() == QEvent::KeyPress && !m_keyboard &&
-                navigationKey(static_cast<QKeyEvent *>(event)->key())) {
+                navigatesFocus(static_cast<QKeyEvent *>(event)->key())) {
                 m_keyboard = true;
                 place();
             }
@@ -218,6 +200,11 @@ void FocusRing::listen(QWidget *window, bool markKeys)
         tracker->markKeys();
     else
         tracker->place();
+}
+
+void FocusRing::release(QWidget *window)
+{
+    window->setProperty(heldBackProperty, QVariant());
 }
 
 bool FocusRing::heldBack(const QWidget *window)

@@ -38,6 +38,9 @@ public:
     // used last, until the mouse is next pressed: a window that took the keyboard unasked shows
     // that it listens now.
     static void listen(QWidget *window, bool markKeys);
+    // As listen(), for a window losing the keyboard or going: the ring follows at the focus's next
+    // move, not now.
+    static void release(QWidget *window);
     // Whether keys reaching `window` are held back.
     static bool heldBack(const QWidget *window);
     // Whether focus on this widget gets the ring: not a list (its row is marked), a menu or a

@@ -5,77 +5,64 @@
 
 #include <QApplication>
 #include <QEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QWidget>
 #include <QWindow>
-#include <algorithm>
 
 namespace stillwick {
-namespace {
 
-// The display's clock counts milliseconds in 32 bits and wraps: `a` came before `b` when `b` is
-// less than half the circle after it.
-bool before(quint64 a, quint64 b)
+KeyGate::Rule KeyGate::rule(State state, KeyKind kind)
 {
-    return qint32(quint32(b) - quint32(a)) > 0;
+    using S = State;
+    // Held back, and the keyboard must be still again: the user is typing.
+    constexpr Rule typed{false, true, S::heldBack};
+    constexpr Rule heldBackStill{false, false, S::heldBack};
+    constexpr Rule stays[] = {{true, false, S::heldBack},
+                              {true, false, S::needsMove},
+                              {true, false, S::listening},
+                              {true, false, S::aimed},
+                              {true, false, S::ended}};
+    const Rule goes = stays[int(state)];
+    // One row per state; the columns are the kinds of key: a modifier alone, a move, an answer,
+    // typing.
+    const Rule table[][4] = {
+        /* heldBack  */ {heldBackStill, typed, typed, typed},
+        /* needsMove */ {goes, {true, false, S::listening}, typed, typed},
+        /* listening */ {goes, goes, goes, typed},
+        /* aimed     */ {goes, goes, goes, goes},
+        /* ended     */ {goes, goes, goes, goes},
+    };
+    return table[int(state)][int(kind)];
 }
 
-} // namespace
-
 KeyGate::KeyGate(QWidget *widget, Clock &clock, KeyboardActivity &keyboard, Lasting lasting)
-    : QObject(widget), m_widget(widget), m_clock(clock), m_keyboard(keyboard), m_lasting(lasting)
+    : QObject(widget), m_widget(widget), m_clock(clock), m_keyboard(keyboard), m_lasting(lasting),
+      m_matcher(clock, [this] { typing(); })
 {
     connect(&m_keyboard, &KeyboardActivity::keyPressed, this, &KeyGate::desktopKey);
     connect(&m_keyboard, &KeyboardActivity::keyboardReturned, this, &KeyGate::keyboardReturned);
     // A key reaches the window's QWindow first, then the focused control and the widgets around
     // it, and a shortcut goes to whatever widget owns it: only the application sees them all.
     qApp->installEventFilter(this);
-    if (QWidget *w = window(); w && w->isVisible())
+    if (QWidget *w = window(); w && w->isVisible()) {
         m_watch = m_keyboard.watch();
+        // Already up, and brought forward now.
+        cameUp(true);
+    }
     holdBack();
 }
 
 KeyGate::~KeyGate() = default;
 
-bool KeyGate::isActionKey(int key, Qt::KeyboardModifiers modifiers)
+void KeyGate::broughtForward()
 {
-    switch (key) {
-    case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-    case Qt::Key_Left:
-    case Qt::Key_Right:
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-    case Qt::Key_Space:
-    case Qt::Key_Escape:
-        // Shift+Tab moves back; with Ctrl, Alt or Super it is a chord, which types.
-        return (modifiers & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0;
-    default:
-        return false;
-    }
-}
-
-bool KeyGate::isModifierKey(int key)
-{
-    switch (key) {
-    case Qt::Key_Shift:
-    case Qt::Key_Control:
-    case Qt::Key_Meta:
-    case Qt::Key_Alt:
-    case Qt::Key_AltGr:
-    case Qt::Key_Super_L:
-    case Qt::Key_Super_R:
-    case Qt::Key_Hyper_L:
-    case Qt::Key_Hyper_R:
-    case Qt::Key_Mode_switch:
-    case Qt::Key_CapsLock:
-    case Qt::Key_NumLock:
-        return true;
-    default:
-        return false;
-    }
+    if (m_state == State::ended)
+        return;
+    cameUp(true);
+    if (m_state != State::aimed)
+        holdBack();
 }
 
 QWidget *KeyGate::window() const
@@ -89,91 +76,126 @@ bool KeyGate::inWindow(QObject *watched, QWidget *window) const
                                    : watched == window->windowHandle();
 }
 
+void KeyGate::enter(State state, bool markKeys)
+{
+    m_state = state;
+    QWidget *w = window();
+    if (!w)
+        return;
+    switch (state) {
+    case State::heldBack:
+    case State::needsMove:
+        // Return would act nowhere: no ring says it would.
+        FocusRing::holdBack(w);
+        break;
+    case State::listening:
+        FocusRing::listen(w, markKeys);
+        break;
+    case State::aimed:
+    case State::ended:
+        // The mouse was used last: the ring waits for the keys to move the focus.
+        FocusRing::listen(w, false);
+        break;
+    }
+}
+
+void KeyGate::typing()
+{
+    m_seenTyping = true;
+    holdBack();
+}
+
 void KeyGate::holdBack()
 {
-    m_listening = false;
-    m_unmatched.clear();
-    m_match.reset();
-    m_wait = m_clock.callAfter(quietSeconds, [this] { listen(); });
-    if (QWidget *w = window())
-        FocusRing::holdBack(w);
+    enter(State::heldBack);
+    m_matcher.clear();
+    m_wait = m_clock.callAfter(quietSeconds, [this] { still(); });
 }
 
-void KeyGate::listen()
+void KeyGate::still()
 {
     m_wait.reset();
-    m_listening = true;
     // The ring shows where the keys go now, in the window that has them.
-    if (QWidget *w = window())
-        FocusRing::listen(w, w->isActiveWindow());
+    QWidget *w = window();
+    enter(m_seenTyping ? State::needsMove : State::listening, w && w->isActiveWindow());
 }
 
-void KeyGate::aim()
+void KeyGate::cameUp(bool onScreen)
 {
-    m_aimed = true;
-    m_wait.reset();
-    m_match.reset();
-    m_unmatched.clear();
-    // The mouse was used last: the ring waits for the keys to move the focus.
-    if (QWidget *w = window())
-        FocusRing::listen(w, false);
+    if (onScreen)
+        m_cameUpAt = m_clock.now();
+    // The display's idle time counts the pointer too, which errs on the safe side.
+    const std::optional<double> idle = m_keyboard.secondsSinceInput();
+    if (idle && *idle < typingBeforeSeconds)
+        m_seenTyping = true;
+}
+
+bool KeyGate::inFirstMoment() const
+{
+    return m_cameUpAt && m_cameUpAt->msecsTo(m_clock.now()) < qint64(firstMomentSeconds * 1000);
+}
+
+bool KeyGate::endIfUntilUsed(bool leaving)
+{
+    if (m_lasting != Lasting::untilUsed)
+        return false;
+    finish(leaving);
+    return true;
 }
 
 void KeyGate::end()
 {
-    m_ended = true;
-    m_wait.reset();
-    m_match.reset();
-    m_watch.reset();
-    qApp->removeEventFilter(this);
-    if (QWidget *w = window())
-        FocusRing::listen(w, false);
-    deleteLater();
+    finish(false);
 }
 
-bool KeyGate::endIfUntilUsed()
+void KeyGate::finish(bool leaving)
 {
-    if (m_lasting != Lasting::untilUsed)
-        return false;
-    end();
-    return true;
+    m_wait.reset();
+    m_matcher.clear();
+    m_watch.reset();
+    qApp->removeEventFilter(this);
+    m_state = State::ended;
+    if (QWidget *w = window()) {
+        // A window on its way out (hidden, or losing the keys as it is destroyed) gets no ring
+        // now, only its keys back.
+        if (leaving)
+            FocusRing::release(w);
+        else
+            FocusRing::listen(w, false);
+    }
+    deleteLater();
 }
 
 void KeyGate::desktopKey(quint64 time, bool modifier)
 {
-    if (!m_watch || modifier || m_aimed)
+    if (!m_watch || modifier || m_state == State::aimed || m_state == State::ended)
         return;
     // The window had this key first, or one typed after it: it was judged there.
-    if (m_lastKey && !before(*m_lastKey, time))
+    if (m_matcher.seen(time))
         return;
-    if (!m_listening) {
-        holdBack();
+    if (m_state == State::heldBack) {
+        typing();
         return;
     }
     // The window's own event of it may be on its way: wait a moment before calling it typing.
-    m_unmatched.append(time);
-    if (!m_match) {
-        m_match = m_clock.callAfter(matchSeconds, [this] {
-            m_match.reset();
-            if (!m_unmatched.isEmpty())
-                holdBack();
-        });
-    }
+    m_matcher.expect(time);
 }
 
 void KeyGate::keyboardReturned()
 {
-    if (!m_watch)
+    if (!m_watch || m_state == State::ended)
         return;
-    m_aimed = false;
+    // Whatever was typed into the grab (a password, its Return) was the user's typing.
+    cameUp(false);
     holdBack();
 }
 
 bool KeyGate::judge(QKeyEvent *event)
 {
     const int key = event->key();
-    if (isModifierKey(key))
-        return !isOpen();
+    const KeyKind kind = keyKind(key, event->modifiers());
+    if (kind == KeyKind::modifier)
+        return !rule(m_state, kind).passes;
     const quint64 time = event->timestamp();
     if (event->type() == QEvent::KeyRelease) {
         // A key let through ends as it began, whatever came since, at each widget it goes on to.
@@ -187,30 +209,54 @@ bool KeyGate::judge(QKeyEvent *event)
         return false;
     }
     m_released.reset();
-    const bool press = event->type() == QEvent::KeyPress;
-    if (time != 0 && (!m_lastKey || before(*m_lastKey, time)))
-        m_lastKey = time;
-    if (m_aimed) {
-        if (press)
-            m_down.insert(key);
-        return false;
-    }
     // Its desktop report comes after it, or came: any key reported before it went elsewhere.
-    m_unmatched.removeAll(time);
-    const bool elsewhere = std::any_of(m_unmatched.cbegin(), m_unmatched.cend(),
-                                       [time](quint64 other) { return before(other, time); });
-    if (elsewhere)
-        holdBack();
-    else if (m_unmatched.isEmpty())
-        m_match.reset();
-    if (m_listening && isActionKey(key, event->modifiers()) &&
-        (!event->isAutoRepeat() || m_down.contains(key))) {
-        if (press)
-            m_down.insert(key);
-        return false;
+    if (m_matcher.got(time) && m_state != State::aimed)
+        typing();
+    Rule verdict = rule(m_state, kind);
+    // A key held down whose press was held back goes on typing as it repeats.
+    if (verdict.passes && event->isAutoRepeat() && !m_down.contains(key) && m_state != State::aimed)
+        verdict = rule(State::heldBack, KeyKind::typing);
+    if (verdict.types) {
+        typing();
+        return true;
     }
-    holdBack();
-    return true;
+    if (!verdict.passes)
+        return true;
+    if (event->type() == QEvent::KeyPress)
+        m_down.insert(key);
+    const bool used = kind == KeyKind::move && (m_state == State::needsMove || m_state == State::listening);
+    if (verdict.next != m_state)
+        enter(verdict.next, true);
+    // A move made once the keyboard was still is the user's own: from then on the window is theirs.
+    if (used)
+        endIfUntilUsed();
+    return false;
+}
+
+bool KeyGate::filterMouse(QObject *watched, QEvent *event, QWidget *window)
+{
+    if (!event->spontaneous() || !inWindow(watched, window))
+        return false;
+    const Qt::MouseButton button =
+        event->type() == QEvent::TouchBegin ? Qt::LeftButton : static_cast<QMouseEvent *>(event)->button();
+    if (event->type() == QEvent::MouseButtonRelease) {
+        if (!(m_swallowed & button))
+            return false;
+        m_swallowed &= ~button;
+        return true;
+    }
+    // Meant for what was there a moment ago: it neither presses a control nor aims the keys.
+    if (inFirstMoment()) {
+        m_swallowed |= button;
+        return true;
+    }
+    m_swallowed &= ~button;
+    if (!endIfUntilUsed()) {
+        m_wait.reset();
+        m_matcher.clear();
+        enter(State::aimed);
+    }
+    return false;
 }
 
 bool KeyGate::eventFilter(QObject *watched, QEvent *event)
@@ -221,8 +267,10 @@ bool KeyGate::eventFilter(QObject *watched, QEvent *event)
     case QEvent::KeyRelease:
     case QEvent::ShortcutOverride:
     case QEvent::Shortcut:
+    case QEvent::InputMethod:
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
     case QEvent::TouchBegin:
     case QEvent::Show:
     case QEvent::Hide:
@@ -233,7 +281,7 @@ bool KeyGate::eventFilter(QObject *watched, QEvent *event)
         return false;
     }
     QWidget *window = this->window();
-    if (!window || m_ended)
+    if (!window || m_state == State::ended)
         return false;
     switch (type) {
     case QEvent::Show:
@@ -241,43 +289,57 @@ bool KeyGate::eventFilter(QObject *watched, QEvent *event)
             if (!m_watch)
                 m_watch = m_keyboard.watch();
             // The keyboard comes to the window now: what was typed before went elsewhere unseen.
+            cameUp(true);
             holdBack();
         }
         return false;
     case QEvent::Hide:
-        if (watched == window && !endIfUntilUsed()) {
-            // Nothing to wait for until it shows again.
+        if (watched == window && !endIfUntilUsed(true)) {
+            // Nothing to wait for until it shows again, which starts afresh.
             m_watch.reset();
             m_wait.reset();
-            m_match.reset();
-            m_listening = false;
-            m_aimed = false;
+            m_matcher.clear();
+            m_state = State::heldBack;
+            m_seenTyping = false;
+            m_cameUpAt.reset();
+            m_swallowed = {};
         }
         return false;
     case QEvent::WindowActivate:
         // A click that brought the window forward aimed the keys at it already.
-        if (watched == window && !m_aimed)
-            holdBack();
-        return false;
-    case QEvent::WindowDeactivate:
-        if (watched == window && !endIfUntilUsed()) {
-            m_aimed = false;
+        if (watched == window && m_state != State::aimed) {
+            cameUp(false);
             holdBack();
         }
         return false;
+    case QEvent::WindowDeactivate:
+        if (watched == window && !endIfUntilUsed(true))
+            holdBack();
+        return false;
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
     case QEvent::TouchBegin:
-        if (event->spontaneous() && inWindow(watched, window) && !endIfUntilUsed())
-            aim();
-        return false;
+        return filterMouse(watched, event, window);
+    case QEvent::InputMethod: {
+        // An input method's text (a dead key's letter, all of it with ibus or fcitx) is typed as
+        // keys are, though it comes as an event of its own.
+        if (!inWindow(watched, window) || m_state == State::aimed)
+            return false;
+        const auto *input = static_cast<QInputMethodEvent *>(event);
+        if (!input->commitString().isEmpty() || !input->preeditString().isEmpty())
+            typing();
+        return true;
+    }
     case QEvent::Shortcut:
         // Sent by the app's shortcut map, never from the keyboard itself.
         return !isOpen() && inWindow(watched, window);
     case QEvent::ShortcutOverride:
         // The shortcut map asks first whether the focused control takes the key as a key: taking
-        // it keeps the shortcut from firing, and the key comes on to be held back.
-        if (!inWindow(watched, window) || !judge(static_cast<QKeyEvent *>(event)))
+        // it keeps the shortcut from firing, and the key comes on to be held back. One the app sent
+        // itself carries no time.
+        if (!inWindow(watched, window) || static_cast<QKeyEvent *>(event)->timestamp() == 0 ||
+            !judge(static_cast<QKeyEvent *>(event)))
             return false;
         event->accept();
         return true;

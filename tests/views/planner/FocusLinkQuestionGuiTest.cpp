@@ -1,5 +1,6 @@
 // A focus link's question comes up unasked, taking the keyboard from whatever the user was typing
-// into: keys typed on as it comes answer nothing until the keyboard has been still a moment.
+// into: keys typed on as it comes answer nothing until the keyboard has been still a moment and
+// the user moved onto it.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "KeysTestSupport.h"
@@ -50,7 +51,14 @@ TEST(FocusLinkQuestion, KeysTypedAsItComesUpAnswerItOnlyOnceTheKeyboardHasBeenSt
     EXPECT_TRUE(hub->focusLinks().awaitingConfirmation());
     EXPECT_FALSE(hub->sessions().currentSession()->currentLink());
 
+    // Still, then a move back onto it: only then does Space press it.
     hub.advance(KeyGate::quietSeconds);
+    typeKey(Qt::Key_Space);
+    EXPECT_EQ(question.box(), box.data()) << "a Space after a breath is more typing";
+    hub.advance(KeyGate::quietSeconds);
+    typeKey(Qt::Key_Tab);
+    typeKey(Qt::Key_Backtab, Qt::ShiftModifier);
+    ASSERT_EQ(QApplication::focusWidget(), open);
     typeKey(Qt::Key_Space);
     EXPECT_FALSE(question.box()) << "answered";
     EXPECT_FALSE(hub->focusLinks().awaitingConfirmation());

@@ -2,8 +2,9 @@
 // full-screen, above the others and on every workspace, active, deaf to Escape and to the
 // window manager's close, translucent only while a compositor holds its selection, every
 // button reaches the real hub, keys typed on into another window as a prompt comes up answer
-// nothing, nor do a screen locker's password and the keys typed after it, a click aims the keys,
-// and quitting waits until the prompt is answered.
+// nothing, nor do a screen locker's password and the keys typed after it, nor a typist's key after
+// a breath; a prompt that saw typing answers after a move onto it, a click in its first moment
+// goes nowhere, a later click aims the keys, and quitting waits until the prompt is answered.
 #include "FakeLogind.h"
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
@@ -235,18 +236,31 @@ protected:
         });
     }
 
-    // Presses a key meant for the prompt, as a user does: once the keyboard has been still there a
-    // moment. True once `through` (what the key does when it gets through). The window manager
-    // may take the keys away and give them back as windows come and go, and the prompt then waits
-    // anew: the key is pressed again after another still moment.
-    bool pressOnPrompt(const char *key, const std::function<bool()> &through)
+    // How a user who means the prompt presses a key on it: once the keyboard has been still there a
+    // moment, and, as a prompt that has seen typing asks, after moving onto it (Tab, then Shift+Tab
+    // back to where the keys were, the ring showing where they go); or, on a prompt that came up on
+    // a still desktop, at once.
+    enum class Approach { moveFirst, direct };
+
+    // Presses a key meant for the prompt. True once `through` (what the key does when it gets
+    // through). The window manager may take the keys away and give them back as windows come and
+    // go, and the prompt then waits anew: the key is pressed again after another still moment.
+    bool pressOnPrompt(const char *key, const std::function<bool()> &through,
+                       Approach approach = Approach::moveFirst)
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
             KeyboardWatch watch;
             hub.advance(KeyGate::quietSeconds);
+            if (approach == Approach::moveFirst) {
+                QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab"),
+                                                              QStringLiteral("shift+Tab")});
+                if (!waitUntil([&] { return watch.releases >= 3; }))
+                    return false;
+            }
             QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
             // A key that answers may take the prompt's window, and its release with it.
-            if (!waitUntil([&] { return through() || watch.releases > 0; }))
+            const int moves = approach == Approach::moveFirst ? 3 : 0;
+            if (!waitUntil([&] { return through() || watch.releases > moves; }))
                 return false;
             if (through())
                 return true;
@@ -257,6 +271,15 @@ protected:
     }
 
     KeyGate *gate() { return window() ? window()->content()->findChild<KeyGate *>() : nullptr; }
+
+    // Until the desktop has been still long enough that a prompt coming up now finds it quiet. The
+    // display's idle time runs on the real clock, not the hub's.
+    bool desktopStill()
+    {
+        return waitUntil(
+            [&] { return keyboard.secondsSinceInput().value_or(0) > KeyGate::typingBeforeSeconds + 0.2; },
+            15000);
+    }
 
     std::optional<SessionStatus> status() const
     {
@@ -286,8 +309,15 @@ protected:
     bool typeIntoPrompt(const QList<const char *> &keys)
     {
         const OverlayRoute route = *hub->overlay().route();
-        const QWindow *prompt =
-            QApplication::activeWindow() ? QApplication::activeWindow()->windowHandle() : nullptr;
+        OverlayWindow *promptWindow = windows().keyWindow();
+        const QWindow *prompt = promptWindow ? promptWindow->windowHandle() : nullptr;
+        // Both Qt and the X server have it active: Qt counts it active once its own request comes
+        // back, which may be before the window manager has moved the keyboard there, and the window
+        // the user typed into before may still be active as the prompt comes up.
+        if (!prompt || !waitUntil([&] {
+                return QApplication::activeWindow() == promptWindow && inputFocus() == prompt->winId();
+            }))
+            return false;
         for (const char *key : keys) {
             KeyboardWatch watch;
             xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
@@ -303,7 +333,8 @@ protected:
     // A screen locker holds the keyboard as the prompt comes up: the wait runs out under it, the
     // user types their password and Return into it, the locker takes a moment over the password,
     // lets go, and the user types on, spaces among the keys, into what they take for their
-    // editor. Nothing answers the prompt; once the keyboard has been still, Return does.
+    // editor. Nothing answers the prompt; once the keyboard has been still, a move onto it and
+    // Return do.
     void unlockAndTypeOn(ScreenLocker &locker)
     {
         ASSERT_TRUE(hub->overlay().route());
@@ -330,7 +361,7 @@ protected:
         EXPECT_EQ(hub->sessions().archive().sessions.size(), recorded) << "nothing recorded";
         const OverlayRoute route = *hub->overlay().route();
         EXPECT_TRUE(pressOnPrompt("Return", [&] { return hub->overlay().route() != route; }))
-            << "answered once the keyboard was still";
+            << "answered once the keyboard was still and the user moved onto it";
     }
 
     // Outlive the hub, whose overlay windows use them.
@@ -380,13 +411,14 @@ TEST_F(OverlayDesktopTest, ThePromptIsFullScreenAboveOnEveryWorkspaceAndActive)
     EXPECT_TRUE(managed(w));
 }
 
-// The keys reach the prompt at once: its default control has them, and once the keyboard has been
-// still a moment, Return, the keypad's Enter and Space answer it.
+// A prompt that comes up on a still desktop has the keys at once on its default control, and once
+// the keyboard has been still a moment, Return, the keypad's Enter and Space answer it from there.
 TEST_F(OverlayDesktopTest, TheKeyboardAnswersAPromptFromItsDefaultControl)
 {
     for (const PromptOpening &c : promptOpenings(work, stretch)) {
         for (const char *key : {"Return", "KP_Enter", "space"}) {
             SCOPED_TRACE(::testing::Message() << c.what << ", " << key);
+            ASSERT_TRUE(desktopStill());
             c.open(hub);
             ASSERT_TRUE(hub->overlay().route());
             const OverlayRoute route = *hub->overlay().route();
@@ -399,7 +431,11 @@ TEST_F(OverlayDesktopTest, TheKeyboardAnswersAPromptFromItsDefaultControl)
             QUuid chosen;
             if (auto *prompt = dynamic_cast<SessionEndPromptView *>(window()->content()))
                 chosen = prompt->chooser()->selected().id;
-            ASSERT_TRUE(pressOnPrompt(key, [&] { return hub->overlay().route() != route; })) << "answered";
+            ASSERT_TRUE(gate());
+            EXPECT_FALSE(gate()->hasSeenTyping());
+            ASSERT_TRUE(pressOnPrompt(
+                key, [&] { return hub->overlay().route() != route; }, Approach::direct))
+                << "answered";
             const std::optional<Session> &current = hub->sessions().currentSession();
             EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.afterAnswer);
             if (!chosen.isNull() && current) {
@@ -417,7 +453,8 @@ TEST_F(OverlayDesktopTest, TheKeyboardAnswersAPromptFromItsDefaultControl)
 
 // Notes typed into another window go on as the end prompt comes up and takes the keyboard: the
 // keys that land on the prompt, spaces and Returns among them, answer nothing however long the
-// typing goes on, and nothing starts. Once the keyboard has been still a moment, Return answers it.
+// typing goes on, and nothing starts. Once the keyboard has been still a moment, Return alone still
+// answers nothing; Tab and Shift+Tab onto its Start, then Return, answer it.
 TEST_F(OverlayDesktopTest, TypingCarriedOnAsThePromptComesUpAnswersNothing)
 {
     QPlainTextEdit notes;
@@ -460,6 +497,9 @@ TEST_F(OverlayDesktopTest, TypingCarriedOnAsThePromptComesUpAnswersNothing)
     auto *endPrompt = dynamic_cast<SessionEndPromptView *>(window()->content());
     ASSERT_TRUE(endPrompt);
     const QUuid chosen = endPrompt->chooser()->selected().id;
+    hub.advance(KeyGate::quietSeconds);
+    EXPECT_TRUE(typeIntoPrompt({"Return"})) << "Return after a breath, without a move";
+    EXPECT_FALSE(hub->sessions().currentSession());
     ASSERT_TRUE(pressOnPrompt("Return", [&] { return hub->sessions().currentSession().has_value(); }))
         << "answered";
     EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::running);
@@ -509,39 +549,47 @@ TEST_F(OverlayDesktopTest, TheWakePromptUnderAScreenLockerAfterLogindsSleepAndWa
     hub.relaunch();
 }
 
-// A typist who stops for a breath as the prompt comes up, then types on: the letter after the
-// breath is typing, and the spaces after it answer nothing.
+// A typist who stops for a breath as the prompt comes up, then types on: whether the key after the
+// breath is a letter, the Space between two words or the Return that ends a line, it is typing, and
+// answers nothing, nor do the keys after it. Neither a break nobody chose nor a resume of the
+// session the sleep paused.
 TEST_F(OverlayDesktopTest, ATypistWhoPausesForABreathThenTypesOnAnswersNothing)
 {
-    for (const double breath : {1.4, 1.7}) {
-        SCOPED_TRACE(breath);
-        QPlainTextEdit notes;
-        notes.resize(600, 400);
-        notes.show();
-        notes.activateWindow();
-        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &notes; }));
-        hub->startSession(work);
-        hub.advance(59);
-        // Into the notes, then into the prompt as it takes the keyboard; one may go where the
-        // window manager has the focus on its way.
-        KeyboardWatch typed;
-        for (const char *key : {"w", "o", "r", "d", "space"}) {
-            const qsizetype before = typed.presses.size();
-            const int reported = reports.keys;
-            xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
-            ASSERT_TRUE(waitUntil([&] { return typed.presses.size() > before || reports.keys > reported; }))
-                << key;
-            hub.advance(0.3);
+    QList<PromptOpening> openings;
+    for (const PromptOpening &c : promptOpenings(work, stretch)) {
+        if (QLatin1String(c.what) == QLatin1String("session end") ||
+            QLatin1String(c.what) == QLatin1String("wake, a session paused"))
+            openings.append(c);
+    }
+    ASSERT_EQ(openings.size(), 2);
+    for (const PromptOpening &c : openings) {
+        for (const double breath : {1.2, 1.5, 1.8}) {
+            for (const char *first : {"a", "space", "Return"}) {
+                SCOPED_TRACE(::testing::Message() << c.what << ", " << breath << " s, then " << first);
+                QPlainTextEdit notes;
+                notes.resize(600, 400);
+                notes.show();
+                notes.activateWindow();
+                ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &notes; }));
+                KeyboardWatch typed;
+                for (const char *key : {"w", "o", "r", "d"}) {
+                    const qsizetype before = typed.presses.size();
+                    xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+                    ASSERT_TRUE(waitUntil([&] { return typed.presses.size() > before; })) << key;
+                    hub.advance(0.3);
+                }
+                c.open(hub);
+                ASSERT_TRUE(hub->overlay().isPresenting());
+                ASSERT_TRUE(managed(window()));
+                const std::optional<SessionStatus> before = status();
+                const qsizetype recorded = hub->sessions().archive().sessions.size();
+                hub.advance(breath);
+                EXPECT_TRUE(typeIntoPrompt({first, "n", "space", "Return"})) << "answered nothing";
+                EXPECT_EQ(status(), before) << "nothing started or resumed";
+                EXPECT_EQ(hub->sessions().archive().sessions.size(), recorded);
+                putAway();
+            }
         }
-        ASSERT_TRUE(hub->overlay().isPresenting());
-        ASSERT_TRUE(managed(window()));
-        const qsizetype recorded = hub->sessions().archive().sessions.size();
-        hub.advance(breath);
-        EXPECT_TRUE(typeIntoPrompt({"a", "space", "space", "n", "space", "Return"})) << "answered nothing";
-        EXPECT_FALSE(hub->sessions().currentSession()) << "nothing started";
-        EXPECT_EQ(hub->sessions().archive().sessions.size(), recorded);
-        EXPECT_TRUE(pressOnPrompt("Return", [&] { return hub->sessions().currentSession().has_value(); }));
-        putAway();
     }
 }
 
@@ -738,7 +786,8 @@ TEST_F(OverlayDesktopTest, AClickOnAPromptAimsTheKeysAtIt)
     ASSERT_TRUE(managed(keyed));
     EXPECT_TRUE(typeIntoPrompt({"space", "n"})) << "answered nothing";
 
-    // On the other prompt's material, clear of its controls.
+    // On the other prompt's material, clear of its controls, once the prompts have been up a moment.
+    hub.advance(KeyGate::firstMomentSeconds);
     const QPoint spot = other->geometry().topLeft() + QPoint(40, 40);
     xdotool({QStringLiteral("mousemove"), QString::number(spot.x()), QString::number(spot.y()),
              QStringLiteral("click"), QStringLiteral("1")});
@@ -748,6 +797,59 @@ TEST_F(OverlayDesktopTest, AClickOnAPromptAimsTheKeysAtIt)
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(waitUntil([&] { return hub->sessions().currentSession().has_value(); })) << "answered";
     putAway();
+}
+
+// The user clicks into their own window every few seconds, and the end prompt comes up under the
+// pointer just before a click: a click in the prompt's first moment was meant for what was there.
+// It presses no button, and aims no keys, so the Space typed after it answers nothing. A click
+// once the prompt has been up a while presses the button under it, or aims the keys on bare
+// material, and the Space after it answers from Start.
+TEST_F(OverlayDesktopTest, AClickAsAPromptComesUpIsMeantForWhatWasThere)
+{
+    for (const double delay : {0.1, 1.5}) {
+        for (const bool onButton : {true, false}) {
+            SCOPED_TRACE(::testing::Message()
+                         << delay << " s, " << (onButton ? "on Start" : "on the material"));
+            QPlainTextEdit notes;
+            notes.resize(600, 400);
+            notes.show();
+            notes.activateWindow();
+            ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &notes; }));
+            hub->startSession(work);
+            hub.advance(60);
+            ASSERT_TRUE(window());
+            ASSERT_TRUE(managed(window()));
+            QWidget *start = find<QWidget>(window(), "startButton");
+            ASSERT_TRUE(start);
+            const QPoint spot = onButton ? start->mapToGlobal(start->rect().center())
+                                         : window()->geometry().topLeft() + QPoint(40, 40);
+            hub.advance(delay);
+            KeyboardWatch watch;
+            int pressed = 0;
+            QObject::connect(qobject_cast<QAbstractButton *>(start), &QAbstractButton::pressed, start,
+                             [&] { ++pressed; });
+            xdotool({QStringLiteral("mousemove"), QString::number(spot.x()), QString::number(spot.y()),
+                     QStringLiteral("click"), QStringLiteral("1")});
+            ASSERT_TRUE(waitUntil([&] {
+                return watch.mouseReleases > 0 || hub->sessions().currentSession();
+            })) << "the click arrived";
+            const bool counts = delay > KeyGate::firstMomentSeconds;
+            if (onButton) {
+                EXPECT_EQ(hub->sessions().currentSession().has_value(), counts) << "the click on Start";
+            } else {
+                EXPECT_FALSE(hub->sessions().currentSession());
+                EXPECT_EQ(gate()->isAimed(), counts);
+                xdotool({QStringLiteral("key"), QStringLiteral("space")});
+                ASSERT_TRUE(
+                    waitUntil([&] { return watch.releases > 0 || hub->sessions().currentSession(); }));
+                EXPECT_EQ(hub->sessions().currentSession().has_value(), counts) << "the Space after it";
+            }
+            if (!counts) {
+                EXPECT_EQ(pressed, 0) << "no button went down";
+            }
+            putAway();
+        }
+    }
 }
 
 // A focus link that comes during a break asks above the break's overlay, not under it: the window
@@ -813,13 +915,21 @@ TEST_F(OverlayDesktopTest, LinksThatComeWhileALinksQuestionIsUpLeaveTheKeysOnIt)
         QStringList keys;
         const char *opened; // the task the session moves onto; null: the session is kept as it is
     } cases[] = {
-        {"a second link", false, {{focusLink("t2")}}, {QStringLiteral("Escape")}, nullptr},
+        {"a second link",
+         false,
+         {{focusLink("t2")}},
+         {QStringLiteral("Tab"), QStringLiteral("Escape")},
+         nullptr},
         {"a burst of links",
          false,
          {{focusLink("t3")}, {openLink}, {}, {focusLink("t4"), openLink}, {}, {focusLink("t5")}, {openLink}},
          {QStringLiteral("Tab"), QStringLiteral("Return")},
          "t5"},
-        {"links over a break", true, {{focusLink("t2")}, {openLink}}, {QStringLiteral("Escape")}, nullptr},
+        {"links over a break",
+         true,
+         {{focusLink("t2")}, {openLink}},
+         {QStringLiteral("Tab"), QStringLiteral("Escape")},
+         nullptr},
     };
     // The user has the main window open.
     mainWindows.show();

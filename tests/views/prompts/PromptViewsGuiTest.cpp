@@ -317,7 +317,17 @@ TEST(PromptKeys, KeysTypedAsAPromptComesUpAnswerItOnlyOnceTheKeyboardHasBeenStil
         EXPECT_EQ(p.status(), p.statusBefore);
         EXPECT_EQ(p.hub->sessions().archive().sessions.size(), p.sessionsBefore) << "nothing recorded";
 
+        // A Return after a breath is more of the typing; a move says the user turned to the prompt,
+        // and shows the ring where Return acts.
         p.hub.advance(KeyGate::quietSeconds);
+        typeKey(Qt::Key_Return);
+        EXPECT_FALSE(p.answered()) << "Return once the keyboard was still, without a move";
+        EXPECT_FALSE(FocusRing::shown());
+        p.hub.advance(KeyGate::quietSeconds);
+        typeKey(Qt::Key_Tab);
+        typeKey(Qt::Key_Backtab, Qt::ShiftModifier);
+        ASSERT_TRUE(FocusRing::shown());
+        EXPECT_EQ(FocusRing::shown()->target()->objectName(), QLatin1String(c.defaultControl));
         typeKey(Qt::Key_Return);
         EXPECT_TRUE(p.answered());
         EXPECT_EQ(p.status(), c.afterAnswer);
@@ -344,6 +354,8 @@ TEST(PromptKeys, AfterAClickTheMinutesTypedIntoTheStepperAct)
         ASSERT_TRUE(stepper);
         auto *field = stepper->findChild<QLineEdit *>();
         ASSERT_TRUE(field);
+        // Past the prompt's first moment, which takes no click.
+        p.hub.advance(KeyGate::firstMomentSeconds);
         QTest::mouseClick(field, Qt::LeftButton);
         typeKey(Qt::Key_A, Qt::ControlModifier);
         typeKey(Qt::Key_4);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QList>
+#include <QtGlobal>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace stillwick {
+
+class Clock;
+class ClockTimer;
+
+// Pairs the keys the desktop reports with those a window gets, by the display's time stamp that
+// both carry. The two come over different connections, in either order: a report the window does
+// not get within `matchSeconds` was a key typed elsewhere.
+class KeyMatcher {
+public:
+    static constexpr double matchSeconds = 0.25;
+
+    // `elsewhere` is called once a report has waited in vain.
+    KeyMatcher(Clock &clock, std::function<void()> elsewhere);
+    ~KeyMatcher();
+
+    // Whether the window has had the key reported at `time`, or one typed after it: it was judged
+    // there already.
+    bool seen(quint64 time) const;
+    // Waits for the window's own event of a reported key.
+    void expect(quint64 time);
+    // The window got a key from the keyboard at `time`. True when a key reported before it never
+    // reached the window: typed elsewhere first.
+    bool got(quint64 time);
+    // Forgets the reports waiting: what they tell no longer matters.
+    void clear();
+
+private:
+    Clock &m_clock;
+    std::function<void()> m_elsewhere;
+    std::unique_ptr<ClockTimer> m_wait;
+    QList<quint64> m_unmatched;
+    std::optional<quint64> m_lastKey;
+};
+
+} // namespace stillwick
