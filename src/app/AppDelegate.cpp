@@ -41,9 +41,10 @@ bool AppDelegate::hasVisibleWindows()
 
 bool AppDelegate::shouldHandleReopen(bool visibleWindows)
 {
-    // Brought forward by the app, not by a click in it: the user may still be typing elsewhere.
+    // A launch with nothing to hand over is the user's own request, from a launcher, a menu or a
+    // terminal: its window takes the keys at once, as any application the user starts.
     if (!visibleWindows)
-        m_windows.showUnasked();
+        m_windows.show();
     return true;
 }
 

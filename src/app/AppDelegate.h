@@ -20,7 +20,7 @@ class AppDelegate : public QObject {
 public:
     AppDelegate(AppModel &hub, MainWindowController &windows, QObject *parent = nullptr);
 
-    // Shows the main window, unasked, when none of the app's windows is visible. Always true.
+    // Shows the main window, as the user asked, when none of the app's windows is visible. Always true.
     bool shouldHandleReopen(bool hasVisibleWindows);
     // Each link in turn: the app's own links go to the hub; anything else is logged and skipped.
     void open(const QList<QUrl> &urls);

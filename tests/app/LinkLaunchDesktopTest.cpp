@@ -4,6 +4,7 @@
 #include "AwaitTask.h"
 #include "FakePlannerProcess.h"
 #include "LaunchedInstance.h"
+#include "StillDesktop.h"
 #include "TestSupport.h"
 #include "planner/KeychainStore.h"
 #include "planner/VerdaleAuth.h"
@@ -12,6 +13,7 @@
 #include "platform/linux/KeyringSecretStore.h"
 #include "platform/linux/SystemClock.h"
 #include "sessions/JSONSessionStore.h"
+#include "views/common/KeyGate.h"
 #include "views/common/MainWindowScreen.h"
 
 #include <QFile>
@@ -260,13 +262,10 @@ TEST_P(SignedOutLinks, AreHeldAndComparedWhenTheAppSignsIn)
     // disclosure, the e-mail, the password and Return.
     ASSERT_EQ(launch({QStringLiteral("stillwick://open")}), 0);
     ASSERT_TRUE(waitUntil([] { return windowShown(plannerWindow); }, 15000));
-    // The link brought the window forward unasked: keys act in it once the user clicks there (on
-    // the page, clear of its controls), or once the keyboard has been still a moment.
-    const QString window = xdotoolSays(
-        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), plannerWindow});
-    ASSERT_TRUE(pressInWindow(window, {QStringLiteral("mousemove"), QStringLiteral("--window"), window,
-                                       QStringLiteral("880"), QStringLiteral("600"), QStringLiteral("click"),
-                                       QStringLiteral("1")}));
+    // The link brought the window forward unasked. The user reads it a moment, then goes on with
+    // the keyboard alone: the first Tab, once the keyboard was still, makes the window theirs, and
+    // the letters and digits after it reach the fields.
+    ASSERT_TRUE(desktopStillFor(KeyGate::quietSeconds + 0.5));
     ASSERT_TRUE(pressIn(plannerWindow, keysToTheEmailField));
     ASSERT_TRUE(
         pressIn(plannerWindow, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),

@@ -38,6 +38,14 @@ inline xcb_atom_t atom(const char *name)
     return reply ? reply->atom : XCB_NONE;
 }
 
+// The window that has the X server's keyboard now, where a key typed goes.
+inline xcb_window_t inputFocus()
+{
+    std::unique_ptr<xcb_get_input_focus_reply_t, Free> reply(
+        xcb_get_input_focus_reply(connection(), xcb_get_input_focus(connection()), nullptr));
+    return reply ? reply->focus : xcb_window_t(XCB_NONE);
+}
+
 // Runs xdotool, which types and clicks on the X server as a person does.
 inline void xdotool(const QStringList &arguments)
 {
@@ -45,7 +53,7 @@ inline void xdotool(const QStringList &arguments)
         << arguments.join(u' ').toStdString();
 }
 
-// What the keyboard does to the app's windows, seen before anything in them sees it: each key as
+// What the keyboard and the mouse do to the app's windows, seen before anything in them sees it: each key as
 // it reaches its window, and each time a prompt's window takes the keys. Installed after the
 // windows' own filters, it runs before them.
 class KeyboardWatch : public QObject {
@@ -62,6 +70,7 @@ public:
     // The window each press went to, in order.
     QList<const QObject *> presses;
     int releases = 0;
+    int mouseReleases = 0;
     // The overlay windows that took the keyboard, in order; those gone since read null.
     QList<QPointer<QWidget>> activated;
 
@@ -74,6 +83,8 @@ protected:
                 presses.append(watched);
             else if (event->type() == QEvent::KeyRelease)
                 ++releases;
+            else if (event->type() == QEvent::MouseButtonRelease)
+                ++mouseReleases;
         }
         if (event->type() == QEvent::WindowActivate && watched->isWidgetType() &&
             watched->objectName() == QStringLiteral("overlayWindow"))

@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 #include <utility>
 
 namespace stillwick {
@@ -119,6 +120,13 @@ void MainWindowController::release()
 
 void MainWindowController::show()
 {
+    bringForward();
+    if (m_unasked)
+        m_unasked->end();
+}
+
+void MainWindowController::bringForward()
+{
     if (!m_window)
         build();
     // A caller that wants a screen wrote its raw value before asking.
@@ -142,8 +150,13 @@ void MainWindowController::showUnasked()
 {
     // Already where the user types, it takes nothing from anyone.
     const bool hadKeyboard = m_window && m_window->isActiveWindow();
-    show();
-    if (!hadKeyboard && !m_unasked)
+    bringForward();
+    if (hadKeyboard)
+        return;
+    // A gate the user ended a moment ago goes with the event loop's next turn: a new one guards now.
+    if (m_unasked && m_unasked->state() != KeyGate::State::ended)
+        m_unasked->broughtForward();
+    else
         m_unasked = new KeyGate(m_window, m_hub.clock(), m_hub.keyboard(), KeyGate::Lasting::untilUsed);
 }
 
@@ -167,16 +180,23 @@ void MainWindowController::watchForActivation()
     });
 }
 
+void MainWindowController::setTrayWindow(QWidget *window)
+{
+    m_trayWindow = window;
+}
+
 void MainWindowController::handleActivation()
 {
     if (m_window && m_window->isVisible())
         return;
     if (m_hub.overlay().coversScreens())
         return;
-    // The tray's popover opening is not the app being brought forward.
-    if (QApplication::activePopupWidget())
+    // The tray's popover taking the focus is the user at the tray, not the app being brought
+    // forward: Qt names the window that made the app active before it says so.
+    if (const QWindow *focus = QGuiApplication::focusWindow();
+        focus && m_trayWindow && focus == m_trayWindow->windowHandle())
         return;
-    show();
+    showUnasked();
 }
 
 QString MainWindowController::report() const

@@ -5,6 +5,8 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
+
 namespace stillwick {
 
 class AppModel;
@@ -30,23 +32,28 @@ public:
     MainWindow *window() const { return m_window; }
     FocusLinkQuestion *linkQuestion() const { return m_linkQuestion; }
 
-    // Builds the window when there is none, shows the screen the preferences select, brings it
-    // to the front and activates it; while a link's question is up, the question comes in front
-    // and keeps the keys.
+    // For the user who asked for the window (a later launch, a notice's action, a button): builds
+    // it when there is none, shows the screen the preferences select, brings it to the front and
+    // activates it, its keys acting at once; while a link's question is up, the question comes in
+    // front and keeps the keys.
     void show();
-    // As show(), for the app bringing the window forward by itself (a focus link, a later launch):
-    // keys the user goes on typing for another window act on nothing in it (KeyGate) until the
-    // keyboard has been still a moment, or the user clicks in it or leaves it.
+    // As show(), for the app bringing the window forward by itself (a focus link): input the user
+    // meant for another window acts on nothing in it (KeyGate) until they use it: a click after
+    // its first moment, a move once the keyboard was still, or leaving it.
     void showUnasked();
     // Called once at launch: shows the window once the event loop runs, and installs the
     // activation rule.
     void showWhenReady();
     void watchForActivation();
+    // The tray's own window (its popover): the app becoming active as it takes the focus is the
+    // user at the tray, not the app being brought forward.
+    void setTrayWindow(QWidget *window);
     // One line describing the window, for the developer window probe.
     QString report() const;
 
 private:
     void build();
+    void bringForward();
     void release();
     void handleActivation();
 
@@ -54,6 +61,7 @@ private:
     MainWindow *m_window = nullptr;
     FocusLinkQuestion *m_linkQuestion = nullptr;
     QPointer<KeyGate> m_unasked;
+    QPointer<QWidget> m_trayWindow;
     bool m_watching = false;
 };
 

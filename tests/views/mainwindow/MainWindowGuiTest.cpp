@@ -11,6 +11,7 @@
 #include "platform/Defaults.h"
 #include "shell/OverlayPresenter.h"
 #include "shell/OverlayWindows.h"
+#include "views/common/KeyGate.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
 #include "views/mainwindow/TimerScreenView.h"
@@ -333,14 +334,31 @@ TEST_F(MainWindowTest, CtrlQAsksTheAppToQuit)
     EXPECT_EQ(quits, 1);
 }
 
-TEST_F(MainWindowTest, BecomingActiveBringsTheWindowBackUnlessAnOverlayIsUp)
+// Brought back by itself, the window holds back the keys the user goes on typing for another one.
+// The tray's popover taking the focus makes the app active too, but is the user at the tray: it
+// opens alone.
+TEST_F(MainWindowTest, BecomingActiveBringsTheWindowBackUnaskedUnlessAnOverlayIsUpOrThePopoverTookTheFocus)
 {
     MainWindowController controller(*hub);
+    QWidget popover(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+    controller.setTrayWindow(&popover);
     controller.watchForActivation();
     controller.watchForActivation();
+    popover.show();
+    popover.activateWindow();
+    // Qt says the app became active as the popover took the focus.
+    settle();
+    EXPECT_EQ(controller.window(), nullptr) << "the popover took the focus: no window";
+    EXPECT_TRUE(popover.isActiveWindow());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_EQ(controller.window(), nullptr) << "said again while it has the focus";
+    popover.close();
+    ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() != popover.windowHandle(); }));
+
     Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
     ASSERT_NE(controller.window(), nullptr) << "activated with no window: shown";
     EXPECT_TRUE(controller.window()->isVisible());
+    EXPECT_NE(controller.window()->findChild<KeyGate *>(), nullptr) << "unasked: its keys held back";
 
     controller.window()->close();
     hub->overlay().setWindows(std::make_unique<StandInOverlayWindows>());

@@ -1,7 +1,9 @@
 // The app brings its main window forward by itself, on a real X server with a window manager
-// (Xvfb and openbox): a focus link, or a later launch with nothing to hand over, while the user
-// types notes into another application's window. The keys that then reach the main window move no row, and
-// start, pause, resume or switch nothing, until the keyboard has been still a moment.
+// (Xvfb and openbox): a focus link, while the user types notes into another application's window.
+// The keys that then reach the main window move no row, and start, pause, resume or switch
+// nothing, until the keyboard has been still a moment and the user moved in it; a click in its
+// first moment presses nothing. A later launch with nothing to hand over is the user's own
+// request: its window takes the keys at once.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "PlannerSignIn.h"
@@ -14,13 +16,16 @@
 #include "platform/linux/X11KeyboardActivity.h"
 #include "sessions/ModeStore.h"
 #include "sessions/SessionManager.h"
+#include "views/common/FocusRing.h"
 #include "views/common/KeyGate.h"
 #include "views/common/MainWindowScreen.h"
 #include "views/mainwindow/MainWindow.h"
 #include "views/mainwindow/MainWindowController.h"
+#include "views/planner/FocusLinkQuestion.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QPointer>
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -52,6 +57,7 @@ public:
         fakes.defaults->set(QString::fromLatin1(VerdaleConfig::identityTokenURLKey), planner);
         if (signedIn)
             leaveSignIn(fakes);
+        m_signedIn = signedIn;
         const PlatformSeams seams = fakes.seams();
         app = std::make_unique<StillwickApp>(PlatformSeams{
             seams.clock, seams.workspace, seams.browserBridge, seams.sleepWake, seams.notifications,
@@ -64,12 +70,14 @@ public:
     }
 
     AppModel &hub() const { return app->hub(); }
+    bool signedIn() const { return m_signedIn; }
     MainWindow *window() const { return app->windows().window(); }
 
 private:
     QTemporaryDir m_home;
     QByteArray m_previousDataHome;
     QTcpServer m_silentPlanner;
+    bool m_signedIn = false;
 
 public:
     FakePlatform fakes;
@@ -106,85 +114,105 @@ private:
     bool m_ready = false;
 };
 
-} // namespace
-
-TEST(UnaskedMainWindow, KeysTypedOnAsTheAppBringsItsWindowForwardActOnNothing)
-{
-    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    useFixedLook();
-    X11KeyboardActivity keyboard;
-    enum class Raise { link, laterLaunch };
-    const struct Case {
-        const char *what;
-        Screen screen;
-        Raise raise;
-    } cases[] = {
-        {"a link, on the Timer screen", Screen::timer, Raise::link},
-        {"a link, on the planner screen", Screen::verdale, Raise::link},
-        {"a later launch, on the Timer screen", Screen::timer, Raise::laterLaunch},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        const bool planner = c.screen == Screen::verdale;
-        RunningApp running(keyboard, planner);
-        AppModel &hub = running.hub();
+// The app running with a session, its main window on `screen` with the keyboard on Pause (or the
+// second of the week's tasks), as the user left it before going to their notes.
+struct LeftWindow {
+    LeftWindow(RunningApp &running, Screen screen) : hub(running.hub())
+    {
+        planner = screen == Screen::verdale;
         const FocusMode work = mode(QStringLiteral("Work"), 25);
         hub.modes().setModes({work});
         // Signed in once the keyring is read; the planner's answers never come.
-        ASSERT_TRUE(
-            waitUntil([&] { return planner ? hub.verdaleAuth().isSignedIn() : hub.isStartupFinished(); }));
+        ok = waitUntil(
+            [&] { return running.signedIn() ? hub.verdaleAuth().isSignedIn() : hub.isStartupFinished(); });
+        if (!ok)
+            return;
         const VerdaleTask roses =
             task(QStringLiteral("t1"), QStringLiteral("Prune the roses"), 2, QStringLiteral("mon"));
-        const VerdaleTask report =
-            task(QStringLiteral("t2"), QStringLiteral("Write the report"), 2, QStringLiteral("mon"));
-        const VerdaleTask beans =
-            task(QStringLiteral("t3"), QStringLiteral("Water the beans"), 2, QStringLiteral("mon"));
         if (planner) {
-            hub.setVerdaleTasks({roses, report, beans});
+            hub.setVerdaleTasks(
+                {roses,
+                 task(QStringLiteral("t2"), QStringLiteral("Write the report"), 2, QStringLiteral("mon")),
+                 task(QStringLiteral("t3"), QStringLiteral("Water the beans"), 2, QStringLiteral("mon"))});
             hub.startOnVerdale(roses, work);
         } else {
             hub.startSession(work);
         }
-        ASSERT_TRUE(hub.sessions().currentSession());
-
-        // The window as the user left it: on the screen, the keyboard in it; then they went to
-        // their notes.
         running.fakes.defaults->set(QString::fromLatin1(MainWindowScreen::key),
-                                    MainWindowScreen::rawValue(c.screen));
+                                    MainWindowScreen::rawValue(screen));
         running.app->windows().show();
-        MainWindow *window = running.window();
-        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; }));
-        QAbstractItemView *list = nullptr;
+        window = running.window();
+        ok = hub.sessions().currentSession() &&
+             waitUntil([&] { return QApplication::activeWindow() == window; });
+        if (!ok)
+            return;
         if (planner) {
-            ASSERT_TRUE(waitUntil([&] {
+            ok = waitUntil([&] {
                 list = window->findChild<QAbstractItemView *>(QStringLiteral("verdaleList"));
                 return list && list->isVisible() && list->model()->rowCount() > 2;
-            })) << "the week's tasks";
+            });
+            if (!ok)
+                return;
             list->setFocus();
             list->setCurrentIndex(list->model()->index(1, 0));
         } else {
-            auto *pause = window->findChild<QWidget *>(QStringLiteral("pauseButton"));
-            ASSERT_TRUE(pause);
-            pause->setFocus();
+            pause = window->findChild<QWidget *>(QStringLiteral("pauseButton"));
+            ok = pause != nullptr;
+            if (ok)
+                pause->setFocus();
         }
-        QWidget *focus = QApplication::focusWidget();
-        ASSERT_TRUE(focus);
-        if (c.raise == Raise::laterLaunch)
-            window->close();
+    }
+
+    SessionStatus status() const { return hub.sessions().currentSession()->status; }
+
+    AppModel &hub;
+    bool planner = false;
+    bool ok = false;
+    MainWindow *window = nullptr;
+    QAbstractItemView *list = nullptr;
+    QWidget *pause = nullptr;
+};
+
+const QStringList focusLink{
+    QStringLiteral("stillwick://focus?v=1&taskId=t2&uid=uid-ada&title=Write%20the%20report")};
+
+// Qt counts a window active once its own request to activate it comes back, which may be before
+// the window manager has moved the keyboard: a key typed then would go to the notes.
+bool hasTheKeyboard(const QWidget *window)
+{
+    return QApplication::activeWindow() == window && inputFocus() == window->winId();
+}
+
+// Presses a key where the keyboard is, and waits until a window of the app got it.
+void press(const char *key)
+{
+    KeyboardWatch keys;
+    xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+    EXPECT_TRUE(waitUntil([&] { return keys.releases > 0; })) << key;
+}
+
+} // namespace
+
+TEST(UnaskedMainWindow, KeysTypedOnAsALinkBringsTheWindowForwardActOnNothingUntilTheUserMovesInIt)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    useFixedLook();
+    X11KeyboardActivity keyboard;
+    for (const Screen screen : {Screen::timer, Screen::verdale}) {
+        SCOPED_TRACE(screen == Screen::timer ? "on the Timer screen" : "on the planner screen");
+        RunningApp running(keyboard, screen == Screen::verdale);
+        LeftWindow left(running, screen);
+        ASSERT_TRUE(left.ok);
         Notes notes;
         ASSERT_TRUE(notes.ready());
 
-        if (c.raise == Raise::link)
-            running.app->delegate().handleArguments(
-                {QStringLiteral("stillwick://focus?v=1&taskId=t2&uid=uid-ada&title=Write%20the%20report")});
-        else
-            running.app->delegate().handleArguments({});
-        window = running.window();
-        ASSERT_TRUE(window);
-        ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == window; })) << "brought forward";
-        const std::optional<Session> before = hub.sessions().currentSession();
+        running.app->delegate().handleArguments(focusLink);
+        MainWindow *window = running.window();
+        ASSERT_EQ(window, left.window);
+        ASSERT_TRUE(waitUntil([&] { return hasTheKeyboard(window); })) << "brought forward";
+        const std::optional<Session> before = left.hub.sessions().currentSession();
         ASSERT_TRUE(before);
-        const QModelIndex row = list ? list->currentIndex() : QModelIndex();
+        const QModelIndex row = left.list ? left.list->currentIndex() : QModelIndex();
 
         // The notes go on: letters ("wa", which finds the beans), spaces, Return, a key every 0.3 s.
         KeyboardWatch keys;
@@ -193,27 +221,131 @@ TEST(UnaskedMainWindow, KeysTypedOnAsTheAppBringsItsWindowForwardActOnNothing)
             xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
             ASSERT_TRUE(waitUntil([&] { return keys.presses.size() > pressed; })) << key;
             EXPECT_EQ(keys.presses.last(), window->windowHandle()) << key << " reached the main window";
-            EXPECT_EQ(hub.sessions().currentSession()->status, SessionStatus::running) << key;
+            EXPECT_EQ(left.status(), SessionStatus::running) << key;
             running.fakes.clock.advance(0.3);
         }
-        const std::optional<Session> &after = hub.sessions().currentSession();
+        // A breath, and the next word's Space.
+        running.fakes.clock.advance(KeyGate::quietSeconds);
+        press("space");
+        const std::optional<Session> &after = left.hub.sessions().currentSession();
         ASSERT_TRUE(after);
         EXPECT_EQ(after->id, before->id) << "the same session";
         EXPECT_EQ(after->status, SessionStatus::running) << "never paused";
         EXPECT_EQ(after->currentLink(), before->currentLink()) << "on the same task";
-        if (list) {
-            EXPECT_EQ(list->currentIndex(), row) << "no row moved";
+        if (left.list) {
+            EXPECT_EQ(left.list->currentIndex(), row) << "no row moved";
         }
         EXPECT_EQ(QApplication::activeWindow(), window);
 
-        // Once the keyboard has been still, the keys act there.
+        // Once the keyboard has been still, a move is the user's: from then on every key acts.
         running.fakes.clock.advance(KeyGate::quietSeconds);
-        if (!planner) {
-            xdotool({QStringLiteral("key"), QStringLiteral("space")});
-            EXPECT_TRUE(waitUntil([&] {
-                return hub.sessions().currentSession()->status == SessionStatus::paused;
-            })) << "Space on Pause";
+        if (left.planner) {
+            press("Down");
+            EXPECT_EQ(left.list->currentIndex().row(), row.row() + 1) << "the arrow moved the row";
+            press("w");
+            EXPECT_EQ(left.list->currentIndex().data().toString(), QStringLiteral("Water the beans"))
+                << "type-to-find, at once";
+        } else {
+            press("Tab");
+            press("shift+Tab");
+            ASSERT_EQ(QApplication::focusWidget(), left.pause);
+            press("space");
+            EXPECT_EQ(left.status(), SessionStatus::paused) << "Space on Pause";
         }
     }
+    usePointer();
+}
+
+// A click the user meant for their own window lands on the main window a link brought forward just
+// before: it presses nothing. A click after the window's first moment presses what it is on, and
+// makes the window the user's: the ring then follows the keys.
+TEST(UnaskedMainWindow, AClickInTheFirstMomentOfAWindowALinkBroughtForwardPressesNothing)
+{
+    useFixedLook();
+    X11KeyboardActivity keyboard;
+    RunningApp running(keyboard, false);
+    LeftWindow left(running, Screen::timer);
+    ASSERT_TRUE(left.ok);
+    Notes notes;
+    ASSERT_TRUE(notes.ready());
+    running.app->delegate().handleArguments(focusLink);
+    ASSERT_TRUE(waitUntil([&] { return hasTheKeyboard(left.window); })) << "brought forward";
+    const QPointer<KeyGate> gate = left.window->findChild<KeyGate *>();
+    ASSERT_TRUE(gate);
+    const QPoint onPause = left.pause->mapToGlobal(left.pause->rect().center());
+    const auto clickPause = [&] {
+        KeyboardWatch mouse;
+        xdotool({QStringLiteral("mousemove"), QString::number(onPause.x()), QString::number(onPause.y()),
+                 QStringLiteral("click"), QStringLiteral("1")});
+        EXPECT_TRUE(waitUntil([&] { return mouse.mouseReleases > 0; }));
+    };
+
+    running.fakes.clock.advance(0.1);
+    clickPause();
+    EXPECT_EQ(left.status(), SessionStatus::running) << "a click in its first moment";
+    EXPECT_TRUE(gate);
+
+    running.fakes.clock.advance(KeyGate::firstMomentSeconds);
+    clickPause();
+    EXPECT_EQ(left.status(), SessionStatus::paused) << "a click after it";
+    ASSERT_TRUE(waitUntil([&] { return !gate; })) << "the window is the user's";
+    press("Tab");
+    ASSERT_TRUE(FocusRing::shown()) << "the ring follows the keys";
+    EXPECT_EQ(FocusRing::shown()->window(), left.window);
+    usePointer();
+}
+
+// A later launch with nothing to hand over, from a launcher or a terminal, is the user's own
+// request: the window comes back and its keys act at once.
+TEST(UnaskedMainWindow, ALaterLaunchBringsTheWindowBackWithItsKeysActingAtOnce)
+{
+    useFixedLook();
+    X11KeyboardActivity keyboard;
+    RunningApp running(keyboard, false);
+    LeftWindow left(running, Screen::timer);
+    ASSERT_TRUE(left.ok);
+    left.window->close();
+    Notes notes;
+    ASSERT_TRUE(notes.ready());
+    running.app->delegate().handleArguments({});
+    MainWindow *window = running.window();
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([&] { return hasTheKeyboard(window); })) << "back";
+    EXPECT_FALSE(window->findChild<KeyGate *>());
+    QWidget *pause = window->findChild<QWidget *>(QStringLiteral("pauseButton"));
+    ASSERT_TRUE(pause);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == pause; }));
+    press("space");
+    EXPECT_EQ(left.status(), SessionStatus::paused) << "Space on Pause, at once";
+    usePointer();
+}
+
+// A link with no account asks before it replaces the running session, over the window it brought
+// forward; the question takes the keyboard from it. Once the user has answered the question from
+// the keyboard (a move, then the key), the window behind is theirs: its keys act at once.
+TEST(UnaskedMainWindow, AfterALinksQuestionIsAnsweredTheWindowBehindTakesTheKeys)
+{
+    useFixedLook();
+    X11KeyboardActivity keyboard;
+    RunningApp running(keyboard, true);
+    LeftWindow left(running, Screen::timer);
+    ASSERT_TRUE(left.ok);
+    Notes notes;
+    ASSERT_TRUE(notes.ready());
+    running.app->delegate().handleArguments({QStringLiteral("stillwick://focus?v=1&taskId=t2&title=Report")});
+    const QPointer<QWidget> question = running.app->windows().linkQuestion()->box();
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(waitUntil([&] { return hasTheKeyboard(question); })) << "the question";
+    press("Escape");
+    EXPECT_TRUE(question) << "Escape as it comes answers nothing";
+
+    running.fakes.clock.advance(KeyGate::quietSeconds);
+    press("Tab");
+    press("Escape");
+    ASSERT_TRUE(waitUntil([&] { return !question; })) << "answered: keep the session";
+    ASSERT_TRUE(waitUntil([&] { return hasTheKeyboard(left.window); }));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == left.pause; }));
+    press("space");
+    EXPECT_EQ(left.status(), SessionStatus::paused) << "Space on Pause, at once";
     usePointer();
 }
