@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QtGlobal>
+#include <functional>
+#include <memory>
 
 namespace stillwick {
 
 // What the full-screen overlays and the tray's popover need of the window system beyond Qt's
 // window flags: whether translucent windows blend with what lies behind them, keeping a window on
-// every workspace, bringing a window to the front for the user, and where the focus is. Windows are named by
-// their native id (QWidget::winId()). A window manager may refuse any of these; the overlay then still covers
-// its screen.
+// every workspace or out of the task bar, bringing a window to the front for the user, and where
+// the focus is. Windows are named by their native id (QWidget::winId()). A window manager may
+// refuse any of these; the overlay then still covers its screen.
 class WindowManager {
 public:
     virtual ~WindowManager() = default;
@@ -18,12 +20,27 @@ public:
     virtual bool isCompositing() const = 0;
     // Before the window is first shown: put it on every workspace.
     virtual void showOnEveryWorkspace(quintptr window) = 0;
+    // Before the window is shown, each time (a window manager drops the state of a window it no
+    // longer shows): keeps it out of the task bar and the pager, a part of the tray rather than a
+    // window of its own.
+    virtual void keepOutOfTaskBar(quintptr window) = 0;
     // Puts the window above the others and gives it the focus, as the user's own choice would.
     virtual void activate(quintptr window) = 0;
     // Whether the window has the keyboard focus of the desktop now. Another client's grab (a
     // screen locker's) takes the keys but leaves the focus where it was. False where the window
     // system does not say.
     virtual bool hasFocus(quintptr window) const = 0;
+
+    // Held while a window's focus losses matter; they stop being reported once it goes.
+    class FocusWatch {
+    public:
+        virtual ~FocusWatch() = default;
+    };
+    // Calls `lost` after each time the window loses the keyboard focus as the window system tells
+    // it, also where the toolkit says nothing (the focus moved on while another client held the
+    // keyboard). Never from within the call, nor after the watch is gone. Where the window system
+    // does not tell, nothing is reported.
+    virtual std::unique_ptr<FocusWatch> watchFocusLoss(quintptr window, std::function<void()> lost) = 0;
 };
 
 } // namespace stillwick

@@ -36,6 +36,7 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
@@ -231,6 +232,16 @@ std::optional<QString> xdotool(const QStringList &arguments)
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
+// A click on the item Qt puts in an XEmbed tray, as the user's.
+bool clickXEmbedItem(const QWidget &trayWindow)
+{
+    // Without --sync, which waits for a move that does not come when the pointer is there.
+    return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"),
+                    QString::number(trayWindow.winId()), QStringLiteral("11"), QStringLiteral("11"),
+                    QStringLiteral("click"), QStringLiteral("1")})
+        .has_value();
+}
+
 // The window with the X server's input focus.
 xcb_window_t inputFocus()
 {
@@ -239,6 +250,31 @@ xcb_window_t inputFocus()
     std::unique_ptr<xcb_get_input_focus_reply_t, XcbFree> reply(
         xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     return reply ? reply->focus : XCB_NONE;
+}
+
+// An atom the server knows by `name`.
+xcb_atom_t atomNamed(const char *name)
+{
+    xcb_connection_t *connection =
+        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    std::unique_ptr<xcb_intern_atom_reply_t, XcbFree> reply(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr));
+    return reply ? reply->atom : XCB_NONE;
+}
+
+// The atoms a window's property holds on the X server now, as the window manager keeps them.
+QList<xcb_atom_t> atomsOf(quintptr window, const char *name)
+{
+    xcb_connection_t *connection =
+        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
+    std::unique_ptr<xcb_get_property_reply_t, XcbFree> reply(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, xcb_window_t(window), atomNamed(name), XCB_ATOM_ATOM, 0, 64),
+        nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    return QList<xcb_atom_t>(atoms, atoms + xcb_get_property_value_length(reply.get()) / 4);
 }
 
 // Where a window is on the X server, in the app's pixels. Qt's own geometry of a window the window
@@ -357,6 +393,35 @@ protected:
         });
     }
 
+    // Closes the main window the launch opened, and waits until it is released: a main window there
+    // again has been brought forward since.
+    bool closeTheMainWindow()
+    {
+        app->windows().window()->close();
+        return waitUntil([this] { return !app->windows().window(); });
+    }
+
+    // With the main window closed, each click on the item opens the popover with the keyboard, and
+    // the main window stays closed: the popover taking the focus is not the app being brought
+    // forward. The user then clicks into another window, which closes the popover, and clicks the
+    // item again.
+    void expectEachClickToOpenThePopoverAlone(const std::function<bool()> &clickItem)
+    {
+        ASSERT_TRUE(closeTheMainWindow());
+        OtherWindow other;
+        ASSERT_TRUE(other.typeInto());
+        PopoverWindow &popover = app->popover();
+        for (int click = 1; click <= 3; ++click) {
+            ASSERT_TRUE(clickItem());
+            EXPECT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); })) << "click " << click;
+            EXPECT_EQ(app->windows().window(), nullptr)
+                << "click " << click << ": the main window came forward";
+            ASSERT_TRUE(other.click());
+            ASSERT_TRUE(waitUntil([&] { return !popover.isVisible(); })) << "click " << click;
+            fakes.clock.advance(1); // past the guard against the closing click
+        }
+    }
+
     // Launches the app and answers the bus name of the item it registers ("" when none does), once
     // the launch has settled.
     QString launchWithItem()
@@ -417,7 +482,8 @@ TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
                                                            itemInterface, QStringLiteral("Activate"));
     activate << 40 << 10;
     call(activate);
-    ASSERT_TRUE(waitUntil([&] { return app->popover().isVisible(); }));
+    // Opened with the keyboard, as the user's click asked: a popover without it closes.
+    ASSERT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); }));
     EXPECT_EQ(app->popover().width(), 288);
 
     ASSERT_NE(popoverButton("startButton"), nullptr);
@@ -594,6 +660,96 @@ TEST_F(DesktopApp, WithATrayThePopoverTakesTheKeyboardAndHoldsNoGrab)
     EXPECT_TRUE(log.problems().isEmpty()) << log.problems().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(DesktopApp, WithATrayEachClickOpensThePopoverAndTheClosedMainWindowStaysClosed)
+{
+    const QString item = launchWithItem();
+    ASSERT_FALSE(item.isEmpty()) << "the item registers";
+    expectEachClickToOpenThePopoverAlone([&] {
+        // By the point the tray gives: bottom right, away from the other window.
+        return call(itemCall(item, "Activate", 1000, 700)).type() == QDBusMessage::ReplyMessage;
+    });
+}
+
+// Another application's window takes the keyboard as the popover opens, before the app has heard
+// from the window manager, which deals with the two in whichever order: each time the popover ends
+// with the keyboard, or closed, and is not left up without the focus; and the main window, closed,
+// never comes forward. The app opens the popover itself (an XEmbed tray's click is its own) or at
+// the tray host's call, and the other window is chosen (from a task bar, a pager) or clicked.
+TEST_F(DesktopApp,
+       WithATrayAnOpeningRacedByAnotherWindowLeavesNoPopoverWithoutTheFocusNorTheMainWindowForward)
+{
+    const QString item = launchWithItem();
+    ASSERT_FALSE(item.isEmpty()) << "the item registers";
+    ASSERT_TRUE(closeTheMainWindow());
+    OtherWindow other;
+    ASSERT_TRUE(other.typeInto());
+    PopoverWindow &popover = app->popover();
+    for (int opening = 1; opening <= 20; ++opening) {
+        if (opening % 2)
+            popover.open(QRect(1000, 700, 1, 1));
+        else
+            call(itemCall(item, "Activate", 1000, 700));
+        // xdotool holds the test, and its events, until the other window is the active one.
+        ASSERT_TRUE(opening % 4 < 2 ? other.activate() : other.click()) << "opening " << opening;
+        // However long the window manager took to hand the popover the focus, it has had it by now.
+        fakes.clock.advance(PopoverWindow::focusGraceSeconds);
+        EXPECT_TRUE(waitUntil([&] { return !popover.isVisible() || popoverHasTheKeyboard(); }))
+            << "opening " << opening << ": up without the focus";
+        EXPECT_EQ(app->windows().window(), nullptr)
+            << "opening " << opening << ": the main window came forward";
+        popover.close();
+        ASSERT_TRUE(waitUntil([&] { return !popover.windowHandle(); })) << "its native window given back";
+        fakes.clock.advance(1);
+    }
+}
+
+// As the popover opens, another client holds the keyboard a moment (a screen locker, a global
+// shortcut): Qt lets the popover go, the desktop's focus staying on it, and says nothing more when
+// another window takes the focus while the keyboard is still held. The popover does not stay up
+// without the focus.
+TEST_F(DesktopApp, WithATrayAPopoverThatLostTheFocusWhileAnotherClientHeldTheKeyboardCloses)
+{
+    const QString item = launchWithItem();
+    ASSERT_FALSE(item.isEmpty()) << "the item registers";
+    OtherWindow other;
+    ASSERT_TRUE(other.typeInto());
+    ScreenLocker locker;
+    PopoverWindow &popover = app->popover();
+    call(itemCall(item, "Activate", 1000, 700));
+    ASSERT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); }));
+    // Open a while: the look after its opening found it with the focus.
+    fakes.clock.advance(PopoverWindow::focusGraceSeconds + 30);
+
+    ASSERT_TRUE(locker.lock());
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() != &popover; })) << "Qt lets it go";
+    EXPECT_FALSE(waitUntil([&] { return !popover.isVisible(); }, 300))
+        << "the desktop's focus is still on it";
+    ASSERT_TRUE(other.activate());
+    locker.unlock();
+    EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); })) << "up without the focus";
+}
+
+// The popover is no task of its own: the window manager keeps it out of the task bar and the
+// pager, at every opening, though each shows a native window made afresh.
+TEST_F(DesktopApp, WithATrayThePopoverStaysOutOfTheTaskBarAndThePager)
+{
+    const QString item = launchWithItem();
+    ASSERT_FALSE(item.isEmpty()) << "the item registers";
+    PopoverWindow &popover = app->popover();
+    const xcb_atom_t skipTaskbar = atomNamed("_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t skipPager = atomNamed("_NET_WM_STATE_SKIP_PAGER");
+    for (int opening = 1; opening <= 3; ++opening) {
+        call(itemCall(item, "Activate", 1000, 700));
+        ASSERT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); })) << "opening " << opening;
+        const QList<xcb_atom_t> state = atomsOf(popover.winId(), "_NET_WM_STATE");
+        EXPECT_TRUE(state.contains(skipTaskbar)) << "opening " << opening;
+        EXPECT_TRUE(state.contains(skipPager)) << "opening " << opening;
+        popover.close();
+        ASSERT_TRUE(waitUntil([&] { return !popover.windowHandle(); })) << "its native window given back";
+        fakes.clock.advance(1);
+    }
+}
+
 // The Ayatana indicators' host reads pictures by name only: the item names a file of its
 // picture, a new one for each picture, and the old one goes.
 TEST_F(DesktopApp, WithATrayThatReadsIconsByNameTheItemNamesAFileOfItsPicture)
@@ -704,13 +860,7 @@ TEST_F(DesktopApp, WithAnXEmbedTrayAClickOnTheItemOpensThePopoverWithTheKeyboard
     ASSERT_TRUE(launchSettled());
     QWidget *trayWindow = xembedItemWindow();
     ASSERT_NE(trayWindow, nullptr) << "Qt's window in the tray";
-    const auto clickItem = [&] {
-        // Without --sync, which waits for a move that does not come when the pointer is there.
-        return xdotool({QStringLiteral("mousemove"), QStringLiteral("--window"),
-                        QString::number(trayWindow->winId()), QStringLiteral("11"), QStringLiteral("11"),
-                        QStringLiteral("click"), QStringLiteral("1")})
-            .has_value();
-    };
+    const auto clickItem = [&] { return clickXEmbedItem(*trayWindow); };
     OtherWindow other;
     ScreenLocker locker;
     PopoverWindow &popover = app->popover();
@@ -724,6 +874,18 @@ TEST_F(DesktopApp, WithAnXEmbedTrayAClickOnTheItemOpensThePopoverWithTheKeyboard
     ASSERT_TRUE(clickItem());
     EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); })) << "a click on the item closes it";
     EXPECT_FALSE(waitUntil([&] { return popover.isVisible(); }, 500)) << "and does not open it again";
+}
+
+// The same in an XEmbed tray, whose item is a window of the app's own, clicked as the user does.
+TEST_F(DesktopApp, WithAnXEmbedTrayEachClickOpensThePopoverAndTheClosedMainWindowStaysClosed)
+{
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "tint2's tray";
+    app = std::make_unique<StillwickApp>(fakes.seams());
+    app->launch({QStringLiteral("stillwick")});
+    ASSERT_TRUE(launchSettled());
+    QWidget *trayWindow = xembedItemWindow();
+    ASSERT_NE(trayWindow, nullptr) << "Qt's window in the tray";
+    expectEachClickToOpenThePopoverAlone([&] { return clickXEmbedItem(*trayWindow); });
 }
 
 TEST_F(DesktopApp, WithALateTrayTheItemAppearsWhenItStartsAndAgainAfterItRestarts)

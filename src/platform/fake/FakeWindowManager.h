@@ -3,6 +3,8 @@
 #include "platform/WindowManager.h"
 
 #include <QList>
+#include <functional>
+#include <memory>
 
 namespace stillwick {
 
@@ -12,13 +14,48 @@ class FakeWindowManager final : public WindowManager {
 public:
     bool isCompositing() const override { return compositing; }
     void showOnEveryWorkspace(quintptr window) override { everyWorkspace.append(window); }
+    void keepOutOfTaskBar(quintptr window) override { outOfTaskBar.append(window); }
     void activate(quintptr window) override { activated.append(window); }
     bool hasFocus(quintptr window) const override { return window && window == focused; }
+    std::unique_ptr<FocusWatch> watchFocusLoss(quintptr window, std::function<void()> lost) override
+    {
+        return std::make_unique<Watch>(*this, window, std::move(lost));
+    }
+
+    // The desktop's focus moves to `window` (0: none), as the window system would tell the
+    // watches of the window that had it.
+    void moveFocus(quintptr window)
+    {
+        const quintptr from = focused;
+        focused = window;
+        if (from == window)
+            return;
+        const QList<Watch *> watching = m_watches;
+        for (Watch *watch : watching) {
+            if (m_watches.contains(watch) && watch->window == from)
+                watch->lost();
+        }
+    }
 
     bool compositing = false;
     QList<quintptr> everyWorkspace;
+    QList<quintptr> outOfTaskBar;
     QList<quintptr> activated;
     quintptr focused = 0;
+
+private:
+    struct Watch final : FocusWatch {
+        Watch(FakeWindowManager &watcher, quintptr watched, std::function<void()> onLoss)
+            : owner(watcher), window(watched), lost(std::move(onLoss))
+        {
+            owner.m_watches.append(this);
+        }
+        ~Watch() override { owner.m_watches.removeOne(this); }
+        FakeWindowManager &owner;
+        quintptr window;
+        std::function<void()> lost;
+    };
+    QList<Watch *> m_watches;
 };
 
 } // namespace stillwick

@@ -2,8 +2,13 @@
 
 #include "platform/linux/XcbReply.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QGuiApplication>
+#include <QList>
+#include <QObject>
+#include <QTimer>
 #include <cstdlib>
 #include <memory>
 #include <xcb/xcb.h>
@@ -50,6 +55,43 @@ xcb_atom_t atom(xcb_connection_t *conn, const QByteArray &name)
     return reply ? reply->atom : XCB_NONE;
 }
 
+// Reads the FocusOut events Qt's connection receives for the window, which Qt already asks for on
+// its windows. Qt itself passes over those of a grab's coming and going, and those sent while a
+// grab holds the keyboard.
+class X11FocusWatch final : public WindowManager::FocusWatch, private QAbstractNativeEventFilter {
+public:
+    X11FocusWatch(xcb_window_t window, std::function<void()> lost) : m_window(window), m_lost(std::move(lost))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~X11FocusWatch() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+
+private:
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & ~0x80) != XCB_FOCUS_OUT)
+            return false;
+        const auto *out = reinterpret_cast<const xcb_focus_out_event_t *>(event);
+        // Into one of its own children is no loss.
+        if (out->event != m_window || out->detail == XCB_NOTIFY_DETAIL_INFERIOR)
+            return false;
+        // From the event loop, after Qt has handled the event, and not once the watch is gone.
+        QTimer::singleShot(0, &m_context, [this] { m_lost(); });
+        return false;
+    }
+
+    xcb_window_t m_window;
+    std::function<void()> m_lost;
+    QObject m_context;
+};
+
 } // namespace
 
 DesktopWindowManager::DesktopWindowManager()
@@ -95,6 +137,35 @@ void DesktopWindowManager::showOnEveryWorkspace(quintptr window)
     xcb_flush(conn);
 }
 
+void DesktopWindowManager::keepOutOfTaskBar(quintptr window)
+{
+    if (m_kind != Kind::x11 || !window)
+        return;
+    xcb_connection_t *conn = connection();
+    const auto id = xcb_window_t(window);
+    const xcb_atom_t state = atom(conn, "_NET_WM_STATE");
+    const xcb_atom_t skip[] = {atom(conn, "_NET_WM_STATE_SKIP_TASKBAR"),
+                               atom(conn, "_NET_WM_STATE_SKIP_PAGER")};
+    if (state == XCB_NONE || skip[0] == XCB_NONE || skip[1] == XCB_NONE)
+        return;
+    // Read by the window manager as it maps the window. Qt adds its own states to those it finds
+    // there as it shows the window, so both are kept.
+    XcbReply<xcb_get_property_reply_t> held(
+        xcb_get_property_reply(conn, xcb_get_property(conn, 0, id, state, XCB_ATOM_ATOM, 0, 64), nullptr));
+    QList<xcb_atom_t> states;
+    if (held && held->format == 32) {
+        const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(held.get()));
+        states = QList<xcb_atom_t>(atoms, atoms + xcb_get_property_value_length(held.get()) / 4);
+    }
+    for (const xcb_atom_t wanted : skip) {
+        if (!states.contains(wanted))
+            states.append(wanted);
+    }
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, state, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
+                        states.constData());
+    xcb_flush(conn);
+}
+
 void DesktopWindowManager::activate(quintptr window)
 {
     if (m_kind != Kind::x11 || !window)
@@ -124,6 +195,14 @@ bool DesktopWindowManager::hasFocus(quintptr window) const
     XcbReply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
     return focus && focus->focus == xcb_window_t(window);
+}
+
+std::unique_ptr<WindowManager::FocusWatch> DesktopWindowManager::watchFocusLoss(quintptr window,
+                                                                                std::function<void()> lost)
+{
+    if (m_kind != Kind::x11 || !window || !QCoreApplication::instance())
+        return std::make_unique<FocusWatch>();
+    return std::make_unique<X11FocusWatch>(xcb_window_t(window), std::move(lost));
 }
 
 } // namespace stillwick

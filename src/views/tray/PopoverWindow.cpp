@@ -33,6 +33,8 @@ PopoverWindow::PopoverWindow(std::function<MenuBarContentView *()> buildContent,
     layout->setSizeConstraint(QLayout::SetNoConstraint);
 }
 
+PopoverWindow::~PopoverWindow() = default;
+
 void PopoverWindow::toggle(const QRect &anchor)
 {
     if (isVisible()) {
@@ -55,6 +57,8 @@ void PopoverWindow::open(const QRect &anchor)
         layout()->addWidget(m_content);
     }
     fit();
+    // Made afresh at each opening (a closed popover gives back its native window).
+    m_windowManager.keepOutOfTaskBar(winId());
     show();
     raise();
     activateWindow();
@@ -62,6 +66,12 @@ void PopoverWindow::open(const QRect &anchor)
     // host relays it over D-Bus, with no time): asked as the user's own choice, or a window manager
     // that prevents focus stealing may leave the focus where the user last typed.
     m_windowManager.activate(winId());
+    // Qt says nothing when the focus moves on while another client holds the keyboard, having let
+    // the popover go as the grab began: the window system's own word on each loss is heard too.
+    m_focusWatch = m_windowManager.watchFocusLoss(winId(), [this] { closeUnlessFocused(); });
+    // Nor may anyone say that it never got the focus: once the window manager has had time to hand
+    // it over, it is asked once more. One look, not a poll: nothing runs while it stays open.
+    m_focusDeadline = m_clock.callAfter(focusGraceSeconds, [this] { closeUnlessFocused(); });
 }
 
 void PopoverWindow::fit()
@@ -86,13 +96,15 @@ bool PopoverWindow::event(QEvent *event)
     // hand are handled, and of the window system: Qt lets a window go while the focus settles (a
     // late FocusOut of another of the app's windows, seen after the popover's own activation) and
     // while another client grabs the keyboard.
-    if (event->type() == QEvent::WindowDeactivate && isVisible()) {
-        QTimer::singleShot(0, this, [this] {
-            if (isVisible() && !isActiveWindow() && !m_windowManager.hasFocus(winId()))
-                close();
-        });
-    }
+    if (event->type() == QEvent::WindowDeactivate && isVisible())
+        QTimer::singleShot(0, this, &PopoverWindow::closeUnlessFocused);
     return QWidget::event(event);
+}
+
+void PopoverWindow::closeUnlessFocused()
+{
+    if (isVisible() && !isActiveWindow() && !m_windowManager.hasFocus(winId()))
+        close();
 }
 
 void PopoverWindow::keyPressEvent(QKeyEvent *event)
@@ -119,6 +131,8 @@ void PopoverWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_closedAt = m_clock.now();
+    m_focusDeadline.reset();
+    m_focusWatch.reset();
     // Closed, it gives back its native window, its backing store and its content, which the
     // next opening builds again (the chooser in it starts afresh on every appearance anyway).
     ClosedWindow::releaseWhenClosed(*this, [this] {

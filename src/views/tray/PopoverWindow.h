@@ -1,31 +1,40 @@
 #pragma once
 
+#include "platform/WindowManager.h"
+
 #include <QDateTime>
 #include <QRect>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace stillwick {
 
 class Clock;
+class ClockTimer;
 class MenuBarContentView;
-class WindowManager;
 
 // The tray's popover: a frameless tool window holding the popover's content, placed against the
 // tray item (or the cursor). Opened, it takes the focus as the user's own choice, and it closes
-// when it loses the focus (the user clicked or chose another window), on Escape and on a click on
-// the item; the tray click that closed it does not open it again at once. It holds no grab, which
-// would keep a screen locker from taking the keyboard for as long as the popover stays open.
+// when it loses the focus (the user clicked or chose another window, as Qt or the window system
+// tells it) or is still without it once the window manager has had time to hand it over, on Escape
+// and on a click on the item; the tray click that closed it does not open it again at once. It
+// holds no grab, which would keep a screen locker from taking the keyboard for as long as the
+// popover stays open.
 class PopoverWindow : public QWidget {
 public:
     // A tray click this soon after the popover closed is the click that closed it.
     static constexpr qint64 reopenGuardMilliseconds = 400;
+    // How long the window manager may take to hand an opening popover the focus: one without it
+    // then closes.
+    static constexpr double focusGraceSeconds = 1.5;
 
     // The content is built by `buildContent` when the popover first opens: an app that starts
     // in the tray shows its item without it.
     PopoverWindow(std::function<MenuBarContentView *()> buildContent, Clock &clock,
                   WindowManager &windowManager, QWidget *parent = nullptr);
+    ~PopoverWindow() override;
 
     // Null while the popover is closed (from the event loop's next turn after it closed).
     MenuBarContentView *content() const { return m_content; }
@@ -43,6 +52,8 @@ protected:
 
 private:
     void fit();
+    // Closes it unless it has the focus, in Qt's eyes or the window system's.
+    void closeUnlessFocused();
 
     std::function<MenuBarContentView *()> m_buildContent;
     MenuBarContentView *m_content = nullptr;
@@ -50,6 +61,8 @@ private:
     WindowManager &m_windowManager;
     QRect m_anchor;
     std::optional<QDateTime> m_closedAt;
+    std::unique_ptr<ClockTimer> m_focusDeadline;
+    std::unique_ptr<WindowManager::FocusWatch> m_focusWatch;
 };
 
 } // namespace stillwick

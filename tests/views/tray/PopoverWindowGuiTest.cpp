@@ -29,6 +29,7 @@
 #include <QTest>
 #include <QWindow>
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <optional>
@@ -145,6 +146,56 @@ TEST_F(PopoverWindowTest, ItClosesOnEscapeAndWhenAnotherWindowTakesTheFocus)
     popover->toggle(anchor);
     EXPECT_FALSE(popover->isVisible()) << "the tray click that took it";
     usePointer();
+}
+
+// As it opens, Qt lets it go while the desktop's focus is still on it (another client holds the
+// keyboard a moment), and says nothing when the focus then moves on: it stays up while the window
+// manager may still hand it the focus, and then closes unless the desktop's focus is on it.
+TEST_F(PopoverWindowTest, AnOpeningLeftWithoutTheFocusClosesOnceTheWindowManagerHadTimeToHandItOver)
+{
+    const QRect anchor(600, 2, 22, 22);
+    QWidget other;
+    other.show();
+    settle();
+    for (const bool desktopFocusOnIt : {false, true}) {
+        SCOPED_TRACE(desktopFocusOnIt ? "the desktop's focus on it" : "the focus elsewhere");
+        hub.fakes.clock.advance(1);
+        popover->toggle(anchor);
+        windowManager.focused = popover->winId();
+        other.activateWindow();
+        settle();
+        ASSERT_TRUE(popover->isVisible());
+        ASSERT_FALSE(popover->isActiveWindow());
+        windowManager.focused = desktopFocusOnIt ? popover->winId() : other.winId();
+        hub.fakes.clock.advance(PopoverWindow::focusGraceSeconds - 0.1);
+        EXPECT_TRUE(popover->isVisible()) << "the window manager may still hand it the focus";
+        hub.fakes.clock.advance(0.1);
+        EXPECT_EQ(popover->isVisible(), desktopFocusOnIt);
+        popover->close();
+        settle();
+    }
+}
+
+// Long after its opening, Qt lets it go as another client grabs the keyboard, the desktop's focus
+// staying on it, and says nothing when the focus then moves on under the grab: the window system's
+// own word on the loss closes it.
+TEST_F(PopoverWindowTest, ItClosesWhenTheWindowSystemSaysItLostTheFocusThoughQtSaidNothing)
+{
+    const QRect anchor(600, 2, 22, 22);
+    QWidget other;
+    other.show();
+    settle();
+    hub.fakes.clock.advance(1);
+    popover->toggle(anchor);
+    windowManager.moveFocus(popover->winId());
+    hub.fakes.clock.advance(PopoverWindow::focusGraceSeconds + 30);
+    other.activateWindow();
+    settle();
+    ASSERT_FALSE(popover->isActiveWindow());
+    ASSERT_TRUE(popover->isVisible()) << "the desktop's focus is still on it";
+    windowManager.moveFocus(other.winId());
+    settle();
+    EXPECT_FALSE(popover->isVisible()) << "up without the focus";
 }
 
 TEST_F(PopoverWindowTest, ItsContentIsBuiltAtTheFirstOpeningWithTheSessionAlreadyRunning)
@@ -392,6 +443,54 @@ TEST_F(SignedInPopoverWindowTest, OpenedAboveItsAnchorItEndsJustAboveItWhateverI
     EXPECT_EQ(popover->findChild<QWidget *>(QStringLiteral("plannerRow/t1")), nullptr);
     EXPECT_LT(popover->height(), withTasks);
     EXPECT_TRUE(endsAboveAnchor()) << "settled again";
+}
+
+// Every place a window takes, as its moves and resizes reach it.
+class PlacesTaken : public QObject {
+public:
+    explicit PlacesTaken(QWidget &window) : m_window(window) { window.installEventFilter(this); }
+    QList<QRect> places;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+            places.append(m_window.geometry());
+        return false;
+    }
+
+private:
+    QWidget &m_window;
+};
+
+// Open above its anchor, the popover follows its content as it changes (it opens, a session starts
+// and ends, today's tasks go) and ends just above the anchor in every place it takes on the way.
+// Its layout grew the window downwards over the anchor for a moment, before the popover placed it
+// against the anchor again.
+TEST_F(SignedInPopoverWindowTest, OpenAboveItsAnchorItNeverHangsOverItAsItsContentChanges)
+{
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect anchor(available.center().x(), available.bottom() - 40, 22, 22);
+    PlacesTaken taken(*popover);
+    const struct {
+        const char *name;
+        std::function<void()> change;
+    } changes[] = {
+        {"it opens", [&] { popover->toggle(anchor); }},
+        {"a session starts",
+         [&] { hub->startSession(hub->modes().mode(std::nullopt, ModeKind::focus), 25 * 60); }},
+        {"the session ends", [&] { hub->sessions().end(true); }},
+        {"today's tasks go", [&] { hub->setVerdaleTasks({}); }},
+    };
+    for (const auto &c : changes) {
+        taken.places.clear();
+        c.change();
+        settle();
+        ASSERT_TRUE(popover->isVisible()) << c.name;
+        EXPECT_FALSE(taken.places.isEmpty()) << c.name << ": it moved or changed its size";
+        for (const QRect &place : std::as_const(taken.places))
+            EXPECT_EQ(place.bottom(), anchor.top() - 1) << c.name << ": " << place.height() << " high";
+    }
 }
 
 // It opens at its content's settled height: the chooser's mode grid counts its rows once it has
