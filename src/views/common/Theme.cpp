@@ -17,7 +17,9 @@
 #include <QToolButton>
 #include <QVariant>
 #include <QWidget>
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace stillwick {
 namespace {
@@ -210,6 +212,19 @@ public:
         painter->restore();
     }
 
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex *option, QPainter *painter,
+                            const QWidget *widget) const override
+    {
+        const auto *spinBox = qstyleoption_cast<const QStyleOptionSpinBox *>(option);
+        if (control != CC_SpinBox || !spinBox) {
+            QProxyStyle::drawComplexControl(control, option, painter, widget);
+            return;
+        }
+        QStyleOptionSpinBox shared(*spinBox);
+        shared.palette = sharedPalette(spinBox->palette);
+        QProxyStyle::drawComplexControl(control, &shared, painter, widget);
+    }
+
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget) const override
     {
@@ -226,6 +241,28 @@ public:
     }
 
 private:
+    // Fusion keeps what it draws of a spin box in the pixmap cache under the palette's cache key,
+    // and every widget's palette has a key of its own: each prompt's minutes stepper added its
+    // pictures anew, until the cache was full and pushed out the rest. One palette for each set of
+    // colours, of the few the app shows, lets the steppers share them.
+    static QPalette sharedPalette(const QPalette &palette)
+    {
+        static QList<QPalette> palettes;
+        auto known = std::find(palettes.cbegin(), palettes.cend(), palette);
+        if (known == palettes.cend()) {
+            if (palettes.size() >= maximumSharedPalettes)
+                palettes.removeFirst();
+            palettes.append(palette);
+            known = std::prev(palettes.cend());
+        }
+        // The colour group in use is the option's own, and no part of the key.
+        QPalette shared = *known;
+        shared.setCurrentColorGroup(palette.currentColorGroup());
+        return shared;
+    }
+
+    static constexpr qsizetype maximumSharedPalettes = 16;
+
     static void drawDownArrow(const QStyleOption *option, QPainter *painter)
     {
         const QRectF rect = option->rect;

@@ -7,9 +7,13 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPaintEngine>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
+#include <climits>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -60,6 +64,76 @@ protected:
 QString modeName(const FocusMode &m)
 {
     return QStringLiteral("mode/") + uuidText(m.id);
+}
+
+// A surface that keeps nothing but which pixmaps were drawn on it: a style that draws a control
+// from its pixmap cache draws the same pixmap each time.
+class PixmapsDrawn final : public QPaintDevice {
+public:
+    explicit PixmapsDrawn(QSize size) : m_size(size) {}
+
+    const QList<qint64> &keys() const { return m_engine.keys; }
+    QPaintEngine *paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        constexpr int dpi = 96;
+        switch (metric) {
+        case PdmWidth:
+            return m_size.width();
+        case PdmHeight:
+            return m_size.height();
+        case PdmWidthMM:
+            return qRound(m_size.width() * 25.4 / dpi);
+        case PdmHeightMM:
+            return qRound(m_size.height() * 25.4 / dpi);
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return dpi;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        }
+        return 0;
+    }
+
+private:
+    class Engine final : public QPaintEngine {
+    public:
+        bool begin(QPaintDevice *) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState &) override {}
+        void drawPixmap(const QRectF &, const QPixmap &pixmap, const QRectF &) override
+        {
+            keys.append(pixmap.cacheKey());
+        }
+        void drawPolygon(const QPointF *, int, PolygonDrawMode) override {}
+        Type type() const override { return User; }
+
+        QList<qint64> keys;
+    };
+
+    QSize m_size;
+    mutable Engine m_engine;
+};
+
+// What the stepper of the chooser on screen draws on its own, its text field left out.
+QList<qint64> pixmapsOfStepper(QWidget *window)
+{
+    auto *stepper = window->findChild<QSpinBox *>(QStringLiteral("minutesStepper"));
+    if (!stepper)
+        return {};
+    PixmapsDrawn surface(stepper->size());
+    stepper->render(&surface, QPoint(), QRegion(), QWidget::RenderFlags());
+    return surface.keys();
 }
 
 } // namespace
@@ -305,6 +379,74 @@ TEST_F(SessionChooserViewTest, TypedMinutesPastTheLongestBecomeTheLongest)
         EXPECT_EQ(field->text(), QString::number(minutes) + QStringLiteral(" min"));
         EXPECT_EQ(f.modes.mode(deep.id)->defaultMinutes, minutes) << "saved as the mode's length";
     }
+}
+
+// Each prompt brings a chooser of its own. Its stepper, alike in every one, is drawn from the
+// pictures the first one left in the pixmap cache: had each its own, every prompt would add them
+// again until the cache was full.
+TEST_F(SessionChooserViewTest, EveryChoosersStepperIsDrawnFromTheFirstOnesPictures)
+{
+    show(Style::overlay, 620);
+    // Its window goes before its model, as the fixture's do.
+    const std::unique_ptr<SessionChooserModel> firstModel = std::move(model);
+    const std::unique_ptr<QWidget> first = std::move(window);
+    const QList<qint64> drawn = pixmapsOfStepper(first.get());
+    ASSERT_FALSE(drawn.isEmpty()) << "the style draws the stepper from pictures";
+    show(Style::overlay, 620);
+    EXPECT_EQ(pixmapsOfStepper(window.get()), drawn);
+    EXPECT_EQ(pixmapsOfStepper(first.get()), drawn);
+}
+
+// Sharing the pictures changes no pixel: the stepper, light or dark, enabled or not, in a window
+// that has the keys or one that has not, drawn again from what steppers in every state left in the
+// cache, is as each was drawn when every stepper had pictures of its own (tests/data/stepper-*).
+TEST_F(SessionChooserViewTest, SharingTheSteppersPicturesChangesNoPixel)
+{
+    struct State {
+        bool dark, enabled, active;
+        QString name() const
+        {
+            return QStringLiteral("stepper-%1%2%3.png")
+                .arg(dark ? QStringLiteral("dark") : QStringLiteral("light"),
+                     enabled ? QString() : QStringLiteral("-disabled"),
+                     active ? QString() : QStringLiteral("-inactive"));
+        }
+    };
+    QList<State> states;
+    for (const bool dark : {false, true})
+        for (const bool enabled : {true, false})
+            for (const bool active : {true, false})
+                states.append({dark, enabled, active});
+    std::vector<std::pair<std::unique_ptr<SessionChooserModel>, std::unique_ptr<QWidget>>> shown;
+    const auto picture = [&](const State &state) {
+        useFixedLook(state.dark);
+        show(Style::overlay, 620);
+        auto *stepper = window->findChild<QSpinBox *>(QStringLiteral("minutesStepper"));
+        EXPECT_TRUE(stepper);
+        if (!stepper)
+            return QImage();
+        stepper->setEnabled(state.enabled);
+        if (state.active) {
+            window->activateWindow();
+            QApplication::setActiveWindow(window.get());
+        } else {
+            QApplication::setActiveWindow(nullptr);
+        }
+        const QImage drawn = stepper->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        shown.emplace_back(std::move(model), std::move(window));
+        return drawn;
+    };
+    QPixmapCache::clear();
+    for (const State &state : states)
+        picture(state);
+    for (const State &state : states) {
+        SCOPED_TRACE(state.name().toStdString());
+        const QImage drawn = picture(state);
+        const QImage before(dataFile(state.name()));
+        ASSERT_FALSE(before.isNull());
+        EXPECT_EQ(drawn, before.convertToFormat(QImage::Format_ARGB32));
+    }
+    useFixedLook();
 }
 
 // Tab goes through the chooser in the order it is drawn, in both styles, also after its modes
