@@ -6,6 +6,12 @@
 #include <QUuid>
 
 namespace stillwick {
+namespace {
+
+// A deep-linked task without a title.
+const QString untitledLinkTitle = QStringLiteral("Verdale task");
+
+} // namespace
 
 SessionLink sessionLink(const VerdaleTask &task, const QDateTime &at)
 {
@@ -27,6 +33,19 @@ SessionLink sessionLink(const VerdaleHabit &habit, const QDateTime &at)
     link.kind = LinkKind::habit;
     link.habitID = habit.id;
     link.title = habit.name;
+    link.startedAt = at;
+    return link;
+}
+
+SessionLink sessionLink(const VerdaleDeepLink::Focus &focus, const QDateTime &at)
+{
+    SessionLink link;
+    link.id = QUuid::createUuid();
+    link.kind = LinkKind::task;
+    link.taskID = focus.taskID;
+    link.masterID = focus.masterID;
+    link.categoryID = focus.categoryID;
+    link.title = focus.title.value_or(untitledLinkTitle);
     link.startedAt = at;
     return link;
 }

@@ -12,15 +12,10 @@
 #include "sessions/SessionManager.h"
 #include "shell/AppModel.h"
 
+#include <QPointer>
 #include <algorithm>
 
 namespace stillwick {
-namespace {
-
-// A deep-linked task without a title.
-const QString untitledLinkTitle = QStringLiteral("Verdale task");
-
-} // namespace
 
 FocusLinks::FocusLinks(AppModel &hub, QObject *parent) : QObject(parent), m_hub(hub) {}
 
@@ -114,11 +109,13 @@ void FocusLinks::signedOut()
 QCoro::Task<void> FocusLinks::actWhenListed(VerdaleDeepLink::Focus focus, std::optional<QUuid> agreed,
                                             quint64 serial)
 {
-    // Owned by the hub: alive as long as it is.
+    // The list may come back once this object is gone, or once the hub's end has begun and its
+    // members are going: the rest then touches neither.
+    const QPointer<FocusLinks> self(this);
     AppModel::Ref hub(&m_hub);
     // The week's list as it is now; whether it worked does not matter.
     co_await m_hub.refreshVerdale(true);
-    if (!hub)
+    if (!self || !hub)
         co_return;
     if (serial != m_newest) {
         qCInfo(lcApp, "an older focus link was dropped: a newer one came while it waited");
@@ -167,15 +164,7 @@ VerdaleRouter::Action FocusLinks::action(const VerdaleDeepLink::Focus &focus) co
 
 void FocusLinks::startOnTitle(const VerdaleDeepLink::Focus &focus)
 {
-    SessionLink link;
-    link.id = QUuid::createUuid();
-    link.kind = LinkKind::task;
-    link.taskID = focus.taskID;
-    link.masterID = focus.masterID;
-    link.categoryID = focus.categoryID;
-    link.title = focus.title.value_or(untitledLinkTitle);
-    link.startedAt = m_hub.clock().now();
-    m_hub.perform(action(focus), link);
+    m_hub.perform(action(focus), sessionLink(focus, m_hub.clock().now()));
 }
 
 void FocusLinks::setPending(const std::optional<VerdaleDeepLink::Focus> &focus)

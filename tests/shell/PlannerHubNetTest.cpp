@@ -672,6 +672,29 @@ TEST_F(PlannerHubNetTest, AnAnswerIsNewerThanALinkStillWaitingForItsList)
     EXPECT_EQ(hub->sessions().currentSession()->id, running);
 }
 
+// The links' keeper may go while a link waits for the week's list, the hub staying: the list
+// coming back wakes the link's step, which must leave the keeper alone and start nothing.
+TEST_F(PlannerHubNetTest, ALinkWhoseKeeperWentWhileItsListLoadedActsOnNothing)
+{
+    build();
+    signIn();
+    await(hub->refreshVerdale(true));
+    fake.fail(weekPath, QStringLiteral("slow"), 1, QJsonObject{{QStringLiteral("delayMs"), 1500}});
+    const int lists = count(QStringLiteral("GET"), weekPath);
+    auto links = std::make_unique<FocusLinks>(*hub);
+    VerdaleDeepLink::Focus focus;
+    focus.taskID = QStringLiteral("t1");
+    focus.uid = hub->verdaleAuth().uid();
+    links->open(focus);
+    ASSERT_TRUE(waitUntil([&] { return count(QStringLiteral("GET"), weekPath) > lists; }));
+    links.reset();
+
+    ASSERT_TRUE(waitUntil([&] { return !hub->isLoadingVerdale(); }, 10000));
+    EXPECT_TRUE(taskIDs(hub->verdaleTasks()).contains(QStringLiteral("t1")))
+        << "the link's task is listed: only its keeper's going keeps it from starting";
+    EXPECT_FALSE(hub->sessions().currentSession()) << "the link went with its keeper";
+}
+
 // The keyring may answer after the app became active (a window shown at launch). That activation
 // found no account; the account the keyring then brings gets its lists, its loop and the poll.
 TEST_F(PlannerHubNetTest, AnAccountTheKeyringBringsAfterActivationIsRefreshedAndPolled)
