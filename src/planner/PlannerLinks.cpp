@@ -11,19 +11,25 @@ namespace {
 // A deep-linked task without a title.
 const QString untitledLinkTitle = QStringLiteral("Verdale task");
 
-} // namespace
-
-SessionLink sessionLink(const VerdaleTask &task, const QDateTime &at)
+SessionLink taskLink(const QString &taskID, const std::optional<QString> &masterID,
+                     const std::optional<QString> &categoryID, const QString &title, const QDateTime &at)
 {
     SessionLink link;
     link.id = QUuid::createUuid();
     link.kind = LinkKind::task;
-    link.taskID = task.id;
-    link.masterID = task.masterID;
-    link.categoryID = task.categoryID;
-    link.title = task.title;
+    link.taskID = taskID;
+    link.masterID = masterID;
+    link.categoryID = categoryID;
+    link.title = title;
     link.startedAt = at;
     return link;
+}
+
+} // namespace
+
+SessionLink sessionLink(const VerdaleTask &task, const QDateTime &at)
+{
+    return taskLink(task.id, task.masterID, task.categoryID, task.title, at);
 }
 
 SessionLink sessionLink(const VerdaleHabit &habit, const QDateTime &at)
@@ -39,15 +45,8 @@ SessionLink sessionLink(const VerdaleHabit &habit, const QDateTime &at)
 
 SessionLink sessionLink(const VerdaleDeepLink::Focus &focus, const QDateTime &at)
 {
-    SessionLink link;
-    link.id = QUuid::createUuid();
-    link.kind = LinkKind::task;
-    link.taskID = focus.taskID;
-    link.masterID = focus.masterID;
-    link.categoryID = focus.categoryID;
-    link.title = focus.title.value_or(untitledLinkTitle);
-    link.startedAt = at;
-    return link;
+    return taskLink(focus.taskID, focus.masterID, focus.categoryID, focus.title.value_or(untitledLinkTitle),
+                    at);
 }
 
 } // namespace stillwick

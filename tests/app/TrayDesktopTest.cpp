@@ -435,6 +435,15 @@ protected:
         return items.constLast().section(QLatin1Char('/'), 0, 0);
     }
 
+    // Launches the app into an XEmbed tray and answers Qt's window there, once the launch has
+    // settled (null when there is none).
+    QWidget *launchIntoXEmbedTray()
+    {
+        app = std::make_unique<StillwickApp>(fakes.seams());
+        app->launch({QStringLiteral("stillwick")});
+        return launchSettled() ? xembedItemWindow() : nullptr;
+    }
+
     // Launches the app and starts a 25-minute focus session, heard once its first label is:
     // what was sent before a label arrives before it, the bus keeping one sender's order. Null
     // when no item registers.
@@ -855,10 +864,7 @@ TEST_F(DesktopApp, WithAnXEmbedTrayTheItemIsRepaintedOnlyWhenItsPictureChanges)
 TEST_F(DesktopApp, WithAnXEmbedTrayAClickOnTheItemOpensThePopoverWithTheKeyboardAndNoGrab)
 {
     ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "tint2's tray";
-    app = std::make_unique<StillwickApp>(fakes.seams());
-    app->launch({QStringLiteral("stillwick")});
-    ASSERT_TRUE(launchSettled());
-    QWidget *trayWindow = xembedItemWindow();
+    QWidget *trayWindow = launchIntoXEmbedTray();
     ASSERT_NE(trayWindow, nullptr) << "Qt's window in the tray";
     const auto clickItem = [&] { return clickXEmbedItem(*trayWindow); };
     OtherWindow other;
@@ -880,10 +886,7 @@ TEST_F(DesktopApp, WithAnXEmbedTrayAClickOnTheItemOpensThePopoverWithTheKeyboard
 TEST_F(DesktopApp, WithAnXEmbedTrayEachClickOpensThePopoverAndTheClosedMainWindowStaysClosed)
 {
     ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "tint2's tray";
-    app = std::make_unique<StillwickApp>(fakes.seams());
-    app->launch({QStringLiteral("stillwick")});
-    ASSERT_TRUE(launchSettled());
-    QWidget *trayWindow = xembedItemWindow();
+    QWidget *trayWindow = launchIntoXEmbedTray();
     ASSERT_NE(trayWindow, nullptr) << "Qt's window in the tray";
     expectEachClickToOpenThePopoverAlone([&] { return clickXEmbedItem(*trayWindow); });
 }
