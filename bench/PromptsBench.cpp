@@ -23,8 +23,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimeZone>
 #include <QWindow>
 #include <benchmark/benchmark.h>
@@ -133,23 +135,17 @@ public:
         settle();
     }
 
-    // The user reads the prompt a moment, the keyboard still, then presses Return on it. The
-    // desktop reports the key too, as the display does every key it sees.
+    // The user reads the prompt a moment, the keyboard still, moves onto it (Tab and back, to the
+    // default button: it saw their typing) and presses Return there.
     bool pressReturn()
     {
         QWidget *window = hub->overlay().windows().keyWindow();
-        if (!window || !window->windowHandle())
+        if (!window || !window->windowHandle() || !activated(window))
             return false;
         m_fakes.clock.advance(KeyGate::quietSeconds);
-        const QString text = QStringLiteral("\r");
-        const ulong pressed = ++m_keyTime;
-        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
-            window->windowHandle(), pressed, QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier, text);
-        m_fakes.keyboard.press(pressed);
-        // The answer took the window away; the release goes to whatever has the keyboard now.
-        if (QWindow *focused = QGuiApplication::focusWindow())
-            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
-                focused, ++m_keyTime, QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, text);
+        pressKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+        pressKey(Qt::Key_Backtab, Qt::ShiftModifier, QString());
+        pressKey(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
         settle();
         return true;
     }
@@ -159,7 +155,7 @@ public:
     {
         QWidget *window = hub->overlay().windows().keyWindow();
         auto *target = window ? window->findChild<QAbstractButton *>(QLatin1String(button)) : nullptr;
-        if (!target || !target->isVisible() || !window->windowHandle())
+        if (!target || !target->isVisible() || !window->windowHandle() || !activated(window))
             return false;
         m_fakes.clock.advance(KeyGate::quietSeconds);
         const QPointF local = target->mapTo(window, target->rect().center());
@@ -175,6 +171,37 @@ public:
     qsizetype recordedSessions() const { return hub->sessions().archive().sessions.size(); }
 
 private:
+    // A key pressed and let go on the prompt with the keyboard, reported by the desktop too, as the
+    // display does every key it sees.
+    void pressKey(Qt::Key key, Qt::KeyboardModifiers modifiers, const QString &text)
+    {
+        QWidget *prompt = hub->overlay().windows().keyWindow();
+        QWindow *window = prompt ? prompt->windowHandle() : nullptr;
+        if (!window)
+            return;
+        const ulong pressed = ++m_keyTime;
+        QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+            window, pressed, QEvent::KeyPress, key, modifiers, text);
+        m_fakes.keyboard.press(pressed);
+        // A key that answers takes the window away; the release goes to whatever has the keyboard now.
+        if (QWindow *focused = QGuiApplication::focusWindow())
+            QWindowSystemInterface::handleKeyEvent<QWindowSystemInterface::SynchronousDelivery>(
+                focused, ++m_keyTime, QEvent::KeyRelease, key, modifiers, text);
+        settle();
+    }
+
+    // Until the window system has made the prompt the active window, as the user reading it sees.
+    static bool activated(QWidget *window)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (!window->isActiveWindow() && waited.elapsed() < 5000) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+            QThread::msleep(1);
+        }
+        return window->isActiveWindow();
+    }
+
     // What the event loop would do next: the windows mapped and activated, those that went deleted.
     static void settle()
     {
