@@ -8,6 +8,7 @@
 #include "HubTestSupport.h"
 #include "LogCapture.h"
 #include "ScreenLocker.h"
+#include "XcbTestSupport.h"
 #include "app/StillwickApp.h"
 #include "sessions/SessionManager.h"
 #include "shell/FocusLinks.h"
@@ -217,11 +218,6 @@ QWidget *xembedItemWindow()
     return found;
 }
 
-// Frees what xcb hands over.
-struct XcbFree {
-    void operator()(void *p) const { std::free(p); }
-};
-
 // Runs xdotool, as the user at the keyboard and the mouse; what it writes, trimmed.
 std::optional<QString> xdotool(const QStringList &arguments)
 {
@@ -242,35 +238,12 @@ bool clickXEmbedItem(const QWidget &trayWindow)
         .has_value();
 }
 
-// The window with the X server's input focus.
-xcb_window_t inputFocus()
-{
-    xcb_connection_t *connection =
-        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    std::unique_ptr<xcb_get_input_focus_reply_t, XcbFree> reply(
-        xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
-    return reply ? reply->focus : XCB_NONE;
-}
-
-// An atom the server knows by `name`.
-xcb_atom_t atomNamed(const char *name)
-{
-    xcb_connection_t *connection =
-        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    std::unique_ptr<xcb_intern_atom_reply_t, XcbFree> reply(xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, uint16_t(qstrlen(name)), name), nullptr));
-    return reply ? reply->atom : XCB_NONE;
-}
-
 // The atoms a window's property holds on the X server now, as the window manager keeps them.
 QList<xcb_atom_t> atomsOf(quintptr window, const char *name)
 {
-    xcb_connection_t *connection =
-        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
-    std::unique_ptr<xcb_get_property_reply_t, XcbFree> reply(xcb_get_property_reply(
-        connection,
-        xcb_get_property(connection, 0, xcb_window_t(window), atomNamed(name), XCB_ATOM_ATOM, 0, 64),
-        nullptr));
+    std::unique_ptr<xcb_get_property_reply_t, Free> reply(xcb_get_property_reply(
+        connection(),
+        xcb_get_property(connection(), 0, xcb_window_t(window), atom(name), XCB_ATOM_ATOM, 0, 64), nullptr));
     if (!reply || reply->format != 32)
         return {};
     const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
@@ -281,14 +254,11 @@ QList<xcb_atom_t> atomsOf(quintptr window, const char *name)
 // manager has just placed may lag behind for a moment.
 QRect onScreen(const QWidget &window)
 {
-    xcb_connection_t *connection =
-        qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection();
     const xcb_window_t id = xcb_window_t(window.winId());
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    std::unique_ptr<xcb_translate_coordinates_reply_t, XcbFree> at(xcb_translate_coordinates_reply(
-        connection, xcb_translate_coordinates(connection, id, root, 0, 0), nullptr));
-    std::unique_ptr<xcb_get_geometry_reply_t, XcbFree> size(
-        xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr));
+    std::unique_ptr<xcb_translate_coordinates_reply_t, Free> at(xcb_translate_coordinates_reply(
+        connection(), xcb_translate_coordinates(connection(), id, root(), 0, 0), nullptr));
+    std::unique_ptr<xcb_get_geometry_reply_t, Free> size(
+        xcb_get_geometry_reply(connection(), xcb_get_geometry(connection(), id), nullptr));
     if (!at || !size)
         return {};
     const qreal ratio = window.devicePixelRatioF();
@@ -745,8 +715,8 @@ TEST_F(DesktopApp, WithATrayThePopoverStaysOutOfTheTaskBarAndThePager)
     const QString item = launchWithItem();
     ASSERT_FALSE(item.isEmpty()) << "the item registers";
     PopoverWindow &popover = app->popover();
-    const xcb_atom_t skipTaskbar = atomNamed("_NET_WM_STATE_SKIP_TASKBAR");
-    const xcb_atom_t skipPager = atomNamed("_NET_WM_STATE_SKIP_PAGER");
+    const xcb_atom_t skipTaskbar = atom("_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t skipPager = atom("_NET_WM_STATE_SKIP_PAGER");
     for (int opening = 1; opening <= 3; ++opening) {
         call(itemCall(item, "Activate", 1000, 700));
         ASSERT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); })) << "opening " << opening;

@@ -19,12 +19,8 @@ KeyGate::Rule KeyGate::rule(State state, KeyKind kind)
     // Held back, and the keyboard must be still again: the user is typing.
     constexpr Rule typed{false, true, S::heldBack};
     constexpr Rule heldBackStill{false, false, S::heldBack};
-    constexpr Rule stays[] = {{true, false, S::heldBack},
-                              {true, false, S::needsMove},
-                              {true, false, S::listening},
-                              {true, false, S::aimed},
-                              {true, false, S::ended}};
-    const Rule goes = stays[int(state)];
+    // Through, the state as it was.
+    const Rule goes{true, false, state};
     // One row per state; the columns are the kinds of key: a modifier alone, a move, an answer,
     // typing.
     const Rule table[][4] = {

@@ -272,6 +272,15 @@ protected:
 
     KeyGate *gate() { return window() ? window()->content()->findChild<KeyGate *>() : nullptr; }
 
+    // Shows the user's own window, where they type, and waits until it has the keyboard.
+    static bool takesTheKeyboard(QWidget &notes)
+    {
+        notes.resize(600, 400);
+        notes.show();
+        notes.activateWindow();
+        return waitUntil([&] { return QApplication::activeWindow() == &notes; });
+    }
+
     // Until the desktop has been still long enough that a prompt coming up now finds it quiet. The
     // display's idle time runs on the real clock, not the hub's.
     bool desktopStill()
@@ -459,11 +468,7 @@ TEST_F(OverlayDesktopTest, TypingCarriedOnAsThePromptComesUpAnswersNothing)
 {
     QPlainTextEdit notes;
     notes.setObjectName(QStringLiteral("notes"));
-    notes.resize(600, 400);
-    notes.show();
-    notes.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &notes; }))
-        << "the notes have the keys";
+    ASSERT_TRUE(takesTheKeyboard(notes)) << "the notes have the keys";
     KeyboardWatch keys;
 
     hub->startSession(work);
@@ -567,10 +572,7 @@ TEST_F(OverlayDesktopTest, ATypistWhoPausesForABreathThenTypesOnAnswersNothing)
             for (const char *first : {"a", "space", "Return"}) {
                 SCOPED_TRACE(::testing::Message() << c.what << ", " << breath << " s, then " << first);
                 QPlainTextEdit notes;
-                notes.resize(600, 400);
-                notes.show();
-                notes.activateWindow();
-                ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &notes; }));
+                ASSERT_TRUE(takesTheKeyboard(notes));
                 KeyboardWatch typed;
                 for (const char *key : {"w", "o", "r", "d"}) {
                     const qsizetype before = typed.presses.size();
@@ -811,10 +813,7 @@ TEST_F(OverlayDesktopTest, AClickAsAPromptComesUpIsMeantForWhatWasThere)
             SCOPED_TRACE(::testing::Message()
                          << delay << " s, " << (onButton ? "on Start" : "on the material"));
             QPlainTextEdit notes;
-            notes.resize(600, 400);
-            notes.show();
-            notes.activateWindow();
-            ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &notes; }));
+            ASSERT_TRUE(takesTheKeyboard(notes));
             hub->startSession(work);
             hub.advance(60);
             ASSERT_TRUE(window());
