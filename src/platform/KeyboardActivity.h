@@ -1,17 +1,21 @@
 #pragma once
 
+#include "platform/Clock.h"
+
 #include <QObject>
 #include <QPointer>
+#include <functional>
 #include <memory>
 #include <optional>
 
 namespace stillwick {
 
-// The keyboard of the whole desktop, as much of it as tells whether the user is typing: that a
-// key went down and when, wherever it went (another application, a screen locker's grab), and
-// when the keyboard comes back to the app after another client held it. Never which key, only
-// whether it was a modifier on its own, and how long the keyboard and pointer have been still.
-// Reports come only while someone watches.
+// The user at the desktop, as much as tells whether input was aimed at a window the app put up by
+// itself: that a key or a mouse button went down and when, wherever it went (another
+// application, a screen locker's grab), whether another client holds the keyboard, whether the
+// screen is blanked, how long the keyboard and pointer have been still, and the display's own
+// clock, which stamps every key and click. Never which key, only whether it was a modifier on its
+// own. Key and button reports come only while someone watches.
 class KeyboardActivity : public QObject {
     Q_OBJECT
 public:
@@ -32,31 +36,62 @@ public:
 
     [[nodiscard]] std::unique_ptr<Watch> watch();
     bool isWatched() const { return m_watches > 0; }
-    // Whether keys that go to other applications are reported; when not, only the keys that
-    // reach the app's own windows tell that someone types.
+    // Whether keys and clicks that go to other applications are reported; when not, only the
+    // input that reaches the app's own windows tells that someone types.
     virtual bool seesWholeDesktop() const = 0;
     // How long ago the desktop last saw a key or the pointer move, wherever they went, as the
     // display counts; none where it does not say. Asked as a window comes up, without watching:
     // what was typed just before was on its way to the window that was there.
     virtual std::optional<double> secondsSinceInput() const = 0;
 
+    // The display's clock now, in milliseconds: the clock its key and mouse events are stamped
+    // with, widened so that it does not wrap.
+    virtual qint64 displayTime() const = 0;
+    // When an input event stamped `stamp` (QInputEvent::timestamp()) was made, on displayTime()'s
+    // clock.
+    virtual qint64 timeOf(quint64 stamp) const = 0;
+    // Calls `fire` once the display's clock reads `time`, or soon after; at once when it has.
+    [[nodiscard]] virtual std::unique_ptr<ClockTimer> callAt(qint64 time, std::function<void()> fire) = 0;
+
+    // The last key (not a modifier on its own) or button press reported, on the display's clock,
+    // and since when the reports have come without a break: input before then was not seen.
+    std::optional<qint64> lastInput() const { return m_lastInput; }
+    std::optional<qint64> watchedSince() const { return m_watchedSince; }
+
+    // Whether another client holds the keyboard (a screen locker's grab) while one of the app's
+    // windows has the focus: what it covers is out of the user's sight.
+    virtual bool isKeyboardHeldElsewhere() const = 0;
+    // Whether the screen is blanked: the screen saver is on, or the display powered down.
+    virtual bool isScreenBlank() const = 0;
+
 Q_SIGNALS:
-    // A key went down at `time`, on the clock the display stamps its key events with (what
-    // QKeyEvent::timestamp() reads for a key from the keyboard), so that a key the app's own
-    // window got can be told from one that went elsewhere. `modifier`: a modifier key (Shift,
-    // Ctrl, Alt, Super, a lock), which types nothing on its own.
+    // A key went down, stamped `time` by the display (what QKeyEvent::timestamp() reads for a key
+    // from the keyboard), so that a key the app's own window got can be told from one that went
+    // elsewhere. `modifier`: a modifier key (Shift, Ctrl, Alt, Super, a lock), which types nothing
+    // on its own.
     void keyPressed(quint64 time, bool modifier);
-    // Another client held the keyboard (a screen locker's grab) while one of the app's windows had
-    // the focus, and let go: the keyboard is back with that window.
+    // A mouse button went down, anywhere on the desktop, stamped `time` by the display.
+    void buttonPressed(quint64 time);
+    // Another client took the keyboard (a screen locker's grab) while one of the app's windows had
+    // the focus, or the focus came to one of them under such a grab.
+    void keyboardTaken();
+    // That client let go: the keyboard is back with the app's window.
     void keyboardReturned();
+    // The screen blanked, or came back.
+    void screenBlankChanged(bool blank);
 
 protected:
     // The first watch began, the last one ended.
     virtual void startWatching() = 0;
     virtual void stopWatching() = 0;
+    // Reports a key or button from the display, remembering when the last input came.
+    void reportKey(quint64 stamp, bool modifier);
+    void reportButton(quint64 stamp);
 
 private:
     int m_watches = 0;
+    std::optional<qint64> m_lastInput;
+    std::optional<qint64> m_watchedSince;
 };
 
 } // namespace stillwick

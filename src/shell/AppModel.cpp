@@ -64,7 +64,7 @@ AppModel::AppModel(PlatformSeams platform, QObject *parent) : QObject(parent), m
         KeychainStore(m_platform.secretStore, QString::fromLatin1(KeychainStore::verdaleService),
                       QString::fromLatin1(KeychainStore::refreshTokenAccount)),
         defaults, clock, m_platform.urlOpener);
-    m_banner = std::make_unique<BannerPresenter>(clock);
+    m_banner = std::make_unique<BannerPresenter>(clock, m_platform.keyboard);
     m_blocker = std::make_unique<AppBlocker>(m_platform.workspace, clock);
     m_siteBlocker = std::make_unique<SiteBlocker>(m_platform.workspace, m_platform.browserBridge, clock);
     m_preferences = std::make_unique<PreferencesStore>(defaults);

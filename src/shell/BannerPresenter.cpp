@@ -1,6 +1,8 @@
 #include "BannerPresenter.h"
 
 #include "platform/Clock.h"
+#include "platform/KeyboardActivity.h"
+#include "shell/InputPolicy.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -10,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -17,6 +20,8 @@
 #include <QStandardPaths>
 #include <QTextLayout>
 #include <QVBoxLayout>
+#include <QWindow>
+#include <optional>
 
 namespace stillwick {
 namespace {
@@ -122,7 +127,7 @@ QString limitLines(const QString &text, const QFont &font, int width, int lines)
 // The banner window: symbol, title, message and the optional action button.
 class BannerView : public QWidget {
 public:
-    BannerView()
+    explicit BannerView(KeyboardActivity &keyboard) : m_keyboard(keyboard)
     {
         setAttribute(Qt::WA_ShowWithoutActivating);
         setFixedWidth(BannerPresenter::width);
@@ -163,7 +168,11 @@ public:
             if (onAction)
                 onAction();
         });
+        m_action->installEventFilter(this);
     }
+
+    // A newer banner took this one's place: what it offers now has not been seen yet.
+    void cameUp() { m_cameUpAt = m_keyboard.displayTime(); }
 
     void setContent(const BannerContent &content, bool translucent)
     {
@@ -195,6 +204,42 @@ public:
     std::function<void()> onAction;
 
 protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QWidget::showEvent(event);
+        // Made anew when its flags change.
+        if (windowHandle())
+            windowHandle()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == windowHandle() && event->type() == QEvent::Expose) {
+            if (!windowHandle()->isExposed()) {
+                m_onViewSince.reset();
+            } else if (!m_onViewSince) {
+                m_onViewSince = m_keyboard.displayTime();
+                m_cameUpAt = m_onViewSince;
+            }
+            return false;
+        }
+        if (watched != m_action || !event->spontaneous())
+            return false;
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonDblClick: {
+            const qint64 time = m_keyboard.timeOf(static_cast<QMouseEvent *>(event)->timestamp());
+            m_swallowing =
+                InputPolicy::click(time, m_onViewSince, m_cameUpAt) == InputPolicy::Input::clickUnseen;
+            return m_swallowing;
+        }
+        case QEvent::MouseButtonRelease:
+            return std::exchange(m_swallowing, false);
+        default:
+            return false;
+        }
+    }
+
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
@@ -225,10 +270,16 @@ private:
     QLabel *m_message = nullptr;
     QPushButton *m_action = nullptr;
     bool m_translucent = false;
+    KeyboardActivity &m_keyboard;
+    std::optional<qint64> m_onViewSince;
+    std::optional<qint64> m_cameUpAt;
+    // A press held back: its release goes the same way.
+    bool m_swallowing = false;
 };
 
-BannerPresenter::BannerPresenter(Clock &clock, std::function<bool()> compositing, QObject *parent)
-    : QObject(parent), m_clock(clock), m_compositing(std::move(compositing))
+BannerPresenter::BannerPresenter(Clock &clock, KeyboardActivity &keyboard, std::function<bool()> compositing,
+                                 QObject *parent)
+    : QObject(parent), m_clock(clock), m_keyboard(keyboard), m_compositing(std::move(compositing))
 {
 }
 
@@ -255,7 +306,7 @@ void BannerPresenter::show(const Content &content, double duration)
 
     const bool translucent = m_compositing && m_compositing();
     if (!m_panel) {
-        m_panel = new BannerView;
+        m_panel = new BannerView(m_keyboard);
         if (translucent)
             m_panel->setAttribute(Qt::WA_TranslucentBackground);
     }
@@ -278,6 +329,7 @@ void BannerPresenter::show(const Content &content, double duration)
             self->dismiss();
     };
     m_panel->setContent(content, translucent);
+    m_panel->cameUp();
     position();
     m_panel->show();
     m_panel->raise();

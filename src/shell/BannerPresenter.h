@@ -17,10 +17,13 @@ namespace stillwick {
 class BannerView;
 class Clock;
 class ClockTimer;
+class KeyboardActivity;
 
 // The in-app banner: a small floating window in the top-right corner of the screen under the
 // mouse, shown without taking focus on every workspace and above full-screen windows, hidden
-// again after its time. One window, reused.
+// again after its time. One window, reused. It comes up by itself: a click on its action in the
+// first moment after it came on view, or after a newer banner took its place, was aimed at what
+// was there before, and presses nothing (InputPolicy); `keyboard` tells the display's time.
 class BannerPresenter : public QObject, public Banner {
     Q_OBJECT
 public:
@@ -30,7 +33,8 @@ public:
 
     // `compositing` tells whether a compositor runs, so the banner may be translucent with
     // rounded corners; without one it is drawn opaque and square.
-    explicit BannerPresenter(Clock &clock, std::function<bool()> compositing = {}, QObject *parent = nullptr);
+    BannerPresenter(Clock &clock, KeyboardActivity &keyboard, std::function<bool()> compositing = {},
+                    QObject *parent = nullptr);
     ~BannerPresenter() override;
 
     void show(const Content &content, double duration) override;
@@ -47,6 +51,7 @@ private:
     void position();
 
     Clock &m_clock;
+    KeyboardActivity &m_keyboard;
     std::function<bool()> m_compositing;
     QPointer<BannerView> m_panel;
     std::unique_ptr<ClockTimer> m_dismissTask;

@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "platform/fake/FakeClock.h"
+#include "platform/fake/FakeKeyboardActivity.h"
 
 #include <QApplication>
 #include <QDir>
@@ -42,7 +43,8 @@ void savePicture(QWidget *panel, const QString &name)
 TEST(BannerPresenter, ShowsWithoutFocusInTheTopRightCornerAndLetsClicksThrough)
 {
     FakeClock clock;
-    BannerPresenter presenter(clock);
+    FakeKeyboardActivity keyboard(clock);
+    BannerPresenter presenter(clock, keyboard);
     presenter.dismiss(); // nothing shown yet: nothing happens
     EXPECT_EQ(presenter.panel(), nullptr);
 
@@ -80,7 +82,8 @@ TEST(BannerPresenter, PlacementFollowsTheScreenItIsOn)
 TEST(BannerPresenter, ANewBannerRestartsTheTimer)
 {
     FakeClock clock;
-    BannerPresenter presenter(clock);
+    FakeKeyboardActivity keyboard(clock);
+    BannerPresenter presenter(clock, keyboard);
     presenter.show(offFocus(), 4);
     clock.advance(1);
     BannerContent second = offFocus();
@@ -97,7 +100,8 @@ TEST(BannerPresenter, ANewBannerRestartsTheTimer)
 TEST(BannerPresenter, ActionTakesClicksRunsOnceAndDismisses)
 {
     FakeClock clock;
-    BannerPresenter presenter(clock);
+    FakeKeyboardActivity keyboard(clock);
+    BannerPresenter presenter(clock, keyboard);
     int runs = 0;
     BannerContent content{
         QStringLiteral("Chat hidden"),
@@ -124,7 +128,8 @@ TEST(BannerPresenter, ActionTakesClicksRunsOnceAndDismisses)
 TEST(BannerPresenter, LongMessagesStopAtThreeLinesAndTheHeightFollows)
 {
     FakeClock clock;
-    BannerPresenter presenter(clock);
+    FakeKeyboardActivity keyboard(clock);
+    BannerPresenter presenter(clock, keyboard);
     presenter.show(offFocus(), 4);
     const int shortHeight = presenter.panel()->height();
 

@@ -2,6 +2,7 @@
 // where it stands among the other windows, on every workspace.
 #include "TestSupport.h"
 #include "platform/fake/FakeClock.h"
+#include "platform/fake/FakeKeyboardActivity.h"
 #include "shell/BannerPresenter.h"
 
 #include <QGuiApplication>
@@ -96,7 +97,9 @@ TEST(BannerOnX11, ShowsAboveAFullScreenWindowOnEveryWorkspace)
     const QString video = topLevelOf(fullScreen.winId());
 
     FakeClock clock;
-    BannerPresenter banner(clock);
+
+    FakeKeyboardActivity keyboard(clock);
+    BannerPresenter banner(clock, keyboard);
     for (const char *title : {"Slack hidden", "Chat hidden"}) {
         banner.show(notice(title), 6);
         const quintptr window = banner.panel()->winId();

@@ -7,13 +7,15 @@
 
 namespace stillwick {
 
-// Keys pressed anywhere on a pretend desktop, reported as a display server would report them:
-// only while someone watches. With a clock it also counts how long the desktop has been still
-// since the last key or pointer move; without one, or before any, it does not say.
+// The user at a pretend desktop, reported as a display server would report them: keys and clicks
+// only while someone watches. The display's clock is `clock`, in milliseconds since the epoch;
+// it also counts how long the desktop has been still since the last key or pointer move (none
+// before any). An event's stamp is read as made now, unless stamps are times: then it is the
+// moment on the display's clock the event was made, as a test says.
 class FakeKeyboardActivity final : public KeyboardActivity {
     Q_OBJECT
 public:
-    explicit FakeKeyboardActivity(const Clock *clock = nullptr, QObject *parent = nullptr)
+    explicit FakeKeyboardActivity(Clock &clock, QObject *parent = nullptr)
         : KeyboardActivity(parent), m_clock(clock)
     {
     }
@@ -21,31 +23,60 @@ public:
     bool seesWholeDesktop() const override { return m_wholeDesktop; }
     std::optional<double> secondsSinceInput() const override
     {
-        if (!m_clock || !m_lastInput)
+        if (!m_lastInput || !m_idleTime)
             return std::nullopt;
-        return m_lastInput->msecsTo(m_clock->now()) / 1000.0;
+        return double(displayTime() - *m_lastInput) / 1000.0;
     }
-    // As a display without the means to report other applications' keys.
-    void setSeesWholeDesktop(bool sees) { m_wholeDesktop = sees; }
+    qint64 displayTime() const override { return m_clock.now().toMSecsSinceEpoch(); }
+    qint64 timeOf(quint64 stamp) const override { return m_stampsAreTimes ? qint64(stamp) : displayTime(); }
+    std::unique_ptr<ClockTimer> callAt(qint64 time, std::function<void()> fire) override
+    {
+        return m_clock.callAfter(double(qMax<qint64>(0, time - displayTime())) / 1000.0, std::move(fire));
+    }
+    bool isKeyboardHeldElsewhere() const override { return m_heldElsewhere; }
+    bool isScreenBlank() const override { return m_blank; }
 
-    // A key went down at `time`, wherever it went.
+    // As a display without the means to report other applications' input.
+    void setSeesWholeDesktop(bool sees) { m_wholeDesktop = sees; }
+    // As a display that does not say how long it has been idle.
+    void setSaysIdleTime(bool says) { m_idleTime = says; }
+    // Stamps given to press(), click() and the window's events are the times they were made.
+    void setStampsAreTimes(bool times) { m_stampsAreTimes = times; }
+
+    // A key went down, stamped `time`, wherever it went.
     void press(quint64 time, bool modifier = false)
     {
         move();
-        if (isWatched() && m_wholeDesktop)
-            Q_EMIT keyPressed(time, modifier);
+        if (m_wholeDesktop)
+            reportKey(time, modifier);
+    }
+    // A mouse button went down, stamped `time`, wherever it went.
+    void click(quint64 time)
+    {
+        move();
+        if (m_wholeDesktop)
+            reportButton(time);
     }
     // The pointer moved, or a key went down that nobody watched for: the desktop was not still.
-    void move()
+    void move() { m_lastInput = displayTime(); }
+    // Another client grabs the keyboard (a screen locker), and lets it go again.
+    void grab()
     {
-        if (m_clock)
-            m_lastInput = m_clock->now();
+        m_heldElsewhere = true;
+        if (isWatched())
+            Q_EMIT keyboardTaken();
     }
-    // Another client's grab of the keyboard ended.
     void grabEnds()
     {
+        m_heldElsewhere = false;
         if (isWatched())
             Q_EMIT keyboardReturned();
+    }
+    // The screen saver blanks the screen, or takes the blank away.
+    void setScreenBlank(bool blank)
+    {
+        if (std::exchange(m_blank, blank) != blank)
+            Q_EMIT screenBlankChanged(blank);
     }
 
 protected:
@@ -53,9 +84,13 @@ protected:
     void stopWatching() override {}
 
 private:
-    const Clock *m_clock;
-    std::optional<QDateTime> m_lastInput;
+    Clock &m_clock;
+    std::optional<qint64> m_lastInput;
     bool m_wholeDesktop = true;
+    bool m_idleTime = true;
+    bool m_stampsAreTimes = false;
+    bool m_heldElsewhere = false;
+    bool m_blank = false;
 };
 
 } // namespace stillwick

@@ -38,7 +38,7 @@ struct FakePlatform {
     MemorySecretStore secretStore;
     RecordingUrlOpener urlOpener;
     FakeNetworkReachability network;
-    FakeKeyboardActivity keyboard{&clock};
+    FakeKeyboardActivity keyboard{clock};
     std::shared_ptr<Defaults> defaults;
 };
 

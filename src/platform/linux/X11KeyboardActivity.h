@@ -8,15 +8,18 @@
 
 namespace stillwick {
 
-// The keyboard of an X11 desktop. While watched, a connection of its own selects the XInput 2 raw
-// key presses on the root window, which the server sends for every key it sees, also for the keys
-// typed into another client's grab (a screen locker's); each carries the server's time, which Qt's
-// key events carry too. The keycode only tells whether the key is a modifier, by the server's
-// modifier mapping; nothing of the key is kept or logged. Where the server has no XInput 2.2, only
-// the app's own windows tell. How long the desktop has been still is the screen saver's idle time
-// (MIT-SCREEN-SAVER), which counts keys and pointer motion alike, asked when wanted. The keyboard
-// coming back is seen on Qt's own connection: one of the app's windows gets the focus back as a
-// grab it did not make ends.
+// The user at an X11 desktop. While watched, a connection of its own selects the XInput 2 raw key
+// and button presses on the root window, which the server sends for every key and click it sees,
+// also for those that go into another client's grab (a screen locker's); each carries the server's
+// time, which Qt's input events carry too. The keycode only tells whether the key is a modifier,
+// by the server's modifier mapping; nothing of the key is kept or logged. Where the server has no
+// XInput 2.2, only the app's own windows tell. The same connection hears the screen saver blank
+// and unblank the screen (MIT-SCREEN-SAVER), asks the DPMS extension whether the display is
+// powered down, and tells how long the desktop has been still (the screen saver's idle time, which
+// counts keys and pointer motion alike), asked when wanted. The server's clock is read once, by a
+// property change on a window of its own, and followed on the monotonic clock from then on, set
+// forward by each event stamped later than it reckoned. Another client taking the keyboard and
+// giving it back is seen on Qt's own connection, by the focus events of the app's windows.
 class X11KeyboardActivity final : public KeyboardActivity, private QAbstractNativeEventFilter {
     Q_OBJECT
 public:
@@ -26,6 +29,11 @@ public:
 
     bool seesWholeDesktop() const override;
     std::optional<double> secondsSinceInput() const override;
+    qint64 displayTime() const override;
+    qint64 timeOf(quint64 stamp) const override;
+    std::unique_ptr<ClockTimer> callAt(qint64 time, std::function<void()> fire) override;
+    bool isKeyboardHeldElsewhere() const override;
+    bool isScreenBlank() const override;
 
 protected:
     void startWatching() override;
@@ -34,7 +42,9 @@ protected:
 private:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
     void readEvents();
-    void select(bool keys);
+    void select(bool watching);
+    void setBlank(bool saverOn);
+    void decideTaken();
 
     struct Private;
     std::unique_ptr<Private> d;

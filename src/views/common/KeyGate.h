@@ -3,132 +3,124 @@
 #include "KeyKind.h"
 #include "KeyMatcher.h"
 #include "platform/KeyboardActivity.h"
+#include "shell/InputPolicy.h"
 
-#include <QDateTime>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
+#include <functional>
 #include <memory>
 #include <optional>
-#include <utility>
 
+class QInputEvent;
 class QKeyEvent;
 class QWidget;
+class QWindow;
 
 namespace stillwick {
 
-class Clock;
 class ClockTimer;
+class KeyHint;
 
-// Keeps input the user meant for another window from acting in a window that comes up, or comes
-// forward, unasked: a prompt appearing while the user types or clicks elsewhere, a window a link
-// brings forward. Keys count from the keyboard of the whole desktop (every key the display sees,
-// in any window or a screen locker's grab), and from how long it was still before the window came.
-//
-// The window listens once the keyboard has been still for `quietSeconds`, counted from when it is
-// shown, becomes active or gets the keyboard back from another client's grab; until then its keys,
-// the shortcuts and mnemonics they would trigger and an input method's text are held back. A
-// window that has seen typing (keys in the `typingBeforeSeconds` before it came, or any typing
-// since) then needs a deliberate move before it answers: Tab or an arrow, which shows the ring
-// where the keys go. Any typing starts this over; the rules are the table in KeyGate.cpp. A click
-// aims the keys at the window: any key acts at once until it loses the keyboard. For its first
-// `firstMomentSeconds` on screen the window takes no click at all: that one was aimed at what was
-// there before. The focus ring shows only where Return would act. Only keys from the keyboard
-// count: one the app sends itself was aimed by the app.
+// Holds a window that comes up by itself (a prompt, a link's question, a window a link brings
+// forward) to the input policy (InputPolicy): the keys, shortcuts, mnemonics, context menus, an
+// input method's text and the clicks that reach it, and what the desktop saw elsewhere, each
+// judged by the time the user made it, on the display's clock. It follows the window coming on
+// view (mapped and shown, not under a screen locker, the screen not blank) and going off it,
+// taking and losing the keyboard, and the popups it opens, which are judged as the window. It shows
+// the focus ring only while the window listens or was clicked, and the hint that Tab shows where
+// Return acts when an answer key was held back once the keyboard was still. Only input from the
+// keyboard and the mouse counts: an event the app sends itself was aimed by the app.
 class KeyGate : public QObject {
     Q_OBJECT
 public:
-    static constexpr double quietSeconds = 1.0;
-    static constexpr double matchSeconds = KeyMatcher::matchSeconds;
-    // Input this recent when the window comes up was on its way elsewhere.
-    static constexpr double typingBeforeSeconds = 2.0;
-    // Browsers' security questions wait about a second before a click counts.
-    static constexpr double firstMomentSeconds = 0.75;
+    using State = InputPolicy::State;
+    using Lasting = InputPolicy::Lasting;
 
-    enum class State {
-        // Keys came a moment ago: they wait for the keyboard to be still.
-        heldBack,
-        // Still after typing: only a move goes through, and makes it listen.
-        needsMove,
-        // The keys that act go through; typing holds them back again.
-        listening,
-        // A click put the keys here: every key goes through.
-        aimed,
-        // A gate until used was used: nothing is held back any more.
-        ended,
-    };
+    static constexpr double quietSeconds = InputPolicy::stillMs / 1000.0;
+    static constexpr double typingBeforeSeconds = InputPolicy::seenTypingMs / 1000.0;
+    static constexpr double firstMomentSeconds = InputPolicy::firstMomentMs / 1000.0;
+    static constexpr double lookSeconds = InputPolicy::lookMs / 1000.0;
+    static constexpr double matchSeconds = KeyMatcher::matchMs / 1000.0;
 
-    enum class Lasting {
-        // For as long as the widget lives.
-        always,
-        // Until the user uses the window: a click in it, a move it lets through once still, or
-        // its losing the keyboard (any later activation is the user's own). Then the gate goes.
-        untilUsed,
-    };
-
-    // What a key from the keyboard does in a state: whether it goes through, whether it is typing
-    // (which holds the keys back until the keyboard is still again), and the state after.
-    struct Rule {
-        bool passes;
-        bool types;
-        State next;
-    };
-    static Rule rule(State state, KeyKind kind);
+    // Who shows the hint: the gate, as a line of its own under the widget (or at the foot of its
+    // window), or the window itself, told by hintChanged().
+    enum class HintPlace { underWidget, byWindow };
 
     // Guards the window that `widget` is in (then, or once it is put in one).
-    KeyGate(QWidget *widget, Clock &clock, KeyboardActivity &keyboard, Lasting lasting = Lasting::always);
+    KeyGate(QWidget *widget, KeyboardActivity &keyboard, Lasting lasting = Lasting::always,
+            HintPlace hintPlace = HintPlace::underWidget);
     ~KeyGate() override;
 
-    State state() const { return m_state; }
-    // Whether Return acts now: the window listens, or was clicked.
-    bool isOpen() const { return m_state == State::listening || m_state == State::aimed; }
-    bool isAimed() const { return m_state == State::aimed; }
-    // Whether the window has seen typing: it then answers only after a move.
-    bool hasSeenTyping() const { return m_seenTyping; }
+    // The window's state now.
+    State state() const;
+    // Whether an answer key acts now: the window listens, or was clicked.
+    bool isOpen() const;
+    bool isAimed() const { return state() == State::aimed; }
+    bool isHintShown() const { return m_hintShown; }
 
-    // The app brought the window forward again: its first moment begins anew.
+    // The app brought the window forward again, or replaced what it asks: it comes up anew.
     void broughtForward();
     // The user asked for the window: it holds nothing back any more, and the gate goes.
     void end();
+
+Q_SIGNALS:
+    void hintChanged(bool shown);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // How a window goes: hidden or losing the keys as it is destroyed, it gets no ring now.
+    enum class Leaving { no, yes };
+
     QWidget *window() const;
-    bool inWindow(QObject *watched, QWidget *window) const;
-    void enter(State state, bool markKeys = false);
-    // Input came: holds the keys back until the keyboard is still again.
-    void typing();
-    void holdBack();
-    void still();
-    // The window came up or back: what was typed just before it went elsewhere.
-    void cameUp(bool onScreen);
-    bool inFirstMoment() const;
-    // The user used the window, or it lost the keys (`leaving`): a gate until used ends here.
-    bool endIfUntilUsed(bool leaving = false);
-    void finish(bool leaving);
-    bool judge(QKeyEvent *event);
-    bool filterMouse(QObject *watched, QEvent *event, QWidget *window);
-    void desktopKey(quint64 time, bool modifier);
-    void keyboardReturned();
+    // Whether input to `watched` is input to the window: its own widgets and QWindow, and the popups
+    // it opened.
+    bool inWindow(QObject *watched) const;
+    bool filterKey(QKeyEvent *event, QEvent::Type as);
+    bool filterMouse(QInputEvent *event);
+    InputPolicy::Input keyInput(const QKeyEvent *event, QEvent::Type type) const;
+    // The input arrives: judged, shown, and true when it acts.
+    bool take(InputPolicy::Input input, qint64 time);
+    void comeUp(qint64 time);
+    // Whether input came in the moment before `time`, on its way to what was there.
+    bool inputBefore(qint64 time) const;
+    void updateView();
+    void desktopKey(quint64 stamp, bool modifier);
+    void show();
+    void showHint(bool shown);
+    void reset();
+    void finish(Leaving leaving);
 
     QPointer<QWidget> m_widget;
-    Clock &m_clock;
     KeyboardActivity &m_keyboard;
     const Lasting m_lasting;
-    State m_state = State::heldBack;
-    bool m_seenTyping = false;
-    std::unique_ptr<ClockTimer> m_wait;
+    const HintPlace m_hintPlace;
+    InputPolicy m_policy;
     KeyMatcher m_matcher;
-    // When the window came up or forward: a click this soon was meant for what was there.
-    std::optional<QDateTime> m_cameUpAt;
-    // Mouse buttons whose press was swallowed: their release goes the same way.
-    Qt::MouseButtons m_swallowed;
+    // Since when the window has been on view; none while it is not.
+    std::optional<qint64> m_onViewSince;
+    // What the window shows: the ring's state and the hint.
+    std::optional<State> m_shown;
+    bool m_hintShown = false;
+    QPointer<KeyHint> m_hint;
+    std::unique_ptr<ClockTimer> m_wake;
     // Keys whose press went through: their repeats and release go through too.
     QSet<int> m_down;
-    // The release of one of them, as it goes from widget to widget.
-    std::optional<std::pair<int, quint64>> m_released;
+    // Mouse buttons whose press was held back, and when the last one was: the release and the
+    // rest of a double click go the same way.
+    Qt::MouseButtons m_swallowed;
+    std::optional<qint64> m_swallowedAt;
+    // The event judged last, as it goes from the window to widget after widget: judged once.
+    struct Judged {
+        QEvent::Type type;
+        int key;
+        quint64 stamp;
+        bool autoRepeat;
+        bool acts;
+    };
+    std::optional<Judged> m_judged;
     // While the window is shown.
     std::unique_ptr<KeyboardActivity::Watch> m_watch;
 };

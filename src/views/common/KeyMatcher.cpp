@@ -1,6 +1,6 @@
 #include "KeyMatcher.h"
 
-#include "platform/Clock.h"
+#include "platform/KeyboardActivity.h"
 
 #include <algorithm>
 
@@ -16,8 +16,8 @@ bool before(quint64 a, quint64 b)
 
 } // namespace
 
-KeyMatcher::KeyMatcher(Clock &clock, std::function<void()> elsewhere)
-    : m_clock(clock), m_elsewhere(std::move(elsewhere))
+KeyMatcher::KeyMatcher(KeyboardActivity &keyboard, std::function<void(quint64)> elsewhere)
+    : m_keyboard(keyboard), m_elsewhere(std::move(elsewhere))
 {
 }
 
@@ -33,11 +33,12 @@ void KeyMatcher::expect(quint64 time)
     m_unmatched.append(time);
     if (m_wait)
         return;
-    m_wait = m_clock.callAfter(matchSeconds, [this] {
+    m_wait = m_keyboard.callAt(m_keyboard.displayTime() + matchMs, [this] {
         m_wait.reset();
         if (!m_unmatched.isEmpty()) {
+            const quint64 first = m_unmatched.first();
             m_unmatched.clear();
-            m_elsewhere();
+            m_elsewhere(first);
         }
     });
 }

@@ -8,18 +8,18 @@
 
 namespace stillwick {
 
-class Clock;
 class ClockTimer;
+class KeyboardActivity;
 
 // Pairs the keys the desktop reports with those a window gets, by the display's time stamp that
 // both carry. The two come over different connections, in either order: a report the window does
-// not get within `matchSeconds` was a key typed elsewhere.
+// not get within `matchMs` was a key typed elsewhere.
 class KeyMatcher {
 public:
-    static constexpr double matchSeconds = 0.25;
+    static constexpr qint64 matchMs = 250;
 
-    // `elsewhere` is called once a report has waited in vain.
-    KeyMatcher(Clock &clock, std::function<void()> elsewhere);
+    // `elsewhere` is called with the stamp of a report that has waited in vain.
+    KeyMatcher(KeyboardActivity &keyboard, std::function<void(quint64)> elsewhere);
     ~KeyMatcher();
 
     // Whether the window has had the key reported at `time`, or one typed after it: it was judged
@@ -34,8 +34,8 @@ public:
     void clear();
 
 private:
-    Clock &m_clock;
-    std::function<void()> m_elsewhere;
+    KeyboardActivity &m_keyboard;
+    std::function<void(quint64)> m_elsewhere;
     std::unique_ptr<ClockTimer> m_wait;
     QList<quint64> m_unmatched;
     std::optional<quint64> m_lastKey;

@@ -157,7 +157,7 @@ void MainWindowController::showUnasked()
     if (m_unasked && m_unasked->state() != KeyGate::State::ended)
         m_unasked->broughtForward();
     else
-        m_unasked = new KeyGate(m_window, m_hub.clock(), m_hub.keyboard(), KeyGate::Lasting::untilUsed);
+        m_unasked = new KeyGate(m_window, m_hub.keyboard(), KeyGate::Lasting::untilUsed);
 }
 
 void MainWindowController::showWhenReady()

@@ -5,6 +5,7 @@
 #include "shell/FocusLinks.h"
 #include "shell/OverlayPresenter.h"
 #include "views/common/KeyGate.h"
+#include "views/common/KeyHint.h"
 
 #include <QFontMetrics>
 #include <QLabel>
@@ -92,8 +93,13 @@ void FocusLinkQuestion::follow()
     }
     const QString text = message(*focus, taskTitle, m_hub.focusLinks().action(*focus).kind);
     if (m_box) {
-        // A newer link took the place of the one asked about.
-        m_box->setInformativeText(text);
+        if (text == m_text)
+            return;
+        // A newer link took the place of the one asked about: a question the user has not read.
+        m_text = text;
+        showText();
+        if (KeyGate *gate = m_box->findChild<KeyGate *>())
+            gate->broughtForward();
         return;
     }
     ask(m_window ? m_window() : nullptr, text);
@@ -107,9 +113,18 @@ void FocusLinkQuestion::place()
     if (window == m_box->parentWidget())
         return;
     // Asked again over its new place: the old one may be a window on its way out.
-    const QString text = m_box->informativeText();
+    const QString text = m_text;
     discardBox();
     ask(window, text);
+}
+
+void FocusLinkQuestion::showText()
+{
+    if (!m_box)
+        return;
+    const KeyGate *gate = m_box->findChild<KeyGate *>();
+    m_box->setInformativeText(
+        gate && gate->isHintShown() ? m_text + QStringLiteral("\n\n") + KeyHint::text + u'.' : m_text);
 }
 
 void FocusLinkQuestion::discardBox()
@@ -127,11 +142,13 @@ void FocusLinkQuestion::ask(QWidget *window, const QString &text)
 {
     auto *box = new QMessageBox(window);
     box->setObjectName(QStringLiteral("focusLinkQuestion"));
-    // It comes up unasked, over whatever the user was typing into.
-    new KeyGate(box, m_hub.clock(), m_hub.keyboard());
+    // It comes up unasked, over whatever the user was typing into; the hint goes under its text.
+    auto *gate = new KeyGate(box, m_hub.keyboard(), KeyGate::Lasting::always, KeyGate::HintPlace::byWindow);
+    connect(gate, &KeyGate::hintChanged, this, &FocusLinkQuestion::showText);
     box->setIcon(QMessageBox::Question);
     box->setWindowTitle(titleText);
     box->setText(titleText);
+    m_text = text;
     box->setInformativeText(text);
     m_open = box->addButton(openText, QMessageBox::AcceptRole);
     m_open->setObjectName(QStringLiteral("openLinkButton"));

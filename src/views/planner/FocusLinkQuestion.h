@@ -21,7 +21,8 @@ class AppModel;
 // link waited for the planner's list. The question is up exactly while the hub waits for the answer, over
 // the window `window` returns, and never waits in a loop of its own. When the overlay's windows
 // come, change or go, it moves over the window `window` returns then. It takes the keyboard
-// unasked: keys typed on as it comes up answer nothing (KeyGate).
+// unasked: keys typed on as it comes up answer nothing (KeyGate), nor do keys typed on as a newer
+// link replaces what it asks.
 class FocusLinkQuestion : public QObject {
     Q_OBJECT
 public:
@@ -41,11 +42,14 @@ private:
     // Puts the question over the window it belongs over now, when it is not there.
     void place();
     void ask(QWidget *window, const QString &text);
+    // What it asks, and the hint under it while the gate shows one.
+    void showText();
     void discardBox();
 
     AppModel &m_hub;
     std::function<QWidget *()> m_window;
     QPointer<QMessageBox> m_box;
+    QString m_text;
     QPushButton *m_open = nullptr;
 };
 

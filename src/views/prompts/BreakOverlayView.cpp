@@ -25,7 +25,7 @@ constexpr int controlSpacing = 12;
 } // namespace
 
 BreakOverlayView::BreakOverlayView(BreakOverlayModel *model, QWidget *parent)
-    : PromptView(model->hub().clock(), model->hub().keyboard(), parent), m_model(model)
+    : PromptView(model->hub().keyboard(), parent), m_model(model)
 {
     setObjectName(QStringLiteral("breakOverlay"));
     model->setParent(this);

@@ -7,9 +7,9 @@
 
 namespace stillwick {
 
-PromptView::PromptView(Clock &clock, KeyboardActivity &keyboard, QWidget *parent) : QWidget(parent)
+PromptView::PromptView(KeyboardActivity &keyboard, QWidget *parent) : QWidget(parent)
 {
-    new KeyGate(this, clock, keyboard);
+    new KeyGate(this, keyboard);
 }
 
 void PromptView::keyPressEvent(QKeyEvent *event)

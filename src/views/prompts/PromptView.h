@@ -4,7 +4,6 @@
 
 namespace stillwick {
 
-class Clock;
 class KeyboardActivity;
 
 // What a full-screen prompt's views share. A prompt takes the keyboard as it comes up, unasked:
@@ -15,8 +14,8 @@ class KeyboardActivity;
 // are; the prompt takes what the choosing controls (cards, presets, steppers) leave.
 class PromptView : public QWidget {
 public:
-    // Reads the desktop's keyboard, and its stillness on `clock`.
-    PromptView(Clock &clock, KeyboardActivity &keyboard, QWidget *parent = nullptr);
+    // Reads the desktop's keyboard, its stillness and the display's clock from `keyboard`.
+    explicit PromptView(KeyboardActivity &keyboard, QWidget *parent = nullptr);
 
     // Where the keyboard starts, and what Return and Enter press.
     virtual QWidget *defaultControl() const = 0;

@@ -36,7 +36,7 @@ QLabel *centredLabel(const QString &name, FontRole font, ColorRole role)
 } // namespace
 
 SessionEndPromptView::SessionEndPromptView(SessionEndPromptModel *model, QWidget *parent)
-    : PromptView(model->hub().clock(), model->hub().keyboard(), parent), m_model(model)
+    : PromptView(model->hub().keyboard(), parent), m_model(model)
 {
     setObjectName(QStringLiteral("sessionEndPrompt"));
     model->setParent(this);

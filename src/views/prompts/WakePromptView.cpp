@@ -49,7 +49,7 @@ void padVertically(QPushButton *button)
 } // namespace
 
 WakePromptView::WakePromptView(WakePromptModel *model, QWidget *parent)
-    : PromptView(model->hub().clock(), model->hub().keyboard(), parent), m_model(model)
+    : PromptView(model->hub().keyboard(), parent), m_model(model)
 {
     setObjectName(QStringLiteral("wakePrompt"));
     model->setParent(this);

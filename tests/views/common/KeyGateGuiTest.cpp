@@ -1,8 +1,8 @@
-// A window that takes the keyboard unasked listens only once the keyboard of the whole desktop has
-// been still for a moment; then the keys that act on it keep it listening, and any other key,
-// there or anywhere else, shuts it again. A window that has seen typing, just before it came or
-// since, answers only after a move. A click aims the keys at it, unless it came in the window's
-// first moment.
+// The input policy of a window that comes up by itself, row by row, through the gate that holds a
+// window to it: keys, clicks, shortcuts, context menus and an input method's text as the window
+// system delivers them, each stamped with the moment the user made it on a pretend display's
+// clock, and what the desktop saw elsewhere. Each case is one row of the policy; the examples are
+// rows of the desktop tests.
 #include "GuiTestSupport.h"
 #include "KeysTestSupport.h"
 #include "platform/fake/FakeClock.h"
@@ -10,22 +10,26 @@
 #include "views/common/FocusRing.h"
 #include "views/common/KeyGate.h"
 
+#include <QComboBox>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QKeySequence>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QShortcut>
-#include <QTest>
 #include <QVBoxLayout>
+#include <cmath>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace stillwick;
 using namespace stillwick::test;
 
 namespace {
 
-// The keys that reach a window: its QWindow has each first. Installed before
-// the gate, it sees what the gate let through.
+// The key presses that reach a window: its QWindow has each first. Installed before the gate, it
+// sees what the gate let through.
 class KeyLog : public QObject {
 public:
     explicit KeyLog(QWidget *window) : m_window(window) { qApp->installEventFilter(this); }
@@ -35,16 +39,11 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        const QEvent::Type type = event->type();
-        if (type == QEvent::InputMethod && watched->isWidgetType() &&
+        if (event->type() == QEvent::InputMethod && watched->isWidgetType() &&
             static_cast<QWidget *>(watched)->window() == m_window)
             keys << QStringLiteral("text ") + static_cast<QInputMethodEvent *>(event)->commitString();
-        if ((type == QEvent::KeyPress || type == QEvent::KeyRelease) && watched == m_window->windowHandle()) {
-            const auto *key = static_cast<QKeyEvent *>(event);
-            keys << (type == QEvent::KeyPress ? QStringLiteral("press") : QStringLiteral("release")) +
-                        (key->isAutoRepeat() ? QStringLiteral(" again ") : QStringLiteral(" ")) +
-                        QKeySequence(key->key()).toString();
-        }
+        if (event->type() == QEvent::KeyPress && watched == m_window->windowHandle())
+            keys << QKeySequence(static_cast<QKeyEvent *>(event)->key()).toString();
         return false;
     }
 
@@ -52,38 +51,47 @@ private:
     QWidget *m_window;
 };
 
-// A control that takes the keyboard.
-class Control : public QWidget {
-public:
-    Control() { setFocusPolicy(Qt::StrongFocus); }
-
-protected:
-    void keyPressEvent(QKeyEvent *event) override { event->accept(); }
-    void keyReleaseEvent(QKeyEvent *event) override { event->accept(); }
-};
-
-// One window guarded by a gate, another beside it, each with a control that takes the keys and a
-// log of those that reach it; the guarded one also has a button with a mnemonic (Alt+D) and a
-// shortcut (Ctrl+Q).
+// The guarded window: Start, the default, with the keys as it comes up; Stop; a field; a choice;
+// a button with a mnemonic (Alt+D) and a shortcut (Ctrl+Q). Beside it, another of the app's
+// windows.
 struct Windows {
-    Windows(FakeClock &clock, FakeKeyboardActivity &keyboard,
-            KeyGate::Lasting lasting = KeyGate::Lasting::always)
+    explicit Windows(KeyboardActivity &keyboard, KeyGate::Lasting lasting)
     {
         for (QWidget *window : {&guarded, &other})
-            window->resize(200, 140);
+            window->resize(240, 260);
         auto *layout = new QVBoxLayout(&guarded);
-        layout->addWidget(guardedControl);
-        layout->addWidget(mnemonic);
-        (new QVBoxLayout(&other))->addWidget(otherControl);
-        QObject::connect(mnemonic, &QPushButton::pressed, [this] { ++pressed; });
+        layout->setContentsMargins(20, 60, 20, 20);
+        start->setObjectName(QStringLiteral("start"));
+        stop->setObjectName(QStringLiteral("stop"));
+        field->setObjectName(QStringLiteral("field"));
+        choice->setObjectName(QStringLiteral("choice"));
+        choice->addItems(
+            {QStringLiteral("5 minutes"), QStringLiteral("10 minutes"), QStringLiteral("15 minutes")});
+        for (QPushButton *button : {start, stop, mnemonic}) {
+            // Return presses a focused button, as in a dialog.
+            button->setAutoDefault(true);
+            layout->addWidget(button);
+            QObject::connect(button, &QPushButton::clicked,
+                             [this, button] { clicked << button->objectName(); });
+        }
+        mnemonic->setObjectName(QStringLiteral("mnemonic"));
+        layout->addWidget(field);
+        layout->addWidget(choice);
         QObject::connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &guarded),
-                         &QShortcut::activated, [this] { ++shortcuts; });
-        gate = new KeyGate(guardedControl, clock, keyboard, lasting);
+                         &QShortcut::activated, [this] { clicked << QStringLiteral("shortcut"); });
+        (new QVBoxLayout(&other))->addWidget(new QLineEdit);
+        gate = new KeyGate(start, keyboard, lasting);
         other.show();
+        QWindowSystemInterface::flushWindowSystemEvents();
+    }
+
+    // Shows it, and delivers what the window system says of it: exposed, activated.
+    void show()
+    {
         guarded.show();
-        otherControl->setFocus();
+        QWindowSystemInterface::flushWindowSystemEvents();
         activate(&guarded);
-        guardedControl->setFocus();
+        start->setFocus();
     }
 
     static void activate(QWidget *window)
@@ -93,532 +101,759 @@ struct Windows {
     }
 
     QWidget guarded, other;
-    KeyLog guardedLog{&guarded}, otherLog{&other};
-    Control *guardedControl = new Control, *otherControl = new Control;
+    KeyLog log{&guarded};
+    QPushButton *start = new QPushButton(QStringLiteral("Start"));
+    QPushButton *stop = new QPushButton(QStringLiteral("Stop"));
     QPushButton *mnemonic = new QPushButton(QStringLiteral("&Do"));
+    QLineEdit *field = new QLineEdit;
+    QComboBox *choice = new QComboBox;
     QPointer<KeyGate> gate;
-    int pressed = 0;
-    int shortcuts = 0;
+    QStringList clicked;
 };
 
-// The keyboard of a pretend desktop: each key gets the display's next time stamp, reported by the
-// desktop and delivered to the window that has the keys, in either order.
-struct DesktopKeyboard {
-    enum class Order { desktopFirst, windowFirst };
+enum class Do {
+    nothing,   // time passes
+    key,       // typed into the window that has the keyboard: the desktop reports it, then the window gets it
+    keyFirst,  // the same, the window's event first and the desktop's report after it
+    elsewhere, // typed into another application, or a locker's grab
+    press,     // a key goes down and stays down, in the window
+    repeat,    // the key held down repeats
+    release,   // the key held down comes up
+    text,      // an input method's text for the focused control
+    menuKey,   // the Menu key: a context menu asked for from the keyboard
+    click,     // a click on the named control, or on bare background ("")
+    mouseDown, // the mouse button goes down on the named control, or bare background
+    mouseUp,   // and comes up
+    clickAway, // a click in another application
+    leave,     // the app's other window takes the keyboard
+    back,      // the guarded window takes it again
+    grab,      // a screen locker takes the keyboard
+    ungrab,    // and lets it go
+    blank,     // the screen saver blanks the screen
+    unblank,   // and the screen comes back
+    forward,   // the app brings the window forward again
+    pointer,   // the pointer moves
+    focus,     // the named control takes the focus, as the app puts it there
+};
 
-    explicit DesktopKeyboard(const FakeClock &clock) : activity(&clock) {}
+struct Step {
+    // Seconds after the window came up (before it, when less than 0).
+    double at;
+    Do what;
+    Qt::Key key = Qt::Key_unknown;
+    Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    const char *target = "";
+    // When the user made it, when that was earlier than the app got to it (a busy machine).
+    double madeAt = NAN;
+};
 
-    FakeKeyboardActivity activity;
-    ulong time = 1000;
+// What the desktop does before the window comes up.
+struct Before {
+    // The app watches the desktop's keys and clicks from this many seconds before (a prompt it
+    // scheduled); none: only from when the window shows.
+    std::optional<double> watchFrom;
+    // The display reports whole-desktop input and its idle time.
+    bool wholeDesktop = true;
+    bool idleTime = true;
+    // The screen is blank, or a locker holds the keyboard, as the window comes up.
+    bool blank = false;
+    bool locked = false;
+};
 
-    // A key typed into `window` (none: into another application, or a locker's grab).
-    void type(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier,
-              Order order = Order::desktopFirst)
+struct Case {
+    std::string row;
+    Before before;
+    QList<Step> steps;
+    // What reached the window's keys, and which buttons were pressed.
+    QStringList reached;
+    QStringList clicked;
+    // Where the ring is at the end ("" none), whether the hint shows, and where the focus is.
+    const char *ring;
+    bool hint;
+    const char *focus = "start";
+    KeyGate::Lasting lasting = KeyGate::Lasting::always;
+    // Whether the gate is still there at the end.
+    bool guarded = true;
+    // The choice's chosen row at the end.
+    int chosen = 0;
+};
+
+// Keys and mouse as the window system delivers them, stamped with the display's time.
+class Desktop {
+public:
+    Desktop() { keyboard.setStampsAreTimes(true); }
+
+    FakeClock clock;
+    FakeKeyboardActivity keyboard{clock};
+
+    qint64 now() const { return keyboard.displayTime(); }
+
+    void key(QWidget *window, QEvent::Type type, Qt::Key key, Qt::KeyboardModifiers modifiers, bool repeat,
+             qint64 madeAt)
     {
-        const ulong at = time += 40;
-        const bool modifier = isModifierKey(key);
-        if (order == Order::desktopFirst)
-            activity.press(at, modifier);
-        if (window) {
-            keyFromKeyboard(window, QEvent::KeyPress, key, modifiers, false, at);
-            keyFromKeyboard(window, QEvent::KeyRelease, key, modifiers, false, at + 20);
-        }
-        if (order == Order::windowFirst)
-            activity.press(at, modifier);
+        keyFromKeyboard(window, type, key, modifiers, repeat, ulong(madeAt));
+    }
+
+    void mouse(QWidget *window, QPoint at, QEvent::Type type, qint64 madeAt)
+    {
+        const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+            window->windowHandle(), ulong(madeAt), QPointF(at), QPointF(window->mapToGlobal(at)), held,
+            Qt::LeftButton, type);
     }
 };
+
+QString ringTarget()
+{
+    return FocusRing::shown() && FocusRing::shown()->target() ? FocusRing::shown()->target()->objectName()
+                                                              : QString();
+}
+
+void run(const Case &c)
+{
+    SCOPED_TRACE(c.row);
+    Desktop desktop;
+    FakeKeyboardActivity &keyboard = desktop.keyboard;
+    keyboard.setSeesWholeDesktop(c.before.wholeDesktop);
+    keyboard.setSaysIdleTime(c.before.idleTime);
+    // Long enough before anything that the desktop was quiet.
+    keyboard.move();
+    desktop.clock.advance(10);
+    const qint64 shownAt = desktop.now() + 5000;
+    std::unique_ptr<KeyboardActivity::Watch> scheduled;
+    Windows w(keyboard, c.lasting);
+    if (c.before.blank)
+        keyboard.setScreenBlank(true);
+    const auto advanceTo = [&](double at) {
+        const qint64 target = shownAt + qint64(std::lround(at * 1000));
+        if (c.before.watchFrom && !scheduled && target >= shownAt - qint64(*c.before.watchFrom * 1000)) {
+            desktop.clock.advance(double(shownAt - qint64(*c.before.watchFrom * 1000) - desktop.now()) /
+                                  1000);
+            scheduled = keyboard.watch();
+        }
+        if (target > desktop.now())
+            desktop.clock.advance(double(target - desktop.now()) / 1000);
+    };
+    bool shown = false;
+    Qt::Key held = Qt::Key_unknown;
+    const auto control = [&](const char *name) -> QWidget * {
+        return *name ? w.guarded.findChild<QWidget *>(QString::fromLatin1(name)) : nullptr;
+    };
+    // Where the keys go now: a popup the window opened, else the active window.
+    const auto keysWindow = [&] {
+        QWidget *popup = QApplication::activePopupWidget();
+        return popup ? popup : &w.guarded;
+    };
+    QList<Step> steps = c.steps;
+    steps.append({0, Do::nothing});
+    std::stable_sort(steps.begin(), steps.end(), [](const Step &a, const Step &b) { return a.at < b.at; });
+    for (const Step &step : steps) {
+        if (!shown && step.at >= 0) {
+            advanceTo(0);
+            if (c.before.locked)
+                keyboard.grab();
+            w.show();
+            shown = true;
+        }
+        advanceTo(step.at);
+        const qint64 made =
+            std::isnan(step.madeAt) ? desktop.now() : shownAt + qint64(std::lround(step.madeAt * 1000));
+        switch (step.what) {
+        case Do::nothing:
+            break;
+        case Do::key:
+        case Do::keyFirst:
+            if (step.what == Do::key)
+                keyboard.press(quint64(made), isModifierKey(step.key));
+            desktop.key(keysWindow(), QEvent::KeyPress, step.key, step.modifiers, false, made);
+            desktop.key(keysWindow(), QEvent::KeyRelease, step.key, step.modifiers, false, made + 20);
+            if (step.what == Do::keyFirst)
+                keyboard.press(quint64(made), isModifierKey(step.key));
+            break;
+        case Do::elsewhere:
+            keyboard.press(quint64(made), isModifierKey(step.key));
+            break;
+        case Do::press:
+            held = step.key;
+            keyboard.press(quint64(made));
+            desktop.key(keysWindow(), QEvent::KeyPress, held, step.modifiers, false, made);
+            break;
+        case Do::repeat:
+            desktop.key(keysWindow(), QEvent::KeyRelease, held, step.modifiers, true, made);
+            desktop.key(keysWindow(), QEvent::KeyPress, held, step.modifiers, true, made);
+            break;
+        case Do::release:
+            desktop.key(keysWindow(), QEvent::KeyRelease, held, step.modifiers, false, made);
+            break;
+        case Do::text: {
+            keyboard.press(quint64(made));
+            QInputMethodEvent text;
+            text.setCommitString(QStringLiteral("é"));
+            QApplication::sendEvent(QApplication::focusWidget(), &text);
+            break;
+        }
+        case Do::menuKey:
+            keyboard.press(quint64(made));
+            desktop.key(&w.guarded, QEvent::KeyPress, Qt::Key_Menu, Qt::NoModifier, false, made);
+            QWindowSystemInterface::handleContextMenuEvent(w.guarded.windowHandle(), false, QPoint(30, 30),
+                                                           w.guarded.mapToGlobal(QPoint(30, 30)),
+                                                           Qt::NoModifier);
+            QWindowSystemInterface::flushWindowSystemEvents();
+            desktop.key(&w.guarded, QEvent::KeyRelease, Qt::Key_Menu, Qt::NoModifier, false, made + 20);
+            EXPECT_FALSE(QApplication::activePopupWidget()) << "no menu opened";
+            break;
+        case Do::click:
+        case Do::mouseDown:
+        case Do::mouseUp: {
+            QWidget *on = control(step.target);
+            const QPoint at = on ? on->mapTo(&w.guarded, on->rect().center()) : QPoint(6, 6);
+            if (step.what != Do::mouseUp) {
+                keyboard.click(quint64(made));
+                desktop.mouse(&w.guarded, at, QEvent::MouseButtonPress, made);
+            }
+            if (step.what != Do::mouseDown)
+                desktop.mouse(&w.guarded, at, QEvent::MouseButtonRelease, made + 30);
+            break;
+        }
+        case Do::clickAway:
+            keyboard.click(quint64(made));
+            break;
+        case Do::leave:
+            Windows::activate(&w.other);
+            break;
+        case Do::back:
+            Windows::activate(&w.guarded);
+            break;
+        case Do::grab:
+            keyboard.grab();
+            break;
+        case Do::ungrab:
+            keyboard.grabEnds();
+            break;
+        case Do::blank:
+            keyboard.setScreenBlank(true);
+            break;
+        case Do::unblank:
+            keyboard.setScreenBlank(false);
+            break;
+        case Do::forward:
+            ASSERT_TRUE(w.gate);
+            w.gate->broughtForward();
+            break;
+        case Do::pointer:
+            keyboard.move();
+            break;
+        case Do::focus:
+            control(step.target)->setFocus();
+            break;
+        }
+    }
+    // The desktop's reports that waited for the window's own events have waited long enough.
+    desktop.clock.advance(KeyGate::matchSeconds);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(w.log.keys, c.reached);
+    EXPECT_EQ(w.clicked, c.clicked);
+    EXPECT_EQ(ringTarget(), QString::fromLatin1(c.ring)) << "the ring";
+    EXPECT_EQ(!w.gate.isNull(), c.guarded) << "the gate";
+    if (w.gate) {
+        EXPECT_EQ(w.gate->isHintShown(), c.hint) << "the hint";
+        EXPECT_EQ(w.guarded.findChild<QWidget *>(QStringLiteral("keyHint")) &&
+                      w.guarded.findChild<QWidget *>(QStringLiteral("keyHint"))->isVisible(),
+                  c.hint)
+            << "the hint's line";
+    }
+    const QWidget *focus = QApplication::focusWidget();
+    EXPECT_EQ(focus ? focus->objectName() : QString(), QString::fromLatin1(c.focus)) << "the focus";
+    EXPECT_EQ(w.choice->currentIndex(), c.chosen) << "the choice";
+    if (QWidget *popup = QApplication::activePopupWidget())
+        popup->close();
+}
+
+// Typing just before the window came up: a key in another application.
+const Step typedBefore{-0.5, Do::elsewhere, Qt::Key_A};
+
+const QStringList none;
 
 } // namespace
 
-// What reaches the guarded window of what the keyboard sends, moments apart on the clock.
-TEST(KeyGate, ListensOnceTheWholeDesktopsKeyboardHasBeenStill)
+TEST(KeyGate, HoldsAWindowThatCameUpByItselfToThePolicyRowByRow)
 {
     useFixedLook();
-    using Order = DesktopKeyboard::Order;
-    enum class Do {
-        key,        // typed into the guarded window
-        elsewhere,  // typed into another application, or into a locker's grab
-        shiftTab,   // Shift pressed alone, then Tab with it
-        hold,       // a key held down: its press, repeats and release, a second apart
-        grabEnds,   // another client's grab of the keyboard ends
-        click,      // the mouse pressed in the guarded window
-        clickOther, // the mouse pressed in the app's other window
-        leave,      // the other window takes the keyboard
-        back,       // the guarded window takes it again
-        clickBack,  // a click on the guarded window, which brings it forward
-        unreported, // typed into the guarded window, the desktop's report of it late
-        report,     // the late report
-        text,       // an input method's text for the guarded window's control
-    };
-    struct Step {
-        double after;
-        Do what;
-        Qt::Key key = Qt::Key_Return;
-        Order order = Order::desktopFirst;
-    };
-    const auto pressed = [](const char *key) {
-        return QStringList{QStringLiteral("press ") + QLatin1String(key),
-                           QStringLiteral("release ") + QLatin1String(key)};
-    };
-    const QStringList ret = pressed("Return"), tab = pressed("Tab");
-    // Seconds the desktop had been still when the window came up; none: it never saw input.
-    using Before = std::optional<double>;
-    struct Case {
-        std::string what;
-        Before stillBefore;
-        QList<Step> steps;
-        QStringList reached;
-    };
-    QList<Case> cases = {
-        {"keys as the window comes up", {}, {{0, Do::key}, {0.5, Do::key, Qt::Key_Space}}, {}},
-        {"typing that goes on for three seconds",
+    using L = KeyGate::Lasting;
+    const QList<Case> cases = {
+        // 1. Typing; or, before the window is still, a move or an answer key.
+        {"1: a letter as the window listens hides the ring; Return a still second later waits for a move",
          {},
-         {{0.4, Do::key, Qt::Key_A},
-          {0.4, Do::key, Qt::Key_Space},
-          {0.4, Do::key},
-          {0.4, Do::key, Qt::Key_B, Order::windowFirst},
-          {0.4, Do::key, Qt::Key_Space, Order::windowFirst},
-          {0.4, Do::key},
-          {0.4, Do::key, Qt::Key_C},
-          {0.4, Do::key}},
-         {}},
-        {"a key once the keyboard has been still", {}, {{KeyGate::quietSeconds, Do::key}}, ret},
-        {"still long enough before it came up: Return after a still second",
-         2.5,
-         {{KeyGate::quietSeconds, Do::key}},
-         ret},
-        {"typed just before it came up: Return after a still second waits for a move, then acts",
-         0.5,
-         {{KeyGate::quietSeconds, Do::key},
-          {KeyGate::quietSeconds, Do::key, Qt::Key_Escape},
-          {KeyGate::quietSeconds, Do::key, Qt::Key_Tab},
-          {0.1, Do::key}},
-         tab + ret},
-        {"an arrow is a move too",
-         0.5,
-         {{KeyGate::quietSeconds, Do::key, Qt::Key_Down}, {0.1, Do::key}},
-         pressed("Down") + ret},
-        {"each key held back waits anew", {}, {{0.6, Do::key, Qt::Key_A}, {0.9, Do::key}}, {}},
-        {"typing in another application keeps it shut; after it, Tab then Return",
+         {{1.2, Do::key, Qt::Key_A}, {2.3, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         true},
+        {"1: a move before the window is still is typing",
          {},
-         {{0.6, Do::elsewhere, Qt::Key_A},
-          {0.6, Do::elsewhere, Qt::Key_B},
-          {0.6, Do::elsewhere, Qt::Key_Space},
-          {0.6, Do::key},
-          {KeyGate::quietSeconds, Do::key, Qt::Key_Space},
-          {KeyGate::quietSeconds, Do::key, Qt::Key_Tab, Order::windowFirst},
-          {0.1, Do::key, Qt::Key_Space}},
-         tab + pressed("Space")},
-        {"a move, then typing: it needs a still second and a move again",
-         0.5,
-         {{KeyGate::quietSeconds, Do::key, Qt::Key_Tab},
-          {0.1, Do::key, Qt::Key_X},
-          {KeyGate::quietSeconds, Do::key},
-          {KeyGate::quietSeconds, Do::key, Qt::Key_Left},
-          {0.1, Do::key}},
-         tab + pressed("Left") + ret},
-        {"a key in another application shuts a window that listens",
+         {{0.4, Do::key, Qt::Key_Tab}, {1.6, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         true},
+        {"1: a key typed elsewhere as the window listens",
          {},
-         {{KeyGate::quietSeconds, Do::elsewhere, Qt::Key_A},
-          {KeyGate::matchSeconds, Do::key},
-          {0.5, Do::key, Qt::Key_Space}},
-         {}},
-        {"a key let through whose desktop report comes late",
+         {{1.5, Do::elsewhere, Qt::Key_B}, {1.6, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         false},
+        // 2. Not on view.
+        {"2: the key that wakes a blank screen is typing",
+         {.blank = true},
+         {{1, Do::key, Qt::Key_Space}, {1, Do::unblank}, {2.5, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         true},
+        {"2: under a locker: keys and clicks act on nothing",
+         {.locked = true},
+         {{1, Do::key, Qt::Key_Return}, {1.5, Do::click, Qt::Key_unknown, {}, "start"}},
+         none,
+         none,
+         "",
+         false},
+        {"2: a Return made before the window was on view, handled after",
          {},
-         {{KeyGate::quietSeconds, Do::unreported, Qt::Key_Tab}, {0.5, Do::report}, {0.1, Do::key}},
-         tab + ret},
-        {"a key in another application, then at once one for the window",
+         {{0.05, Do::key, Qt::Key_Return, {}, "", -0.1}, {1.2, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         true},
+        // 3, 4. Came up quiet.
+        {"3: after a still second it listens: the ring on the default control",
          {},
-         {{KeyGate::quietSeconds, Do::elsewhere, Qt::Key_A},
-          {0.05, Do::key, Qt::Key_Tab},
-          {0.05, Do::key, Qt::Key_Tab, Order::windowFirst}},
-         {}},
-        {"the keys that act keep it listening, from either side first",
+         {{1, Do::nothing}},
+         none,
+         none,
+         "start",
+         false},
+        {"4: Return answers from the default control",
          {},
-         {{KeyGate::quietSeconds, Do::key, Qt::Key_Tab},
-          {0.1, Do::key, Qt::Key_Down, Order::windowFirst},
-          {0.1, Do::key, Qt::Key_Left},
-          {0.1, Do::key, Qt::Key_Space, Order::windowFirst},
-          {0.1, Do::key, Qt::Key_Escape},
-          {0.1, Do::key, Qt::Key_Enter, Order::windowFirst},
-          {0.1, Do::key}},
-         tab + pressed("Down") + pressed("Left") + pressed("Space") + pressed("Esc") + pressed("Enter") +
-             ret},
-        {"then a letter shuts it",
+         {{1.5, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Return")},
+         {QStringLiteral("start")},
+         "start",
+         false},
+        {"4: so does Space",
          {},
-         {{KeyGate::quietSeconds, Do::key, Qt::Key_Tab}, {0.1, Do::key, Qt::Key_X}, {0.1, Do::key}},
-         tab},
-        {"a modifier alone is neither typing nor acting; Shift+Tab moves back",
+         {{1.5, Do::key, Qt::Key_Space}},
+         {QStringLiteral("Space")},
+         {QStringLiteral("start")},
+         "start",
+         false},
+        // 5. Seen typing, still: an answer key.
+        {"5: Return after a breath is a typist's, and the hint says how to answer",
          {},
-         {{0.5, Do::key, Qt::Key_Shift},
-          {0.5, Do::elsewhere, Qt::Key_Control},
-          {0, Do::shiftTab},
-          {0.2, Do::shiftTab, Qt::Key_Return, Order::windowFirst}},
-         {QStringLiteral("press Shift"), QStringLiteral("press Backtab"), QStringLiteral("release Backtab"),
-          QStringLiteral("release Shift"), QStringLiteral("press Shift"), QStringLiteral("press Backtab"),
-          QStringLiteral("release Backtab"), QStringLiteral("release Shift")}},
-        {"a key held down since it came up is typing: Return waits for a move",
+         {typedBefore, {1.5, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         true},
+        {"5: the hint shows until the ring does",
          {},
-         {{0, Do::hold, Qt::Key_Space},
-          {KeyGate::quietSeconds, Do::key},
-          {KeyGate::quietSeconds, Do::key, Qt::Key_Tab},
-          {0.1, Do::key}},
-         tab + ret},
-        {"a key held down as it comes up, and its repeats, wait; so does its release",
+         {typedBefore, {1.5, Do::key, Qt::Key_Return}, {2.7, Do::key, Qt::Key_Tab}},
+         none,
+         none,
+         "start",
+         false},
+        {"5: the held answer restarts the wait: a move half a second after it is typing",
          {},
-         {{0.2, Do::hold, Qt::Key_Down}},
-         {}},
-        {"the keyboard back from a locker's grab, the password typed into it",
+         {typedBefore, {1.5, Do::key, Qt::Key_Return}, {2, Do::key, Qt::Key_Tab}},
+         none,
+         none,
+         "",
+         true},
+        // 6. Seen typing, still, no ring: a move.
+        {"6: Tab shows the ring where the focus is, and moves nothing",
          {},
-         {{2, Do::elsewhere, Qt::Key_A},
-          {0.2, Do::elsewhere, Qt::Key_Return},
-          {0.5, Do::grabEnds},
-          {0.5, Do::key},
-          {KeyGate::quietSeconds, Do::key, Qt::Key_Space},
-          {KeyGate::quietSeconds, Do::key, Qt::Key_Tab},
-          {0.1, Do::key, Qt::Key_Space}},
-         tab + pressed("Space")},
-        {"the keyboard back from a grab, nothing typed into it",
+         {typedBefore, {1.5, Do::key, Qt::Key_Tab}},
+         none,
+         none,
+         "start",
+         false},
+        {"6: an arrow on the choice changes nothing",
          {},
-         {{5, Do::grabEnds}, {KeyGate::quietSeconds, Do::key}},
-         ret},
-        {"a click aims the keys: any key acts at once, until the window loses the keyboard",
+         {typedBefore, {0.2, Do::focus, Qt::Key_unknown, {}, "choice"}, {1.5, Do::key, Qt::Key_Down}},
+         none,
+         none,
+         "choice",
+         false,
+         "choice"},
+        // 7. Listening: a move.
+        {"7: Tab moves the ring",
+         {},
+         {{1.5, Do::key, Qt::Key_Tab}},
+         {QStringLiteral("Tab")},
+         none,
+         "stop",
+         false,
+         "stop"},
+        // 8. Listening: any key within a look after the last move.
+        {"8: Tab then Return 0.2 s later takes a completion",
+         {},
+         {{1.5, Do::key, Qt::Key_Tab}, {1.7, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Tab")},
+         none,
+         "",
+         false,
+         "stop"},
+        {"8: after typing, Up then Return re-runs a shell's command",
+         {},
+         {typedBefore, {1.5, Do::key, Qt::Key_Up}, {1.7, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         false},
+        {"8: after typing, Left then Space fixes a word, and the length chosen stays",
+         {},
+         {typedBefore,
+          {0.2, Do::focus, Qt::Key_unknown, {}, "choice"},
+          {1.5, Do::key, Qt::Key_Left},
+          {1.7, Do::key, Qt::Key_Space}},
+         none,
+         none,
+         "",
+         false,
+         "choice"},
+        {"8: a second Tab within the look is a typist's too",
+         {},
+         {typedBefore, {1.5, Do::key, Qt::Key_Tab}, {1.7, Do::key, Qt::Key_Tab}},
+         none,
+         none,
+         "",
+         false},
+        // 9. Listening: an answer key a look or more after the last move.
+        {"9: Tab, a second, Return answers from the default control",
+         {},
+         {typedBefore, {1.5, Do::key, Qt::Key_Tab}, {2.5, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Return")},
+         {QStringLiteral("start")},
+         "start",
+         false},
+        {"9: Tab, a second, Tab, a second, Return answers from the next control",
+         {},
+         {typedBefore,
+          {1.5, Do::key, Qt::Key_Tab},
+          {2.5, Do::key, Qt::Key_Tab},
+          {3.5, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Tab"), QStringLiteral("Return")},
+         {QStringLiteral("stop")},
+         "stop",
+         false,
+         "stop"},
+        // 10. A lone modifier, a release, the repeats of a key that went through.
+        {"10: Shift alone is no typing",
+         {},
+         {{0.6, Do::key, Qt::Key_Shift}, {1.1, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Return")},
+         {QStringLiteral("start")},
+         "start",
+         false},
+        {"10: a held key's release does not restart the wait",
+         {},
+         {{0.3, Do::press, Qt::Key_Space}, {1.5, Do::release}, {1.6, Do::key, Qt::Key_Tab}},
+         none,
+         none,
+         "start",
+         false},
+        {"10: an arrow that went through moves as it repeats; Return within a look of the last repeat is "
+         "typing",
+         {},
+         {{0.2, Do::focus, Qt::Key_unknown, {}, "choice"},
+          {1.5, Do::press, Qt::Key_Down},
+          {2, Do::repeat},
+          {2.1, Do::repeat},
+          {2.2, Do::release},
+          {2.4, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Down"), QStringLiteral("Down"), QStringLiteral("Down")},
+         none,
+         "",
+         false,
+         "choice",
+         L::always,
+         true,
+         2},
+        // 11. A key held down whose press was held back.
+        {"11: its repeats are typing",
+         {},
+         {{0.3, Do::press, Qt::Key_Space},
+          {0.8, Do::repeat},
+          {1.3, Do::repeat},
+          {1.8, Do::repeat},
+          {1.9, Do::release},
+          {2.2, Do::key, Qt::Key_Tab}},
+         none,
+         none,
+         "",
+         false},
+        // 12. A shortcut, a mnemonic, the Menu key, Shift+F10.
+        {"12: a mnemonic, a shortcut and Shift+F10 act on nothing, and are typing",
+         {},
+         {{1.5, Do::key, Qt::Key_D, Qt::AltModifier},
+          {1.6, Do::keyFirst, Qt::Key_Q, Qt::ControlModifier},
+          {1.7, Do::key, Qt::Key_F10, Qt::ShiftModifier},
+          {2.2, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         false},
+        {"12: the Menu key opens no menu, and is typing",
+         {},
+         {{0.2, Do::focus, Qt::Key_unknown, {}, "field"}, {1.5, Do::menuKey}, {2.2, Do::key, Qt::Key_P}},
+         none,
+         none,
+         "",
+         false,
+         "field"},
+        // 13. A click begun in the first moment.
+        {"13: on bare background at 0.3 s, then Space a second later: its release was typing too",
+         {},
+         {{0.3, Do::click}, {1.3, Do::key, Qt::Key_Space}},
+         none,
+         none,
+         "",
+         false},
+        {"13: on Start at 0.1 s, after typing",
+         {},
+         {typedBefore, {0.1, Do::click, Qt::Key_unknown, {}, "start"}},
+         none,
+         none,
+         "",
+         false},
+        {"13: a press held from 0.5 s to 1 s, then Space",
+         {},
+         {{0.5, Do::mouseDown, Qt::Key_unknown, {}, "start"},
+          {1, Do::mouseUp, Qt::Key_unknown, {}, "start"},
+          {1.3, Do::key, Qt::Key_Space}},
+         none,
+         none,
+         "",
+         false},
+        {"13: a double click whose second click is at 0.82 s",
+         {},
+         {{0.6, Do::click, Qt::Key_unknown, {}, "start"}, {0.82, Do::click, Qt::Key_unknown, {}, "start"}},
+         none,
+         none,
+         "",
+         false},
+        {"13: on Start 0.15 s after the window came up, the machine too busy to get to it for a second",
+         {},
+         {typedBefore, {1.15, Do::click, Qt::Key_unknown, {}, "start", 0.15}},
+         none,
+         none,
+         "",
+         false},
+        // 14, 15. A click after the first moment.
+        {"14: on Stop: it is pressed, and the keys act at once",
+         {},
+         {typedBefore, {1, Do::click, Qt::Key_unknown, {}, "stop"}, {1.1, Do::key, Qt::Key_A}},
+         {QStringLiteral("A")},
+         {QStringLiteral("stop")},
+         "",
+         false,
+         "stop"},
+        {"15: on bare background at 1.5 s, Return 0.3 s later answers",
+         {},
+         {typedBefore, {1.5, Do::click}, {1.8, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Return")},
+         {QStringLiteral("start")},
+         "",
+         false},
+        // 16, 17. Aimed; the keyboard lost.
+        {"16, 17: after a click any key acts, until the window loses the keyboard",
          {},
          {{1.5, Do::click},
-          {0.1, Do::key, Qt::Key_A},
-          {0.1, Do::key},
-          {0, Do::leave},
-          {0, Do::back},
-          {0.5, Do::key, Qt::Key_B}},
-         pressed("A") + ret},
-        {"a click in the first moment aims nothing, nor does its release",
-         0.5,
-         {{0.1, Do::click}, {0.1, Do::key, Qt::Key_A}, {0.1, Do::key}},
-         {}},
-        {"a click in another of the app's windows aims nothing here",
+          {1.6, Do::key, Qt::Key_A},
+          {1.7, Do::leave},
+          {1.8, Do::back},
+          {2, Do::key, Qt::Key_B}},
+         {QStringLiteral("A")},
+         none,
+         "",
+         false},
+        {"17: a window that listened, back with the keyboard, waits again",
          {},
-         {{1.5, Do::leave}, {0.1, Do::clickOther}, {0, Do::back}, {0.1, Do::key, Qt::Key_Space}},
-         {}},
-        {"a click that brings the window forward",
+         {{1.5, Do::leave}, {1.6, Do::back}, {2, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         false},
+        // 18. It comes up again.
+        {"18: the keyboard back from a locker: the password is typing, a click 0.1 s after is for nothing",
          {},
-         {{1, Do::leave}, {0.2, Do::clickBack}, {0.2, Do::key}},
-         ret},
-        {"the window taking the keyboard again waits anew",
+         {{1.5, Do::grab},
+          {2, Do::elsewhere, Qt::Key_S},
+          {2.2, Do::elsewhere, Qt::Key_E},
+          {2.4, Do::elsewhere, Qt::Key_Return},
+          {2.8, Do::ungrab},
+          {2.9, Do::click, Qt::Key_unknown, {}, "start"},
+          {4.2, Do::key, Qt::Key_Space}},
+         none,
+         none,
+         "",
+         true},
+        {"18: brought forward again: a new first moment",
          {},
-         {{KeyGate::quietSeconds, Do::leave},
-          {5, Do::back},
-          {0.5, Do::key},
-          {KeyGate::quietSeconds, Do::key, Qt::Key_Tab},
-          {0.1, Do::key}},
-         tab + ret},
-        {"an input method's text is held back with the keys, and is typing",
+         {{2, Do::forward}, {2.2, Do::click, Qt::Key_unknown, {}, "start"}},
+         none,
+         none,
+         "",
+         false},
+        {"18: the screen back from blank: the key that woke it was typing",
          {},
-         {{0.2, Do::text}, {KeyGate::quietSeconds, Do::text}, {KeyGate::quietSeconds, Do::key}},
-         {}},
-        {"after a click it goes through",
+         {{1.5, Do::blank}, {5, Do::key, Qt::Key_Space}, {5, Do::unblank}, {6.2, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         true},
+        // 19. A window a link brought forward, guarded until used.
+        {"19: a click after the first moment makes it the user's",
          {},
-         {{1.5, Do::click}, {0.1, Do::text}},
-         {QStringLiteral("text é")}},
+         {typedBefore, {0.9, Do::click, Qt::Key_unknown, {}, "field"}, {1, Do::key, Qt::Key_A}},
+         {QStringLiteral("A")},
+         none,
+         "",
+         false,
+         "field",
+         L::untilUsed,
+         false},
+        {"19: so does a look after a move",
+         {},
+         {typedBefore,
+          {0.2, Do::focus, Qt::Key_unknown, {}, "field"},
+          {1.5, Do::key, Qt::Key_Tab},
+          {2.5, Do::key, Qt::Key_E}},
+         {QStringLiteral("E")},
+         none,
+         "field",
+         false,
+         "field",
+         L::untilUsed,
+         false},
+        {"19: not a move and keys within its look",
+         {},
+         {typedBefore, {1.5, Do::key, Qt::Key_Down}, {1.7, Do::key, Qt::Key_S}, {1.8, Do::key, Qt::Key_E}},
+         none,
+         none,
+         "",
+         false,
+         "start",
+         L::untilUsed,
+         true},
+        // 20. A popup the window opened.
+        {"20: keys to the choice's list are judged as the window's",
+         {},
+         {{0.2, Do::focus, Qt::Key_unknown, {}, "choice"},
+          {1.5, Do::key, Qt::Key_Space},
+          {1.6, Do::key, Qt::Key_Down},
+          {1.7, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Space")},
+         none,
+         "",
+         false,
+         "",
+         L::always,
+         true,
+         0},
+        // 21. Before the window comes up.
+        {"21: a prompt the app scheduled counts keys from 3 s before",
+         {.watchFrom = 3},
+         {{-1.5, Do::elsewhere, Qt::Key_A}, {1.2, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         true},
+        {"21: and clicks",
+         {.watchFrom = 3},
+         {{-1, Do::clickAway}, {1.2, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         true},
+        {"21: not the pointer's moves",
+         {.watchFrom = 3},
+         {{-0.5, Do::pointer}, {1.2, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Return")},
+         {QStringLiteral("start")},
+         "start",
+         false},
+        {"21: for any other window the display's idle time stands in, the pointer too",
+         {},
+         {{-0.5, Do::pointer}, {1.2, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         true},
+        {"21: with neither, the window counts as quiet",
+         {.wholeDesktop = false, .idleTime = false},
+         {{-0.5, Do::elsewhere, Qt::Key_A}, {1.2, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Return")},
+         {QStringLiteral("start")},
+         "start",
+         false},
     };
-    // A typist stops for a breath as the window comes up, then goes on with the next key, and the
-    // word after it: nothing answers.
-    for (const double breath : {1.2, 1.5, 1.8}) {
-        for (const Qt::Key first : {Qt::Key_A, Qt::Key_Space, Qt::Key_Return, Qt::Key_Escape}) {
-            cases.append({"a breath of " + std::to_string(breath) + " s, then " +
-                              QKeySequence(first).toString().toStdString(),
-                          0.3,
-                          {{breath - 0.3, Do::key, first},
-                           {0.15, Do::key, Qt::Key_N, Order::windowFirst},
-                           {0.15, Do::key, Qt::Key_Space},
-                           {0.15, Do::key}},
-                          {}});
-        }
-    }
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        FakeClock clock;
-        DesktopKeyboard keyboard(clock);
-        if (c.stillBefore) {
-            keyboard.activity.move();
-            clock.advance(*c.stillBefore);
-        }
-        Windows w(clock, keyboard.activity);
-        ASSERT_EQ(QApplication::activeWindow(), &w.guarded);
-        ASSERT_TRUE(keyboard.activity.isWatched());
-        ulong late = 0;
-        for (const Step &step : c.steps) {
-            clock.advance(step.after);
-            switch (step.what) {
-            case Do::key:
-                keyboard.type(&w.guarded, step.key, Qt::NoModifier, step.order);
-                break;
-            case Do::elsewhere:
-                keyboard.type(nullptr, step.key);
-                break;
-            case Do::shiftTab: {
-                keyboard.activity.press(keyboard.time += 40, true);
-                keyFromKeyboard(&w.guarded, QEvent::KeyPress, Qt::Key_Shift, Qt::ShiftModifier, false,
-                                keyboard.time);
-                const ulong at = keyboard.time += 40;
-                if (step.order == Order::desktopFirst)
-                    keyboard.activity.press(at);
-                keyFromKeyboard(&w.guarded, QEvent::KeyPress, Qt::Key_Backtab, Qt::ShiftModifier, false, at);
-                if (step.order == Order::windowFirst)
-                    keyboard.activity.press(at);
-                keyFromKeyboard(&w.guarded, QEvent::KeyRelease, Qt::Key_Backtab, Qt::ShiftModifier, false,
-                                at + 20);
-                keyFromKeyboard(&w.guarded, QEvent::KeyRelease, Qt::Key_Shift, Qt::NoModifier, false,
-                                at + 30);
-                break;
-            }
-            case Do::hold:
-                keyboard.activity.press(keyboard.time += 40);
-                keyFromKeyboard(&w.guarded, QEvent::KeyPress, step.key, Qt::NoModifier, false, keyboard.time);
-                for (int i = 0; i < 3; ++i) {
-                    clock.advance(0.5);
-                    keyFromKeyboard(&w.guarded, QEvent::KeyPress, step.key, Qt::NoModifier, true,
-                                    keyboard.time += 500);
-                }
-                clock.advance(0.5);
-                keyFromKeyboard(&w.guarded, QEvent::KeyRelease, step.key, Qt::NoModifier, false,
-                                keyboard.time += 500);
-                break;
-            case Do::grabEnds:
-                keyboard.activity.grabEnds();
-                break;
-            case Do::unreported:
-                late = keyboard.time += 40;
-                keyFromKeyboard(&w.guarded, QEvent::KeyPress, step.key, Qt::NoModifier, false, late);
-                keyFromKeyboard(&w.guarded, QEvent::KeyRelease, step.key, Qt::NoModifier, false, late + 20);
-                break;
-            case Do::report:
-                keyboard.activity.press(late);
-                break;
-            case Do::click:
-                QTest::mousePress(w.guardedControl, Qt::LeftButton);
-                QTest::mouseRelease(w.guardedControl, Qt::LeftButton);
-                break;
-            case Do::clickOther:
-                QTest::mousePress(w.otherControl, Qt::LeftButton);
-                QTest::mouseRelease(w.otherControl, Qt::LeftButton);
-                break;
-            case Do::leave:
-                Windows::activate(&w.other);
-                break;
-            case Do::back:
-                Windows::activate(&w.guarded);
-                break;
-            case Do::clickBack:
-                QTest::mousePress(w.guardedControl, Qt::LeftButton);
-                Windows::activate(&w.guarded);
-                QTest::mouseRelease(w.guardedControl, Qt::LeftButton);
-                break;
-            case Do::text: {
-                // A dead key and its letter: the key goes to the input method, its text comes on.
-                keyboard.activity.press(keyboard.time += 40);
-                QInputMethodEvent text;
-                text.setCommitString(QStringLiteral("é"));
-                QApplication::sendEvent(w.guardedControl, &text);
-                break;
-            }
-            }
-        }
-        EXPECT_EQ(w.guardedLog.keys, c.reached);
-        EXPECT_EQ(w.otherLog.keys, QStringList());
+    for (const Case &c : cases)
+        run(c);
+    usePointer();
+}
+
+// An input method's text is typed as keys are: held back with them, and typing.
+TEST(KeyGate, HoldsBackAnInputMethodsTextUnlessAimed)
+{
+    useFixedLook();
+    for (const bool aimed : {false, true}) {
+        SCOPED_TRACE(aimed ? "after a click" : "as it listens");
+        Desktop desktop;
+        desktop.clock.advance(10);
+        Windows w(desktop.keyboard, KeyGate::Lasting::always);
+        w.show();
+        w.field->setFocus();
+        desktop.clock.advance(1.5);
+        if (aimed)
+            desktop.mouse(&w.guarded, QPoint(6, 6), QEvent::MouseButtonPress, desktop.now());
+        QInputMethodEvent text;
+        text.setCommitString(QStringLiteral("é"));
+        QApplication::sendEvent(w.field, &text);
+        EXPECT_EQ(w.field->text(), aimed ? QStringLiteral("é") : QString());
+        EXPECT_EQ(w.gate->isOpen(), aimed) << "typing shuts it";
     }
     usePointer();
 }
 
-// A click in a window's first moment on screen was meant for what was there before: it neither
-// presses a button nor aims the keys. After it, a click does both.
-TEST(KeyGate, AClickInTheFirstMomentIsMeantForWhatWasThere)
-{
-    useFixedLook();
-    for (const double delay : {0.1, 1.5}) {
-        for (const bool onButton : {true, false}) {
-            SCOPED_TRACE(::testing::Message()
-                         << delay << " s, " << (onButton ? "on a button" : "on the background"));
-            FakeClock clock;
-            DesktopKeyboard keyboard(clock);
-            // The user was typing into their own window as it came up.
-            keyboard.activity.move();
-            clock.advance(0.2);
-            Windows w(clock, keyboard.activity);
-            clock.advance(delay);
-            if (onButton)
-                QTest::mouseClick(w.mnemonic, Qt::LeftButton);
-            else
-                QTest::mouseClick(&w.guarded, Qt::LeftButton, {}, QPoint(1, 1));
-            const bool aimed = delay > KeyGate::firstMomentSeconds;
-            EXPECT_EQ(w.pressed, onButton && aimed ? 1 : 0);
-            EXPECT_EQ(w.gate->isAimed(), aimed);
-            clock.advance(0.1);
-            keyboard.type(&w.guarded, Qt::Key_Space);
-            EXPECT_EQ(w.guardedLog.keys.size(), aimed ? 2 : 0) << "the Space typed on";
-        }
-    }
-    usePointer();
-}
-
-// Shortcuts and mnemonics come as events of their own, after the shortcut map asked the focused
-// control: they wait with the keys, a chord is typing even on a window that listens, and after a
-// click they act.
-TEST(KeyGate, HoldsBackShortcutsWithTheKeys)
-{
-    useFixedLook();
-    FakeClock clock;
-    DesktopKeyboard keyboard(clock);
-    Windows w(clock, keyboard.activity);
-    const auto chords = [&] {
-        keyboard.type(&w.guarded, Qt::Key_D, Qt::AltModifier);
-        keyboard.type(&w.guarded, Qt::Key_Q, Qt::ControlModifier, DesktopKeyboard::Order::windowFirst);
-    };
-
-    clock.advance(0.2);
-    chords();
-    EXPECT_EQ(w.pressed, 0) << "the mnemonic, as the window comes up";
-    EXPECT_EQ(w.shortcuts, 0);
-    EXPECT_EQ(w.guardedLog.keys, QStringList());
-
-    clock.advance(KeyGate::quietSeconds);
-    EXPECT_EQ(w.gate->state(), KeyGate::State::needsMove) << "typed as it came up";
-    keyboard.type(&w.guarded, Qt::Key_Tab);
-    ASSERT_TRUE(w.gate->isOpen());
-    chords();
-    EXPECT_EQ(w.pressed, 0) << "a chord on a window that listens";
-    EXPECT_EQ(w.shortcuts, 0);
-    EXPECT_FALSE(w.gate->isOpen()) << "it is typing";
-
-    QTest::mouseClick(w.guardedControl, Qt::LeftButton);
-    chords();
-    EXPECT_EQ(w.pressed, 1) << "after a click";
-    EXPECT_EQ(w.shortcuts, 1);
-    usePointer();
-}
-
-// The ring shows on the control with the keys once Return would act there, and not while the keys
-// are held back or wait for a move.
-TEST(KeyGate, TheRingShowsWhetherTheWindowListens)
-{
-    useFixedLook();
-    FakeClock clock;
-    DesktopKeyboard keyboard(clock);
-    Windows w(clock, keyboard.activity);
-    const auto ringOn = [] { return FocusRing::shown() ? FocusRing::shown()->target() : nullptr; };
-    EXPECT_EQ(ringOn(), nullptr) << "as it comes up";
-    clock.advance(KeyGate::quietSeconds);
-    EXPECT_EQ(ringOn(), w.guardedControl) << "listening";
-    keyboard.type(nullptr, Qt::Key_A);
-    clock.advance(KeyGate::matchSeconds);
-    EXPECT_EQ(ringOn(), nullptr) << "typing elsewhere";
-    clock.advance(KeyGate::quietSeconds);
-    EXPECT_EQ(ringOn(), nullptr) << "still after typing: Return would answer nothing yet";
-    keyboard.type(&w.guarded, Qt::Key_Tab);
-    EXPECT_EQ(ringOn(), w.mnemonic) << "moved on with Tab";
-    QTest::mouseClick(w.guardedControl, Qt::LeftButton);
-    EXPECT_EQ(ringOn(), nullptr) << "the mouse used last";
-    EXPECT_TRUE(w.gate->isOpen());
-    usePointer();
-}
-
-// The gate keeps to its own window, and to the keyboard's keys: what the app sends itself goes
-// through. The desktop's keys are asked for only while the window is up. Without the desktop's
-// keys, the window's own still tell.
+// The gate keeps to its own window and to the keyboard's keys: what the app sends itself goes
+// through. The desktop's keys are asked for only while the window is up.
 TEST(KeyGate, HoldsBackNoOtherWindowsKeysNorTheAppsOwn)
 {
     useFixedLook();
-    FakeClock clock;
-    DesktopKeyboard keyboard(clock);
-    auto w = std::make_unique<Windows>(clock, keyboard.activity);
-    ASSERT_FALSE(w->gate->isOpen());
-
+    Desktop desktop;
+    desktop.clock.advance(10);
+    auto w = std::make_unique<Windows>(desktop.keyboard, KeyGate::Lasting::always);
+    EXPECT_FALSE(desktop.keyboard.isWatched()) << "not up yet";
+    w->show();
+    EXPECT_TRUE(desktop.keyboard.isWatched());
     Windows::activate(&w->other);
-    w->otherControl->setFocus();
-    typeKey(Qt::Key_A);
-    EXPECT_EQ(w->otherLog.keys, (QStringList{QStringLiteral("press A"), QStringLiteral("release A")}));
+    auto *otherField = w->other.findChild<QLineEdit *>();
+    otherField->setFocus();
+    desktop.key(&w->other, QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, false, desktop.now());
+    EXPECT_EQ(otherField->text(), QStringLiteral("a"));
 
     Windows::activate(&w->guarded);
+    w->start->setFocus();
     QKeyEvent sent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
     QApplication::sendEvent(w->guarded.windowHandle(), &sent);
-    EXPECT_EQ(w->guardedLog.keys, QStringList{QStringLiteral("press Return")});
-    EXPECT_FALSE(w->gate->isOpen());
-    clock.advance(KeyGate::quietSeconds);
-    EXPECT_TRUE(w->gate->isOpen());
+    EXPECT_EQ(w->clicked, QStringList{QStringLiteral("start")}) << "the app's own Return";
 
     w->guarded.hide();
-    EXPECT_FALSE(keyboard.activity.isWatched()) << "nothing to guard";
+    EXPECT_FALSE(desktop.keyboard.isWatched()) << "nothing to guard";
     w->guarded.show();
-    EXPECT_TRUE(keyboard.activity.isWatched());
+    EXPECT_TRUE(desktop.keyboard.isWatched());
     w.reset();
-    EXPECT_FALSE(keyboard.activity.isWatched());
-
-    keyboard.activity.setSeesWholeDesktop(false);
-    Windows blind(clock, keyboard.activity);
-    for (int i = 0; i < 4; ++i) {
-        clock.advance(0.6);
-        keyboard.type(&blind.guarded, Qt::Key_Space);
-    }
-    clock.advance(KeyGate::quietSeconds);
-    keyboard.type(&blind.guarded, Qt::Key_Tab);
-    keyboard.type(&blind.guarded, Qt::Key_A);
-    keyboard.type(&blind.guarded, Qt::Key_Return);
-    EXPECT_EQ(blind.guardedLog.keys,
-              (QStringList{QStringLiteral("press Tab"), QStringLiteral("release Tab")}));
-    usePointer();
-}
-
-// A window brought forward unasked is guarded until the user uses it: a click after its first
-// moment, a move once the keyboard was still, or its losing the keyboard. Then every key acts, and
-// the ring shows where they go once they move the focus.
-TEST(KeyGate, AGateUntilUsedGoesOnceTheUserUsesTheWindow)
-{
-    useFixedLook();
-    enum class Use { click, move, leave };
-    const struct {
-        const char *what;
-        double after;
-        Use use;
-        bool goes;
-    } cases[] = {
-        {"a click in its first moment", 0.2, Use::click, false},
-        {"a click after it", 0.9, Use::click, true},
-        {"Tab once the keyboard was still", KeyGate::quietSeconds, Use::move, true},
-        {"Tab as it comes", 0.2, Use::move, false},
-        {"the keyboard lost", 0.2, Use::leave, true},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.what);
-        FakeClock clock;
-        DesktopKeyboard keyboard(clock);
-        // The user clicked the link that brought it forward.
-        keyboard.activity.move();
-        Windows w(clock, keyboard.activity, KeyGate::Lasting::untilUsed);
-        keyboard.type(&w.guarded, Qt::Key_Space);
-        clock.advance(c.after);
-        switch (c.use) {
-        case Use::click:
-            QTest::mouseClick(w.guardedControl, Qt::LeftButton);
-            break;
-        case Use::move:
-            keyboard.type(&w.guarded, Qt::Key_Tab);
-            break;
-        case Use::leave:
-            Windows::activate(&w.other);
-            Windows::activate(&w.guarded);
-            break;
-        }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(!w.gate, c.goes);
-        if (!c.goes)
-            continue;
-        w.guardedControl->setFocus();
-        w.guardedLog.keys.clear();
-        keyboard.type(&w.guarded, Qt::Key_A);
-        EXPECT_EQ(w.guardedLog.keys, (QStringList{QStringLiteral("press A"), QStringLiteral("release A")}))
-            << "typing acts at once";
-        keyboard.type(&w.guarded, Qt::Key_Tab);
-        ASSERT_TRUE(FocusRing::shown());
-        EXPECT_EQ(FocusRing::shown()->target(), w.mnemonic) << "the ring shows where Tab took the keys";
-    }
+    EXPECT_FALSE(desktop.keyboard.isWatched());
     usePointer();
 }

@@ -441,7 +441,7 @@ TEST_F(OverlayDesktopTest, TheKeyboardAnswersAPromptFromItsDefaultControl)
             if (auto *prompt = dynamic_cast<SessionEndPromptView *>(window()->content()))
                 chosen = prompt->chooser()->selected().id;
             ASSERT_TRUE(gate());
-            EXPECT_FALSE(gate()->hasSeenTyping());
+            EXPECT_NE(gate()->state(), KeyGate::State::heldBack) << "came up quiet";
             ASSERT_TRUE(pressOnPrompt(
                 key, [&] { return hub->overlay().route() != route; }, Approach::direct))
                 << "answered";
