@@ -210,6 +210,8 @@ void AppModel::wireCallbacks()
         if (self)
             self->handleWake();
     };
+    connect(m_sessions.get(), &SessionManager::nowChanged, this, &AppModel::watchBeforePrompt);
+    connect(m_sessions.get(), &SessionManager::currentSessionChanged, this, &AppModel::watchBeforePrompt);
     m_sessions->onStateChanged = [self] {
         if (!self)
             return;

@@ -8,6 +8,7 @@
 #include "planner/VerdaleTask.h"
 #include "planner/VerdaleWeekFocus.h"
 #include "platform/CancelToken.h"
+#include "platform/KeyboardActivity.h"
 #include "platform/NetworkReachability.h"
 #include "platform/PlatformSeams.h"
 #include "platform/Result.h"
@@ -325,6 +326,9 @@ private:
 
     // Overlays, countdown and wake.
     OverlayRouter::State overlayState() const;
+    // A running session about to end brings a prompt up: the keys and clicks of the moments before
+    // it were on their way to what was there, and are watched for from a little before.
+    void watchBeforePrompt();
     void armCountdown();
     QCoro::Task<void> countdownTask(QDateTime deadline, CycleStep step, CancelToken token);
     void stopCountdownTask();
@@ -370,6 +374,7 @@ private:
     std::unique_ptr<InstalledApps> m_installedApps;
     std::unique_ptr<VerdaleAuth> m_verdaleAuth;
     std::unique_ptr<BannerPresenter> m_banner;
+    std::unique_ptr<KeyboardActivity::Watch> m_promptWatch;
     std::unique_ptr<AppBlocker> m_blocker;
     std::unique_ptr<SiteBlocker> m_siteBlocker;
     std::unique_ptr<PreferencesStore> m_preferences;

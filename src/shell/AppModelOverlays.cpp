@@ -8,10 +8,15 @@
 #include "shell/OverlayPresenter.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <cmath>
 
 namespace stillwick {
 namespace {
+
+// A prompt the app schedules judges the input of the seconds before it came up by what the
+// desktop reported from this long before: keys and clicks, not the pointer's moves.
+constexpr double promptWatchLeadSeconds = 3;
 
 // The made-up session of the end-prompt preview.
 constexpr double demoSessionSeconds = 1500;
@@ -30,6 +35,29 @@ OverlayRouter::State AppModel::overlayState() const
     }
     state.breakOverlayEnabled = m_preferences->breakOverlayEnabled();
     return state;
+}
+
+void AppModel::watchBeforePrompt()
+{
+    const auto ending = [this] {
+        const std::optional<Session> &session = m_sessions->currentSession();
+        return session && session->status == SessionStatus::running &&
+               session->plannedDuration - session->liveFocusedDuration(m_platform.clock.now()) <=
+                   promptWatchLeadSeconds;
+    };
+    if (ending()) {
+        if (!m_promptWatch)
+            m_promptWatch = m_platform.keyboard.watch();
+        return;
+    }
+    if (!m_promptWatch)
+        return;
+    // The prompt that came up watches for itself from when it shows: the watch goes once it does,
+    // without a break between the two.
+    QTimer::singleShot(0, this, [this, ending] {
+        if (!ending())
+            m_promptWatch.reset();
+    });
 }
 
 void AppModel::syncOverlay()

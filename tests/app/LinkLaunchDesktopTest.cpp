@@ -4,7 +4,7 @@
 #include "AwaitTask.h"
 #include "FakePlannerProcess.h"
 #include "LaunchedInstance.h"
-#include "StillDesktop.h"
+#include "NotesWindow.h"
 #include "TestSupport.h"
 #include "planner/KeychainStore.h"
 #include "planner/VerdaleAuth.h"
@@ -13,7 +13,6 @@
 #include "platform/linux/KeyringSecretStore.h"
 #include "platform/linux/SystemClock.h"
 #include "sessions/JSONSessionStore.h"
-#include "views/common/KeyGate.h"
 #include "views/common/MainWindowScreen.h"
 
 #include <QFile>
@@ -259,13 +258,26 @@ TEST_P(SignedOutLinks, AreHeldAndComparedWhenTheAppSignsIn)
     EXPECT_EQ(requestsTo("POST", QStringLiteral("/planner/focus/devices")), 0);
 
     // The password form of the planner screen, by keyboard: the sign-in choice, the form's
-    // disclosure, the e-mail, the password and Return.
+    // disclosure, the e-mail, the password and Return. The user was typing their notes as the link
+    // brought the window forward unasked. They read it a moment, then go on with the keyboard alone:
+    // the first Tab, once the keyboard was still, shows where the keys are, a look at it makes the
+    // window theirs, and the keys after it reach the form.
+    NotesWindow notes;
+    ASSERT_TRUE(notes.ready());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("type"), QStringLiteral("draft")}),
+              0);
     ASSERT_EQ(launch({QStringLiteral("stillwick://open")}), 0);
-    ASSERT_TRUE(waitUntil([] { return windowShown(plannerWindow); }, 15000));
-    // The link brought the window forward unasked. The user reads it a moment, then goes on with
-    // the keyboard alone: the first Tab, once the keyboard was still, makes the window theirs, and
-    // the letters and digits after it reach the fields.
-    ASSERT_TRUE(desktopStillFor(KeyGate::quietSeconds + 0.5));
+    ASSERT_TRUE(waitUntil(
+        [] {
+            return windowShown(plannerWindow) &&
+                   xdotoolSays({QStringLiteral("getactivewindow")}) ==
+                       xdotoolSays({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--name"), plannerWindow});
+        },
+        15000));
+    letDisplayTimePass(1.5);
+    ASSERT_TRUE(pressIn(plannerWindow, {QStringLiteral("key"), QStringLiteral("Tab")}));
+    letDisplayTimePass(1);
     ASSERT_TRUE(pressIn(plannerWindow, keysToTheEmailField));
     ASSERT_TRUE(
         pressIn(plannerWindow, {QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"),

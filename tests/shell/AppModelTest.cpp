@@ -684,3 +684,27 @@ TEST_F(AppModelTest, SettingsThatCannotBeSavedAreSaidAndTriedAgainUntilTheyAre)
     m.destroy();
     EXPECT_EQ(Defaults(folder, name).boolValue(QStringLiteral("breakOverlayEnabled")), false);
 }
+
+// The desktop's keys and clicks are watched from a little before a running session ends, so that
+// the prompt its end brings up can tell what was typed in the moments before it came; a pause, or
+// the session ending, lets the watch go once the prompt could take over.
+TEST_F(AppModelTest, TheDesktopIsWatchedFromAMomentBeforeARunningSessionEnds)
+{
+    build();
+    const FocusMode work = testMode(QStringLiteral("Work"), ModeKind::focus, 1);
+    hub().startSession(work);
+    m.fakes.clock.advance(56);
+    EXPECT_FALSE(m.fakes.keyboard.isWatched()) << "four seconds left";
+    m.fakes.clock.advance(1);
+    EXPECT_TRUE(m.fakes.keyboard.isWatched()) << "three seconds left";
+    hub().sessions().pause(PauseReason::user);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m.fakes.keyboard.isWatched()) << "paused";
+    hub().sessions().resume();
+    EXPECT_TRUE(m.fakes.keyboard.isWatched());
+    m.fakes.clock.advance(3);
+    ASSERT_FALSE(hub().sessions().currentSession()) << "ended";
+    EXPECT_TRUE(m.fakes.keyboard.isWatched()) << "until the prompt could take over";
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m.fakes.keyboard.isWatched());
+}

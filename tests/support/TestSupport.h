@@ -25,6 +25,17 @@ inline bool waitUntil(const std::function<bool()> &done, int timeoutMs = 5000)
     return true;
 }
 
+// Lets `seconds` of real time pass, handling events meanwhile. Only where what is measured is the
+// display's own clock, which stamps the keys and clicks a desktop test makes and which no test moves
+// by hand: the time a user breathes, reads or looks.
+inline void letDisplayTimePass(double seconds)
+{
+    QDeadlineTimer deadline(qint64(seconds * 1000), Qt::PreciseTimer);
+    while (!deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents,
+                                        int(qBound(qint64(1), deadline.remainingTime(), qint64(20))));
+}
+
 // Stops a process: politely first, then for good.
 inline void stopProcess(QProcess &process, int politeMs = 5000)
 {

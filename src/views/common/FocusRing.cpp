@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <algorithm>
 
 namespace stillwick {
 namespace {
@@ -33,12 +34,30 @@ qreal controlRadius(const QWidget *control)
 
 } // namespace
 
+namespace {
+
+// Whether `parent` is one control drawn round `part`, as a field is round its text: it hands the
+// focus to that part alone. A box of buttons hands it to its first button too, yet each is a
+// control of its own.
+bool isDrawnRound(const QWidget *parent, const QWidget *part)
+{
+    if (qobject_cast<const QAbstractSpinBox *>(parent) || qobject_cast<const QComboBox *>(parent))
+        return true;
+    if (parent->focusProxy() != part)
+        return false;
+    const QList<QWidget *> children = parent->findChildren<QWidget *>();
+    return std::none_of(children.cbegin(), children.cend(), [part](const QWidget *child) {
+        return child != part && !part->isAncestorOf(child) && child->focusPolicy() != Qt::NoFocus;
+    });
+}
+
+} // namespace
+
 QWidget *FocusRing::controlOf(QWidget *widget)
 {
     while (widget && !widget->isWindow()) {
         QWidget *parent = widget->parentWidget();
-        if (!parent || !(parent->focusProxy() == widget || qobject_cast<QAbstractSpinBox *>(parent) ||
-                         qobject_cast<QComboBox *>(parent)))
+        if (!parent || !isDrawnRound(parent, widget))
             break;
         widget = parent;
     }

@@ -45,6 +45,12 @@ MainWindowController::MainWindowController(AppModel &hub, QObject *parent) : QOb
             return m_window;
         },
         this);
+    // Answered from the keyboard or the mouse over the window it brought forward, the question was
+    // the user's own use of that window: its keys act at once from then on.
+    connect(m_linkQuestion, &FocusLinkQuestion::answered, this, [this] {
+        if (m_unasked)
+            m_unasked->end();
+    });
 }
 
 MainWindowController::~MainWindowController()

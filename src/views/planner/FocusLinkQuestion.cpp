@@ -176,6 +176,7 @@ void FocusLinkQuestion::ask(QWidget *window, const QString &text)
         const bool open = box->clickedButton() == m_open;
         m_box = nullptr;
         box->deleteLater();
+        Q_EMIT answered();
         if (open)
             m_hub.focusLinks().confirm();
         else

@@ -37,6 +37,10 @@ public:
     static QString message(const VerdaleDeepLink::Focus &focus, const std::optional<QString> &taskTitle,
                            VerdaleRouter::Action::Kind action);
 
+Q_SIGNALS:
+    // The user answered the question, one way or the other.
+    void answered();
+
 private:
     void follow();
     // Puts the question over the window it belongs over now, when it is not there.

@@ -3,13 +3,101 @@
 #include "OverlayWindow.h"
 #include "platform/WindowManager.h"
 
+#include <QApplication>
 #include <QCursor>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QWindow>
+#include <functional>
 
 namespace stillwick {
+namespace {
+
+// Holds back the keys that would reach one of the app's windows under the overlay, and hands the
+// keyboard back to the overlay when such a window takes it.
+class KeyboardKeeper final : public QObject {
+public:
+    KeyboardKeeper(std::function<bool(QObject *)> overlays, std::function<void()> giveBack)
+        : m_overlays(std::move(overlays)), m_giveBack(std::move(giveBack))
+    {
+        qApp->installEventFilter(this);
+        connect(qGuiApp, &QGuiApplication::focusWindowChanged, this, [this](QWindow *focus) {
+            if (focus && !m_overlays(focus))
+                QMetaObject::invokeMethod(
+                    this, [this] { m_giveBack(); }, Qt::QueuedConnection);
+        });
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        switch (event->type()) {
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::ShortcutOverride:
+        case QEvent::Shortcut:
+        case QEvent::InputMethod:
+            break;
+        default:
+            return false;
+        }
+        if (!watched->isWidgetType() && !watched->isWindowType())
+            return false;
+        if (m_overlays(watched))
+            return false;
+        event->accept();
+        return true;
+    }
+
+private:
+    std::function<bool(QObject *)> m_overlays;
+    std::function<void()> m_giveBack;
+};
+
+} // namespace
 
 ScreenOverlayWindows::ScreenOverlayWindows(WindowManager &windowManager) : m_windowManager(windowManager) {}
+
+bool ScreenOverlayWindows::isOverlays(const QWidget *widget) const
+{
+    for (const QWidget *w = widget ? widget->window() : nullptr; w;
+         w = w->parentWidget() ? w->parentWidget()->window() : nullptr) {
+        if (m_windows.contains(w))
+            return true;
+    }
+    return false;
+}
+
+bool ScreenOverlayWindows::isOverlays(const QWindow *window) const
+{
+    const QWidgetList tops = QApplication::topLevelWidgets();
+    for (const QWidget *top : tops) {
+        if (top->windowHandle() == window)
+            return isOverlays(top);
+    }
+    return false;
+}
+
+void ScreenOverlayWindows::keepKeyboard()
+{
+    if (m_windows.isEmpty()) {
+        m_keeper.reset();
+        return;
+    }
+    if (m_keeper)
+        return;
+    m_keeper = std::make_unique<KeyboardKeeper>(
+        [this](QObject *object) {
+            if (object->isWindowType())
+                return isOverlays(static_cast<QWindow *>(object));
+            return isOverlays(static_cast<QWidget *>(object));
+        },
+        [this] {
+            const QWindow *focus = QGuiApplication::focusWindow();
+            if (!m_windows.isEmpty() && focus && !isOverlays(focus))
+                bringToFront();
+        });
+}
 
 ScreenOverlayWindows::~ScreenOverlayWindows()
 {
@@ -37,6 +125,7 @@ void ScreenOverlayWindows::rebuild(const std::function<QWidget *()> &makeContent
         window->show();
         m_windows.append(window);
     }
+    keepKeyboard();
     bringToFront();
 }
 
@@ -74,6 +163,7 @@ void ScreenOverlayWindows::tearDown()
         m_leaving.append(window);
     }
     m_windows.clear();
+    keepKeyboard();
 }
 
 } // namespace stillwick

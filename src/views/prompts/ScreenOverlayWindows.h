@@ -5,6 +5,7 @@
 
 #include <QList>
 #include <QPointer>
+#include <memory>
 
 namespace stillwick {
 
@@ -15,6 +16,9 @@ class WindowManager;
 // pointer's screen active (the first one when the pointer is on none of them). Translucent only while a
 // compositor runs, asked at every rebuild. Windows that go are hidden at once and deleted once control is
 // back in the event loop, since the click that makes them go may come from one of their own buttons.
+// While they are up they keep the keyboard from the app's other windows, which lie under them out of
+// sight: another of those activated (alt+Tab, a task bar) gives it back to the prompt, and no key
+// reaches it meanwhile. What the prompts open (a link's question over them, a list) is theirs.
 class ScreenOverlayWindows final : public OverlayWindows {
 public:
     explicit ScreenOverlayWindows(WindowManager &windowManager);
@@ -30,8 +34,15 @@ public:
     OverlayWindow *keyWindow() const override;
 
 private:
+    // Whether `window` is one of the overlay's, or opened over one of them.
+    bool isOverlays(const QWindow *window) const;
+    bool isOverlays(const QWidget *widget) const;
+    void keepKeyboard();
+
     WindowManager &m_windowManager;
     QList<OverlayWindow *> m_windows;
+    // Hears the app's windows while the overlay is up.
+    std::unique_ptr<QObject> m_keeper;
     // Hidden windows waiting for their deferred deletion.
     QList<QPointer<OverlayWindow>> m_leaving;
 };

@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -75,6 +76,15 @@ TEST(FocusRing, MarksEveryKindOfControlTheKeysReach)
         controls << tool << card << stepper << box << menu << field;
         for (QWidget *control : std::as_const(controls))
             column->addWidget(control, 0, Qt::AlignLeft);
+        // A dialog's buttons: the box hands the focus on to its first one, and each is marked alone.
+        auto *buttons = new QDialogButtonBox;
+        buttons->setObjectName(QStringLiteral("buttons"));
+        QPushButton *accept = buttons->addButton(QStringLiteral("Open Link"), QDialogButtonBox::AcceptRole);
+        accept->setObjectName(QStringLiteral("accept"));
+        QPushButton *reject = buttons->addButton(QStringLiteral("Keep"), QDialogButtonBox::RejectRole);
+        reject->setObjectName(QStringLiteral("reject"));
+        column->addWidget(buttons, 0, Qt::AlignLeft);
+        controls << accept << reject;
         window.show();
         settle();
 
@@ -85,7 +95,7 @@ TEST(FocusRing, MarksEveryKindOfControlTheKeysReach)
             ASSERT_TRUE(tabTo(control));
             settle();
             const QImage picture = window.grab().toImage();
-            const QRect r = control->geometry();
+            const QRect r(control->mapTo(&window, QPoint(0, 0)), control->size());
             const QPoint middle = r.center();
             // Each side's middle: the ring 3 pixels out, the window 1 pixel out.
             const QPoint ring[] = {{middle.x(), r.top() - 3},

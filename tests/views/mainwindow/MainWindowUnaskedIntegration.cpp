@@ -6,6 +6,7 @@
 // request: its window takes the keys at once.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "NotesWindow.h"
 #include "PlannerSignIn.h"
 #include "X11TestSupport.h"
 #include "app/AppDelegate.h"
@@ -84,36 +85,6 @@ public:
     std::unique_ptr<StillwickApp> app;
 };
 
-// The user's notes, in another application's window (tests/support/notes_window.py) that has the
-// keyboard, for as long as it lives.
-class Notes {
-public:
-    Notes()
-    {
-        m_process.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(STILLWICK_NOTES_WINDOW)});
-        if (!m_process.waitForReadyRead(10000))
-            return;
-        const QString id = QString::fromLatin1(m_process.readLine().trimmed());
-        xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), id});
-        m_ready = waitUntil([] { return QApplication::activeWindow() == nullptr; });
-    }
-    ~Notes()
-    {
-        m_process.closeWriteChannel();
-        if (!m_process.waitForFinished(5000))
-            m_process.kill();
-    }
-    Notes(const Notes &) = delete;
-    Notes &operator=(const Notes &) = delete;
-
-    // Up, with the keyboard: none of the app's windows has it.
-    bool ready() const { return m_ready; }
-
-private:
-    QProcess m_process;
-    bool m_ready = false;
-};
-
 // The app running with a session, its main window on `screen` with the keyboard on Pause (or the
 // second of the week's tasks), as the user left it before going to their notes.
 struct LeftWindow {
@@ -183,6 +154,13 @@ bool hasTheKeyboard(const QWidget *window)
     return QApplication::activeWindow() == window && inputFocus() == window->winId();
 }
 
+// Lets `seconds` pass on the display's clock, in real time, and on the app's alongside.
+void breathe(RunningApp &running, double seconds)
+{
+    letDisplayTimePass(seconds);
+    running.fakes.clock.advance(seconds);
+}
+
 // Presses a key where the keyboard is, and waits until a window of the app got it.
 void press(const char *key)
 {
@@ -203,7 +181,7 @@ TEST(UnaskedMainWindow, KeysTypedOnAsALinkBringsTheWindowForwardActOnNothingUnti
         RunningApp running(keyboard, screen == Screen::verdale);
         LeftWindow left(running, screen);
         ASSERT_TRUE(left.ok);
-        Notes notes;
+        NotesWindow notes;
         ASSERT_TRUE(notes.ready());
 
         running.app->delegate().handleArguments(focusLink);
@@ -222,10 +200,10 @@ TEST(UnaskedMainWindow, KeysTypedOnAsALinkBringsTheWindowForwardActOnNothingUnti
             ASSERT_TRUE(waitUntil([&] { return keys.presses.size() > pressed; })) << key;
             EXPECT_EQ(keys.presses.last(), window->windowHandle()) << key << " reached the main window";
             EXPECT_EQ(left.status(), SessionStatus::running) << key;
-            running.fakes.clock.advance(0.3);
+            breathe(running, 0.3);
         }
         // A breath, and the next word's Space.
-        running.fakes.clock.advance(KeyGate::quietSeconds);
+        breathe(running, KeyGate::quietSeconds + 0.1);
         press("space");
         const std::optional<Session> &after = left.hub.sessions().currentSession();
         ASSERT_TRUE(after);
@@ -237,8 +215,23 @@ TEST(UnaskedMainWindow, KeysTypedOnAsALinkBringsTheWindowForwardActOnNothingUnti
         }
         EXPECT_EQ(QApplication::activeWindow(), window);
 
-        // Once the keyboard has been still, a move is the user's: from then on every key acts.
-        running.fakes.clock.advance(KeyGate::quietSeconds);
+        // Once the keyboard has been still, a move shows where the keys are, and moves nothing; a look
+        // at it, and the window is the user's: from then on every key acts.
+        breathe(running, KeyGate::quietSeconds + 0.1);
+        const QPointer<KeyGate> gate = window->findChild<KeyGate *>();
+        ASSERT_TRUE(gate);
+        press(left.planner ? "Down" : "Tab");
+        // A list marks its current row.
+        EXPECT_TRUE(left.planner ? FocusRing::keyboardNavigation() && !FocusRing::heldBack(window)
+                                 : FocusRing::shown() != nullptr)
+            << "the ring shows where the keys are";
+        if (left.planner) {
+            EXPECT_EQ(left.list->currentIndex(), row) << "the first move moved no row";
+        } else {
+            EXPECT_EQ(QApplication::focusWidget(), left.pause) << "the first move moved nothing";
+        }
+        breathe(running, KeyGate::lookSeconds + 0.1);
+        EXPECT_TRUE(waitUntil([&] { return !gate; })) << "the window is the user's";
         if (left.planner) {
             press("Down");
             EXPECT_EQ(left.list->currentIndex().row(), row.row() + 1) << "the arrow moved the row";
@@ -246,9 +239,6 @@ TEST(UnaskedMainWindow, KeysTypedOnAsALinkBringsTheWindowForwardActOnNothingUnti
             EXPECT_EQ(left.list->currentIndex().data().toString(), QStringLiteral("Water the beans"))
                 << "type-to-find, at once";
         } else {
-            press("Tab");
-            press("shift+Tab");
-            ASSERT_EQ(QApplication::focusWidget(), left.pause);
             press("space");
             EXPECT_EQ(left.status(), SessionStatus::paused) << "Space on Pause";
         }
@@ -266,7 +256,7 @@ TEST(UnaskedMainWindow, AClickInTheFirstMomentOfAWindowALinkBroughtForwardPresse
     RunningApp running(keyboard, false);
     LeftWindow left(running, Screen::timer);
     ASSERT_TRUE(left.ok);
-    Notes notes;
+    NotesWindow notes;
     ASSERT_TRUE(notes.ready());
     running.app->delegate().handleArguments(focusLink);
     ASSERT_TRUE(waitUntil([&] { return hasTheKeyboard(left.window); })) << "brought forward";
@@ -280,12 +270,12 @@ TEST(UnaskedMainWindow, AClickInTheFirstMomentOfAWindowALinkBroughtForwardPresse
         EXPECT_TRUE(waitUntil([&] { return mouse.mouseReleases > 0; }));
     };
 
-    running.fakes.clock.advance(0.1);
+    breathe(running, 0.1);
     clickPause();
     EXPECT_EQ(left.status(), SessionStatus::running) << "a click in its first moment";
     EXPECT_TRUE(gate);
 
-    running.fakes.clock.advance(KeyGate::firstMomentSeconds);
+    breathe(running, KeyGate::firstMomentSeconds);
     clickPause();
     EXPECT_EQ(left.status(), SessionStatus::paused) << "a click after it";
     ASSERT_TRUE(waitUntil([&] { return !gate; })) << "the window is the user's";
@@ -305,7 +295,7 @@ TEST(UnaskedMainWindow, ALaterLaunchBringsTheWindowBackWithItsKeysActingAtOnce)
     LeftWindow left(running, Screen::timer);
     ASSERT_TRUE(left.ok);
     left.window->close();
-    Notes notes;
+    NotesWindow notes;
     ASSERT_TRUE(notes.ready());
     running.app->delegate().handleArguments({});
     MainWindow *window = running.window();
@@ -330,7 +320,7 @@ TEST(UnaskedMainWindow, AfterALinksQuestionIsAnsweredTheWindowBehindTakesTheKeys
     RunningApp running(keyboard, true);
     LeftWindow left(running, Screen::timer);
     ASSERT_TRUE(left.ok);
-    Notes notes;
+    NotesWindow notes;
     ASSERT_TRUE(notes.ready());
     running.app->delegate().handleArguments({QStringLiteral("stillwick://focus?v=1&taskId=t2&title=Report")});
     const QPointer<QWidget> question = running.app->windows().linkQuestion()->box();
@@ -339,13 +329,50 @@ TEST(UnaskedMainWindow, AfterALinksQuestionIsAnsweredTheWindowBehindTakesTheKeys
     press("Escape");
     EXPECT_TRUE(question) << "Escape as it comes answers nothing";
 
-    running.fakes.clock.advance(KeyGate::quietSeconds);
+    breathe(running, KeyGate::quietSeconds + 0.1);
     press("Tab");
+    breathe(running, KeyGate::lookSeconds + 0.1);
     press("Escape");
     ASSERT_TRUE(waitUntil([&] { return !question; })) << "answered: keep the session";
     ASSERT_TRUE(waitUntil([&] { return hasTheKeyboard(left.window); }));
     ASSERT_TRUE(waitUntil([&] { return QApplication::focusWidget() == left.pause; }));
     press("space");
     EXPECT_EQ(left.status(), SessionStatus::paused) << "Space on Pause, at once";
+    usePointer();
+}
+
+// A link brings the main window forward while the user types into their notes, the keyboard in its
+// sidebar: after a breath, the typist's Down and the word after it 0.2 s later ("se", which would
+// find Settings) act on nothing. The window stays as it was, and guarded.
+TEST(UnaskedMainWindow, ATypistsMoveAndTheWordAfterItActOnNothing)
+{
+    useFixedLook();
+    X11KeyboardActivity keyboard;
+    RunningApp running(keyboard, false);
+    LeftWindow left(running, Screen::timer);
+    ASSERT_TRUE(left.ok);
+    auto *sidebar = left.window->findChild<QAbstractItemView *>(QStringLiteral("sidebar"));
+    ASSERT_TRUE(sidebar);
+    sidebar->setFocus();
+    const QModelIndex page = sidebar->currentIndex();
+    NotesWindow notes;
+    ASSERT_TRUE(notes.ready());
+    for (const char *key : {"w", "o", "r", "d"}) {
+        xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+        breathe(running, 0.3);
+    }
+    running.app->delegate().handleArguments(focusLink);
+    ASSERT_TRUE(waitUntil([&] { return hasTheKeyboard(left.window); })) << "brought forward";
+    const QPointer<KeyGate> gate = left.window->findChild<KeyGate *>();
+    ASSERT_TRUE(gate);
+    breathe(running, 1.5);
+    KeyboardWatch keys;
+    xdotool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200"), QStringLiteral("Down"),
+             QStringLiteral("s"), QStringLiteral("e")});
+    ASSERT_TRUE(waitUntil([&] { return keys.releases >= 3; }));
+    breathe(running, 0.5);
+    EXPECT_EQ(left.window->screen(), Screen::timer) << "no other screen";
+    EXPECT_EQ(sidebar->currentIndex(), page);
+    EXPECT_TRUE(gate) << "still guarded";
     usePointer();
 }

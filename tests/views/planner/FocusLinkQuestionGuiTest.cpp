@@ -1,6 +1,6 @@
 // A focus link's question comes up unasked, taking the keyboard from whatever the user was typing
 // into: keys typed on as it comes answer nothing until the keyboard has been still a moment and
-// the user moved onto it.
+// the user moved onto it and looked.
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "KeysTestSupport.h"
@@ -8,6 +8,7 @@
 #include "sessions/SessionManager.h"
 #include "shell/FocusLinks.h"
 #include "views/common/KeyGate.h"
+#include "views/common/KeyHint.h"
 #include "views/planner/FocusLinkQuestion.h"
 
 #include <QMessageBox>
@@ -51,14 +52,17 @@ TEST(FocusLinkQuestion, KeysTypedAsItComesUpAnswerItOnlyOnceTheKeyboardHasBeenSt
     EXPECT_TRUE(hub->focusLinks().awaitingConfirmation());
     EXPECT_FALSE(hub->sessions().currentSession()->currentLink());
 
-    // Still, then a move back onto it: only then does Space press it.
+    // Still, then a move, which shows the ring where the keys are, and a look: only then does Space
+    // press it.
     hub.advance(KeyGate::quietSeconds);
     typeKey(Qt::Key_Space);
     EXPECT_EQ(question.box(), box.data()) << "a Space after a breath is more typing";
+    EXPECT_TRUE(box->informativeText().endsWith(KeyHint::text + u'.')) << "the hint, under what it asks";
     hub.advance(KeyGate::quietSeconds);
     typeKey(Qt::Key_Tab);
-    typeKey(Qt::Key_Backtab, Qt::ShiftModifier);
-    ASSERT_EQ(QApplication::focusWidget(), open);
+    ASSERT_EQ(QApplication::focusWidget(), open) << "the first move only shows the ring";
+    EXPECT_FALSE(box->informativeText().contains(KeyHint::text));
+    hub.advance(KeyGate::lookSeconds);
     typeKey(Qt::Key_Space);
     EXPECT_FALSE(question.box()) << "answered";
     EXPECT_FALSE(hub->focusLinks().awaitingConfirmation());

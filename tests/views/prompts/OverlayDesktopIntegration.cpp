@@ -9,6 +9,7 @@
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
 #include "PlannerSignIn.h"
+#include "PromptsDesktopTestSupport.h"
 #include "PromptsTestSupport.h"
 #include "ScreenLocker.h"
 #include "X11TestSupport.h"
@@ -58,67 +59,6 @@ using namespace stillwick::test;
 
 namespace {
 
-// A property of 32-bit values (atoms, cardinals, windows) as the server holds it now.
-QList<uint32_t> property(xcb_window_t window, const char *name)
-{
-    std::unique_ptr<xcb_get_property_reply_t, Free> reply(xcb_get_property_reply(
-        connection(), xcb_get_property(connection(), 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 64),
-        nullptr));
-    QList<uint32_t> values;
-    if (!reply || reply->format != 32)
-        return values;
-    const auto *data = static_cast<const uint32_t *>(xcb_get_property_value(reply.get()));
-    for (int i = 0; i < xcb_get_property_value_length(reply.get()) / 4; ++i)
-        values.append(data[i]);
-    return values;
-}
-
-// A text property as the server holds it now.
-QByteArray text(xcb_window_t window, const char *name)
-{
-    std::unique_ptr<xcb_get_property_reply_t, Free> reply(xcb_get_property_reply(
-        connection(),
-        xcb_get_property(connection(), 0, window, atom(name), XCB_GET_PROPERTY_TYPE_ANY, 0, 256), nullptr));
-    if (!reply || reply->format != 8)
-        return {};
-    return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())),
-                      xcb_get_property_value_length(reply.get()));
-}
-
-// Waits until the window manager has dealt with what the app asked of it so far, and with the
-// focus changes that brought about: a name given to `window` comes back as the name the window
-// manager shows for it, twice in a row; then its own title, if it has one.
-bool windowManagerCaughtUp(QWidget *window)
-{
-    static int marks = 0;
-    const xcb_window_t id = xcb_window_t(window->winId());
-    const QByteArray title = window->windowTitle().toUtf8();
-    for (int round = 0; round < (title.isEmpty() ? 2 : 3); ++round) {
-        const QByteArray mark = round < 2 ? "caught up " + QByteArray::number(++marks) : title;
-        xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, id, atom("_NET_WM_NAME"),
-                            atom("UTF8_STRING"), 8, uint32_t(mark.size()), mark.constData());
-        xcb_flush(connection());
-        if (!waitUntil([&] { return text(id, "_NET_WM_VISIBLE_NAME") == mark; }))
-            return false;
-    }
-    return true;
-}
-
-template <typename T> T *find(OverlayWindow *window, const char *name)
-{
-    T *child = window->findChild<T *>(QString::fromLatin1(name));
-    EXPECT_TRUE(child) << name;
-    return child;
-}
-
-void click(OverlayWindow *window, const char *name)
-{
-    if (auto *button = find<QAbstractButton>(window, name)) {
-        ASSERT_TRUE(button->isVisible()) << name;
-        button->click();
-    }
-}
-
 // Counts the Escape presses and close requests that reach any window.
 class Seen : public QObject {
 public:
@@ -137,19 +77,6 @@ protected:
             ++closes;
         return false;
     }
-};
-
-// What the desktop's keyboard reported: each key pressed anywhere, and the keyboard coming back
-// from another client's grab. Connected after the hub's windows, it hears each report after them.
-struct DesktopReports {
-    explicit DesktopReports(KeyboardActivity &keyboard)
-    {
-        QObject::connect(&keyboard, &KeyboardActivity::keyPressed, &keyboard, [this] { ++keys; });
-        QObject::connect(&keyboard, &KeyboardActivity::keyboardReturned, &keyboard, [this] { ++returned; });
-    }
-
-    int keys = 0;
-    int returned = 0;
 };
 
 // One X screen split into two RandR monitors, LEFT and RIGHT, as a desktop spanning two displays
@@ -199,186 +126,6 @@ public:
 
 private:
     bool m_ready = false;
-};
-
-class OverlayDesktopTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
-        ASSERT_TRUE(keyboard.seesWholeDesktop());
-        hub.keyboard = &keyboard;
-        hub.relaunch();
-        useFixedLook();
-        work = mode(QStringLiteral("Work"), 1);
-        stretch = mode(QStringLiteral("Stretch"), 5, ModeKind::rest, ModeTint::green);
-        hub->modes().setModes({work, stretch});
-        installOverlayViews(*hub, windowManager);
-    }
-
-    ScreenOverlayWindows &windows() { return dynamic_cast<ScreenOverlayWindows &>(hub->overlay().windows()); }
-    OverlayWindow *window()
-    {
-        EXPECT_EQ(windows().count(), 1);
-        return windows().windows().value(0);
-    }
-
-    // Waits until the window manager has put the window up as the overlay asks.
-    bool managed(OverlayWindow *w)
-    {
-        const xcb_window_t id = xcb_window_t(w->winId());
-        const uint32_t fullscreen = atom("_NET_WM_STATE_FULLSCREEN");
-        const uint32_t above = atom("_NET_WM_STATE_ABOVE");
-        return waitUntil([&] {
-            const QList<uint32_t> state = property(id, "_NET_WM_STATE");
-            return state.contains(fullscreen) && state.contains(above) &&
-                   property(root(), "_NET_ACTIVE_WINDOW") == QList<uint32_t>{id};
-        });
-    }
-
-    // How a user who means the prompt presses a key on it: once the keyboard has been still there a
-    // moment, and, as a prompt that has seen typing asks, after moving onto it (Tab, then Shift+Tab
-    // back to where the keys were, the ring showing where they go); or, on a prompt that came up on
-    // a still desktop, at once.
-    enum class Approach { moveFirst, direct };
-
-    // Presses a key meant for the prompt. True once `through` (what the key does when it gets
-    // through). The window manager may take the keys away and give them back as windows come and
-    // go, and the prompt then waits anew: the key is pressed again after another still moment.
-    bool pressOnPrompt(const char *key, const std::function<bool()> &through,
-                       Approach approach = Approach::moveFirst)
-    {
-        for (int attempt = 0; attempt < 3; ++attempt) {
-            KeyboardWatch watch;
-            hub.advance(KeyGate::quietSeconds);
-            if (approach == Approach::moveFirst) {
-                QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("Tab"),
-                                                              QStringLiteral("shift+Tab")});
-                if (!waitUntil([&] { return watch.releases >= 3; }))
-                    return false;
-            }
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QString::fromLatin1(key)});
-            // A key that answers may take the prompt's window, and its release with it.
-            const int moves = approach == Approach::moveFirst ? 3 : 0;
-            if (!waitUntil([&] { return through() || watch.releases > moves; }))
-                return false;
-            if (through())
-                return true;
-            if (watch.activated.isEmpty())
-                return false;
-        }
-        return false;
-    }
-
-    KeyGate *gate() { return window() ? window()->content()->findChild<KeyGate *>() : nullptr; }
-
-    // Shows the user's own window, where they type, and waits until it has the keyboard.
-    static bool takesTheKeyboard(QWidget &notes)
-    {
-        notes.resize(600, 400);
-        notes.show();
-        notes.activateWindow();
-        return waitUntil([&] { return QApplication::activeWindow() == &notes; });
-    }
-
-    // Until the desktop has been still long enough that a prompt coming up now finds it quiet. The
-    // display's idle time runs on the real clock, not the hub's.
-    bool desktopStill()
-    {
-        return waitUntil(
-            [&] { return keyboard.secondsSinceInput().value_or(0) > KeyGate::typingBeforeSeconds + 0.2; },
-            15000);
-    }
-
-    std::optional<SessionStatus> status() const
-    {
-        const std::optional<Session> &current = hub->sessions().currentSession();
-        return current ? std::optional(current->status) : std::nullopt;
-    }
-
-    // Back to no session and no prompt.
-    void putAway()
-    {
-        if (hub->sessions().currentSession())
-            hub->sessions().end(true);
-        hub->setPendingEnd(std::nullopt);
-        hub->syncOverlay();
-    }
-
-    // A key typed on the desktop, wherever the keyboard is; returns once the desktop reported it.
-    void typeOnDesktop(const char *key)
-    {
-        const int before = reports.keys;
-        xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
-        ASSERT_TRUE(waitUntil([&] { return reports.keys > before; })) << key;
-    }
-
-    // Keys typed into the prompt that has the keyboard, a key every 0.3 s; true once each reached
-    // it and none answered it.
-    bool typeIntoPrompt(const QList<const char *> &keys)
-    {
-        const OverlayRoute route = *hub->overlay().route();
-        OverlayWindow *promptWindow = windows().keyWindow();
-        const QWindow *prompt = promptWindow ? promptWindow->windowHandle() : nullptr;
-        // Both Qt and the X server have it active: Qt counts it active once its own request comes
-        // back, which may be before the window manager has moved the keyboard there, and the window
-        // the user typed into before may still be active as the prompt comes up.
-        if (!prompt || !waitUntil([&] {
-                return QApplication::activeWindow() == promptWindow && inputFocus() == prompt->winId();
-            }))
-            return false;
-        for (const char *key : keys) {
-            KeyboardWatch watch;
-            xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
-            if (!waitUntil([&] { return hub->overlay().route() != route || watch.releases > 0; }))
-                return false;
-            if (hub->overlay().route() != route || watch.pressesTo(prompt) != 1)
-                return false;
-            hub.advance(0.3);
-        }
-        return true;
-    }
-
-    // A screen locker holds the keyboard as the prompt comes up: the wait runs out under it, the
-    // user types their password and Return into it, the locker takes a moment over the password,
-    // lets go, and the user types on, spaces among the keys, into what they take for their
-    // editor. Nothing answers the prompt; once the keyboard has been still, a move onto it and
-    // Return do.
-    void unlockAndTypeOn(ScreenLocker &locker)
-    {
-        ASSERT_TRUE(hub->overlay().route());
-        ASSERT_TRUE(window());
-        ASSERT_TRUE(managed(window())) << "up and given the focus, under the grab";
-        KeyGate *keys = gate();
-        ASSERT_TRUE(keys);
-        const std::optional<SessionStatus> before = status();
-        const qsizetype recorded = hub->sessions().archive().sessions.size();
-        KeyboardWatch watch;
-        hub.advance(3);
-        for (const char *key : {"s", "e", "c", "r", "e", "t", "Return"}) {
-            typeOnDesktop(key);
-            hub.advance(0.15);
-        }
-        EXPECT_FALSE(keys->isOpen()) << "the password is typing";
-        EXPECT_EQ(watch.pressesTo(window()->windowHandle()), 0) << "the locker had the keys";
-        hub.advance(1.2);
-        const int returned = reports.returned;
-        locker.unlock();
-        ASSERT_TRUE(waitUntil([&] { return reports.returned > returned; })) << "the keyboard came back";
-        EXPECT_TRUE(typeIntoPrompt({"space", "n", "space", "Return", "o", "space"})) << "answered nothing";
-        EXPECT_EQ(status(), before);
-        EXPECT_EQ(hub->sessions().archive().sessions.size(), recorded) << "nothing recorded";
-        const OverlayRoute route = *hub->overlay().route();
-        EXPECT_TRUE(pressOnPrompt("Return", [&] { return hub->overlay().route() != route; }))
-            << "answered once the keyboard was still and the user moved onto it";
-    }
-
-    // Outlive the hub, whose overlay windows use them.
-    DesktopWindowManager windowManager;
-    X11KeyboardActivity keyboard;
-    DesktopReports reports{keyboard};
-    ViewsHub hub;
-    FocusMode work, stretch;
 };
 
 } // namespace
@@ -442,9 +189,7 @@ TEST_F(OverlayDesktopTest, TheKeyboardAnswersAPromptFromItsDefaultControl)
                 chosen = prompt->chooser()->selected().id;
             ASSERT_TRUE(gate());
             EXPECT_NE(gate()->state(), KeyGate::State::heldBack) << "came up quiet";
-            ASSERT_TRUE(pressOnPrompt(
-                key, [&] { return hub->overlay().route() != route; }, Approach::direct))
-                << "answered";
+            ASSERT_TRUE(pressOnPrompt(key, [&] { return hub->overlay().route() != route; })) << "answered";
             const std::optional<Session> &current = hub->sessions().currentSession();
             EXPECT_EQ(current ? std::optional(current->status) : std::nullopt, c.afterAnswer);
             if (!chosen.isNull() && current) {
@@ -463,7 +208,7 @@ TEST_F(OverlayDesktopTest, TheKeyboardAnswersAPromptFromItsDefaultControl)
 // Notes typed into another window go on as the end prompt comes up and takes the keyboard: the
 // keys that land on the prompt, spaces and Returns among them, answer nothing however long the
 // typing goes on, and nothing starts. Once the keyboard has been still a moment, Return alone still
-// answers nothing; Tab and Shift+Tab onto its Start, then Return, answer it.
+// answers nothing, and the hint says to press Tab; Tab, a look, then Return answer it.
 TEST_F(OverlayDesktopTest, TypingCarriedOnAsThePromptComesUpAnswersNothing)
 {
     QPlainTextEdit notes;
@@ -478,7 +223,7 @@ TEST_F(OverlayDesktopTest, TypingCarriedOnAsThePromptComesUpAnswersNothing)
     QWindow *prompt = nullptr;
     // A key every 0.3 s, until the prompt has had ten of them: three seconds of typing there.
     for (int i = 0; (!prompt || keys.pressesTo(prompt) < 10) && i < 100; ++i) {
-        hub.advance(0.3);
+        breathe(0.3);
         if (!prompt && hub->overlay().isPresenting()) {
             ASSERT_TRUE(window());
             prompt = window()->windowHandle();
@@ -502,9 +247,10 @@ TEST_F(OverlayDesktopTest, TypingCarriedOnAsThePromptComesUpAnswersNothing)
     auto *endPrompt = dynamic_cast<SessionEndPromptView *>(window()->content());
     ASSERT_TRUE(endPrompt);
     const QUuid chosen = endPrompt->chooser()->selected().id;
-    hub.advance(KeyGate::quietSeconds);
+    breathe(KeyGate::quietSeconds + 0.1);
     EXPECT_TRUE(typeIntoPrompt({"Return"})) << "Return after a breath, without a move";
     EXPECT_FALSE(hub->sessions().currentSession());
+    EXPECT_TRUE(gate()->isHintShown()) << "the prompt says how to answer it";
     ASSERT_TRUE(pressOnPrompt("Return", [&] { return hub->sessions().currentSession().has_value(); }))
         << "answered";
     EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::running);
@@ -578,14 +324,14 @@ TEST_F(OverlayDesktopTest, ATypistWhoPausesForABreathThenTypesOnAnswersNothing)
                     const qsizetype before = typed.presses.size();
                     xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
                     ASSERT_TRUE(waitUntil([&] { return typed.presses.size() > before; })) << key;
-                    hub.advance(0.3);
+                    breathe(0.3);
                 }
                 c.open(hub);
                 ASSERT_TRUE(hub->overlay().isPresenting());
                 ASSERT_TRUE(managed(window()));
                 const std::optional<SessionStatus> before = status();
                 const qsizetype recorded = hub->sessions().archive().sessions.size();
-                hub.advance(breath);
+                breathe(breath);
                 EXPECT_TRUE(typeIntoPrompt({first, "n", "space", "Return"})) << "answered nothing";
                 EXPECT_EQ(status(), before) << "nothing started or resumed";
                 EXPECT_EQ(hub->sessions().archive().sessions.size(), recorded);
@@ -789,13 +535,13 @@ TEST_F(OverlayDesktopTest, AClickOnAPromptAimsTheKeysAtIt)
     EXPECT_TRUE(typeIntoPrompt({"space", "n"})) << "answered nothing";
 
     // On the other prompt's material, clear of its controls, once the prompts have been up a moment.
-    hub.advance(KeyGate::firstMomentSeconds);
+    breathe(KeyGate::firstMomentSeconds);
     const QPoint spot = other->geometry().topLeft() + QPoint(40, 40);
     xdotool({QStringLiteral("mousemove"), QString::number(spot.x()), QString::number(spot.y()),
              QStringLiteral("click"), QStringLiteral("1")});
     ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == other; }))
         << "the click gave it the keys";
-    hub.advance(0.5);
+    breathe(0.5);
     xdotool({QStringLiteral("key"), QStringLiteral("Return")});
     EXPECT_TRUE(waitUntil([&] { return hub->sessions().currentSession().has_value(); })) << "answered";
     putAway();
@@ -816,13 +562,12 @@ TEST_F(OverlayDesktopTest, AClickAsAPromptComesUpIsMeantForWhatWasThere)
             ASSERT_TRUE(takesTheKeyboard(notes));
             hub->startSession(work);
             hub.advance(60);
-            ASSERT_TRUE(window());
-            ASSERT_TRUE(managed(window()));
+            ASSERT_TRUE(onView(window()));
             QWidget *start = find<QWidget>(window(), "startButton");
             ASSERT_TRUE(start);
             const QPoint spot = onButton ? start->mapToGlobal(start->rect().center())
                                          : window()->geometry().topLeft() + QPoint(40, 40);
-            hub.advance(delay);
+            breathe(delay);
             KeyboardWatch watch;
             int pressed = 0;
             QObject::connect(qobject_cast<QAbstractButton *>(start), &QAbstractButton::pressed, start,
@@ -892,7 +637,7 @@ TEST_F(OverlayDesktopTest, ALinksQuestionComesAboveThePrompt)
 // Links that later launches hand over while a link's question is up (a second focus link; a burst
 // of focus links, open links and bare launches), over the main window or over a break's prompt,
 // leave the keys on the question: the window manager keeps it active, and once the keyboard has
-// been still Tab, Return and Escape answer it.
+// been still, Tab onto Open Link, a look, then Return or Escape answer it.
 TEST_F(OverlayDesktopTest, LinksThatComeWhileALinksQuestionIsUpLeaveTheKeysOnIt)
 {
     leaveSignIn(hub.fakes);
@@ -911,24 +656,16 @@ TEST_F(OverlayDesktopTest, LinksThatComeWhileALinksQuestionIsUpLeaveTheKeysOnIt)
         const char *what;
         bool overABreak;             // else over the main window, a focus session running
         QList<QStringList> launches; // each later launch's arguments, in turn
-        QStringList keys;
-        const char *opened; // the task the session moves onto; null: the session is kept as it is
+        QString key;                 // pressed once Tab moved onto Open Link and the user looked
+        const char *opened;          // the task the session moves onto; null: the session is kept as it is
     } cases[] = {
-        {"a second link",
-         false,
-         {{focusLink("t2")}},
-         {QStringLiteral("Tab"), QStringLiteral("Escape")},
-         nullptr},
+        {"a second link", false, {{focusLink("t2")}}, QStringLiteral("Escape"), nullptr},
         {"a burst of links",
          false,
          {{focusLink("t3")}, {openLink}, {}, {focusLink("t4"), openLink}, {}, {focusLink("t5")}, {openLink}},
-         {QStringLiteral("Tab"), QStringLiteral("Return")},
+         QStringLiteral("Return"),
          "t5"},
-        {"links over a break",
-         true,
-         {{focusLink("t2")}, {openLink}},
-         {QStringLiteral("Tab"), QStringLiteral("Escape")},
-         nullptr},
+        {"links over a break", true, {{focusLink("t2")}, {openLink}}, QStringLiteral("Escape"), nullptr},
     };
     // The user has the main window open.
     mainWindows.show();
@@ -960,17 +697,9 @@ TEST_F(OverlayDesktopTest, LinksThatComeWhileALinksQuestionIsUpLeaveTheKeysOnIt)
             pictures + QStringLiteral("/link-question-after-%1.png")
                            .arg(QString::fromLatin1(c.what).replace(QLatin1Char(' '), QLatin1Char('-'))));
 
-        hub.advance(KeyGate::quietSeconds);
-        for (const QString &key : c.keys) {
-            const QWidget *before = QApplication::focusWidget();
-            QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), key});
-            if (key == QLatin1String("Tab")) {
-                ASSERT_TRUE(waitUntil([&] {
-                    return QApplication::focusWidget() != before && QApplication::focusWidget() &&
-                           QApplication::focusWidget()->objectName() == QLatin1String("openLinkButton");
-                })) << "Tab moves to Open Link";
-            }
-        }
+        ASSERT_TRUE(tabOnto("openLinkButton")) << "Tab moves to Open Link";
+        breathe(KeyGate::lookSeconds + 0.1);
+        xdotool({QStringLiteral("key"), c.key});
         ASSERT_TRUE(waitUntil([&] { return !question; })) << "answered";
         ASSERT_TRUE(waitUntil([&] {
             const std::optional<SessionLink> link = hub->sessions().currentSession()->currentLink();

@@ -28,6 +28,7 @@
 #include <QSpinBox>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace stillwick;
 using namespace stillwick::test;
@@ -172,6 +173,8 @@ struct OpenPrompt {
         route = hub->overlay().route();
         view.reset(makeOverlayContent(*route, *hub));
         view->show();
+        // On view once the window system says so.
+        QWindowSystemInterface::flushWindowSystemEvents();
         view->activateWindow();
         QApplication::setActiveWindow(view.get());
         QWidget *focus = QApplication::focusWidget();
@@ -317,17 +320,24 @@ TEST(PromptKeys, KeysTypedAsAPromptComesUpAnswerItOnlyOnceTheKeyboardHasBeenStil
         EXPECT_EQ(p.status(), p.statusBefore);
         EXPECT_EQ(p.hub->sessions().archive().sessions.size(), p.sessionsBefore) << "nothing recorded";
 
-        // A Return after a breath is more of the typing; a move says the user turned to the prompt,
-        // and shows the ring where Return acts.
+        // A Return after a breath is more of the typing, and the prompt says how to answer it; a
+        // move says the user turned to the prompt, and only shows the ring where Return acts.
         p.hub.advance(KeyGate::quietSeconds);
         typeKey(Qt::Key_Return);
         EXPECT_FALSE(p.answered()) << "Return once the keyboard was still, without a move";
         EXPECT_FALSE(FocusRing::shown());
+        const QWidget *hint = p.view->window()->findChild<QWidget *>(QStringLiteral("keyHint"));
+        EXPECT_TRUE(hint && hint->isVisible()) << "the hint";
         p.hub.advance(KeyGate::quietSeconds);
         typeKey(Qt::Key_Tab);
-        typeKey(Qt::Key_Backtab, Qt::ShiftModifier);
         ASSERT_TRUE(FocusRing::shown());
         EXPECT_EQ(FocusRing::shown()->target()->objectName(), QLatin1String(c.defaultControl));
+        EXPECT_FALSE(hint && hint->isVisible()) << "the ring says it now";
+        typeKey(Qt::Key_Return);
+        EXPECT_FALSE(p.answered()) << "Return within a look of the move";
+        p.hub.advance(KeyGate::quietSeconds);
+        typeKey(Qt::Key_Tab);
+        p.hub.advance(KeyGate::lookSeconds);
         typeKey(Qt::Key_Return);
         EXPECT_TRUE(p.answered());
         EXPECT_EQ(p.status(), c.afterAnswer);
@@ -401,6 +411,7 @@ TEST(PromptFocusRing, AFocusedChosenCardInTheAccentShowsItsRingApartFromItsBorde
         PromptSurface surface(makeOverlayContent(*hub->overlay().route(), *hub), false);
         surface.resize(1024, 768);
         surface.show();
+        QWindowSystemInterface::flushWindowSystemEvents();
         auto *card = surface.findChild<QAbstractButton *>(QStringLiteral("mode/") + uuidText(study.id));
         ASSERT_TRUE(card);
         ASSERT_TRUE(card->isChecked()) << "chosen";
