@@ -326,6 +326,10 @@ Result<bool> DevFlags::handle(const QStringList &arguments, const App &app)
                          endProbeSessions(hub, before);
                          quitting.cancel();
                      });
+    // And when the app goes without a quit (deleted by its owner, as a test does): a wait left on
+    // the clock, or its resumption queued in the event loop, would wake the probe into an app that
+    // is gone.
+    QObject::connect(&hub, &QObject::destroyed, [quitting]() mutable { quitting.cancel(); });
     const ProbeRun run{app, before, quitting};
     switch (found->probe) {
     case Probe::demoBlock:

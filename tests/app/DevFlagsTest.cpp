@@ -239,5 +239,34 @@ TEST(DevFlagsProbes, TheLaterPartRunsOnceTheLaunchHasReturned)
     EXPECT_EQ(quits, 1);
 }
 
+// The app can go without its quit (its owner deletes it, as a test does), before the probe's
+// later part has started or while it waits: the probe ends with the app, and nothing of it is
+// left on the clock, or in the event loop, to wake it into an app that is gone.
+TEST(DevFlagsProbes, AProbeEndsWithAnAppThatGoesWithoutItsQuit)
+{
+    const QList<QStringList> probes{launch({"--demo-overlay", "end"}),
+                                    launch({"--demo-block", "org.gnome.TextEditor"}),
+                                    launch({"--demo-site-block", "example.com"}), launch({"--window-check"})};
+    for (const QStringList &arguments : probes) {
+        for (const bool started : {false, true}) {
+            SCOPED_TRACE(arguments.join(QLatin1Char(' ')).toStdString() +
+                         (started ? ", gone while it waits" : ", gone before its later part"));
+            test::ViewsHub hub;
+            auto windows = std::make_unique<MainWindowController>(*hub);
+            int quits = 0;
+            ASSERT_TRUE(
+                probeStarted(DevFlags::handle(arguments, {*hub, *windows, [&] { return ++quits > 0; }})));
+            if (started)
+                QCoreApplication::processEvents();
+            windows.reset();
+            hub.hub.reset();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(hub.fakes.clock.pendingCount(), 0) << "a wait of the probe's is left on the clock";
+            hub.advance(60);
+            EXPECT_EQ(quits, 0);
+        }
+    }
+}
+
 } // namespace
 } // namespace stillwick

@@ -80,6 +80,21 @@ QStringList registeredItems()
         .toStringList();
 }
 
+// The bus name of the item registered since the watcher listed `before` ("" when none comes): the
+// watcher still lists the items of the apps that earlier tests launched, gone since.
+QString itemRegisteredSince(const QStringList &before)
+{
+    QString item;
+    waitUntil([&] {
+        for (const QString &listed : registeredItems()) {
+            if (!before.contains(listed))
+                item = listed.section(QLatin1Char('/'), 0, 0);
+        }
+        return !item.isEmpty();
+    });
+    return item;
+}
+
 // Reads an item's pictures, (width, height, ARGB bytes) each: the sides of the square ones whose
 // bytes fill them.
 QList<int> readPixmaps(const QDBusArgument &argument)
@@ -396,13 +411,11 @@ protected:
     // the launch has settled.
     QString launchWithItem()
     {
-        const qsizetype before = registeredItems().size();
+        const QStringList before = registeredItems();
         app = std::make_unique<StillwickApp>(fakes.seams());
         app->launch({QStringLiteral("stillwick")});
-        QStringList items;
-        if (!waitUntil([&] { return (items = registeredItems()).size() > before; }) || !launchSettled())
-            return {};
-        return items.constLast().section(QLatin1Char('/'), 0, 0);
+        const QString item = itemRegisteredSince(before);
+        return !item.isEmpty() && launchSettled() ? item : QString();
     }
 
     // Launches the app into an XEmbed tray and answers Qt's window there, once the launch has
@@ -438,13 +451,9 @@ protected:
 TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
 {
     ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "the watcher makes a tray";
-    app = std::make_unique<StillwickApp>(fakes.seams());
-    app->launch({QStringLiteral("stillwick")});
+    const QString item = launchWithItem();
     ASSERT_TRUE(app->tray().isShown());
-    QStringList items;
-    ASSERT_TRUE(waitUntil([&] { return !(items = registeredItems()).isEmpty(); }));
-    const QString item = items.constFirst().section(QLatin1Char('/'), 0, 0);
-    ASSERT_TRUE(launchSettled());
+    ASSERT_FALSE(item.isEmpty()) << "the item registers";
     EXPECT_EQ(toolTipTitle(item), QStringLiteral("Stillwick"));
     EXPECT_EQ(itemProperty(item, "XAyatanaLabel"), QString()) << "nothing beside the mark while idle";
     EXPECT_EQ(itemProperty(item, "Status"), QStringLiteral("Active"));
@@ -755,13 +764,13 @@ TEST_F(DesktopApp, WithATrayThatReadsIconsByNameTheItemNamesAFileOfItsPicture)
 
 TEST_F(DesktopApp, WithATrayAProbeRunHasTheItemAndHandlesItsLinks)
 {
-    const qsizetype before = registeredItems().size();
+    const QStringList before = registeredItems();
     app = std::make_unique<StillwickApp>(fakes.seams());
     // The probe waits on the fake clock, so it runs for as long as the test looks.
     app->launch({QStringLiteral("stillwick"), QStringLiteral("--demo-overlay"), QStringLiteral("end"),
                  QStringLiteral("stillwick://focus?v=1&taskId=t1&title=Essay")});
     EXPECT_TRUE(app->tray().isShown());
-    EXPECT_TRUE(waitUntil([&] { return registeredItems().size() > before; }));
+    EXPECT_FALSE(itemRegisteredSince(before).isEmpty()) << "the item registers";
     ASSERT_TRUE(app->hub().focusLinks().pending()) << "signed out: the link is held";
     EXPECT_EQ(app->hub().focusLinks().pending()->taskID, QStringLiteral("t1"));
     EXPECT_TRUE(log.messages().filter(QStringLiteral("does not understand")).isEmpty())

@@ -20,6 +20,12 @@ void ElidedLabel::setFullText(const QString &text)
     updateGeometry();
 }
 
+void ElidedLabel::setElideMode(Qt::TextElideMode mode)
+{
+    m_mode = mode;
+    elide();
+}
+
 QSize ElidedLabel::sizeHint() const
 {
     const QMargins m = contentsMargins();
@@ -47,8 +53,7 @@ void ElidedLabel::changeEvent(QEvent *event)
 
 void ElidedLabel::elide()
 {
-    const QString shown =
-        fontMetrics().elidedText(m_fullText, Qt::ElideRight, qMax(contentsRect().width(), 0));
+    const QString shown = fontMetrics().elidedText(m_fullText, m_mode, qMax(contentsRect().width(), 0));
     if (shown != text())
         setText(shown);
     setToolTip(shown == m_fullText ? QString() : m_fullText);

@@ -1,6 +1,7 @@
 #include "SettingsView.h"
 
 #include "sessions/UuidText.h"
+#include "views/common/ElidedLabel.h"
 #include "views/common/SymbolProvider.h"
 
 #include <QApplication>
@@ -380,7 +381,12 @@ QWidget *SettingsView::dataSection()
     m_exportMessage = FormParts::label(QString(), FontRole::caption, ColorRole::secondary, true);
     m_exportMessage->setObjectName(QStringLiteral("exportMessage"));
     form->addRow(m_exportMessage);
-    m_storePath = FormParts::label(QString(), FontRole::caption2, ColorRole::tertiary, true);
+    // One line, its middle left out when the row is too narrow (the whole path in its tooltip):
+    // wrapped at its slashes, a path a little longer than the row was left a line short.
+    m_storePath = new ElidedLabel;
+    m_storePath->setElideMode(Qt::ElideMiddle);
+    m_storePath->setFont(Theme::font(FontRole::caption2));
+    Theme::setTextRole(m_storePath, ColorRole::tertiary);
     m_storePath->setObjectName(QStringLiteral("storePath"));
     m_storePath->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     form->addRow(m_storePath);
@@ -549,7 +555,7 @@ void SettingsView::render(const SettingsModel::State &state)
     m_exportMessage->setText(state.exportMessage.value_or(QString()));
     Theme::setTextRole(m_exportMessage, state.exportFailed ? ColorRole::failure : ColorRole::secondary);
     m_storePath->setVisible(state.storePath.has_value());
-    m_storePath->setText(state.storePath.value_or(QString()));
+    m_storePath->setFullText(state.storePath.value_or(QString()));
     FormParts::shareLabelColumn(m_page->findChildren<QFormLayout *>());
     m_page->fit();
 }

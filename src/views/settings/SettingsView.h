@@ -18,6 +18,8 @@ class QVBoxLayout;
 
 namespace stillwick {
 
+class ElidedLabel;
+
 // The Settings screen: one grouped form of the Automatic loop, Sounds, Alerts, Verdale and
 // Data sections. It shows the model's state and hands every change to it.
 class SettingsView : public QWidget {
@@ -85,7 +87,7 @@ private:
     QComboBox *m_timeZone;
     QStringList m_shownTimeZones;
     QLabel *m_exportMessage;
-    QLabel *m_storePath;
+    ElidedLabel *m_storePath;
     QPointer<QFileDialog> m_exportDialog;
 };
 

@@ -1,13 +1,21 @@
 #include "GuiTestSupport.h"
+#include "views/common/FormParts.h"
 #include "views/common/SymbolProvider.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRawFont>
+#include <QScrollBar>
 #include <QStyleOption>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -148,6 +156,53 @@ TEST(ThemeIndicators, CheckBoxAndRadioOutlinesStandOutFromTheWindow)
                                          << (checked ? " checked" : " unchecked");
             }
         }
+    }
+    useFixedLook();
+}
+
+// The theme's style hands every control it does not change to Fusion: a combo box, a group box's
+// title, the session bar's tool buttons and a scroll bar are drawn, light and dark, as they were
+// when the pictures in tests/data/theme-controls-* were taken. A picture that differs is kept
+// under the build's pictures folder, to compare.
+TEST(ThemeControls, FusionsControlsAreDrawnWhole)
+{
+    for (const bool dark : {false, true}) {
+        const QString name =
+            QStringLiteral("theme-controls-") + (dark ? QStringLiteral("dark") : QStringLiteral("light"));
+        SCOPED_TRACE(name.toStdString());
+        useFixedLook(dark);
+        QWidget window;
+        auto *column = new QVBoxLayout(&window);
+        column->setContentsMargins(12, 12, 12, 12);
+        QFormLayout *rows = nullptr;
+        column->addWidget(FormParts::section(QStringLiteral("Sounds"), QStringLiteral("sounds"), &rows));
+        auto *picker = new QComboBox;
+        picker->addItems({QStringLiteral("Glass"), QStringLiteral("Bell")});
+        rows->addRow(QStringLiteral("Session end"), picker);
+        auto *buttons = new QHBoxLayout;
+        buttons->addWidget(
+            FormParts::iconButton(QStringLiteral("pause.fill"), ColorRole::primary, QStringLiteral("Pause")));
+        buttons->addWidget(FormParts::iconButton(QStringLiteral("stop.fill"), ColorRole::primary,
+                                                 QStringLiteral("End session")));
+        buttons->addStretch(1);
+        column->addLayout(buttons);
+        auto *scrollBar = new QScrollBar(Qt::Horizontal);
+        scrollBar->setRange(0, 100);
+        scrollBar->setPageStep(40);
+        scrollBar->setValue(30);
+        column->addWidget(scrollBar);
+        window.setFixedSize(260, 150);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QCoreApplication::processEvents();
+
+        const QImage drawn = window.grab().toImage().convertToFormat(QImage::Format_ARGB32);
+        const QImage before =
+            QImage(dataFile(name + QStringLiteral(".png"))).convertToFormat(QImage::Format_ARGB32);
+        EXPECT_FALSE(before.isNull());
+        EXPECT_EQ(drawn, before);
+        if (drawn != before)
+            savePicture(&window, name);
     }
     useFixedLook();
 }

@@ -10,6 +10,7 @@
 #include "sessions/SessionManager.h"
 #include "shell/SoundPlayer.h"
 #include "stats/HistoryExporter.h"
+#include "views/common/ElidedLabel.h"
 #include "views/settings/SettingsView.h"
 
 #include <QCheckBox>
@@ -17,6 +18,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QImage>
 #include <QLabel>
@@ -60,6 +62,12 @@ protected:
         work = mode(QStringLiteral("Work"), 50);
         rest = mode(QStringLiteral("Break"), 5, ModeKind::rest);
         hub->modes().setModes({study, work, rest});
+        open();
+    }
+
+    // Opens the screen over the hub, in a window of 680 by 600.
+    void open()
+    {
         view = std::make_unique<SettingsView>(*hub);
         view->resize(680, 600);
         view->show();
@@ -154,25 +162,61 @@ TEST_F(SettingsViewTest, LoopAndSoundControlsStoreAndApply)
     savePicture(view.get(), QStringLiteral("settings-loop"));
 }
 
-// Left open, the screen settles and rests, and stays whole as its rows come and its width changes.
+// Left open, the screen settles and rests, and stays whole as its rows come and its width changes,
+// also with the history's path a few pixels longer than a line of the narrowed page: wrapped,
+// that path was left a line short.
 TEST_F(SettingsViewTest, SettlesAndRestsWithEveryRowWhole)
 {
-    auto *scroll = control<QScrollArea>(QStringLiteral("settingsScroll"));
-    ASSERT_NE(scroll, nullptr);
+    const QTemporaryDir folders;
     const struct {
-        const char *change;
-        std::function<void()> apply;
-    } steps[] = {
-        {"opened", [] {}},
-        {"the loop's rows shown", [&] { control(QStringLiteral("loopEnabled"))->click(); }},
-        {"narrowed", [&] { view->resize(520, 600); }},
-        {"a planner category's row added", [&] { addTaskInCategory(QStringLiteral("garden-club")); }},
-    };
-    for (const auto &step : steps) {
-        SCOPED_TRACE(step.change);
-        step.apply();
-        expectComesToRest();
-        expectNothingCutOff(scroll);
+        const char *history;
+        bool pastALine;
+    } cases[] = {{"the history in the test's own folder", false}, {"the history's path past a line", true}};
+    int line = 0; // the width of the narrowed page's line, as the first case left it
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.history);
+        if (c.pastALine) {
+            const QString dataHome = QString::fromLocal8Bit(qgetenv("XDG_DATA_HOME"));
+            const QString file = hub->storeURL().value_or(QString()).mid(dataHome.size());
+            const QFontMetrics metrics = control<QLabel>(QStringLiteral("storePath"))->fontMetrics();
+            QString home = folders.path() + QStringLiteral("/a");
+            while (metrics.horizontalAdvance(home + file) <= line + 2)
+                home += QLatin1Char('a');
+            view.reset();
+            qputenv("XDG_DATA_HOME", home.toLocal8Bit());
+            hub.relaunch();
+            open();
+            ASSERT_EQ(hub->storeURL(), home + file);
+        }
+        auto *scroll = control<QScrollArea>(QStringLiteral("settingsScroll"));
+        ASSERT_NE(scroll, nullptr);
+        const struct {
+            const char *change;
+            std::function<void()> apply;
+        } steps[] = {
+            {"opened", [] {}},
+            {"the loop's rows shown",
+             [&] {
+                 if (!control(QStringLiteral("loopEnabled"))->isChecked())
+                     control(QStringLiteral("loopEnabled"))->click();
+             }},
+            {"narrowed", [&] { view->resize(520, 600); }},
+            {"a planner category's row added", [&] { addTaskInCategory(QStringLiteral("garden-club")); }},
+        };
+        for (const auto &step : steps) {
+            SCOPED_TRACE(step.change);
+            step.apply();
+            expectComesToRest();
+            expectNothingCutOff(scroll);
+        }
+        auto *path = control<QLabel>(QStringLiteral("storePath"));
+        line = path->contentsRect().width();
+        if (c.pastALine) {
+            EXPECT_EQ(path->height(), path->fontMetrics().height()) << "one line";
+            EXPECT_TRUE(path->text().endsWith(QStringLiteral("/Stillwick/history.json")))
+                << path->text().toStdString();
+            EXPECT_EQ(path->toolTip(), *hub->storeURL());
+        }
     }
 }
 
@@ -468,7 +512,7 @@ TEST_F(SettingsViewTest, ExportsThroughTheSaveDialogMatchTheExporter)
     EXPECT_TRUE(control<QLabel>(QStringLiteral("exportMessage"))
                     ->text()
                     .startsWith(QStringLiteral("Export failed: ")));
-    EXPECT_EQ(control<QLabel>(QStringLiteral("storePath"))->text(), *hub->storeURL());
+    EXPECT_EQ(control<ElidedLabel>(QStringLiteral("storePath"))->fullText(), *hub->storeURL());
     // A failure reads as one: drawn red, not in the grey of a note, also once the screen has
     // moved into another window (which polishes its widgets again).
     const QColor failure = Theme::color(ColorRole::failure, QGuiApplication::palette());
