@@ -1,9 +1,10 @@
-// The desktop's keyboard on a real X server with a window manager (Xvfb and openbox), keys typed
-// with xdotool: while watched, every key the server sees is reported, on the clock Qt's key events
-// carry, also the keys typed into another client's grab; a modifier is told from other keys; the
-// end of another client's grab is reported, the end of the app's own popup's is not; once the
-// watch ends nothing more comes. An X server without them says so once, and only the app's own
-// windows tell.
+// The desktop's keyboard on a real X server with a window manager (Xvfb and openbox), keys and
+// clicks made with xdotool: while watched, every key the server sees is reported, on the clock Qt's
+// key events carry, also the keys typed into another client's grab; a modifier is told from other
+// keys; clicks are reported, the wheel is not; the display's clock is read as the events stamp it;
+// another client's grab taking the keyboard and giving it back is reported, the app's own popup's
+// is not; the screen saver's blank is heard; once the watch ends nothing more comes. An X server
+// without them says so once, and only the app's own windows tell.
 #include "LogCapture.h"
 #include "ScreenLocker.h"
 #include "TestSupport.h"
@@ -174,4 +175,83 @@ TEST(X11KeyboardActivity, WithoutRawKeysSaysSoOnce)
         log.messages().value(0).startsWith(QLatin1String("keys typed in other applications are not seen")));
     server.terminate();
     server.waitForFinished(5000);
+}
+
+// The display's clock as the app reads it: a key's stamp, read on it, is the moment it was made,
+// a moment before the app got it; the clock does not go back. The desktop's clicks are reported,
+// the wheel's steps are not, and the last key or click is remembered with when the watch began.
+TEST(X11KeyboardActivity, ReadsTheDisplaysClockAndItsClicks)
+{
+    X11KeyboardActivity keyboard;
+    Stamps window;
+    ASSERT_TRUE(activate(&window));
+    QList<quint64> clicks;
+    QObject::connect(&keyboard, &KeyboardActivity::buttonPressed, &keyboard,
+                     [&](quint64 time) { clicks.append(time); });
+    const qint64 before = keyboard.displayTime();
+    const std::unique_ptr<KeyboardActivity::Watch> watch = keyboard.watch();
+    const qint64 began = keyboard.displayTime();
+    ASSERT_TRUE(keyboard.watchedSince());
+    EXPECT_TRUE(*keyboard.watchedSince() >= before && *keyboard.watchedSince() <= began);
+    EXPECT_FALSE(keyboard.lastInput());
+    type("k");
+    ASSERT_TRUE(waitUntil([&] { return !window.presses.isEmpty(); }));
+    const qint64 now = keyboard.displayTime();
+    const qint64 made = keyboard.timeOf(window.presses.last());
+    EXPECT_LE(made, now) << "made before the app got it";
+    EXPECT_GT(made, now - 1000) << "a moment before";
+    EXPECT_GE(made, before);
+    ASSERT_TRUE(waitUntil([&] { return keyboard.lastInput() == made; })) << "the last input";
+
+    for (const char *button : {"1", "4", "3"})
+        QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("click"), QString::fromLatin1(button)});
+    ASSERT_TRUE(waitUntil([&] { return clicks.size() >= 2; }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(clicks.size(), 2) << "the left and right buttons, not the wheel";
+    EXPECT_EQ(keyboard.lastInput(), keyboard.timeOf(clicks.last()));
+    EXPECT_GE(keyboard.displayTime(), now) << "the clock goes on";
+}
+
+// The screen saver blanks the screen and the next key brings it back; a locker's grab takes the
+// keyboard from the app's window, and gives it back.
+TEST(X11KeyboardActivity, HearsTheScreenBlankAndTheKeyboardTaken)
+{
+    X11KeyboardActivity keyboard;
+    Stamps window;
+    ASSERT_TRUE(activate(&window));
+    const std::unique_ptr<KeyboardActivity::Watch> watch = keyboard.watch();
+    QList<bool> blanks;
+    int taken = 0;
+    int returned = 0;
+    QObject::connect(&keyboard, &KeyboardActivity::screenBlankChanged, &keyboard,
+                     [&](bool blank) { blanks.append(blank); });
+    QObject::connect(&keyboard, &KeyboardActivity::keyboardTaken, &keyboard, [&] { ++taken; });
+    QObject::connect(&keyboard, &KeyboardActivity::keyboardReturned, &keyboard, [&] { ++returned; });
+    EXPECT_FALSE(keyboard.isScreenBlank());
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("activate")}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return keyboard.isScreenBlank(); })) << "blanked";
+    type("space");
+    ASSERT_TRUE(waitUntil([&] { return !keyboard.isScreenBlank(); })) << "woken by the key";
+    EXPECT_EQ(blanks, (QList<bool>{true, false}));
+
+    ScreenLocker locker;
+    ASSERT_TRUE(locker.lock());
+    ASSERT_TRUE(waitUntil([&] { return taken == 1; })) << "taken";
+    EXPECT_TRUE(keyboard.isKeyboardHeldElsewhere());
+    locker.unlock();
+    ASSERT_TRUE(waitUntil([&] { return returned == 1; })) << "given back";
+    EXPECT_FALSE(keyboard.isKeyboardHeldElsewhere());
+
+    // The app's own popup takes nothing.
+    QMenu menu;
+    menu.addAction(QStringLiteral("An item"));
+    menu.popup(window.mapToGlobal(QPoint(20, 20)));
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activePopupWidget() == &menu; }));
+    type("Escape");
+    ASSERT_TRUE(waitUntil([&] { return !menu.isVisible(); }));
+    type("x");
+    ASSERT_TRUE(waitUntil([&] { return window.presses.size() >= 2; }));
+    EXPECT_EQ(taken, 1);
+    EXPECT_FALSE(keyboard.isKeyboardHeldElsewhere());
 }

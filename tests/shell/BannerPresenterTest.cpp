@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace stillwick;
 
@@ -146,4 +147,56 @@ TEST(BannerPresenter, LongMessagesStopAtThreeLinesAndTheHeightFollows)
     EXPECT_GT(panel->height(), shortHeight);
     EXPECT_EQ(panel->width(), 320);
     savePicture(panel, QStringLiteral("banner-long"));
+}
+
+// The banner comes up by itself: a click on its action in the first moment after it came on view,
+// or after a newer banner took its place, was aimed at what was there before, and presses nothing.
+// A click after that moment presses it.
+TEST(BannerPresenter, AClickInTheBannersFirstMomentPressesNothing)
+{
+    FakeClock clock;
+    FakeKeyboardActivity keyboard(clock);
+    keyboard.setStampsAreTimes(true);
+    BannerPresenter presenter(clock, keyboard);
+    int runs = 0;
+    const auto banner = [&](const QString &title) {
+        return BannerContent{title, QStringLiteral("Blocked during Deep work."), QStringLiteral("eye.slash"),
+                             QStringLiteral("Pause blocking 5m"), [&] { ++runs; }};
+    };
+    const auto clickAction = [&] {
+        QWidget *panel = presenter.panel();
+        auto *button = panel->findChild<QPushButton *>(QStringLiteral("bannerAction"));
+        const QPoint at = button->mapTo(panel, button->rect().center());
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                panel->windowHandle(), ulong(keyboard.displayTime()), QPointF(at),
+                QPointF(panel->mapToGlobal(at)),
+                type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::LeftButton, type);
+        }
+    };
+    const struct {
+        const char *what;
+        bool newer;   // a newer banner takes the place of the one up
+        double after; // seconds after it came up
+        int runs;
+    } cases[] = {
+        {"0.2 s after it came on view", false, 0.2, 0},
+        {"a second after", false, 1, 1},
+        {"0.2 s after a newer banner took its place", true, 0.2, 0},
+        {"a second after that", true, 1, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        runs = 0;
+        presenter.dismiss();
+        presenter.show(banner(QStringLiteral("Chat hidden")), 6);
+        QWindowSystemInterface::flushWindowSystemEvents();
+        if (c.newer) {
+            clock.advance(2);
+            presenter.show(banner(QStringLiteral("Video hidden")), 6);
+        }
+        clock.advance(c.after);
+        clickAction();
+        EXPECT_EQ(runs, c.runs);
+    }
 }

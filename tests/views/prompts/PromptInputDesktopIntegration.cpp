@@ -399,3 +399,46 @@ TEST_F(PromptInputTest, TheAppsOtherWindowsUnderAPromptTakeNoKey)
     EXPECT_EQ(mainWindows.window()->screen(), page) << "its page stays";
     putAway();
 }
+
+// The end prompt the app scheduled judges the seconds before it by the desktop's keys and clicks,
+// watched from a moment before: the pointer moved or a video player's screen saver heartbeat (which
+// the display's idle time counts) leave it quiet, and Return a still second after it came answers;
+// a key typed just before it makes it wait for a move.
+TEST_F(PromptInputTest, BeforeAScheduledPromptOnlyKeysAndClicksCount)
+{
+    const struct {
+        const char *what;
+        QStringList before; // a command run a second before the session ends
+        bool answers;
+    } cases[] = {
+        {"the pointer moved",
+         {QStringLiteral("xdotool"), QStringLiteral("mousemove"), QStringLiteral("300"),
+          QStringLiteral("300")},
+         true},
+        {"a screen saver heartbeat",
+         {QStringLiteral("xset"), QStringLiteral("s"), QStringLiteral("reset")},
+         true},
+        {"a key typed elsewhere",
+         {QStringLiteral("xdotool"), QStringLiteral("key"), QStringLiteral("shift+a")},
+         false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(desktopStill(3));
+        hub->startSession(work);
+        // Three seconds before its end, on the app's clock and the display's alike.
+        hub.advance(57);
+        ASSERT_TRUE(keyboard.isWatched()) << "watched from a moment before";
+        breathe(1.5);
+        ASSERT_EQ(QProcess::execute(c.before.first(), c.before.mid(1)), 0);
+        breathe(1.5);
+        ASSERT_TRUE(hub->overlay().isPresenting()) << "the session ended";
+        ASSERT_TRUE(onView(window()));
+        PromptAnswers answers(window()->content());
+        breathe(KeyGate::quietSeconds + 0.2);
+        xdotool({QStringLiteral("key"), QStringLiteral("Return")});
+        breathe(0.3);
+        EXPECT_EQ(answers.pressed, c.answers ? QStringList{QStringLiteral("startButton")} : QStringList());
+        putAway();
+    }
+}
