@@ -135,37 +135,35 @@ public:
         settle();
     }
 
-    // The user reads the prompt a moment, the keyboard still, moves onto it (Tab and back, to the
-    // default button: it saw their typing) and presses Return there.
+    // The user reads the prompt a moment, the keyboard still, presses Tab (it saw their typing: the
+    // ring shows on the default button), looks, and presses Return there.
     bool pressReturn()
     {
-        QWidget *window = hub->overlay().windows().keyWindow();
-        if (!window || !window->windowHandle() || !activated(window))
-            return false;
-        m_fakes.clock.advance(KeyGate::quietSeconds);
-        pressKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
-        pressKey(Qt::Key_Backtab, Qt::ShiftModifier, QString());
-        pressKey(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
-        settle();
-        return true;
+        return answer([this](QWidget *) {
+            m_fakes.clock.advance(KeyGate::quietSeconds);
+            pressKey(Qt::Key_Tab, Qt::NoModifier, QStringLiteral("\t"));
+            m_fakes.clock.advance(KeyGate::lookSeconds);
+            pressKey(Qt::Key_Return, Qt::NoModifier, QStringLiteral("\r"));
+        });
     }
 
     // The user reads the prompt a moment, then clicks the button of that name.
     bool click(const char *button)
     {
-        QWidget *window = hub->overlay().windows().keyWindow();
-        auto *target = window ? window->findChild<QAbstractButton *>(QLatin1String(button)) : nullptr;
-        if (!target || !target->isVisible() || !window->windowHandle() || !activated(window))
-            return false;
-        m_fakes.clock.advance(KeyGate::quietSeconds);
-        const QPointF local = target->mapTo(window, target->rect().center());
-        const QPointF global = window->mapToGlobal(local);
-        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
-            window->windowHandle(), local, global, Qt::LeftButton, Qt::LeftButton, QEvent::MouseButtonPress);
-        QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
-            window->windowHandle(), local, global, Qt::NoButton, Qt::LeftButton, QEvent::MouseButtonRelease);
-        settle();
-        return true;
+        return answer([this, button](QWidget *window) {
+            auto *target = window->findChild<QAbstractButton *>(QLatin1String(button));
+            if (!target || !target->isVisible())
+                return;
+            m_fakes.clock.advance(KeyGate::quietSeconds);
+            const QPointF local = target->mapTo(window, target->rect().center());
+            const QPointF global = window->mapToGlobal(local);
+            QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                window->windowHandle(), local, global, Qt::LeftButton, Qt::LeftButton,
+                QEvent::MouseButtonPress);
+            QWindowSystemInterface::handleMouseEvent<QWindowSystemInterface::SynchronousDelivery>(
+                window->windowHandle(), local, global, Qt::NoButton, Qt::LeftButton,
+                QEvent::MouseButtonRelease);
+        });
     }
 
     qsizetype recordedSessions() const { return hub->sessions().archive().sessions.size(); }
@@ -190,16 +188,34 @@ private:
         settle();
     }
 
-    // Until the window system has made the prompt the active window, as the user reading it sees.
+    // Answers the prompt up now as `user` does, once it is on view with the keyboard. A window
+    // manager that is slow to settle may take the keyboard away and give it back as windows come and
+    // go, and the prompt then waits anew, as it would for a person: they answer again.
+    bool answer(const std::function<void(QWidget *)> &user)
+    {
+        const std::optional<OverlayRoute> before = hub->overlay().route();
+        for (int attempt = 0; attempt < 5 && hub->overlay().route() == before; ++attempt) {
+            QWidget *window = hub->overlay().windows().keyWindow();
+            if (!window || !window->windowHandle() || !activated(window))
+                return false;
+            user(window);
+            settle();
+        }
+        return true;
+    }
+
+    // Until the window system has put the prompt on view and made it the active window, as the user
+    // reading it sees: an X server maps it in its own time, the app's clock no matter.
     static bool activated(QWidget *window)
     {
+        const auto up = [window] { return window->windowHandle()->isExposed() && window->isActiveWindow(); };
         QElapsedTimer waited;
         waited.start();
-        while (!window->isActiveWindow() && waited.elapsed() < 5000) {
+        while (!up() && waited.elapsed() < 5000) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
             QThread::msleep(1);
         }
-        return window->isActiveWindow();
+        return up();
     }
 
     // What the event loop would do next: the windows mapped and activated, those that went deleted.
@@ -253,8 +269,15 @@ bool runRounds(PromptingApp &app, int rounds, benchmark::State &state)
             if (step.open)
                 step.open(app);
             app.typeOnElsewhere();
-            if (app.prompt() != step.kind || !step.answer(app) || app.prompt() != step.after) {
-                state.SkipWithError((std::string(step.what) + ": not the prompt or answer expected").c_str());
+            const char *wrong = nullptr;
+            if (app.prompt() != step.kind)
+                wrong = ": not the prompt expected";
+            else if (!step.answer(app))
+                wrong = ": the prompt did not come on view with the keyboard";
+            else if (app.prompt() != step.after)
+                wrong = ": the answer did not take";
+            if (wrong) {
+                state.SkipWithError((std::string(step.what) + wrong).c_str());
                 return false;
             }
         }

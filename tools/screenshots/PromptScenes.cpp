@@ -1,6 +1,9 @@
 #include "PromptScenes.h"
 
 #include "Scenarios.h"
+#include "planner/KeychainStore.h"
+#include "planner/VerdaleAuth.h"
+#include "planner/VerdaleDeepLink.h"
 #include "platform/fake/FakePlatform.h"
 #include "sessions/CycleCoordinator.h"
 #include "sessions/ModeStore.h"
@@ -9,12 +12,15 @@
 #include "shell/AppModel.h"
 #include "shell/OverlayPresenter.h"
 #include "views/common/KeyGate.h"
+#include "views/planner/FocusLinkQuestion.h"
 #include "views/prompts/OverlayViews.h"
 #include "views/prompts/PromptSurface.h"
 #include "views/prompts/PromptView.h"
 
 #include <QLinearGradient>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimeZone>
 #include <QVBoxLayout>
@@ -30,16 +36,25 @@ namespace {
 // and under a translucent surface a desktop of bright bands and a window, so that what shows
 // through is plain to see. A prompt that `listens` is taken once the keyboard has been still
 // since it took the keyboard; any other as it comes up, its keys held back. One that came up as the
-// user typed waits for a move once still; with `tabs`, the user then pressed Tab.
+// user typed waits for a move once still; the user then presses `key` (none: Qt::Key_unknown): Tab
+// shows the ring where the keys are, Return is held back and the prompt says how to answer.
 class PromptShot : public QWidget {
 public:
-    PromptShot(bool translucent, bool listens, bool tabs)
-        : m_translucent(translucent), m_listens(listens), m_tabs(tabs),
+    PromptShot(bool translucent, bool listens, Qt::Key key, bool signedIn = false)
+        : m_translucent(translucent), m_listens(listens), m_key(key),
           m_fakes(m_home.path() + QStringLiteral("/config"))
     {
         qputenv("XDG_DATA_HOME", (m_home.path() + QStringLiteral("/data")).toLocal8Bit());
+        if (signedIn) {
+            m_fakes.secretStore.write(QString::fromLatin1(KeychainStore::verdaleService),
+                                      QString::fromLatin1(KeychainStore::refreshTokenAccount),
+                                      QStringLiteral("token"));
+            m_fakes.defaults->set(QString::fromLatin1(VerdaleAuth::uidKey), QStringLiteral("uid-ada"));
+        }
         m_hub = std::make_unique<AppModel>(m_fakes.seams());
         m_hub->preferences().setTimeZone(QTimeZone::utc());
+        // The start-up task reads the keyring.
+        QCoreApplication::processEvents();
     }
 
     AppModel &hub() { return *m_hub; }
@@ -59,6 +74,20 @@ public:
         layout->addWidget(new PromptSurface(content, m_translucent));
     }
 
+    // A focus link's question over this window, as over the window a link brought forward: the
+    // dialog is drawn here in the window, as its own window shows it.
+    void askAboutLink()
+    {
+        auto *question = new FocusLinkQuestion(
+            *m_hub, [this]() -> QWidget * { return this; }, this);
+        QMessageBox *box = question->box();
+        if (!box)
+            return;
+        box->setWindowFlags(Qt::Widget);
+        auto *layout = new QVBoxLayout(this);
+        layout->addWidget(box, 0, Qt::AlignCenter);
+    }
+
 protected:
     bool event(QEvent *event) override
     {
@@ -67,13 +96,16 @@ protected:
             QMetaObject::invokeMethod(
                 this,
                 [this] {
+                    // Where a link's question puts the keyboard as it shows, a dialog of its own.
+                    if (auto *box = findChild<QMessageBox *>(); box && box->defaultButton())
+                        box->defaultButton()->setFocus();
                     m_fakes.clock.advance(KeyGate::quietSeconds);
-                    if (m_tabs) {
-                        // From the keyboard, as the user's Tab comes.
+                    if (m_key != Qt::Key_unknown) {
+                        // From the keyboard, as the user's key comes.
                         for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
                             QWindowSystemInterface::handleKeyEvent<
                                 QWindowSystemInterface::SynchronousDelivery>(window()->windowHandle(), type,
-                                                                             Qt::Key_Tab, Qt::NoModifier);
+                                                                             m_key, Qt::NoModifier);
                     }
                 },
                 Qt::QueuedConnection);
@@ -100,7 +132,7 @@ protected:
 private:
     bool m_translucent;
     bool m_listens;
-    bool m_tabs;
+    Qt::Key m_key;
     QTemporaryDir m_home;
     FakePlatform m_fakes;
     std::unique_ptr<AppModel> m_hub;
@@ -124,11 +156,15 @@ QWidget *promptScreen(const QString &state, Context &context)
 {
     const QString prompt = state.section(QLatin1Char('-'), 0, 0);
     const QString moment = state.section(QLatin1Char('-'), 1, 1);
-    // Typed just before it came up: still, it waits for a move, and `-tab` makes one.
+    // Typed just before it came up: still, it waits for a move; `-tab` makes one, `-hint` presses
+    // Return instead.
     const bool typed = state.contains(QLatin1String("-typed-"));
+    const Qt::Key key = state.contains(QLatin1String("-tab-"))    ? Qt::Key_Tab
+                        : state.contains(QLatin1String("-hint-")) ? Qt::Key_Return
+                                                                  : Qt::Key_unknown;
     auto *shot = new PromptShot(state.endsWith(QLatin1String("-translucent")),
-                                typed || state.contains(QLatin1String("-listening")),
-                                state.contains(QLatin1String("-tab-")));
+                                typed || state.contains(QLatin1String("-listening")), key,
+                                prompt == QLatin1String("question"));
     AppModel &hub = shot->hub();
     QList<FocusMode> modes = everydayModes();
     // Fewer cards than the grid has columns: two focus modes and a break, as many as a new
@@ -189,10 +225,23 @@ QWidget *promptScreen(const QString &state, Context &context)
             hub.sessions().pause(PauseReason::user);
         shot->clock().advance(60);
     }
+    if (prompt == QLatin1String("question")) {
+        // A link from a web page, with no account, while a session runs.
+        hub.startSession(deep, 25 * 60);
+        VerdaleDeepLink::Focus link;
+        link.taskID = QStringLiteral("t1");
+        link.title = QStringLiteral("Write the report");
+        hub.handle(VerdaleDeepLink::focus(link));
+        shot->askAboutLink();
+        if (typed)
+            shot->fakes().keyboard.press(1);
+        return shot;
+    }
     // Up on a netbook's screen before this one.
     shot->showRoute(state.contains(QLatin1String("-refit-")) ? std::optional(600) : std::nullopt);
+    // A key the desktop saw in another window as the prompt came up.
     if (typed)
-        shot->fakes().keyboard.move();
+        shot->fakes().keyboard.press(1);
     return shot;
 }
 

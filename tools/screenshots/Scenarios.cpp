@@ -321,8 +321,14 @@ QList<Scenario> scenarios()
         // Return acts.
         {QStringLiteral("prompt"), QStringLiteral("end-loopoff-typed-still-opaque"), screen},
         {QStringLiteral("prompt"), QStringLiteral("end-loopoff-typed-tab-opaque"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("end-loopoff-typed-hint-opaque"), screen},
         {QStringLiteral("prompt"), QStringLiteral("wake-paused-typed-still-translucent"), screen},
         {QStringLiteral("prompt"), QStringLiteral("wake-paused-typed-tab-translucent"), screen},
+        {QStringLiteral("prompt"), QStringLiteral("wake-paused-typed-hint-translucent"), screen},
+        // A focus link's question, up as the user typed: Return is held back, and it says how to
+        // answer; Tab shows the ring on its default.
+        {QStringLiteral("prompt"), QStringLiteral("question-link-typed-hint-opaque"), QSize(640, 360)},
+        {QStringLiteral("prompt"), QStringLiteral("question-link-typed-tab-opaque"), QSize(640, 360)},
         {QStringLiteral("diagnostics"), QStringLiteral("empty"), detail},
         {QStringLiteral("diagnostics"), QStringLiteral("running"), detail},
         {QStringLiteral("diagnostics"), QStringLiteral("results"), detail},

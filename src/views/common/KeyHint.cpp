@@ -38,11 +38,13 @@ void KeyHint::place()
     if (!m_anchor || !window)
         return;
     const QSize size = sizeHint();
-    const QRect anchor(m_anchor->mapTo(window, QPoint(0, 0)), m_anchor->size());
+    // What the widget shows, which may sit in the middle of a larger surface.
+    const QRect shown = m_anchor->childrenRect().isEmpty() ? m_anchor->rect() : m_anchor->childrenRect();
+    const QRect anchor(m_anchor->mapTo(window, shown.topLeft()), shown.size());
     int y = anchor.bottom() + 1 + gap;
     // No room under it in the window: at its foot, inside it.
     if (y + size.height() > window->height())
-        y = anchor.bottom() + 1 - gap - size.height();
+        y = qMin(anchor.bottom(), window->height() - 1) + 1 - gap - size.height();
     setGeometry(QRect(QPoint(anchor.center().x() - size.width() / 2, y), size));
     raise();
 }

@@ -6,8 +6,8 @@
 namespace stillwick {
 
 // The line a window that came up by itself shows when it held back an answer key after the user
-// typed: Tab shows where Return acts. It floats over the window, centred under the widget it
-// belongs to where there is room, else at that widget's foot, so that showing it moves nothing.
+// typed: Tab shows where Return acts. It floats over the window, centred under what the widget it
+// belongs to shows where there is room, else at its foot, so that showing it moves nothing.
 class KeyHint : public QLabel {
 public:
     static const QString text;

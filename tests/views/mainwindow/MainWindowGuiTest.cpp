@@ -4,11 +4,14 @@
 #include "FormTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
+#include "KeysTestSupport.h"
 #include "OffscreenScreens.h"
 #include "StandInOverlayWindows.h"
 #include "ViewsTestSupport.h"
 #include "WheelTestSupport.h"
 #include "platform/Defaults.h"
+#include "sessions/ModeStore.h"
+#include "sessions/SessionManager.h"
 #include "shell/OverlayPresenter.h"
 #include "shell/OverlayWindows.h"
 #include "views/common/KeyGate.h"
@@ -17,6 +20,7 @@
 #include "views/mainwindow/TimerScreenView.h"
 #include "views/settings/SettingsView.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
@@ -24,8 +28,10 @@
 #include <QPointer>
 #include <QScreen>
 #include <QSplitter>
+#include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace stillwick;
 using namespace stillwick::test;
@@ -383,3 +389,41 @@ TEST_F(MainWindowTest, ShowWhenReadyShowsOnceTheEventLoopRuns)
 }
 
 } // namespace
+
+// A window the app brings forward by itself is guarded until the user uses it. Brought forward
+// again by another link, it comes up anew: a click in its new first moment presses nothing. The
+// user's own opening of it ends the guard at once: its keys act.
+TEST_F(MainWindowTest, BroughtForwardAgainItComesUpAnewAndTheUsersOwnOpeningEndsTheGuard)
+{
+    MainWindowController controller(*hub);
+    hub->startSession(hub->modes().mode(std::nullopt, ModeKind::focus));
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
+    controller.showUnasked();
+    MainWindow *window = controller.window();
+    ASSERT_TRUE(window);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    QApplication::setActiveWindow(window);
+    const QPointer<KeyGate> gate = window->findChild<KeyGate *>();
+    ASSERT_TRUE(gate);
+    hub.advance(2);
+
+    // Raised, though the window manager has not handed it the keyboard yet.
+    QApplication::setActiveWindow(&other);
+    controller.showUnasked();
+    EXPECT_EQ(window->findChild<KeyGate *>(), gate.data()) << "the same guard, come up anew";
+    auto *pause = window->findChild<QAbstractButton *>(QStringLiteral("pauseButton"));
+    ASSERT_TRUE(pause && pause->isVisible());
+    hub.advance(0.2);
+    QTest::mouseClick(pause, Qt::LeftButton);
+    EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::running) << "in its new first moment";
+
+    controller.show();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(gate) << "the user asked for it";
+    QApplication::setActiveWindow(window);
+    pause->setFocus();
+    typeKey(Qt::Key_Space);
+    EXPECT_EQ(hub->sessions().currentSession()->status, SessionStatus::paused) << "its keys act at once";
+}

@@ -106,7 +106,6 @@ protected:
     // Blanks the screen as the screen saver does, and waits until the app has heard it.
     bool blankScreen()
     {
-        xdotool({QStringLiteral("mousemove"), QStringLiteral("5"), QStringLiteral("5")});
         if (QProcess::execute(QStringLiteral("xset"), {QStringLiteral("s"), QStringLiteral("activate")}) != 0)
             return false;
         return waitUntil([&] { return keyboard.isScreenBlank(); });
@@ -142,7 +141,7 @@ protected:
             ASSERT_TRUE(locker->lock());
             break;
         case Before::blank:
-            ASSERT_TRUE(desktopStill(1));
+            ASSERT_TRUE(desktopStill(3));
             ASSERT_TRUE(blankScreen()) << "the screen saver blanked the screen";
             break;
         }
@@ -202,6 +201,8 @@ protected:
                                          QString::number(spot.y()), QStringLiteral("click"),
                                          QStringLiteral("1")});
                 std::this_thread::sleep_for(std::chrono::seconds(1));
+                // The app's own clock went on meanwhile.
+                hub.advance(1);
                 KeyboardWatch clicked;
                 waitUntil([&] { return clicked.mouseReleases > 0 || hub->overlay().route() != route; });
                 break;
@@ -305,16 +306,29 @@ TEST_F(PromptInputTest, OnlyTheUsersDeliberateAnswerActs)
          Before::locker,
          {wait(0.1), act(K::clickDefault)},
          Answer::nothing},
-        {"the locker let go: typing on, a breath, Space, Return, Up and Return",
+        {"the locker let go: typing on, a breath, Space",
          Before::locker,
-         {keys("n o", 300), wait(1.5), keys("space"), wait(0.3), keys("Return"), wait(0.3),
-          keys("Up Return", 200)},
+         {keys("n o", 300), wait(1.5), keys("space")},
          Answer::nothing},
-        {"the blank screen woken by Space", Before::blank, {keys("space"), wait(1.2)}, Answer::nothing},
-        {"the blank screen woken by Return", Before::blank, {keys("Return"), wait(1.2)}, Answer::nothing},
+        {"the locker let go: typing on, a breath, Return",
+         Before::locker,
+         {keys("n o", 300), wait(1.5), keys("Return")},
+         Answer::nothing},
+        {"the locker let go: typing on, a breath, Up, 0.2 s, Return",
+         Before::locker,
+         {keys("n o", 300), wait(1.5), keys("Up Return", 200)},
+         Answer::nothing},
+        {"the blank screen woken by Space, the user back after a while",
+         Before::blank,
+         {wait(3), keys("space"), wait(1.2)},
+         Answer::nothing},
+        {"the blank screen woken by Return",
+         Before::blank,
+         {wait(3), keys("Return"), wait(1.2)},
+         Answer::nothing},
         {"the blank screen woken by a click",
          Before::blank,
-         {act(K::clickDefault), wait(1.2)},
+         {wait(3), act(K::clickDefault), wait(1.2)},
          Answer::nothing},
     };
     for (const Prompt &p : prompts()) {
@@ -428,7 +442,7 @@ TEST_F(PromptInputTest, BeforeAScheduledPromptOnlyKeysAndClicksCount)
         hub->startSession(work);
         // Three seconds before its end, on the app's clock and the display's alike.
         hub.advance(57);
-        ASSERT_TRUE(keyboard.isWatched()) << "watched from a moment before";
+        EXPECT_TRUE(keyboard.isWatched()) << "watched from a moment before";
         breathe(1.5);
         ASSERT_EQ(QProcess::execute(c.before.first(), c.before.mid(1)), 0);
         breathe(1.5);
