@@ -374,5 +374,13 @@ TEST(UnaskedMainWindow, ATypistsMoveAndTheWordAfterItActOnNothing)
     EXPECT_EQ(left.window->screen(), Screen::timer) << "no other screen";
     EXPECT_EQ(sidebar->currentIndex(), page);
     EXPECT_TRUE(gate) << "still guarded";
+
+    // Return once the keyboard was still is a typist's too: the window says how to answer.
+    breathe(running, KeyGate::quietSeconds + 0.1);
+    press("Return");
+    const QWidget *hint = left.window->findChild<QWidget *>(QStringLiteral("keyHint"));
+    ASSERT_TRUE(hint && hint->isVisible()) << "the hint";
+    EXPECT_TRUE(left.window->rect().contains(hint->geometry())) << "in the window";
+    savePicture(left.window, QStringLiteral("main-window-link-hint"));
     usePointer();
 }
