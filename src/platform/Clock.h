@@ -52,6 +52,9 @@ public:
 
     // The current instant, in UTC.
     virtual QDateTime now() const = 0;
+    // Milliseconds from an arbitrary start on a clock that only runs forward, whatever is done to
+    // the wall clock (a step at a resume, the user setting it): for spans between two moments.
+    virtual qint64 monotonicMs() const = 0;
 
     // Calls `fire` once, `seconds` from now.
     [[nodiscard]] virtual std::unique_ptr<ClockTimer> callAfter(double seconds,

@@ -52,6 +52,25 @@ TEST(FakeClock, DestroyedHandleNeverFiresAndMayBeDestroyedInsideItsCall)
     EXPECT_EQ(count, 1);
 }
 
+// The wall clock stepped, as at a resume or by the user, leaves the monotonic reading alone; time
+// moved by advance() moves both alike, also as each due call runs.
+TEST(FakeClock, TheMonotonicReadingMovesOnlyWithTime)
+{
+    FakeClock clock;
+    const qint64 start = clock.monotonicMs();
+    qint64 atCall = -1;
+    auto call = clock.callAfter(1, [&] { atCall = clock.monotonicMs() - start; });
+    clock.advance(2.5);
+    EXPECT_EQ(atCall, 1000);
+    EXPECT_EQ(clock.monotonicMs() - start, 2500);
+    clock.setNow(clock.now().addSecs(3600));
+    EXPECT_EQ(clock.monotonicMs() - start, 2500);
+    clock.setNow(clock.now().addSecs(-7200));
+    EXPECT_EQ(clock.monotonicMs() - start, 2500);
+    clock.advance(1);
+    EXPECT_EQ(clock.monotonicMs() - start, 3500);
+}
+
 TEST(FakeClock, SleepResumesAfterItsTimeOrAtOnceWhenCancelled)
 {
     FakeClock clock;
@@ -105,10 +124,12 @@ TEST(SystemClock, SleepsForRealAndCancelsWithoutWaiting)
     CancelToken token;
     QElapsedTimer elapsed;
     elapsed.start();
+    const qint64 monotonicStart = clock.monotonicMs();
     sleeper(clock, 0.05, {}, log, QStringLiteral("short"));
     sleeper(clock, 60, token, log, QStringLiteral("long"));
     ASSERT_TRUE(test::waitUntil([&] { return log.size() == 1; }));
     EXPECT_GE(elapsed.elapsed(), 50);
+    EXPECT_GE(clock.monotonicMs() - monotonicStart, 50);
     EXPECT_TRUE(log.first().startsWith(QStringLiteral("short:done")));
     token.cancel();
     EXPECT_EQ(log.size(), 2);

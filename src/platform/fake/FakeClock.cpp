@@ -25,9 +25,16 @@ QDateTime FakeClock::now() const
     return QDateTime::fromMSecsSinceEpoch(m_state->nowMs, Qt::UTC);
 }
 
+qint64 FakeClock::monotonicMs() const
+{
+    return m_state->nowMs - m_state->steppedMs;
+}
+
 void FakeClock::setNow(const QDateTime &instant)
 {
-    m_state->nowMs = instant.toMSecsSinceEpoch();
+    const qint64 target = instant.toMSecsSinceEpoch();
+    m_state->steppedMs += target - m_state->nowMs;
+    m_state->nowMs = target;
 }
 
 std::unique_ptr<ClockTimer> FakeClock::callAfter(double seconds, std::function<void()> fire)

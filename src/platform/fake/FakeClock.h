@@ -8,13 +8,15 @@
 namespace stillwick {
 
 // A clock that only moves when told. advance() runs every call that falls due, in deadline
-// order, with now() set to each call's own deadline while it runs.
+// order, with now() set to each call's own deadline while it runs. setNow() steps the wall clock
+// alone, as a resume or the user may: the monotonic reading moves only with advance().
 class FakeClock final : public Clock {
 public:
     explicit FakeClock(QDateTime start = QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC));
     ~FakeClock() override;
 
     QDateTime now() const override;
+    qint64 monotonicMs() const override;
     std::unique_ptr<ClockTimer> callAfter(double seconds, std::function<void()> fire) override;
     std::unique_ptr<ClockTimer> callEvery(double interval, std::function<void()> fire) override;
 
@@ -33,6 +35,8 @@ private:
     };
     struct State {
         qint64 nowMs = 0;
+        // The monotonic reading is nowMs less this, which setNow() moves with nowMs.
+        qint64 steppedMs = 0;
         quint64 nextId = 1;
         std::map<quint64, Entry> entries;
     };

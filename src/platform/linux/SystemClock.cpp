@@ -71,6 +71,11 @@ QDateTime SystemClock::now() const
     return QDateTime::currentDateTimeUtc();
 }
 
+qint64 SystemClock::monotonicMs() const
+{
+    return bootTimeNs() / 1'000'000;
+}
+
 std::unique_ptr<ClockTimer> SystemClock::callAfter(double seconds, std::function<void()> fire)
 {
     return std::make_unique<QtClockTimer>(seconds, false, std::move(fire));

@@ -41,7 +41,7 @@ void PopoverWindow::toggle(const QRect &anchor)
         close();
         return;
     }
-    if (m_closedAt && m_clock.now() < m_closedAt->addMSecs(reopenGuardMilliseconds)) {
+    if (m_closedAt && m_clock.monotonicMs() - *m_closedAt < reopenGuardMilliseconds) {
         m_closedAt.reset();
         return;
     }
@@ -130,7 +130,7 @@ void PopoverWindow::showEvent(QShowEvent *event)
 void PopoverWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_closedAt = m_clock.now();
+    m_closedAt = m_clock.monotonicMs();
     m_focusDeadline.reset();
     m_focusWatch.reset();
     // Closed, it gives back its native window, its backing store and its content, which the

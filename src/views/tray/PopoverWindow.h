@@ -2,7 +2,6 @@
 
 #include "platform/WindowManager.h"
 
-#include <QDateTime>
 #include <QRect>
 #include <QWidget>
 #include <functional>
@@ -60,7 +59,8 @@ private:
     Clock &m_clock;
     WindowManager &m_windowManager;
     QRect m_anchor;
-    std::optional<QDateTime> m_closedAt;
+    // On the clock's monotonic reading: a step of the wall clock neither lengthens nor ends it.
+    std::optional<qint64> m_closedAt;
     std::unique_ptr<ClockTimer> m_focusDeadline;
     std::unique_ptr<WindowManager::FocusWatch> m_focusWatch;
 };

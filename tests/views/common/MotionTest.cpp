@@ -96,6 +96,7 @@ TEST(Motion, FollowsTheDesktopsReducedMotion)
 class SteppedClock final : public Clock {
 public:
     QDateTime now() const override { return ticks.now().addMSecs(offsetMs); }
+    qint64 monotonicMs() const override { return ticks.monotonicMs(); }
     std::unique_ptr<ClockTimer> callAfter(double seconds, std::function<void()> fire) override
     {
         return ticks.callAfter(seconds, std::move(fire));

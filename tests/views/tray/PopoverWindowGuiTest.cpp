@@ -104,6 +104,35 @@ TEST_F(PopoverWindowTest, TheTrayClickThatClosedItDoesNotReopenIt)
     EXPECT_TRUE(popover->isVisible()) << "a later click opens it again";
 }
 
+// The guard against the closing click counts the time that passed, whatever the wall clock did
+// between the two clicks (stepped at a resume, or by the user).
+TEST_F(PopoverWindowTest, TheGuardAgainstTheClosingClickIgnoresTheWallClocksSteps)
+{
+    const QRect anchor(600, 2, 22, 22);
+    const struct {
+        const char *name;
+        qint64 stepSeconds;
+        double waitSeconds;
+        bool opens;
+    } cases[] = {
+        {"stepped an hour on as it closed: the same click", 3600, 0, false},
+        {"stepped an hour back as it closed: the same click", -3600, 0, false},
+        {"stepped an hour back, then a click a second later", -3600, 1, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.fakes.clock.advance(1);
+        popover->open(anchor);
+        popover->close();
+        hub.fakes.clock.setNow(hub.fakes.clock.now().addSecs(c.stepSeconds));
+        hub.fakes.clock.advance(c.waitSeconds);
+        popover->toggle(anchor);
+        EXPECT_EQ(popover->isVisible(), c.opens);
+        popover->close();
+        QCoreApplication::processEvents();
+    }
+}
+
 // It closes when it loses the focus (the user clicked or chose another window) and on Escape,
 // wherever the keyboard is in it; the tray click that took the focus away does not open it again.
 // Its own menus (the planner link's "Change") keep it open, and so does Qt letting it go while the
