@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 #include <xcb/xcb.h>
 
 namespace stillwick {
@@ -46,13 +47,6 @@ xcb_window_t rootWindow(xcb_connection_t *conn)
     for (int i = screenNumber(); it.rem > 0 && i > 0; --i)
         xcb_screen_next(&it);
     return it.rem > 0 ? it.data->root : XCB_NONE;
-}
-
-xcb_atom_t atom(xcb_connection_t *conn, const QByteArray &name)
-{
-    XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(
-        conn, xcb_intern_atom(conn, 0, uint16_t(name.size()), name.constData()), nullptr));
-    return reply ? reply->atom : XCB_NONE;
 }
 
 // Reads the FocusOut events Qt's connection receives for the window, which Qt already asks for on
@@ -94,6 +88,45 @@ private:
 
 } // namespace
 
+struct DesktopWindowManager::Atoms {
+    xcb_connection_t *conn = nullptr;
+    xcb_atom_t compositor = XCB_NONE;
+    xcb_atom_t desktop = XCB_NONE;
+    xcb_atom_t state = XCB_NONE;
+    xcb_atom_t skipTaskbar = XCB_NONE;
+    xcb_atom_t skipPager = XCB_NONE;
+    xcb_atom_t active = XCB_NONE;
+};
+
+DesktopWindowManager::~DesktopWindowManager() = default;
+
+const DesktopWindowManager::Atoms &DesktopWindowManager::atoms() const
+{
+    xcb_connection_t *conn = connection();
+    if (m_atoms && m_atoms->conn == conn)
+        return *m_atoms;
+    auto atoms = std::make_unique<Atoms>();
+    atoms->conn = conn;
+    const QByteArray compositor = "_NET_WM_CM_S" + QByteArray::number(screenNumber());
+    const std::pair<QByteArray, xcb_atom_t *> wanted[] = {
+        {compositor, &atoms->compositor},
+        {"_NET_WM_DESKTOP", &atoms->desktop},
+        {"_NET_WM_STATE", &atoms->state},
+        {"_NET_WM_STATE_SKIP_TASKBAR", &atoms->skipTaskbar},
+        {"_NET_WM_STATE_SKIP_PAGER", &atoms->skipPager},
+        {"_NET_ACTIVE_WINDOW", &atoms->active},
+    };
+    QList<xcb_intern_atom_cookie_t> cookies;
+    for (const auto &named : wanted)
+        cookies.append(xcb_intern_atom(conn, 0, uint16_t(named.first.size()), named.first.constData()));
+    for (qsizetype i = 0; i < cookies.size(); ++i) {
+        XcbReply<xcb_intern_atom_reply_t> reply(xcb_intern_atom_reply(conn, cookies.at(i), nullptr));
+        *wanted[i].second = reply ? reply->atom : xcb_atom_t(XCB_NONE);
+    }
+    m_atoms = std::move(atoms);
+    return *m_atoms;
+}
+
 DesktopWindowManager::DesktopWindowManager()
 {
     const QString platform = QGuiApplication::platformName();
@@ -116,7 +149,7 @@ bool DesktopWindowManager::isCompositing() const
         break;
     }
     xcb_connection_t *conn = connection();
-    const xcb_atom_t selection = atom(conn, "_NET_WM_CM_S" + QByteArray::number(screenNumber()));
+    const xcb_atom_t selection = atoms().compositor;
     if (selection == XCB_NONE)
         return false;
     XcbReply<xcb_get_selection_owner_reply_t> owner(
@@ -129,7 +162,7 @@ void DesktopWindowManager::showOnEveryWorkspace(quintptr window)
     if (m_kind != Kind::x11 || !window)
         return;
     xcb_connection_t *conn = connection();
-    const xcb_atom_t desktop = atom(conn, "_NET_WM_DESKTOP");
+    const xcb_atom_t desktop = atoms().desktop;
     if (desktop == XCB_NONE)
         return;
     xcb_change_property(conn, XCB_PROP_MODE_REPLACE, xcb_window_t(window), desktop, XCB_ATOM_CARDINAL, 32, 1,
@@ -143,9 +176,8 @@ void DesktopWindowManager::keepOutOfTaskBar(quintptr window)
         return;
     xcb_connection_t *conn = connection();
     const auto id = xcb_window_t(window);
-    const xcb_atom_t state = atom(conn, "_NET_WM_STATE");
-    const xcb_atom_t skip[] = {atom(conn, "_NET_WM_STATE_SKIP_TASKBAR"),
-                               atom(conn, "_NET_WM_STATE_SKIP_PAGER")};
+    const xcb_atom_t state = atoms().state;
+    const xcb_atom_t skip[] = {atoms().skipTaskbar, atoms().skipPager};
     if (state == XCB_NONE || skip[0] == XCB_NONE || skip[1] == XCB_NONE)
         return;
     // Read by the window manager as it maps the window. Qt adds its own states to those it finds
@@ -172,7 +204,7 @@ void DesktopWindowManager::activate(quintptr window)
         return;
     xcb_connection_t *conn = connection();
     const xcb_window_t root = rootWindow(conn);
-    const xcb_atom_t active = atom(conn, "_NET_ACTIVE_WINDOW");
+    const xcb_atom_t active = atoms().active;
     if (root == XCB_NONE || active == XCB_NONE)
         return;
     xcb_client_message_event_t event{};

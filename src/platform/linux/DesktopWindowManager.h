@@ -2,6 +2,8 @@
 
 #include "platform/WindowManager.h"
 
+#include <memory>
+
 namespace stillwick {
 
 // The window system the app's windows live on, through Qt's own connection to it so that these
@@ -15,6 +17,7 @@ namespace stillwick {
 class DesktopWindowManager final : public WindowManager {
 public:
     DesktopWindowManager();
+    ~DesktopWindowManager() override;
 
     bool isCompositing() const override;
     void showOnEveryWorkspace(quintptr window) override;
@@ -25,7 +28,13 @@ public:
 
 private:
     enum class Kind { x11, wayland, other };
+    struct Atoms;
+    // Interned at the first request that names them, all in one round trip, and kept for the
+    // connection's life.
+    const Atoms &atoms() const;
+
     Kind m_kind;
+    mutable std::unique_ptr<Atoms> m_atoms;
 };
 
 } // namespace stillwick
