@@ -52,7 +52,7 @@ public:
     void showOnEveryWorkspace(quintptr) override {}
     void keepOutOfTaskBar(quintptr) override {}
     void activate(quintptr) override {}
-    bool hasFocus(quintptr) const override { return false; }
+    std::optional<quintptr> focusedWindow() const override { return std::nullopt; }
     std::unique_ptr<FocusWatch> watchFocusLoss(quintptr, std::function<void()>) override
     {
         return std::make_unique<FocusWatch>();

@@ -3,6 +3,7 @@
 #include <QtGlobal>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace stillwick {
 
@@ -26,10 +27,13 @@ public:
     virtual void keepOutOfTaskBar(quintptr window) = 0;
     // Puts the window above the others and gives it the focus, as the user's own choice would.
     virtual void activate(quintptr window) = 0;
-    // Whether the window has the keyboard focus of the desktop now. Another client's grab (a
-    // screen locker's) takes the keys but leaves the focus where it was. False where the window
-    // system does not say.
-    virtual bool hasFocus(quintptr window) const = 0;
+    // The window with the keyboard focus of the desktop now, 0 while none has it; nothing where the
+    // window system does not say. Another client's grab (a screen locker's) takes the keys but
+    // leaves the focus where it was.
+    virtual std::optional<quintptr> focusedWindow() const = 0;
+    // Whether the window has the keyboard focus of the desktop now; false where the window system
+    // does not say.
+    bool hasFocus(quintptr window) const { return window && focusedWindow() == window; }
 
     // Held while a window's focus losses matter; they stop being reported once it goes.
     class FocusWatch {

@@ -37,6 +37,8 @@
 #include <QSystemTrayIcon>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWindow>
+#include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -281,17 +283,18 @@ QRect onScreen(const QWidget &window)
             qRound(size->height / ratio)};
 }
 
-// Another application's window (tests/blocking/TestWindow.cpp), which the user is typing into.
+// Another application's window (tests/blocking/TestWindow.cpp), which the user is typing into; it
+// keeps what was typed into it.
 class OtherWindow {
 public:
-    OtherWindow()
+    explicit OtherWindow(const QString &name = QStringLiteral("StillwickOther"))
     {
         m_process.start(QStringLiteral(STILLWICK_TEST_WINDOW),
-                        {QStringLiteral("--class"), QStringLiteral("StillwickOther")});
+                        {QStringLiteral("--class"), name, QStringLiteral("--echo")});
         if (m_process.waitForStarted())
             m_id =
                 xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                         QStringLiteral("--name"), QStringLiteral("^StillwickOther$")})
+                         QStringLiteral("--name"), QLatin1Char('^') + name + QLatin1Char('$')})
                     .value_or(QString());
     }
     ~OtherWindow() { stopProcess(m_process); }
@@ -301,6 +304,17 @@ public:
     bool activate()
     {
         return !m_id.isEmpty() && xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), m_id});
+    }
+    // Takes the keyboard by itself, without the window manager, as a program that comes forward.
+    bool takeTheKeyboard()
+    {
+        return !m_id.isEmpty() && xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_id});
+    }
+    // What was typed into it so far.
+    QString typed()
+    {
+        m_typed += QString::fromUtf8(m_process.readAllStandardOutput());
+        return m_typed;
     }
     bool click()
     {
@@ -312,6 +326,38 @@ public:
 private:
     QProcess m_process;
     QString m_id;
+    QString m_typed;
+};
+
+// The window manager (the openbox of tests/support/run-with-x11) stopped for as long as this
+// lives, as one busy or stalled: it maps and focuses nothing until it goes on.
+class StalledWindowManager {
+public:
+    StalledWindowManager() : m_pid(qEnvironmentVariableIntValue("STILLWICK_X11_WM_PID"))
+    {
+        m_stalled = m_pid > 0 && ::kill(m_pid, SIGSTOP) == 0 && waitUntil([this] { return state() == 'T'; });
+    }
+    ~StalledWindowManager()
+    {
+        if (m_pid > 0)
+            ::kill(m_pid, SIGCONT);
+    }
+    StalledWindowManager(const StalledWindowManager &) = delete;
+    StalledWindowManager &operator=(const StalledWindowManager &) = delete;
+
+    bool isStalled() const { return m_stalled; }
+
+private:
+    // The process's state as /proc tells it: 'T' once stopped.
+    char state() const
+    {
+        const QByteArray stat = readFile(QStringLiteral("/proc/%1/stat").arg(m_pid));
+        const qsizetype end = stat.lastIndexOf(')');
+        return end >= 0 && end + 2 < stat.size() ? stat.at(end + 2) : '?';
+    }
+
+    qint64 m_pid;
+    bool m_stalled = false;
 };
 
 // The stand-in tray's watcher (tests/support/status_notifier_watcher.py) on the session bus, for
@@ -689,6 +735,64 @@ TEST_F(DesktopApp,
         ASSERT_TRUE(waitUntil([&] { return !popover.windowHandle(); })) << "its native window given back";
         fakes.clock.advance(1);
     }
+}
+
+// Another window takes the keyboard after the click on the item, before the popover is up: here a
+// program that comes forward by itself while the window manager is stalled, so that it comes first
+// whatever the machine's load. The popover closes and never takes the keyboard: what the user types
+// next goes to that window, and starts no session in the popover. It took the focus as it came up,
+// and the keys with it.
+TEST_F(DesktopApp, WithATrayAWindowThatTookTheKeyboardAsThePopoverOpenedKeepsIt)
+{
+    const QString item = launchWithItem();
+    ASSERT_FALSE(item.isEmpty()) << "the item registers";
+    ASSERT_TRUE(closeTheMainWindow());
+    OtherWindow typedInto;
+    OtherWindow next(QStringLiteral("StillwickNext"));
+    ASSERT_TRUE(typedInto.typeInto());
+    PopoverWindow &popover = app->popover();
+    {
+        StalledWindowManager stalled;
+        ASSERT_TRUE(stalled.isStalled());
+        call(itemCall(item, "Activate", 1000, 700));
+        ASSERT_TRUE(popover.isVisible()) << "opening";
+        ASSERT_TRUE(next.takeTheKeyboard());
+    }
+    EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); })) << "closed as it came up";
+    ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("se se")}));
+    EXPECT_TRUE(waitUntil([&] { return next.typed() == QLatin1String("se se"); }))
+        << "typed into the window: " << next.typed().toStdString();
+    EXPECT_FALSE(app->hub().sessions().currentSession()) << "the keys reached the popover";
+    EXPECT_EQ(typedInto.typed(), QStringLiteral("a"));
+}
+
+// The window manager stalls as the popover opens (busy, or stopped a moment): the popover waits for
+// it, however long it takes to put it on view, and then takes the keyboard. Its look for the focus
+// counted from the request, and closed it while the window manager had not yet shown it.
+TEST_F(DesktopApp, WithATrayAPopoverOpenedAsTheWindowManagerStallsTakesTheKeyboardOnceOnView)
+{
+    const QString item = launchWithItem();
+    ASSERT_FALSE(item.isEmpty()) << "the item registers";
+    OtherWindow other;
+    ASSERT_TRUE(other.typeInto());
+    PopoverWindow &popover = app->popover();
+    const auto onView = [&] { return popover.windowHandle() && popover.windowHandle()->isExposed(); };
+    {
+        StalledWindowManager stalled;
+        ASSERT_TRUE(stalled.isStalled());
+        call(itemCall(item, "Activate", 1000, 700));
+        fakes.clock.advance(2);
+        // Two seconds on the app's clock, and as long on the desktop's, stalled.
+        EXPECT_FALSE(waitUntil([&] { return !popover.isVisible() || onView(); }, 2000))
+            << (popover.isVisible() ? "on view under a stopped window manager" : "closed before it was up");
+    }
+    EXPECT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); })) << "up, with the keyboard";
+    fakes.clock.advance(PopoverWindow::focusGraceSeconds);
+    ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("Return")}));
+    EXPECT_TRUE(waitUntil([&] { return app->hub().sessions().currentSession().has_value(); }))
+        << "Return on Start, in the popover";
+    EXPECT_TRUE(popover.isVisible());
+    EXPECT_EQ(other.typed(), QStringLiteral("a"));
 }
 
 // As the popover opens, another client holds the keyboard a moment (a screen locker, a global

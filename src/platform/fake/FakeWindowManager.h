@@ -5,6 +5,7 @@
 #include <QList>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace stillwick {
 
@@ -16,7 +17,7 @@ public:
     void showOnEveryWorkspace(quintptr window) override { everyWorkspace.append(window); }
     void keepOutOfTaskBar(quintptr window) override { outOfTaskBar.append(window); }
     void activate(quintptr window) override { activated.append(window); }
-    bool hasFocus(quintptr window) const override { return window && window == focused; }
+    std::optional<quintptr> focusedWindow() const override { return focused; }
     std::unique_ptr<FocusWatch> watchFocusLoss(quintptr window, std::function<void()> lost) override
     {
         return std::make_unique<Watch>(*this, window, std::move(lost));

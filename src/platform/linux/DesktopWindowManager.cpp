@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <cstdlib>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <xcb/xcb.h>
 
@@ -21,6 +22,8 @@ namespace {
 constexpr uint32_t allDesktops = 0xFFFFFFFF;
 // The request comes as if from a pager: the user's own choice, which window managers honour.
 constexpr uint32_t sourcePager = 2;
+// The input focus that follows the pointer (X's PointerRoot, which xcb does not name).
+constexpr xcb_window_t pointerRoot = 1;
 
 xcb_connection_t *connection()
 {
@@ -219,14 +222,19 @@ void DesktopWindowManager::activate(quintptr window)
     xcb_flush(conn);
 }
 
-bool DesktopWindowManager::hasFocus(quintptr window) const
+std::optional<quintptr> DesktopWindowManager::focusedWindow() const
 {
-    if (m_kind != Kind::x11 || !window)
-        return false;
+    if (m_kind != Kind::x11)
+        return std::nullopt;
     xcb_connection_t *conn = connection();
     XcbReply<xcb_get_input_focus_reply_t> focus(
         xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
-    return focus && focus->focus == xcb_window_t(window);
+    if (!focus)
+        return std::nullopt;
+    // PointerRoot: the keys go wherever the pointer is, to no window in particular.
+    if (focus->focus == XCB_NONE || focus->focus == pointerRoot)
+        return 0;
+    return quintptr(focus->focus);
 }
 
 std::unique_ptr<WindowManager::FocusWatch> DesktopWindowManager::watchFocusLoss(quintptr window,

@@ -23,7 +23,7 @@ public:
     void showOnEveryWorkspace(quintptr window) override;
     void keepOutOfTaskBar(quintptr window) override;
     void activate(quintptr window) override;
-    bool hasFocus(quintptr window) const override;
+    std::optional<quintptr> focusedWindow() const override;
     std::unique_ptr<FocusWatch> watchFocusLoss(quintptr window, std::function<void()> lost) override;
 
 private:

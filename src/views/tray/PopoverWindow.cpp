@@ -15,6 +15,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <utility>
 
 namespace stillwick {
@@ -26,6 +27,9 @@ PopoverWindow::PopoverWindow(std::function<MenuBarContentView *()> buildContent,
 {
     setObjectName(QStringLiteral("popover"));
     setWindowTitle(QStringLiteral("Stillwick"));
+    // Mapped without the focus, which a window manager would hand it at once, whatever the user
+    // chose since the click: it asks for the focus itself once on view.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // Sized by fit() alone, against its anchor: the layout would grow the window downwards as its
@@ -57,10 +61,36 @@ void PopoverWindow::open(const QRect &anchor)
         layout()->addWidget(m_content);
     }
     fit();
+    // Where the keys were at the click: a window that takes them before the popover is on view was
+    // the user's next choice, or another program's.
+    m_focusAtClick = m_windowManager.focusedWindow();
     // Made afresh at each opening (a closed popover gives back its native window).
     m_windowManager.keepOutOfTaskBar(winId());
+    windowHandle()->installEventFilter(this);
     show();
     raise();
+}
+
+bool PopoverWindow::eventFilter(QObject *watched, QEvent *event)
+{
+    // Counted from here, not from the request: a window manager that is slow to map it (stalled,
+    // or busy) has not yet had its time to hand it the focus.
+    if (watched == windowHandle() && event->type() == QEvent::Expose && !m_onView && isVisible() &&
+        windowHandle()->isExposed())
+        cameOnView();
+    return QWidget::eventFilter(watched, event);
+}
+
+void PopoverWindow::cameOnView()
+{
+    m_onView = true;
+    // Another window took the keyboard since the click: the user clicked on, or another program came
+    // forward. Taken back, what the user types there would land here.
+    const std::optional<quintptr> focus = m_windowManager.focusedWindow();
+    if (focus && m_focusAtClick && *focus != *m_focusAtClick && *focus != 0 && *focus != winId()) {
+        close();
+        return;
+    }
     activateWindow();
     // The click on the tray was the user's, though the app may not have seen it (a status notifier
     // host relays it over D-Bus, with no time): asked as the user's own choice, or a window manager
@@ -131,6 +161,8 @@ void PopoverWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
     m_closedAt = m_clock.monotonicMs();
+    m_onView = false;
+    m_focusAtClick.reset();
     m_focusDeadline.reset();
     m_focusWatch.reset();
     // Closed, it gives back its native window, its backing store and its content, which the

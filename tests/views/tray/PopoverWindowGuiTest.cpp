@@ -177,7 +177,7 @@ TEST_F(PopoverWindowTest, ItClosesOnEscapeAndWhenAnotherWindowTakesTheFocus)
     usePointer();
 }
 
-// As it opens, Qt lets it go while the desktop's focus is still on it (another client holds the
+// Just on view, Qt lets it go while the desktop's focus is still on it (another client holds the
 // keyboard a moment), and says nothing when the focus then moves on: it stays up while the window
 // manager may still hand it the focus, and then closes unless the desktop's focus is on it.
 TEST_F(PopoverWindowTest, AnOpeningLeftWithoutTheFocusClosesOnceTheWindowManagerHadTimeToHandItOver)
@@ -190,6 +190,7 @@ TEST_F(PopoverWindowTest, AnOpeningLeftWithoutTheFocusClosesOnceTheWindowManager
         SCOPED_TRACE(desktopFocusOnIt ? "the desktop's focus on it" : "the focus elsewhere");
         hub.fakes.clock.advance(1);
         popover->toggle(anchor);
+        settle();
         windowManager.focused = popover->winId();
         other.activateWindow();
         settle();
@@ -200,6 +201,38 @@ TEST_F(PopoverWindowTest, AnOpeningLeftWithoutTheFocusClosesOnceTheWindowManager
         EXPECT_TRUE(popover->isVisible()) << "the window manager may still hand it the focus";
         hub.fakes.clock.advance(0.1);
         EXPECT_EQ(popover->isVisible(), desktopFocusOnIt);
+        popover->close();
+        settle();
+    }
+}
+
+// Another window took the keyboard between the click on the item and the popover coming on view:
+// the user clicked on, or another program came forward. The popover closes without asking for the
+// focus, which would take from that window what the user types there. Still where it was, or with
+// nobody, the keyboard is the popover's to ask for.
+TEST_F(PopoverWindowTest, AWindowThatTookTheKeyboardBeforeItCameOnViewKeepsIt)
+{
+    const QRect anchor(600, 2, 22, 22);
+    const quintptr typedInto = 0x400001;
+    const struct {
+        const char *name;
+        quintptr focusOnView;
+        bool opens;
+    } cases[] = {
+        {"another window took it", 0x500001, false},
+        {"where it was", typedInto, true},
+        {"with nobody", 0, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.fakes.clock.advance(1);
+        windowManager.moveFocus(typedInto);
+        windowManager.activated.clear();
+        popover->toggle(anchor);
+        windowManager.moveFocus(c.focusOnView);
+        settle();
+        EXPECT_EQ(popover->isVisible(), c.opens);
+        EXPECT_EQ(windowManager.activated.size(), c.opens ? 1 : 0) << "asked for the focus";
         popover->close();
         settle();
     }
@@ -216,6 +249,7 @@ TEST_F(PopoverWindowTest, ItClosesWhenTheWindowSystemSaysItLostTheFocusThoughQtS
     settle();
     hub.fakes.clock.advance(1);
     popover->toggle(anchor);
+    settle();
     windowManager.moveFocus(popover->winId());
     hub.fakes.clock.advance(PopoverWindow::focusGraceSeconds + 30);
     other.activateWindow();
