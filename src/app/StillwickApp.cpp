@@ -122,7 +122,7 @@ StillwickApp::StillwickApp(PlatformSeams seams, QObject *parent)
             };
             return content;
         },
-        m_hub->clock(), *m_windowManager);
+        m_hub->clock(), *m_windowManager, m_hub->keyboard());
     m_windows->setTrayWindow(m_popover.get());
     m_tray = std::make_unique<TrayItem>(*m_hub, *m_popover, *m_trayHost);
 }

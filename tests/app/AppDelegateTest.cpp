@@ -71,7 +71,7 @@ TEST_F(AppDelegateTest, AMinimisedWindowATrayItemOrThePopoverIsNoVisibleWindow)
             model->setParent(content);
             return content;
         },
-        hub.fakes.clock, windowManager);
+        hub.fakes.clock, windowManager, hub.fakes.keyboard);
     popover.open(QRect(600, 2, 22, 22));
     windows.window()->showMinimized();
     ASSERT_TRUE(popover.isVisible());

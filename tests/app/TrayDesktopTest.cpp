@@ -10,6 +10,7 @@
 #include "ScreenLocker.h"
 #include "XcbTestSupport.h"
 #include "app/StillwickApp.h"
+#include "platform/linux/X11KeyboardActivity.h"
 #include "sessions/SessionManager.h"
 #include "shell/FocusLinks.h"
 #include "views/common/FocusRing.h"
@@ -360,6 +361,61 @@ private:
     bool m_stalled = false;
 };
 
+// A panel along the bottom left of the screen, another client's dock window that takes no focus
+// (its input hint is off): a click on it leaves the keyboard where it was.
+class StandInPanel {
+public:
+    StandInPanel() : m_connection(xcb_connect(nullptr, nullptr))
+    {
+        if (xcb_connection_has_error(m_connection))
+            return;
+        xcb_connection_t *c = m_connection;
+        const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        m_place = QRect(0, screen->height_in_pixels - 30, 300, 30);
+        m_window = xcb_generate_id(c);
+        const uint32_t background = screen->black_pixel;
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, m_window, screen->root, int16_t(m_place.x()),
+                          int16_t(m_place.y()), uint16_t(m_place.width()), uint16_t(m_place.height()), 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, XCB_COPY_FROM_PARENT, XCB_CW_BACK_PIXEL,
+                          &background);
+        const xcb_atom_t dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, atom("_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM,
+                            32, 1, &dock);
+        // WM_HINTS: only the input hint, off.
+        const uint32_t hints[9] = {1, 0};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_HINTS, XCB_ATOM_WM_HINTS, 32, 9,
+                            hints);
+        // WM_NORMAL_HINTS: placed where it asks (USPosition, PPosition).
+        const uint32_t size[18] = {1 | 4, uint32_t(m_place.x()), uint32_t(m_place.y()),
+                                   uint32_t(m_place.width()), uint32_t(m_place.height())};
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, m_window, XCB_ATOM_WM_NORMAL_HINTS,
+                            XCB_ATOM_WM_SIZE_HINTS, 32, 18, size);
+        xcb_map_window(c, m_window);
+        xcb_flush(c);
+    }
+    ~StandInPanel() { xcb_disconnect(m_connection); }
+    StandInPanel(const StandInPanel &) = delete;
+    StandInPanel &operator=(const StandInPanel &) = delete;
+
+    // Once the window manager has put it on screen.
+    bool isShown() const
+    {
+        return m_window != XCB_NONE && waitUntil([this] {
+                   std::unique_ptr<xcb_get_window_attributes_reply_t, Free> attributes(
+                       xcb_get_window_attributes_reply(
+                           m_connection, xcb_get_window_attributes(m_connection, m_window), nullptr));
+                   return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+               });
+    }
+    // In the X server's pixels.
+    QRect place() const { return m_place; }
+
+private:
+    xcb_connection_t *m_connection;
+    xcb_window_t m_window = XCB_NONE;
+    QRect m_place;
+};
+
 // The stand-in tray's watcher (tests/support/status_notifier_watcher.py) on the session bus, for
 // as long as it lives: a panel that starts after the app, and stops or restarts.
 class StandInWatcher {
@@ -391,13 +447,22 @@ private:
     bool m_ready = false;
 };
 
-// The stand-in user's folders, the clock at the hub's start, and the app over fake seams.
+// The stand-in user's folders, the clock at the hub's start, and the app over fake seams but the X
+// server's keyboard and mouse.
 class DesktopApp : public ::testing::Test {
 protected:
     DesktopApp() : fakes(home.path() + QStringLiteral("/config"))
     {
         qputenv("XDG_DATA_HOME", (home.path() + QStringLiteral("/data")).toLocal8Bit());
         fakes.clock.setNow(hubStart());
+    }
+
+    PlatformSeams seams()
+    {
+        const PlatformSeams fake = fakes.seams();
+        return {fake.clock,         fake.workspace,   fake.browserBridge, fake.sleepWake,
+                fake.notifications, fake.soundOutput, fake.secretStore,   fake.urlOpener,
+                fake.network,       desktopKeyboard,  fake.defaults};
     }
 
     QPushButton *popoverButton(const char *name) const
@@ -453,12 +518,44 @@ protected:
         }
     }
 
+    // With the popover open with the keyboard from a click on the item, a click on it (its Start)
+    // keeps it open, and a press on `nothing`, a place that takes no focus (a panel's empty part),
+    // closes it as it would close a menu. The next click on the item opens it again.
+    void expectAPressOnNothingToCloseIt(const std::function<bool()> &clickItem, const QPoint &nothing)
+    {
+        ASSERT_TRUE(closeTheMainWindow());
+        OtherWindow other;
+        ASSERT_TRUE(other.typeInto());
+        PopoverWindow &popover = app->popover();
+        ASSERT_TRUE(clickItem());
+        ASSERT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); }));
+        ASSERT_FALSE(onScreen(popover).contains(nothing));
+        const auto clickAt = [](const QPoint &at) {
+            return xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                            QStringLiteral("click"), QStringLiteral("1")})
+                .has_value();
+        };
+
+        const QPushButton *start = popoverButton("startButton");
+        ASSERT_NE(start, nullptr);
+        ASSERT_TRUE(clickAt(onScreen(popover).topLeft() + start->mapTo(&popover, start->rect().center())));
+        ASSERT_TRUE(waitUntil([&] { return app->hub().sessions().currentSession().has_value(); }))
+            << "a click on Start";
+        EXPECT_FALSE(waitUntil([&] { return !popover.isVisible(); }, 500)) << "a click on it";
+
+        ASSERT_TRUE(clickAt(nothing));
+        EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); })) << "a press on nothing";
+        fakes.clock.advance(1); // past the guard against the closing click
+        ASSERT_TRUE(clickItem());
+        EXPECT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); })) << "opened again";
+    }
+
     // Launches the app and answers the bus name of the item it registers ("" when none does), once
     // the launch has settled.
     QString launchWithItem()
     {
         const QStringList before = registeredItems();
-        app = std::make_unique<StillwickApp>(fakes.seams());
+        app = std::make_unique<StillwickApp>(seams());
         app->launch({QStringLiteral("stillwick")});
         const QString item = itemRegisteredSince(before);
         return !item.isEmpty() && launchSettled() ? item : QString();
@@ -468,7 +565,7 @@ protected:
     // settled (null when there is none).
     QWidget *launchIntoXEmbedTray()
     {
-        app = std::make_unique<StillwickApp>(fakes.seams());
+        app = std::make_unique<StillwickApp>(seams());
         app->launch({QStringLiteral("stillwick")});
         return launchSettled() ? xembedItemWindow() : nullptr;
     }
@@ -490,6 +587,7 @@ protected:
 
     QTemporaryDir home;
     FakePlatform fakes;
+    X11KeyboardActivity desktopKeyboard;
     LogCapture log;
     std::unique_ptr<StillwickApp> app;
 };
@@ -869,7 +967,7 @@ TEST_F(DesktopApp, WithATrayThatReadsIconsByNameTheItemNamesAFileOfItsPicture)
 TEST_F(DesktopApp, WithATrayAProbeRunHasTheItemAndHandlesItsLinks)
 {
     const QStringList before = registeredItems();
-    app = std::make_unique<StillwickApp>(fakes.seams());
+    app = std::make_unique<StillwickApp>(seams());
     // The probe waits on the fake clock, so it runs for as long as the test looks.
     app->launch({QStringLiteral("stillwick"), QStringLiteral("--demo-overlay"), QStringLiteral("end"),
                  QStringLiteral("stillwick://focus?v=1&taskId=t1&title=Essay")});
@@ -883,7 +981,7 @@ TEST_F(DesktopApp, WithATrayAProbeRunHasTheItemAndHandlesItsLinks)
 
 TEST_F(DesktopApp, WithATrayANoticesActionBringsTheMainWindowForward)
 {
-    app = std::make_unique<StillwickApp>(fakes.seams());
+    app = std::make_unique<StillwickApp>(seams());
     app->launch({QStringLiteral("stillwick")});
     ASSERT_TRUE(waitUntil([&] { return app->windows().window() && app->windows().window()->isVisible(); }));
     app->windows().window()->close();
@@ -920,7 +1018,7 @@ protected:
 TEST_F(DesktopApp, WithAnXEmbedTrayTheItemIsRepaintedOnlyWhenItsPictureChanges)
 {
     ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "tint2's tray";
-    app = std::make_unique<StillwickApp>(fakes.seams());
+    app = std::make_unique<StillwickApp>(seams());
     app->launch({QStringLiteral("stillwick")});
     ASSERT_TRUE(app->tray().isShown());
     QWidget *trayWindow = xembedItemWindow();
@@ -965,6 +1063,33 @@ TEST_F(DesktopApp, WithAnXEmbedTrayAClickOnTheItemOpensThePopoverWithTheKeyboard
     EXPECT_FALSE(waitUntil([&] { return popover.isVisible(); }, 500)) << "and does not open it again";
 }
 
+// A press on a panel's empty part, which takes no focus, closes the popover, as it would close a
+// menu.
+TEST_F(DesktopApp, WithATrayAPressOnAPanelThatTakesNoFocusClosesThePopover)
+{
+    const QString item = launchWithItem();
+    ASSERT_FALSE(item.isEmpty()) << "the item registers";
+    StandInPanel panel;
+    ASSERT_TRUE(panel.isShown());
+    expectAPressOnNothingToCloseIt(
+        [&] { return call(itemCall(item, "Activate", 1000, 700)).type() == QDBusMessage::ReplyMessage; },
+        panel.place().center());
+}
+
+// A press on the tray's panel beside the item, a part that takes no focus, closes the popover.
+TEST_F(DesktopApp, WithAnXEmbedTrayAPressOnThePanelBesideTheItemClosesThePopover)
+{
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "tint2's tray";
+    QWidget *trayWindow = launchIntoXEmbedTray();
+    ASSERT_NE(trayWindow, nullptr) << "Qt's window in the tray";
+    const QRect icon = onScreen(*trayWindow);
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    // On the panel, which spans the screen's bottom, at the end away from the item.
+    const QPoint beside(icon.center().x() < screen.center().x() ? screen.right() - 20 : screen.left() + 20,
+                        icon.center().y());
+    expectAPressOnNothingToCloseIt([&] { return clickXEmbedItem(*trayWindow); }, beside);
+}
+
 // The same in an XEmbed tray, whose item is a window of the app's own, clicked as the user does.
 TEST_F(DesktopApp, WithAnXEmbedTrayEachClickOpensThePopoverAndTheClosedMainWindowStaysClosed)
 {
@@ -976,7 +1101,7 @@ TEST_F(DesktopApp, WithAnXEmbedTrayEachClickOpensThePopoverAndTheClosedMainWindo
 
 TEST_F(DesktopApp, WithALateTrayTheItemAppearsWhenItStartsAndAgainAfterItRestarts)
 {
-    app = std::make_unique<StillwickApp>(fakes.seams());
+    app = std::make_unique<StillwickApp>(seams());
     app->launch({QStringLiteral("stillwick")});
     EXPECT_FALSE(app->tray().isShown()) << "no tray yet";
     {
@@ -995,7 +1120,7 @@ TEST_F(DesktopApp, WithALateTrayTheItemAppearsWhenItStartsAndAgainAfterItRestart
 TEST_F(DesktopApp, WithoutATrayTheMainWindowOpensAndClosingItKeepsTheAppRunning)
 {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable()) << "no watcher, no XEmbed tray";
-    app = std::make_unique<StillwickApp>(fakes.seams());
+    app = std::make_unique<StillwickApp>(seams());
     app->launch({QStringLiteral("stillwick")});
     EXPECT_FALSE(app->tray().isShown());
     const QStringList said = log.messages().filter(QStringLiteral("no system tray"));

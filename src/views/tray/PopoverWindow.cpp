@@ -8,6 +8,8 @@
 #include "views/common/Theme.h"
 #include "views/session/SessionChooserView.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -21,15 +23,16 @@
 namespace stillwick {
 
 PopoverWindow::PopoverWindow(std::function<MenuBarContentView *()> buildContent, Clock &clock,
-                             WindowManager &windowManager, QWidget *parent)
+                             WindowManager &windowManager, KeyboardActivity &keyboard, QWidget *parent)
     : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint), m_buildContent(std::move(buildContent)),
-      m_clock(clock), m_windowManager(windowManager)
+      m_clock(clock), m_windowManager(windowManager), m_keyboard(keyboard)
 {
     setObjectName(QStringLiteral("popover"));
     setWindowTitle(QStringLiteral("Stillwick"));
     // Mapped without the focus, which a window manager would hand it at once, whatever the user
     // chose since the click: it asks for the focus itself once on view.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    connect(&m_keyboard, &KeyboardActivity::buttonPressed, this, &PopoverWindow::pressed);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // Sized by fit() alone, against its anchor: the layout would grow the window downwards as its
@@ -61,9 +64,11 @@ void PopoverWindow::open(const QRect &anchor)
         layout()->addWidget(m_content);
     }
     fit();
-    // Where the keys were at the click: a window that takes them before the popover is on view was
-    // the user's next choice, or another program's.
+    // Where the keys were at the click, and the presses from then on: the user who clicks on, or a
+    // window that takes the keyboard, before the popover is on view has moved on from it.
     m_focusAtClick = m_windowManager.focusedWindow();
+    m_openedAt = m_keyboard.displayTime();
+    m_pressWatch = m_keyboard.watch();
     // Made afresh at each opening (a closed popover gives back its native window).
     m_windowManager.keepOutOfTaskBar(winId());
     windowHandle()->installEventFilter(this);
@@ -137,6 +142,28 @@ void PopoverWindow::closeUnlessFocused()
         close();
 }
 
+void PopoverWindow::pressed(quint64 stamp)
+{
+    // The click that opened it may be reported after it opened.
+    if (!m_pressWatch || !isVisible() || m_keyboard.timeOf(stamp) < m_openedAt)
+        return;
+    // A click anywhere else, also one that moves no focus (a panel's empty part, the desktop),
+    // closes it, as a menu. The pointer is read once the press is reported: a click leaves it
+    // where it pressed.
+    if (!isUnderPointer())
+        close();
+}
+
+bool PopoverWindow::isUnderPointer() const
+{
+    for (const QWidget *under = QApplication::widgetAt(QCursor::pos()); under;
+         under = under->parentWidget()) {
+        if (under == this)
+            return true;
+    }
+    return false;
+}
+
 void PopoverWindow::keyPressEvent(QKeyEvent *event)
 {
     if (event->matches(QKeySequence::Cancel)) {
@@ -165,6 +192,7 @@ void PopoverWindow::hideEvent(QHideEvent *event)
     m_focusAtClick.reset();
     m_focusDeadline.reset();
     m_focusWatch.reset();
+    m_pressWatch.reset();
     // Closed, it gives back its native window, its backing store and its content, which the
     // next opening builds again (the chooser in it starts afresh on every appearance anyway).
     ClosedWindow::releaseWhenClosed(*this, [this] {

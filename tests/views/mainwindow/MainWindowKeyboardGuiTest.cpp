@@ -214,7 +214,7 @@ protected:
                 model->setParent(content);
                 return content;
             },
-            hub.fakes.clock, windowManager);
+            hub.fakes.clock, windowManager, hub.fakes.keyboard);
     }
 
     // The overlays' and the popover's.

@@ -7,6 +7,7 @@
 #include "HubTestSupport.h"
 #include "ViewsTestSupport.h"
 #include "platform/TrayHost.h"
+#include "platform/fake/FakeKeyboardActivity.h"
 #include "platform/fake/FakeWindowManager.h"
 #include "sessions/SessionManager.h"
 #include "views/common/FocusRing.h"
@@ -52,7 +53,7 @@ protected:
                 model->setParent(content);
                 return content;
             },
-            hub.fakes.clock, windowManager);
+            hub.fakes.clock, windowManager, hub.fakes.keyboard);
     }
 
     // A click on the tray item: the popover opens and, once the window system has answered,
@@ -236,6 +237,45 @@ TEST_F(PopoverWindowTest, AWindowThatTookTheKeyboardBeforeItCameOnViewKeepsIt)
         popover->close();
         settle();
     }
+}
+
+// A press anywhere outside it closes it, as a menu closes, also where it moves no focus (a panel's
+// empty part, the desktop): the desktop's presses are watched only while it is open. A press on it
+// or on its own menu does not, nor does the click that opened it, reported after it came on view.
+TEST_F(PopoverWindowTest, APressOutsideItClosesItAsAMenu)
+{
+    const QRect anchor(600, 2, 22, 22);
+    FakeKeyboardActivity &desktop = hub.fakes.keyboard;
+    desktop.setStampsAreTimes(true);
+    const auto now = [&] { return quint64(desktop.displayTime()); };
+    EXPECT_FALSE(desktop.isWatched()) << "closed";
+    ASSERT_TRUE(openWithTheKeyboard(anchor));
+    EXPECT_TRUE(desktop.isWatched());
+    const QPoint outside(100, 500);
+    ASSERT_FALSE(popover->geometry().contains(outside));
+
+    QCursor::setPos(anchor.center());
+    desktop.click(now() - 20);
+    EXPECT_TRUE(popover->isVisible()) << "the click on the item that opened it";
+    hub.fakes.clock.advance(1);
+    QCursor::setPos(popover->geometry().center());
+    desktop.click(now());
+    EXPECT_TRUE(popover->isVisible()) << "a press on it";
+    {
+        QMenu menu(popover->content());
+        menu.addAction(QStringLiteral("Other task"));
+        menu.popup(outside);
+        settle();
+        QCursor::setPos(menu.geometry().center());
+        desktop.click(now());
+        EXPECT_TRUE(popover->isVisible()) << "a press on its own menu";
+    }
+    QCursor::setPos(outside);
+    desktop.click(now());
+    EXPECT_FALSE(popover->isVisible()) << "a press outside it";
+    EXPECT_FALSE(desktop.isWatched()) << "closed";
+    popover->toggle(anchor);
+    EXPECT_FALSE(popover->isVisible()) << "the same press, on the item";
 }
 
 // Long after its opening, Qt lets it go as another client grabs the keyboard, the desktop's focus
