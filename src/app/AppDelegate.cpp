@@ -7,11 +7,9 @@
 #include "shell/AppModel.h"
 #include "shell/OverlayPresenter.h"
 #include "views/mainwindow/MainWindowController.h"
-#include "views/tray/PopoverWindow.h"
 
 #include <QApplication>
 #include <QSessionManager>
-#include <QWidget>
 #include <utility>
 
 namespace stillwick {
@@ -21,31 +19,12 @@ AppDelegate::AppDelegate(AppModel &hub, MainWindowController &windows, QObject *
 {
 }
 
-bool AppDelegate::hasVisibleWindows()
-{
-    for (const QWidget *widget : QApplication::topLevelWidgets()) {
-        if (!widget->isVisible() || widget->isMinimized())
-            continue;
-        if (widget->windowType() == Qt::Popup || widget->windowType() == Qt::ToolTip)
-            continue;
-        // The tray's popover goes as soon as another window takes the focus.
-        if (dynamic_cast<const PopoverWindow *>(widget))
-            continue;
-        // The item in an XEmbed tray is a window of its own that no window manager sees.
-        if (widget->windowFlags().testFlag(Qt::BypassWindowManagerHint))
-            continue;
-        return true;
-    }
-    return false;
-}
-
-bool AppDelegate::shouldHandleReopen(bool visibleWindows)
+void AppDelegate::reopen()
 {
     // A launch with nothing to hand over is the user's own request, from a launcher, a menu or a
-    // terminal: its window takes the keys at once, as any application the user starts.
-    if (!visibleWindows)
-        m_windows.show();
-    return true;
+    // terminal: its window takes the keys at once, as any application the user starts, also when
+    // it is open behind other windows, where the user does not see it.
+    m_windows.show();
 }
 
 void AppDelegate::open(const QList<QUrl> &urls)
@@ -76,7 +55,7 @@ void AppDelegate::handleArguments(const QStringList &arguments, const QString &a
         links.append(QUrl(argument, QUrl::StrictMode));
     }
     if (links.isEmpty())
-        shouldHandleReopen(hasVisibleWindows());
+        reopen();
     else
         open(links);
 }

@@ -20,8 +20,9 @@ class AppDelegate : public QObject {
 public:
     AppDelegate(AppModel &hub, MainWindowController &windows, QObject *parent = nullptr);
 
-    // Shows the main window, as the user asked, when none of the app's windows is visible. Always true.
-    bool shouldHandleReopen(bool hasVisibleWindows);
+    // The app was opened again: the user asked for its window, which comes to the front with the
+    // keys, whether it was closed, minimised, or open behind other windows.
+    void reopen();
     // Each link in turn: the app's own links go to the hub; anything else is logged and skipped.
     void open(const QList<QUrl> &urls);
     // False while an overlay covers the screens: the user answers it first.
@@ -42,10 +43,6 @@ public:
     bool isQuitting() const { return m_quitting; }
     // The desktop session is ending: refused the same way.
     void commitDataRequest(QSessionManager &manager);
-
-    // Whether a window of the app is on screen: not minimised, and neither its tray popover nor
-    // its tray item.
-    static bool hasVisibleWindows();
 
 private:
     void quit();

@@ -16,8 +16,10 @@
 #include "views/tray/MenuBarContentView.h"
 #include "views/tray/PopoverWindow.h"
 
+#include <QApplication>
 #include <QWidget>
 #include <csignal>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace stillwick;
@@ -42,27 +44,14 @@ protected:
     int linkWindowRequests = 0;
 };
 
-TEST_F(AppDelegateTest, ReopeningShowsTheWindowOnlyWhenNoneIsVisible)
+// Opened again, the app brings its window to the front with the keys, whether it was minimised or
+// open behind another window or the tray's popover, where it was left. One open behind another
+// window counted as visible, and nothing came forward.
+TEST_F(AppDelegateTest, ReopeningBringsTheWindowForwardWithTheKeysWhereverItWas)
 {
-    EXPECT_TRUE(delegate.shouldHandleReopen(false));
-    EXPECT_TRUE(windowShown());
-    windows.window()->setGeometry(10, 20, 900, 620);
-    EXPECT_TRUE(delegate.shouldHandleReopen(true));
-    EXPECT_EQ(windows.window()->geometry(), QRect(10, 20, 900, 620)) << "nothing is done";
-    EXPECT_TRUE(AppDelegate::hasVisibleWindows());
-    windows.window()->close();
-    EXPECT_FALSE(AppDelegate::hasVisibleWindows());
     EXPECT_FALSE(AppDelegate::shouldTerminateAfterLastWindowClosed());
-}
-
-TEST_F(AppDelegateTest, AMinimisedWindowATrayItemOrThePopoverIsNoVisibleWindow)
-{
-    delegate.handleArguments({});
-    ASSERT_TRUE(windowShown());
-    // What Qt puts in an XEmbed tray: a window no window manager manages.
-    QWidget trayItem(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::BypassWindowManagerHint);
-    trayItem.show();
-    // The tray's popover, open: it goes as soon as another window takes the focus.
+    QWidget other;
+    other.setObjectName(QStringLiteral("otherWindow"));
     FakeWindowManager windowManager;
     PopoverWindow popover(
         [this] {
@@ -72,14 +61,36 @@ TEST_F(AppDelegateTest, AMinimisedWindowATrayItemOrThePopoverIsNoVisibleWindow)
             return content;
         },
         hub.fakes.clock, windowManager, hub.fakes.keyboard);
-    popover.open(QRect(600, 2, 22, 22));
-    windows.window()->showMinimized();
-    ASSERT_TRUE(popover.isVisible());
-    EXPECT_FALSE(AppDelegate::hasVisibleWindows());
-
-    delegate.handleArguments({});
-    EXPECT_FALSE(windows.window()->isMinimized()) << "opened again: restored";
-    EXPECT_TRUE(AppDelegate::hasVisibleWindows());
+    const struct {
+        const char *name;
+        std::function<void()> leave;
+    } cases[] = {
+        {"minimised", [this] { windows.window()->showMinimized(); }},
+        {"behind another window",
+         [&] {
+             other.show();
+             other.raise();
+             other.activateWindow();
+         }},
+        {"behind the tray's popover", [&] { popover.open(QRect(600, 2, 22, 22)); }},
+    };
+    delegate.reopen();
+    ASSERT_TRUE(windowShown());
+    windows.window()->setGeometry(10, 20, 900, 620);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.leave();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(windows.window()->isMinimized() || QApplication::activeWindow() != windows.window());
+        delegate.handleArguments({});
+        ASSERT_TRUE(windowShown());
+        EXPECT_FALSE(windows.window()->isMinimized());
+        EXPECT_EQ(windows.window()->geometry(), QRect(10, 20, 900, 620));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), windows.window());
+        popover.close();
+        other.hide();
+    }
 }
 
 TEST_F(AppDelegateTest, AMalformedLinkIsLoggedAndTheNextStillHandled)

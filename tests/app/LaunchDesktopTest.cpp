@@ -1,8 +1,9 @@
 // Two launches of the real binary on an X server and a session bus: the first is the running
 // app; each later one hands its arguments over and exits 0. An open link brings the closed
 // main window back, a focus link reaches the hub, and a malformed link is logged and ignored.
-// A bare launch restores a minimised window and reopens a closed one, each in front and active,
-// also with an XEmbed tray whose item is a window of the app's own (see CMakeLists.txt).
+// A bare launch restores a minimised window, reopens a closed one and raises one open behind
+// another application's, each in front and active, also with an XEmbed tray whose item is a window
+// of the app's own (see CMakeLists.txt).
 // A process holding many idle connections to the running app does not stop a later launch.
 // A developer probe, --help or an unknown option while the app runs hands it nothing.
 #include "LaunchedInstance.h"
@@ -274,6 +275,54 @@ TEST_F(TwoLaunches, ALaunchIsAnsweredWhileAProcessHoldsManyIdleConnections)
 } // namespace
 
 namespace {
+
+// The window the window manager stacks above all the others, as a decimal id like xdotool's.
+QString topWindow()
+{
+    const QString stacking =
+        output(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("-notype"),
+                                         QStringLiteral("_NET_CLIENT_LIST_STACKING")});
+    bool ok = false;
+    const qulonglong id =
+        stacking.section(QLatin1Char(','), -1).section(QLatin1Char(' '), -1).toULongLong(&ok, 16);
+    return ok ? QString::number(id) : QString();
+}
+
+// The main window open behind another application's window, which the user works in: a later
+// launch is the user asking for Stillwick, and the window comes in front with the keys. It counted
+// as visible, and nothing came forward.
+TEST_F(TwoLaunches, ABareLaunchBringsForwardTheWindowOpenBehindAnother)
+{
+    first.start(QStringLiteral(STILLWICK_BINARY), {});
+    QString window;
+    ASSERT_TRUE(waitUntil([&] { return !(window = visibleMainWindow()).isEmpty(); }, 15000));
+    ASSERT_TRUE(waitUntil([&] { return shownAndActive(window); }, 15000));
+    ASSERT_TRUE(answersPing(window));
+    QProcess other;
+    other.start(QStringLiteral(STILLWICK_TEST_WINDOW),
+                {QStringLiteral("--class"), QStringLiteral("StillwickOther")});
+    const QString otherWindow =
+        xdotoolSays({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                     QStringLiteral("--name"), QStringLiteral("^StillwickOther$")});
+    ASSERT_FALSE(otherWindow.isEmpty());
+    ASSERT_TRUE(pressInWindow(otherWindow, {QStringLiteral("key"), QStringLiteral("a")}));
+    ASSERT_EQ(topWindow(), otherWindow);
+
+    for (int launchNumber = 1; launchNumber <= 2; ++launchNumber) {
+        EXPECT_EQ(launch({}), 0);
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return shownAndActive(window) && topWindow() == window &&
+                       xdotoolSays({QStringLiteral("getwindowfocus")}) == window;
+            },
+            15000))
+            << "launch " << launchNumber << ": active " << activeWindow().toStdString() << ", on top "
+            << topWindow().toStdString();
+        ASSERT_TRUE(pressInWindow(otherWindow, {QStringLiteral("key"), QStringLiteral("a")}));
+    }
+    EXPECT_EQ(first.state(), QProcess::Running);
+    stopProcess(other);
+}
 
 TEST_F(TwoLaunches, ABareLaunchRestoresAMinimisedWindowAndReopensAClosedOne)
 {
