@@ -27,9 +27,10 @@ public:
     virtual void keepOutOfTaskBar(quintptr window) = 0;
     // Puts the window above the others and gives it the focus, as the user's own choice would.
     virtual void activate(quintptr window) = 0;
-    // The window with the keyboard focus of the desktop now, 0 while none has it; nothing where the
-    // window system does not say. Another client's grab (a screen locker's) takes the keys but
-    // leaves the focus where it was.
+    // The application window with the keyboard focus of the desktop now, 0 while none has it (the
+    // window manager may hold it a moment, between two windows); nothing where the window system
+    // does not say. Another client's grab (a screen locker's) takes the keys but leaves the focus
+    // where it was.
     virtual std::optional<quintptr> focusedWindow() const = 0;
     // Whether the window has the keyboard focus of the desktop now; false where the window system
     // does not say.

@@ -99,6 +99,7 @@ struct DesktopWindowManager::Atoms {
     xcb_atom_t skipTaskbar = XCB_NONE;
     xcb_atom_t skipPager = XCB_NONE;
     xcb_atom_t active = XCB_NONE;
+    xcb_atom_t clientList = XCB_NONE;
 };
 
 DesktopWindowManager::~DesktopWindowManager() = default;
@@ -118,6 +119,7 @@ const DesktopWindowManager::Atoms &DesktopWindowManager::atoms() const
         {"_NET_WM_STATE_SKIP_TASKBAR", &atoms->skipTaskbar},
         {"_NET_WM_STATE_SKIP_PAGER", &atoms->skipPager},
         {"_NET_ACTIVE_WINDOW", &atoms->active},
+        {"_NET_CLIENT_LIST", &atoms->clientList},
     };
     QList<xcb_intern_atom_cookie_t> cookies;
     for (const auto &named : wanted)
@@ -231,10 +233,30 @@ std::optional<quintptr> DesktopWindowManager::focusedWindow() const
         xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
     if (!focus)
         return std::nullopt;
+    const xcb_window_t root = rootWindow(conn);
     // PointerRoot: the keys go wherever the pointer is, to no window in particular.
-    if (focus->focus == XCB_NONE || focus->focus == pointerRoot)
+    if (focus->focus == XCB_NONE || focus->focus == pointerRoot || focus->focus == root)
         return 0;
-    return quintptr(focus->focus);
+    // The application windows, as the window manager lists them: between two of them it may hold the
+    // focus on a window of its own, which is nobody's.
+    const xcb_atom_t list = atoms().clientList;
+    XcbReply<xcb_get_property_reply_t> clients(
+        list == XCB_NONE
+            ? nullptr
+            : xcb_get_property_reply(conn, xcb_get_property(conn, 0, root, list, XCB_ATOM_WINDOW, 0, 16384),
+                                     nullptr));
+    if (!clients || clients->format != 32 || clients->type != XCB_ATOM_WINDOW)
+        return quintptr(focus->focus);
+    const auto *listed = static_cast<const xcb_window_t *>(xcb_get_property_value(clients.get()));
+    const QList<xcb_window_t> windows(listed, listed + xcb_get_property_value_length(clients.get()) / 4);
+    // The focus may be on a window inside the application's.
+    for (xcb_window_t at = focus->focus; at != XCB_NONE && at != root;) {
+        if (windows.contains(at))
+            return quintptr(at);
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn, xcb_query_tree(conn, at), nullptr));
+        at = tree ? tree->parent : xcb_window_t(XCB_NONE);
+    }
+    return 0;
 }
 
 std::unique_ptr<WindowManager::FocusWatch> DesktopWindowManager::watchFocusLoss(quintptr window,

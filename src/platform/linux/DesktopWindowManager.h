@@ -10,10 +10,10 @@ namespace stillwick {
 // requests reach the server in order with Qt's. On X11: a compositor runs while the screen's
 // _NET_WM_CM_S<n> selection has an owner; every workspace is _NET_WM_DESKTOP 0xFFFFFFFF; out of the
 // task bar and the pager are _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER; activation is
-// an EWMH _NET_ACTIVE_WINDOW request; the focus is the server's input focus, and a focus loss its
-// FocusOut events, grabs' included. Wayland always composites and leaves workspaces, the task bar,
-// activation and the focus to the compositor. Any other platform (offscreen) has neither. Needs a
-// QGuiApplication.
+// an EWMH _NET_ACTIVE_WINDOW request; the focus is the server's input focus, in the window manager's
+// _NET_CLIENT_LIST or nobody's, and a focus loss its FocusOut events, grabs' included. Wayland always
+// composites and leaves workspaces, the task bar, activation and the focus to the compositor. Any other
+// platform (offscreen) has neither. Needs a QGuiApplication.
 class DesktopWindowManager final : public WindowManager {
 public:
     DesktopWindowManager();

@@ -89,10 +89,12 @@ bool PopoverWindow::eventFilter(QObject *watched, QEvent *event)
 void PopoverWindow::cameOnView()
 {
     m_onView = true;
-    // Another window took the keyboard since the click: the user clicked on, or another program came
-    // forward. Taken back, what the user types there would land here.
+    // Another window took the keyboard from the one that had it at the click: the user clicked on,
+    // or another program came forward. Taken back, what the user types there would land here. With
+    // none at the click (a window just closed), the window manager may still be handing it on.
     const std::optional<quintptr> focus = m_windowManager.focusedWindow();
-    if (focus && m_focusAtClick && *focus != *m_focusAtClick && *focus != 0 && *focus != winId()) {
+    if (focus && m_focusAtClick && *m_focusAtClick != 0 && *focus != *m_focusAtClick && *focus != 0 &&
+        *focus != winId()) {
         close();
         return;
     }

@@ -210,24 +210,28 @@ TEST_F(PopoverWindowTest, AnOpeningLeftWithoutTheFocusClosesOnceTheWindowManager
 // Another window took the keyboard between the click on the item and the popover coming on view:
 // the user clicked on, or another program came forward. The popover closes without asking for the
 // focus, which would take from that window what the user types there. Still where it was, or with
-// nobody, the keyboard is the popover's to ask for.
+// nobody, the keyboard is the popover's to ask for; so it is when nobody had it at the click (a
+// window had just closed) and the window manager handed it on by itself.
 TEST_F(PopoverWindowTest, AWindowThatTookTheKeyboardBeforeItCameOnViewKeepsIt)
 {
     const QRect anchor(600, 2, 22, 22);
     const quintptr typedInto = 0x400001;
+    const quintptr another = 0x500001;
     const struct {
         const char *name;
+        quintptr focusAtClick;
         quintptr focusOnView;
         bool opens;
     } cases[] = {
-        {"another window took it", 0x500001, false},
-        {"where it was", typedInto, true},
-        {"with nobody", 0, true},
+        {"another window took it", typedInto, another, false},
+        {"where it was", typedInto, typedInto, true},
+        {"with nobody", typedInto, 0, true},
+        {"handed on from nobody", 0, another, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         hub.fakes.clock.advance(1);
-        windowManager.moveFocus(typedInto);
+        windowManager.moveFocus(c.focusAtClick);
         windowManager.activated.clear();
         popover->toggle(anchor);
         windowManager.moveFocus(c.focusOnView);
