@@ -244,8 +244,9 @@ TEST_F(PopoverWindowTest, AWindowThatTookTheKeyboardBeforeItCameOnViewKeepsIt)
 }
 
 // A press anywhere outside it closes it, as a menu closes, also where it moves no focus (a panel's
-// empty part, the desktop): the desktop's presses are watched only while it is open. A press on it
-// or on its own menu does not, nor does the click that opened it, reported after it came on view.
+// empty part, the desktop), and before it came on view: the desktop's presses are watched only
+// while it is open. A press on it or on its own menu does not, nor does the click that opened it,
+// reported after it came on view.
 TEST_F(PopoverWindowTest, APressOutsideItClosesItAsAMenu)
 {
     const QRect anchor(600, 2, 22, 22);
@@ -280,6 +281,15 @@ TEST_F(PopoverWindowTest, APressOutsideItClosesItAsAMenu)
     EXPECT_FALSE(desktop.isWatched()) << "closed";
     popover->toggle(anchor);
     EXPECT_FALSE(popover->isVisible()) << "the same press, on the item";
+
+    // The user clicked on elsewhere before it came on view: it does not ask for the focus.
+    hub.fakes.clock.advance(1);
+    windowManager.activated.clear();
+    popover->toggle(anchor);
+    desktop.click(now());
+    settle();
+    EXPECT_FALSE(popover->isVisible()) << "a press elsewhere as it opened";
+    EXPECT_TRUE(windowManager.activated.isEmpty());
 }
 
 // Long after its opening, Qt lets it go as another client grabs the keyboard, the desktop's focus
