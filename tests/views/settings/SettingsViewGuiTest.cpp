@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -531,7 +532,8 @@ TEST_F(SettingsViewTest, ExportsThroughTheSaveDialogMatchTheExporter)
 }
 
 // An export from the keys in a small window: its result shows in the page below the button,
-// which stays in sight too, and the screen then rests.
+// which stays in sight too, and the screen then rests. A folder deeper than the line is shown
+// whole, over lines.
 TEST_F(SettingsViewTest, AnExportFromTheKeysShowsItsResultInThePage)
 {
     view->resize(680, 320);
@@ -550,16 +552,23 @@ TEST_F(SettingsViewTest, AnExportFromTheKeysShowsItsResultInThePage)
     QFileDialog *dialog = view->exportDialog();
     ASSERT_NE(dialog, nullptr);
     const QTemporaryDir folder;
-    dialog->setDirectory(folder.path());
-    dialog->selectFile(QStringLiteral("stillwick-history.csv"));
+    QString deep = folder.path();
+    while (message->fontMetrics().horizontalAdvance(deep) < 2 * scroll->viewport()->width())
+        deep += QStringLiteral("/focus-reports");
+    ASSERT_TRUE(QDir().mkpath(deep));
+    const QString path = deep + QStringLiteral("/stillwick-history.csv");
+    dialog->setDirectory(deep);
+    dialog->selectFile(QFileInfo(path).fileName());
     QMetaObject::invokeMethod(dialog, "accept");
     settle();
     ASSERT_TRUE(message->isVisible());
-    EXPECT_TRUE(message->text().startsWith(QStringLiteral("Saved to "))) << message->text().toStdString();
+    EXPECT_EQ(message->text(), QStringLiteral("Saved to ") + path);
+    EXPECT_GE(message->height(), 2 * message->fontMetrics().lineSpacing()) << "broken over lines";
     EXPECT_TRUE(inSight(message));
     EXPECT_TRUE(inSight(exportCSV));
     expectComesToRest();
     EXPECT_TRUE(inSight(message));
+    expectNothingCutOff(scroll);
 }
 
 } // namespace
