@@ -83,13 +83,12 @@ constexpr std::array<std::array<Rule, inputs>, states> table{{
 }};
 static_assert(sizeof(table) == sizeof(Rule) * states * inputs, "a rule for every state and every input");
 
-// The states in which the ring shows where the keys go, and the hint has no more to say.
-constexpr bool showsRing(State state)
+} // namespace
+
+bool InputPolicy::showsRing(State state)
 {
     return state == listening || state == looking || state == aimed || state == ended;
 }
-
-} // namespace
 
 InputPolicy::Rule InputPolicy::rule(State state, Input input)
 {
@@ -127,18 +126,13 @@ std::optional<qint64> InputPolicy::due() const
     }
 }
 
-InputPolicy::State InputPolicy::caughtUp(qint64 time) const
+InputPolicy::State InputPolicy::stateAt(qint64 time) const
 {
     const std::optional<qint64> when = due();
     if (!when || time < *when)
         return m_state;
     const Rule passed = rule(m_state, m_state == State::looking ? Input::lookPassed : Input::stillSecond);
     return passed.uses && m_lasting == Lasting::untilUsed ? State::ended : passed.next;
-}
-
-InputPolicy::State InputPolicy::stateAt(qint64 time) const
-{
-    return caughtUp(time);
 }
 
 bool InputPolicy::hintAt(qint64 time) const
@@ -148,7 +142,7 @@ bool InputPolicy::hintAt(qint64 time) const
 
 InputPolicy::Rule InputPolicy::take(Input input, qint64 time)
 {
-    const State before = caughtUp(time);
+    const State before = stateAt(time);
     if (showsRing(before))
         m_hint = false;
     Rule verdict = rule(before, input);

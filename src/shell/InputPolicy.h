@@ -95,6 +95,8 @@ public:
     };
 
     static Rule rule(State state, Input input);
+    // Whether the window in `state` shows the ring where the keys go: the hint has no more to say.
+    static bool showsRing(State state);
 
     // The click an input of the mouse is, made at `time`: `onViewSince` is when the window last came
     // on view (none while it is not), `cameUpAt` when it last came up.
@@ -125,8 +127,6 @@ public:
 private:
     // When time alone changes the state as it was left by the last input.
     std::optional<qint64> due() const;
-    // That state, and what time alone did to it by `time`.
-    State caughtUp(qint64 time) const;
 
     Lasting m_lasting;
     State m_state = State::offView;

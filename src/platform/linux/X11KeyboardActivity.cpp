@@ -37,6 +37,8 @@ bool isAppWindow(xcb_window_t id)
     });
 }
 
+// The X server stamps its events on the monotonic clock, which, unlike the boot time clock, stops
+// while the machine sleeps.
 qint64 monotonicMs()
 {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -187,12 +189,14 @@ X11KeyboardActivity::X11KeyboardActivity(QObject *parent, const QByteArray &disp
             d->root = it.data ? it.data->root : XCB_NONE;
         }
     }
-    if (!d->conn) {
-        d->offset = 0;
+    const auto unseen = [&missing] {
         qCWarning(lcPlatform).noquote()
             << QStringLiteral("keys typed in other applications are not seen (%1): a prompt judges the "
                               "typing by the keys that reach it")
                    .arg(missing);
+    };
+    if (!d->conn) {
+        unseen();
         return;
     }
     d->readServerTime();
@@ -235,10 +239,7 @@ X11KeyboardActivity::X11KeyboardActivity(QObject *parent, const QByteArray &disp
             missing = QStringLiteral("the X server's XInput is older than 2.2");
     }
     if (!d->rawInput)
-        qCWarning(lcPlatform).noquote()
-            << QStringLiteral("keys typed in other applications are not seen (%1): a prompt judges the "
-                              "typing by the keys that reach it")
-                   .arg(missing);
+        unseen();
     d->notifier = new QSocketNotifier(xcb_get_file_descriptor(d->conn), QSocketNotifier::Read, this);
     connect(d->notifier, &QSocketNotifier::activated, this, &X11KeyboardActivity::readEvents);
     // The round trips above may have brought events that the socket will not announce again.
@@ -340,6 +341,14 @@ void X11KeyboardActivity::setBlank(bool saverOn)
         Q_EMIT screenBlankChanged(isScreenBlank());
 }
 
+void X11KeyboardActivity::heard(quint32 stamp)
+{
+    d->follow(stamp);
+    // Input wakes a display DPMS powered down, which says so only when asked.
+    if (d->poweredDown)
+        setBlank(d->saverOn);
+}
+
 void X11KeyboardActivity::readEvents()
 {
     if (!d->conn || d->lost)
@@ -368,16 +377,12 @@ void X11KeyboardActivity::readEvents()
         const bool reporting = d->selected && isWatched();
         if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
             const auto *raw = reinterpret_cast<const xcb_input_raw_key_press_event_t *>(event);
-            d->follow(raw->time);
-            if (d->poweredDown)
-                setBlank(d->saverOn);
+            heard(raw->time);
             if (reporting)
                 reportKey(raw->time, raw->detail < d->modifiers.size() && d->modifiers.test(raw->detail));
         } else if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
             const auto *raw = reinterpret_cast<const xcb_input_raw_button_press_event_t *>(event);
-            d->follow(raw->time);
-            if (d->poweredDown)
-                setBlank(d->saverOn);
+            heard(raw->time);
             if (reporting && (raw->detail < firstWheelButton || raw->detail > lastWheelButton))
                 reportButton(raw->time);
         }

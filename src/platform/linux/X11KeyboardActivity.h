@@ -44,6 +44,8 @@ private:
     void readEvents();
     void select(bool watching);
     void setBlank(bool saverOn);
+    // A key or a click stamped `stamp` came from the display.
+    void heard(quint32 stamp);
     void decideTaken();
 
     struct Private;

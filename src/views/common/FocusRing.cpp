@@ -32,10 +32,6 @@ qreal controlRadius(const QWidget *control)
     return 4;
 }
 
-} // namespace
-
-namespace {
-
 // Whether `parent` is one control drawn round `part`, as a field is round its text: it hands the
 // focus to that part alone. A box of buttons hands it to its first button too, yet each is a
 // control of its own.

@@ -18,12 +18,6 @@ namespace {
 
 using Input = InputPolicy::Input;
 
-bool showsRing(InputPolicy::State state)
-{
-    using S = InputPolicy::State;
-    return state == S::listening || state == S::looking || state == S::aimed || state == S::ended;
-}
-
 Qt::MouseButton buttonOf(const QInputEvent *event)
 {
     switch (event->type()) {
@@ -91,12 +85,8 @@ bool KeyGate::inWindow(QObject *watched) const
         if (watched == guarded->windowHandle())
             return true;
         // A popup's QWindow: judged with its widget.
-        const QWidgetList tops = QApplication::topLevelWidgets();
-        for (QWidget *top : tops) {
-            if (top != guarded && top->windowHandle() == watched)
-                return inWindow(top);
-        }
-        return false;
+        QWidget *top = QWidget::find(static_cast<QWindow *>(watched)->winId());
+        return top && top != guarded && inWindow(top);
     }
     if (!watched->isWidgetType())
         return false;
@@ -184,7 +174,7 @@ void KeyGate::show()
     const qint64 now = m_keyboard.displayTime();
     const State state = m_policy.stateAt(now);
     if (state != m_shown) {
-        const bool ringBefore = m_shown && showsRing(*m_shown);
+        const bool ringBefore = m_shown && InputPolicy::showsRing(*m_shown);
         m_shown = state;
         if (state == State::listening || state == State::looking) {
             // The window listens from now on: the ring shows where the keys go, in the window that

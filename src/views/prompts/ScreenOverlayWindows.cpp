@@ -70,12 +70,7 @@ bool ScreenOverlayWindows::isOverlays(const QWidget *widget) const
 
 bool ScreenOverlayWindows::isOverlays(const QWindow *window) const
 {
-    const QWidgetList tops = QApplication::topLevelWidgets();
-    for (const QWidget *top : tops) {
-        if (top->windowHandle() == window)
-            return isOverlays(top);
-    }
-    return false;
+    return isOverlays(QWidget::find(window->winId()));
 }
 
 void ScreenOverlayWindows::keepKeyboard()
