@@ -7,6 +7,7 @@ KeyboardActivity::Watch::Watch(KeyboardActivity *activity) : m_activity(activity
     if (m_activity->m_watches++ == 0) {
         m_activity->m_watchedSince = m_activity->displayTime();
         m_activity->m_lastInput.reset();
+        m_activity->m_lastAnyInput.reset();
         m_activity->startWatching();
     }
 }
@@ -16,6 +17,7 @@ KeyboardActivity::Watch::~Watch()
     if (m_activity && --m_activity->m_watches == 0) {
         m_activity->m_watchedSince.reset();
         m_activity->m_lastInput.reset();
+        m_activity->m_lastAnyInput.reset();
         m_activity->stopWatching();
     }
 }
@@ -29,8 +31,10 @@ void KeyboardActivity::reportKey(quint64 stamp, bool modifier)
 {
     if (!isWatched())
         return;
+    const qint64 time = timeOf(stamp);
     if (!modifier)
-        m_lastInput = qMax(m_lastInput.value_or(timeOf(stamp)), timeOf(stamp));
+        m_lastInput = qMax(m_lastInput.value_or(time), time);
+    m_lastAnyInput = qMax(m_lastAnyInput.value_or(time), time);
     Q_EMIT keyPressed(stamp, modifier);
 }
 
@@ -38,8 +42,18 @@ void KeyboardActivity::reportButton(quint64 stamp)
 {
     if (!isWatched())
         return;
-    m_lastInput = qMax(m_lastInput.value_or(timeOf(stamp)), timeOf(stamp));
+    const qint64 time = timeOf(stamp);
+    m_lastInput = qMax(m_lastInput.value_or(time), time);
+    m_lastAnyInput = qMax(m_lastAnyInput.value_or(time), time);
     Q_EMIT buttonPressed(stamp);
+}
+
+void KeyboardActivity::reportDelivered(quint64 stamp)
+{
+    if (!isWatched())
+        return;
+    const qint64 time = timeOf(stamp);
+    m_lastAnyInput = qMax(m_lastAnyInput.value_or(time), time);
 }
 
 } // namespace stillwick

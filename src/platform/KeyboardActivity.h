@@ -50,12 +50,18 @@ public:
     // When an input event stamped `stamp` (QInputEvent::timestamp()) was made, on displayTime()'s
     // clock.
     virtual qint64 timeOf(quint64 stamp) const = 0;
+    // The display's clock now, read off the display itself where it can be (a round trip): the time
+    // a window came on view is taken from it, never from an estimate that may run ahead.
+    virtual qint64 readDisplayTime() { return displayTime(); }
     // Calls `fire` once the display's clock reads `time`, or soon after; at once when it has.
     [[nodiscard]] virtual std::unique_ptr<ClockTimer> callAt(qint64 time, std::function<void()> fire) = 0;
 
     // The last key (not a modifier on its own) or button press reported, on the display's clock,
     // and since when the reports have come without a break: input before then was not seen.
     std::optional<qint64> lastInput() const { return m_lastInput; }
+    // The same, a lone modifier too, and input the display delivered to the app's own windows: what
+    // woke a blank screen or ended another client's hold counts, whatever it was.
+    std::optional<qint64> lastAnyInput() const { return m_lastAnyInput; }
     std::optional<qint64> watchedSince() const { return m_watchedSince; }
 
     // Whether another client holds the keyboard (a screen locker's grab) while one of the app's
@@ -87,10 +93,13 @@ protected:
     // Reports a key or button from the display, remembering when the last input came.
     void reportKey(quint64 stamp, bool modifier);
     void reportButton(quint64 stamp);
+    // A key or click the display delivered to one of the app's windows, stamped `stamp`.
+    void reportDelivered(quint64 stamp);
 
 private:
     int m_watches = 0;
     std::optional<qint64> m_lastInput;
+    std::optional<qint64> m_lastAnyInput;
     std::optional<qint64> m_watchedSince;
 };
 
