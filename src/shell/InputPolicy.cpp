@@ -13,7 +13,52 @@ using Rule = InputPolicy::Rule;
 constexpr int states = int(State::count);
 constexpr int inputs = int(Input::count);
 
-// The kinds of cell the table is made of.
+// Sets of states and of inputs, for rules that hold for several at once.
+struct States {
+    quint32 bits = 0;
+};
+struct Inputs {
+    quint32 bits = 0;
+};
+constexpr States operator|(States a, State b)
+{
+    return {a.bits | 1u << int(b)};
+}
+constexpr States operator|(State a, State b)
+{
+    return States{} | a | b;
+}
+constexpr Inputs operator|(Inputs a, Input b)
+{
+    return {a.bits | 1u << int(b)};
+}
+constexpr Inputs operator|(Input a, Input b)
+{
+    return Inputs{} | a | b;
+}
+constexpr States only(State s)
+{
+    return States{} | s;
+}
+constexpr Inputs only(Input i)
+{
+    return Inputs{} | i;
+}
+constexpr States except(States all, States some)
+{
+    return {all.bits & ~some.bits};
+}
+constexpr Inputs except(Inputs all, Inputs some)
+{
+    return {all.bits & ~some.bits};
+}
+constexpr States anyState{(1u << states) - 1};
+constexpr Inputs anyInput{(1u << inputs) - 1};
+
+// The next state of a rule that keeps the state the window was in.
+constexpr State stays = State::count;
+
+// What an input does, in the words of the rules below.
 constexpr Rule acts(State next, Hint hint = Hint::keep)
 {
     return {true, false, next, hint, false};
@@ -26,62 +71,142 @@ constexpr Rule typed(State next, Hint hint = Hint::keep)
 {
     return {false, true, next, hint, false};
 }
-// The user's own use of the window: a click on what they see, a look after a move.
-constexpr Rule used(bool through, State next)
+// The user's own use of the window (a click on what they see, a look after a move): a window guarded
+// until used is theirs from now on. A click reaches the window; a look has nothing to reach it with.
+enum class Reaches : bool { nothing, window };
+constexpr Rule used(Reaches reaches, State next)
 {
-    return {through, false, next, Hint::hide, true};
+    return {reaches == Reaches::window, false, next, Hint::hide, true};
 }
+
+struct Cells {
+    States when;
+    Inputs input;
+    Rule rule;
+};
 
 constexpr State off = State::offView, unfocused = State::unfocused, settling = State::settling,
                 heldBack = State::heldBack, needsMove = State::needsMove, listening = State::listening,
                 looking = State::looking, aimed = State::aimed, ended = State::ended;
 
-// One row per state, one column per input, in the order of the enums:
-//   cameUpQuiet, cameUpAfterInput, lostKeyboard, wentOffView, stillSecond, lookPassed, modifier,
-//   continuation, heldContinuation, move, moveRepeat, answer, typing, clickUnseen, clickSeen.
-// A window that comes up again is as when first shown; one that loses the keyboard or goes off
-// view holds everything back. Typing, and a move or an answer before the keyboard is still, act on
-// nothing and wait for it to be still again. A click begun before the user could see the window is
-// typing; one after its first moment is theirs.
-constexpr std::array<std::array<Rule, inputs>, states> table{{
-    /* offView */
-    {{held(settling), held(heldBack), held(off), held(off), held(off), held(off), held(off), acts(off),
-      held(off), typed(off), typed(off), typed(off), typed(off), typed(off), typed(off)}},
-    /* unfocused */
-    {{held(settling), held(heldBack), held(unfocused), held(off), held(unfocused), held(unfocused),
-      held(unfocused), acts(unfocused), held(unfocused), typed(unfocused), typed(unfocused), typed(unfocused),
-      typed(unfocused), typed(unfocused), used(true, aimed)}},
-    /* settling: came up quiet; after the still second it listens, the ring on the default control */
-    {{held(settling), held(heldBack), held(unfocused), held(off), held(listening, Hint::hide), held(settling),
-      held(settling), acts(settling), held(settling), typed(heldBack), typed(heldBack), typed(heldBack),
-      typed(heldBack), typed(heldBack), used(true, aimed)}},
-    /* heldBack: after the still second it needs a move */
-    {{held(settling), held(heldBack), held(unfocused), held(off), held(needsMove), held(heldBack),
-      held(heldBack), acts(heldBack), held(heldBack), typed(heldBack), typed(heldBack), typed(heldBack),
-      typed(heldBack), typed(heldBack), used(true, aimed)}},
-    /* needsMove: a move only shows the ring where the focus is; an answer key is a typist's, and the
-       hint says how to answer */
-    {{held(settling), held(heldBack), held(unfocused), held(off), held(needsMove), held(needsMove),
-      held(needsMove), acts(needsMove), held(needsMove), held(looking, Hint::hide), typed(heldBack),
-      typed(heldBack, Hint::show), typed(heldBack), typed(heldBack), used(true, aimed)}},
-    /* listening: a move moves the ring; an answer key acts where it is */
-    {{held(settling), held(heldBack), held(unfocused), held(off), held(listening), held(listening),
-      acts(listening), acts(listening), held(listening), acts(looking), acts(looking), acts(listening),
-      typed(heldBack), typed(heldBack), used(true, aimed)}},
-    /* looking: any key within a look after a move is a typist's (Up then Return in a shell); a look
-       with no key, the user has seen where the ring is */
-    {{held(settling), held(heldBack), held(unfocused), held(off), held(looking), used(false, listening),
-      acts(looking), acts(looking), held(looking), typed(heldBack), acts(looking), typed(heldBack),
-      typed(heldBack), typed(heldBack), used(true, aimed)}},
-    /* aimed: every key acts until the window loses the keyboard */
-    {{held(settling), held(heldBack), held(unfocused), held(off), held(aimed), held(aimed), acts(aimed),
-      acts(aimed), held(aimed), acts(aimed), acts(aimed), acts(aimed), acts(aimed), typed(heldBack),
-      used(true, aimed)}},
-    /* ended: the gate is gone */
-    {{acts(ended), acts(ended), acts(ended), acts(ended), acts(ended), acts(ended), acts(ended), acts(ended),
-      held(ended), acts(ended), acts(ended), acts(ended), acts(ended), acts(ended), acts(ended)}},
-}};
-static_assert(sizeof(table) == sizeof(Rule) * states * inputs, "a rule for every state and every input");
+constexpr States guarded = except(anyState, only(ended));
+// On view, waiting for the keyboard to be still or for a move: the ring hidden.
+constexpr States waiting = settling | heldBack | needsMove;
+// Where an answer key acts or a move moves the ring.
+constexpr States ringShown = listening | looking | aimed;
+constexpr Inputs keys = Input::modifier | Input::continuation | Input::heldContinuation | Input::move |
+                        Input::moveRepeat | Input::answer | Input::typing;
+constexpr Inputs clicks = Input::clickUnseen | Input::clickSeen;
+
+// The whole policy, each rule for the states it names and the inputs that arrive in them. Every state
+// meets every input in exactly one rule: the check below the list fails to compile otherwise.
+constexpr Cells rules[] = {
+    // Coming up is as when first shown, whatever came before; going off view or losing the keyboard
+    // holds everything back.
+    {guarded, only(Input::cameUpQuiet), held(settling)},
+    {guarded, only(Input::cameUpAfterInput), held(heldBack)},
+    {except(guarded, only(off)), only(Input::lostKeyboard), held(unfocused)},
+    {only(off), only(Input::lostKeyboard), held(stays)},
+    {guarded, only(Input::wentOffView), held(off)},
+
+    // Time: a still second after quiet listens, the ring on the default control; after typing, only a
+    // move shows where the keys go. A look with no key after a move: the user has seen the ring.
+    {only(settling), only(Input::stillSecond), held(listening, Hint::hide)},
+    {only(heldBack), only(Input::stillSecond), held(needsMove)},
+    {except(guarded, settling | heldBack), only(Input::stillSecond), held(stays)},
+    {only(looking), only(Input::lookPassed), used(Reaches::nothing, listening)},
+    {except(guarded, only(looking)), only(Input::lookPassed), held(stays)},
+
+    // Not on view, or on view without the keyboard: every key and click is typing, a lone modifier and
+    // a release aside. A click on what is on view aims the keys at it.
+    {off | unfocused, only(Input::modifier), held(stays)},
+    {off | unfocused, only(Input::continuation), acts(stays)},
+    {off | unfocused, only(Input::heldContinuation), held(stays)},
+    {off | unfocused, Input::move | Input::moveRepeat | Input::answer | Input::typing, typed(stays)},
+    {off | unfocused, only(Input::clickUnseen), typed(stays)},
+    {only(off), only(Input::clickSeen), typed(stays)},
+    {only(unfocused), only(Input::clickSeen), used(Reaches::window, aimed)},
+
+    // Waiting: a lone modifier and a release neither type nor answer; anything else before the
+    // keyboard is still is typing. Still after typing, the first move only shows the ring where the
+    // focus is, and an answer key is a typist's, which the hint answers.
+    {waiting, only(Input::modifier), held(stays)},
+    {waiting, only(Input::continuation), acts(stays)},
+    {waiting, only(Input::heldContinuation), held(stays)},
+    {settling | heldBack, Input::move | Input::moveRepeat | Input::answer, typed(heldBack)},
+    {only(needsMove), only(Input::move), held(looking, Hint::hide)},
+    {only(needsMove), only(Input::moveRepeat), typed(heldBack)},
+    {only(needsMove), only(Input::answer), typed(heldBack, Hint::show)},
+    {waiting, Input::typing | Input::clickUnseen, typed(heldBack)},
+    {waiting, only(Input::clickSeen), used(Reaches::window, aimed)},
+
+    // The ring shows: a move moves it, and any key within a look after it is a typist's (Up then
+    // Return in a shell); an answer key a look or more after acts where the ring is.
+    {ringShown, Input::modifier | Input::continuation, acts(stays)},
+    {ringShown, only(Input::heldContinuation), held(stays)},
+    {only(listening), Input::move | Input::moveRepeat, acts(looking)},
+    {only(listening), only(Input::answer), acts(listening)},
+    {only(looking), only(Input::moveRepeat), acts(looking)},
+    {only(looking), Input::move | Input::answer, typed(heldBack)},
+    {listening | looking, only(Input::typing), typed(heldBack)},
+    // Aimed by a click: every key acts until the window loses the keyboard.
+    {only(aimed), Input::move | Input::moveRepeat | Input::answer | Input::typing, acts(aimed)},
+    {ringShown, only(Input::clickUnseen), typed(heldBack)},
+    {ringShown, only(Input::clickSeen), used(Reaches::window, aimed)},
+
+    // The gate is gone: everything acts, but the release of a key whose press it held back.
+    {only(ended), except(anyInput, only(Input::heldContinuation)), acts(stays)},
+    {only(ended), only(Input::heldContinuation), held(stays)},
+};
+
+struct Table {
+    std::array<std::array<Rule, inputs>, states> rules{};
+    std::array<std::array<int, inputs>, states> set{};
+};
+
+constexpr Table build()
+{
+    Table table;
+    for (const Cells &cells : rules) {
+        for (int s = 0; s < states; ++s) {
+            for (int i = 0; i < inputs; ++i) {
+                if (!(cells.when.bits >> s & 1u) || !(cells.input.bits >> i & 1u))
+                    continue;
+                Rule rule = cells.rule;
+                if (rule.next == stays)
+                    rule.next = State(s);
+                table.rules[s][i] = rule;
+                ++table.set[s][i];
+            }
+        }
+    }
+    return table;
+}
+
+constexpr Table table = build();
+
+// The first cell that no rule sets or that two rules set, as state * 100 + input; -1 when none.
+constexpr int firstFaultyCell()
+{
+    for (int s = 0; s < states; ++s) {
+        for (int i = 0; i < inputs; ++i) {
+            if (table.set[s][i] != 1)
+                return s * 100 + i;
+        }
+    }
+    return -1;
+}
+
+// Names the faulty cell in the compiler's message: Unruled<state, input, how many rules set it>.
+template <State state, Input input, int timesSet> struct Unruled {
+    static_assert(timesSet == 1, "every state meets every input in exactly one rule");
+    static constexpr bool ok = true;
+};
+constexpr int faulty = firstFaultyCell();
+constexpr int faultyState = faulty < 0 ? 0 : faulty / 100;
+constexpr int faultyInput = faulty < 0 ? 0 : faulty % 100;
+static_assert(Unruled < State(faultyState), Input(faultyInput),
+              faulty<0 ? 1 : table.set[faultyState][faultyInput]>::ok);
 
 } // namespace
 
@@ -92,7 +217,7 @@ bool InputPolicy::showsRing(State state)
 
 InputPolicy::Rule InputPolicy::rule(State state, Input input)
 {
-    return table[std::size_t(state)][std::size_t(input)];
+    return table.rules[std::size_t(state)][std::size_t(input)];
 }
 
 InputPolicy::Input InputPolicy::click(qint64 time, std::optional<qint64> onViewSince,
@@ -116,11 +241,14 @@ std::optional<qint64> InputPolicy::due() const
     switch (m_state) {
     case State::settling:
     case State::heldBack: {
-        const qint64 from = qMax(m_lastTyping.value_or(0), m_cameUpAt.value_or(0));
-        return from + stillMs;
+        // A display's time may be below zero: no typing is none, not a typing at 0.
+        std::optional<qint64> from = m_cameUpAt;
+        if (m_lastTyping && (!from || *m_lastTyping > *from))
+            from = m_lastTyping;
+        return from ? std::optional(*from + stillMs) : std::nullopt;
     }
     case State::looking:
-        return m_lastMove.value_or(0) + lookMs;
+        return m_lastMove ? std::optional(*m_lastMove + lookMs) : std::nullopt;
     default:
         return std::nullopt;
     }

@@ -20,8 +20,9 @@ public:
     static constexpr qint64 seenTypingMs = 2000;
     // A click this soon after the window came up was aimed at what was there before.
     static constexpr qint64 firstMomentMs = 750;
-    // The least time in which a person sees where a move took the ring.
-    static constexpr qint64 lookMs = 500;
+    // The least time in which a person sees where a move took the ring and means the next key for
+    // it: a typist's move and the Return after it in their own window mostly come sooner.
+    static constexpr qint64 lookMs = 1000;
 
     enum class State : quint8 {
         // Not on view: not mapped yet, under a screen locker, the screen blanked.
