@@ -172,7 +172,7 @@ public:
     }
 
     // A newer banner took this one's place: what it offers now has not been seen yet.
-    void cameUp() { m_cameUpAt = m_keyboard.displayTime(); }
+    void cameUp() { m_cameUpAt = m_keyboard.readDisplayTime(); }
 
     void setContent(const BannerContent &content, bool translucent)
     {
@@ -218,7 +218,7 @@ protected:
             if (!windowHandle()->isExposed()) {
                 m_onViewSince.reset();
             } else if (!m_onViewSince) {
-                m_onViewSince = m_keyboard.displayTime();
+                m_onViewSince = m_keyboard.readDisplayTime();
                 m_cameUpAt = m_onViewSince;
             }
             return false;

@@ -50,7 +50,7 @@ KeyGate::KeyGate(QWidget *widget, KeyboardActivity &keyboard, Lasting lasting, H
         // Already up, and brought forward now.
         updateView();
         if (m_onViewSince)
-            comeUp(m_keyboard.displayTime());
+            comeUp(m_keyboard.readDisplayTime());
     }
     show();
 }
@@ -106,7 +106,7 @@ void KeyGate::broughtForward()
         return;
     updateView();
     if (m_onViewSince)
-        comeUp(m_keyboard.displayTime());
+        comeUp(m_keyboard.readDisplayTime());
 }
 
 void KeyGate::end()
@@ -121,13 +121,15 @@ bool KeyGate::inputBefore(qint64 time) const
         return true;
     // The desktop's own reports, where they reach back far enough, count keys and clicks alone: a
     // pointer moved or a video's screen saver heartbeat aims at nothing.
+    // A lone modifier is input too: the Shift that woke a blank screen was on its way to what was
+    // there.
     const std::optional<qint64> since = m_keyboard.watchedSince();
     if (m_keyboard.seesWholeDesktop() && since && *since <= from)
-        return m_keyboard.lastInput().value_or(from - 1) >= from;
+        return m_keyboard.lastAnyInput().value_or(from - 1) >= from;
     // Else the display's idle time stands in, which counts the pointer too.
     if (const std::optional<double> idle = m_keyboard.secondsSinceInput())
         return *idle < InputPolicy::seenTypingMs / 1000.0;
-    return m_keyboard.seesWholeDesktop() && m_keyboard.lastInput().value_or(from - 1) >= from;
+    return m_keyboard.lastAnyInput().value_or(from - 1) >= from;
 }
 
 void KeyGate::comeUp(qint64 time)
@@ -144,13 +146,15 @@ void KeyGate::updateView()
                         !m_keyboard.isKeyboardHeldElsewhere() && !m_keyboard.isScreenBlank();
     if (onView == m_onViewSince.has_value())
         return;
-    const qint64 now = m_keyboard.displayTime();
     if (onView) {
+        // Read off the display: an estimate of its clock could run ahead, and a click the user made
+        // as the window came could count as seen.
+        const qint64 now = m_keyboard.readDisplayTime();
         m_onViewSince = now;
         comeUp(now);
     } else {
         m_onViewSince.reset();
-        take(Input::wentOffView, now);
+        take(Input::wentOffView, m_keyboard.displayTime());
     }
 }
 
@@ -333,10 +337,13 @@ bool KeyGate::filterMouse(QInputEvent *event)
             acts = take(Input::continuation, time);
         }
     } else {
-        // The rest of a double click whose first click was held back goes the same way.
-        const bool rest = (m_swallowed & button) ||
-                          (m_swallowedAt &&
-                           time - *m_swallowedAt < QGuiApplication::styleHints()->mouseDoubleClickInterval());
+        // The rest of a double click whose first click was held back goes the same way. A press held
+        // back whose release never came (it went elsewhere) holds back no later click: the button was
+        // let go in between.
+        const bool rest = m_swallowedAt &&
+                          time - *m_swallowedAt < QGuiApplication::styleHints()->mouseDoubleClickInterval();
+        if (!rest)
+            m_swallowed &= ~button;
         const Input input =
             rest ? Input::clickUnseen : InputPolicy::click(time, m_onViewSince, m_policy.cameUpAt());
         acts = take(input, time);
@@ -423,7 +430,7 @@ bool KeyGate::eventFilter(QObject *watched, QEvent *event)
     case QEvent::WindowActivate:
         // A click that brought the window forward aimed the keys at it already.
         if (watched == w && m_onViewSince && state() != State::aimed)
-            comeUp(m_keyboard.displayTime());
+            comeUp(m_keyboard.readDisplayTime());
         return false;
     case QEvent::WindowDeactivate:
         if (watched == w)

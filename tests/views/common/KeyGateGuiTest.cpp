@@ -55,7 +55,9 @@ private:
 // a button with a mnemonic (Alt+D) and a shortcut (Ctrl+Q). Beside it, another of the app's
 // windows.
 struct Windows {
-    explicit Windows(KeyboardActivity &keyboard, KeyGate::Lasting lasting)
+    // The gate is made with the window, or `later` by makeGate().
+    explicit Windows(KeyboardActivity &keyboard, KeyGate::Lasting lasting, bool later = false)
+        : m_keyboard(keyboard), m_lasting(lasting)
     {
         for (QWidget *window : {&guarded, &other})
             window->resize(240, 260);
@@ -80,10 +82,13 @@ struct Windows {
         QObject::connect(new QShortcut(QKeySequence(QStringLiteral("Ctrl+Q")), &guarded),
                          &QShortcut::activated, [this] { clicked << QStringLiteral("shortcut"); });
         (new QVBoxLayout(&other))->addWidget(new QLineEdit);
-        gate = new KeyGate(start, keyboard, lasting);
+        if (!later)
+            makeGate();
         other.show();
         QWindowSystemInterface::flushWindowSystemEvents();
     }
+
+    void makeGate() { gate = new KeyGate(start, m_keyboard, m_lasting); }
 
     // Shows it, and delivers what the window system says of it: exposed, activated.
     void show()
@@ -109,6 +114,10 @@ struct Windows {
     QComboBox *choice = new QComboBox;
     QPointer<KeyGate> gate;
     QStringList clicked;
+
+private:
+    KeyboardActivity &m_keyboard;
+    KeyGate::Lasting m_lasting;
 };
 
 enum class Do {
@@ -134,6 +143,7 @@ enum class Do {
     forward,   // the app brings the window forward again
     pointer,   // the pointer moves
     focus,     // the named control takes the focus, as the app puts it there
+    upAway,    // the mouse button held down comes up over another of the app's windows
 };
 
 struct Step {
@@ -158,6 +168,10 @@ struct Before {
     // The screen is blank, or a locker holds the keyboard, as the window comes up.
     bool blank = false;
     bool locked = false;
+    // The gate is made for the window once it is on view (a main window a link brings forward).
+    bool gateOnView = false;
+    // The display's clock reads below zero (a forwarded display up some 25 days longer).
+    bool belowZero = false;
 };
 
 struct Case {
@@ -181,7 +195,12 @@ struct Case {
 // Keys and mouse as the window system delivers them, stamped with the display's time.
 class Desktop {
 public:
-    Desktop() { keyboard.setStampsAreTimes(true); }
+    explicit Desktop(bool belowZero = false)
+        : clock(belowZero ? QDateTime::fromMSecsSinceEpoch(-25LL * 24 * 3600 * 1000, Qt::UTC)
+                          : QDateTime::fromSecsSinceEpoch(1'000'000, Qt::UTC))
+    {
+        keyboard.setStampsAreTimes(true);
+    }
 
     FakeClock clock;
     FakeKeyboardActivity keyboard{clock};
@@ -212,7 +231,7 @@ QString ringTarget()
 void run(const Case &c)
 {
     SCOPED_TRACE(c.row);
-    Desktop desktop;
+    Desktop desktop(c.before.belowZero);
     FakeKeyboardActivity &keyboard = desktop.keyboard;
     keyboard.setSeesWholeDesktop(c.before.wholeDesktop);
     keyboard.setSaysIdleTime(c.before.idleTime);
@@ -221,7 +240,7 @@ void run(const Case &c)
     desktop.clock.advance(10);
     const qint64 shownAt = desktop.now() + 5000;
     std::unique_ptr<KeyboardActivity::Watch> scheduled;
-    Windows w(keyboard, c.lasting);
+    Windows w(keyboard, c.lasting, c.before.gateOnView);
     if (c.before.blank)
         keyboard.setScreenBlank(true);
     const auto advanceTo = [&](double at) {
@@ -253,6 +272,8 @@ void run(const Case &c)
             if (c.before.locked)
                 keyboard.grab();
             w.show();
+            if (c.before.gateOnView)
+                w.makeGate();
             shown = true;
         }
         advanceTo(step.at);
@@ -345,6 +366,9 @@ void run(const Case &c)
             break;
         case Do::focus:
             control(step.target)->setFocus();
+            break;
+        case Do::upAway:
+            desktop.mouse(&w.other, QPoint(6, 6), QEvent::MouseButtonRelease, made);
             break;
         }
     }
@@ -447,6 +471,20 @@ TEST(KeyGate, HoldsAWindowThatCameUpByItselfToThePolicyRowByRow)
          {QStringLiteral("start")},
          "start",
          false},
+        {"4: on a display whose clock reads below zero",
+         {.belowZero = true},
+         {{1.5, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Return")},
+         {QStringLiteral("start")},
+         "start",
+         false},
+        {"4: a gate made for a window already on view (a main window a link brought forward)",
+         {.gateOnView = true},
+         {{1.5, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Return")},
+         {QStringLiteral("start")},
+         "start",
+         false},
         // 5. Seen typing, still: an answer key.
         {"5: Return after a breath is a typist's, and the hint says how to answer",
          {},
@@ -528,20 +566,49 @@ TEST(KeyGate, HoldsAWindowThatCameUpByItselfToThePolicyRowByRow)
          none,
          "",
          false},
+        {"8: after typing, Up, 0.8 s, Return: a programmer reading a recalled command",
+         {},
+         {typedBefore, {1.5, Do::key, Qt::Key_Up}, {2.3, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         false},
+        {"8: after typing, Down, 0.7 s, Return: a writer opening a line",
+         {},
+         {typedBefore, {1.5, Do::key, Qt::Key_Down}, {2.2, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         false},
+        {"8: as it listens, Tab then Return 0.9 s later",
+         {},
+         {{1.5, Do::key, Qt::Key_Tab}, {2.4, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Tab")},
+         none,
+         "",
+         false,
+         "stop"},
         // 9. Listening: an answer key a look or more after the last move.
-        {"9: Tab, a second, Return answers from the default control",
+        {"9: Tab, a look, Return answers from the default control",
          {},
          {typedBefore, {1.5, Do::key, Qt::Key_Tab}, {2.5, Do::key, Qt::Key_Return}},
          {QStringLiteral("Return")},
          {QStringLiteral("start")},
          "start",
          false},
-        {"9: Tab, a second, Tab, a second, Return answers from the next control",
+        {"9: Tab, 1.5 s, Return answers from the default control",
+         {},
+         {typedBefore, {1.5, Do::key, Qt::Key_Tab}, {3, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Return")},
+         {QStringLiteral("start")},
+         "start",
+         false},
+        {"9: Tab, 1.5 s, Tab, 1.5 s, Return answers from the next control",
          {},
          {typedBefore,
           {1.5, Do::key, Qt::Key_Tab},
-          {2.5, Do::key, Qt::Key_Tab},
-          {3.5, Do::key, Qt::Key_Return}},
+          {3, Do::key, Qt::Key_Tab},
+          {4.5, Do::key, Qt::Key_Return}},
          {QStringLiteral("Tab"), QStringLiteral("Return")},
          {QStringLiteral("stop")},
          "stop",
@@ -552,6 +619,13 @@ TEST(KeyGate, HoldsAWindowThatCameUpByItselfToThePolicyRowByRow)
          {},
          {{0.6, Do::key, Qt::Key_Shift}, {1.1, Do::key, Qt::Key_Return}},
          {QStringLiteral("Return")},
+         {QStringLiteral("start")},
+         "start",
+         false},
+        {"10: nor as the window listens",
+         {},
+         {{1.5, Do::key, Qt::Key_Shift}, {1.6, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Shift"), QStringLiteral("Return")},
          {QStringLiteral("start")},
          "start",
          false},
@@ -635,6 +709,16 @@ TEST(KeyGate, HoldsAWindowThatCameUpByItselfToThePolicyRowByRow)
          none,
          "",
          false},
+        {"13: a press held back whose release went elsewhere holds back no later click",
+         {},
+         {{0.3, Do::mouseDown, Qt::Key_unknown, {}, "start"},
+          {0.5, Do::upAway},
+          {2, Do::click, Qt::Key_unknown, {}, "stop"}},
+         none,
+         {QStringLiteral("stop")},
+         "",
+         false,
+         "stop"},
         {"13: a double click whose second click is at 0.82 s",
          {},
          {{0.6, Do::click, Qt::Key_unknown, {}, "start"}, {0.82, Do::click, Qt::Key_unknown, {}, "start"}},
@@ -650,6 +734,14 @@ TEST(KeyGate, HoldsAWindowThatCameUpByItselfToThePolicyRowByRow)
          "",
          false},
         // 14, 15. A click after the first moment.
+        {"14: on Stop 0.85 s after a quiet window came up",
+         {},
+         {{0.85, Do::click, Qt::Key_unknown, {}, "stop"}},
+         none,
+         {QStringLiteral("stop")},
+         "",
+         false,
+         "stop"},
         {"14: on Stop: it is pressed, and the keys act at once",
          {},
          {typedBefore, {1, Do::click, Qt::Key_unknown, {}, "stop"}, {1.1, Do::key, Qt::Key_A}},
@@ -705,6 +797,20 @@ TEST(KeyGate, HoldsAWindowThatCameUpByItselfToThePolicyRowByRow)
          none,
          "",
          false},
+        {"18: a window that listened, brought forward just after a click elsewhere, waits for a move",
+         {},
+         {{2, Do::clickAway}, {2.2, Do::forward}, {3.5, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         true},
+        {"18: the screen blanked and woken by a lone Shift: Return 1.6 s later is a typist's",
+         {.blank = true},
+         {{3, Do::key, Qt::Key_Shift}, {3, Do::unblank}, {4.6, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         true},
         {"18: the screen back from blank: the key that woke it was typing",
          {},
          {{1.5, Do::blank}, {5, Do::key, Qt::Key_Space}, {5, Do::unblank}, {6.2, Do::key, Qt::Key_Return}},

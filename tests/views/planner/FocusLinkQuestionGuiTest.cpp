@@ -72,3 +72,48 @@ TEST(FocusLinkQuestion, KeysTypedAsItComesUpAnswerItOnlyOnceTheKeyboardHasBeenSt
     })) << "opened, as the key asked";
     EXPECT_EQ(hub->sessions().currentSession()->id, running);
 }
+
+// A newer link takes the place of the one asked about while the question listens: it asks about the
+// newer one, and as a question the user has not read, so a Return typed as it changes answers
+// nothing; once the keyboard has been still, a move shows the ring, and after a look Return answers
+// from the default, which keeps the session.
+TEST(FocusLinkQuestion, ANewerLinkIsAskedAboutAnew)
+{
+    useFixedLook();
+    ViewsHub hub(true);
+    const FocusMode work = mode(QStringLiteral("Work"), 25);
+    hub->modes().setModes({work});
+    hub->startSession(work);
+    QWidget mainWindow;
+    mainWindow.resize(800, 600);
+    mainWindow.show();
+    FocusLinkQuestion question(*hub, [&] { return &mainWindow; });
+    VerdaleDeepLink::Focus first;
+    first.taskID = QStringLiteral("t1");
+    first.title = QStringLiteral("Write the report");
+    hub->handle(VerdaleDeepLink::focus(first));
+    const QPointer<QMessageBox> box = question.box();
+    ASSERT_TRUE(box);
+    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == box; }));
+    hub.advance(KeyGate::quietSeconds + 0.5);
+    ASSERT_TRUE(box->findChild<KeyGate *>()->isOpen()) << "it listens";
+
+    VerdaleDeepLink::Focus newer;
+    newer.taskID = QStringLiteral("t2");
+    newer.title = QStringLiteral("Plan the week");
+    hub->handle(VerdaleDeepLink::focus(newer));
+    ASSERT_EQ(question.box(), box.data()) << "the same question";
+    EXPECT_TRUE(box->informativeText().contains(QStringLiteral("Plan the week")));
+    EXPECT_FALSE(box->informativeText().contains(QStringLiteral("Write the report")));
+    hub.advance(0.2);
+    typeKey(Qt::Key_Return);
+    EXPECT_EQ(question.box(), box.data()) << "a Return as it changed answers nothing";
+
+    hub.advance(KeyGate::quietSeconds + 0.5);
+    typeKey(Qt::Key_Tab);
+    hub.advance(KeyGate::lookSeconds);
+    typeKey(Qt::Key_Return);
+    EXPECT_FALSE(question.box()) << "answered";
+    EXPECT_FALSE(hub->focusLinks().awaitingConfirmation());
+    EXPECT_FALSE(hub->sessions().currentSession()->currentLink()) << "kept the session";
+}

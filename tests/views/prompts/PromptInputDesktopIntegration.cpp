@@ -269,13 +269,21 @@ TEST_F(PromptInputTest, OnlyTheUsersDeliberateAnswerActs)
          Before::typing,
          {wait(1.5), keys("Down Down Return", 150)},
          Answer::nothing},
-        {"a breath, Tab, 1 s, Return answers from the default control",
+        {"a breath, Up, 0.8 s, Return: a programmer reading a recalled command",
          Before::typing,
-         {wait(1.5), keys("Tab"), wait(1), keys("Return")},
+         {wait(1.5), keys("Up"), wait(0.8), keys("Return")},
+         Answer::nothing},
+        {"a breath, Down, 0.7 s, Return: a writer opening a line",
+         Before::typing,
+         {wait(1.5), keys("Down"), wait(0.7), keys("Return")},
+         Answer::nothing},
+        {"a breath, Tab, 1.5 s, Return answers from the default control",
+         Before::typing,
+         {wait(1.5), keys("Tab"), wait(1.5), keys("Return")},
          Answer::byDefault},
-        {"a breath, Tab, 1 s, Tab, 1 s, Return answers from the next control",
+        {"a breath, Tab, 1.5 s, Tab, 1.5 s, Return answers from the next control",
          Before::typing,
-         {wait(1.5), keys("Tab"), wait(1), keys("Tab"), wait(1), keys("Return")},
+         {wait(1.5), keys("Tab"), wait(1.5), keys("Tab"), wait(1.5), keys("Return")},
          Answer::byNext},
         {"quiet, 1.5 s, Return answers from the default control",
          Before::quiet,
@@ -285,10 +293,10 @@ TEST_F(PromptInputTest, OnlyTheUsersDeliberateAnswerActs)
          Before::quiet,
          {wait(0.3), act(K::clickBackground), wait(1), keys("space")},
          Answer::nothing},
-        {"quiet, 0.8 s, Return, 1.5 s, Return: the hint shows; 1.2 s, Tab, 1 s, Return answers",
+        {"quiet, 0.8 s, Return, 1.5 s, Return: the hint shows; 1.2 s, Tab, 1.5 s, Return answers",
          Before::quiet,
          {wait(0.8), keys("Return"), wait(1.5), keys("Return"), act(K::hintShows), wait(1.2), keys("Tab"),
-          act(K::hintHidden), wait(1), keys("Return")},
+          act(K::hintHidden), wait(1.5), keys("Return")},
          Answer::byDefault},
         {"a click on bare background at 0.3 s, Space",
          Before::typing,
@@ -330,6 +338,10 @@ TEST_F(PromptInputTest, OnlyTheUsersDeliberateAnswerActs)
          Before::blank,
          {wait(3), act(K::clickDefault), wait(1.2)},
          Answer::nothing},
+        {"the blank screen woken by a lone Shift, 1.6 s, Return: the hint shows",
+         Before::blank,
+         {wait(3), keys("shift"), wait(1.6), keys("Return"), act(K::hintShows)},
+         Answer::nothing},
     };
     for (const Prompt &p : prompts()) {
         for (const Example &e : examples)
@@ -350,13 +362,19 @@ TEST_F(PromptInputTest, ALinksQuestionAnswersOnlyAMoveALookAndAKey)
     const struct {
         const char *what;
         QStringList keys;  // typed 0.2 s apart after a breath of 1.5 s
-        QStringList after; // typed a second later, if any
+        QStringList after; // typed `gap` seconds later, if any
+        double gap;
         bool answers;
     } cases[] = {
-        {"Tab, 0.2 s, Return", {QStringLiteral("Tab"), QStringLiteral("Return")}, {}, false},
-        {"Down, 0.2 s, Space", {QStringLiteral("Down"), QStringLiteral("space")}, {}, false},
-        {"Right, 0.2 s, Return", {QStringLiteral("Right"), QStringLiteral("Return")}, {}, false},
-        {"Tab, 1 s, Return", {QStringLiteral("Tab")}, {QStringLiteral("Return")}, true},
+        {"Tab, 0.2 s, Return", {QStringLiteral("Tab"), QStringLiteral("Return")}, {}, 0, false},
+        {"Down, 0.2 s, Space", {QStringLiteral("Down"), QStringLiteral("space")}, {}, 0, false},
+        {"Right, 0.2 s, Return", {QStringLiteral("Right"), QStringLiteral("Return")}, {}, 0, false},
+        {"Up, 0.67 s, Down, Return",
+         {QStringLiteral("Up")},
+         {QStringLiteral("Down"), QStringLiteral("Return")},
+         0.67,
+         false},
+        {"Tab, 1.5 s, Return", {QStringLiteral("Tab")}, {QStringLiteral("Return")}, 1.5, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
@@ -376,11 +394,17 @@ TEST_F(PromptInputTest, ALinksQuestionAnswersOnlyAMoveALookAndAKey)
         xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200")} +
                 c.keys);
         if (!c.after.isEmpty()) {
-            breathe(1);
-            xdotool(QStringList{QStringLiteral("key")} + c.after);
+            breathe(c.gap);
+            xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("200")} +
+                    c.after);
         }
         breathe(0.5);
         EXPECT_EQ(!question, c.answers) << "answered";
+        if (question) {
+            EXPECT_EQ(QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
+                      QStringLiteral("keepSessionButton"))
+                << "the keys stay on the default";
+        }
         EXPECT_FALSE(hub->sessions().currentSession()->currentLink()) << "the session stays on no task";
         EXPECT_EQ(hub->sessions().currentSession()->id, running);
         if (question)
