@@ -8,6 +8,7 @@
 #include "PlannerSignIn.h"
 #include "PromptsDesktopTestSupport.h"
 #include "ScreenLocker.h"
+#include "StalledWindowManager.h"
 #include "planner/VerdaleDeepLink.h"
 #include "shell/FocusLinks.h"
 #include "views/mainwindow/MainWindow.h"
@@ -16,6 +17,7 @@
 
 #include <QMessageBox>
 #include <chrono>
+#include <csignal>
 #include <thread>
 
 using namespace stillwick;
@@ -33,6 +35,9 @@ enum class Before {
     locker,
     // Away: the screen saver blanked the screen.
     blank,
+    // Typing; the window manager, stalled, puts the prompt up a second after the app shows it, while
+    // the app is busy for a second, and the user clicks on its default control 0.15 s after it is up.
+    typingSlowWindowManager,
 };
 
 // One thing the user does once the prompt is on view.
@@ -117,6 +122,30 @@ protected:
                  QStringLiteral("click"), QStringLiteral("1")});
     }
 
+    // Lets the stalled window manager `wm` go on, and clicks at `spot` 0.15 s after it has put
+    // `window` up, all while the app is busy for a second more.
+    static void clickOnceMapped(qint64 wm, xcb_window_t window, QPoint spot)
+    {
+        std::thread user([=] {
+            xcb_connection_t *own = xcb_connect(nullptr, nullptr);
+            ::kill(pid_t(wm), SIGCONT);
+            const auto viewable = [&] {
+                std::unique_ptr<xcb_get_window_attributes_reply_t, Free> attributes(
+                    xcb_get_window_attributes_reply(own, xcb_get_window_attributes(own, window), nullptr));
+                return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+            };
+            for (int i = 0; i < 500 && !viewable(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            xcb_disconnect(own);
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            QProcess::execute(QStringLiteral("xdotool"),
+                              {QStringLiteral("mousemove"), QString::number(spot.x()),
+                               QString::number(spot.y()), QStringLiteral("click"), QStringLiteral("1")});
+        });
+        user.join();
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+    }
+
     QPoint defaultSpot(const Prompt &p)
     {
         QWidget *control = find<QWidget>(window(), p.opening.defaultControl);
@@ -133,6 +162,7 @@ protected:
             ASSERT_TRUE(desktopStill(3));
             break;
         case Before::typing:
+        case Before::typingSlowWindowManager:
             ASSERT_TRUE(takesTheKeyboard(notes));
             ASSERT_TRUE(typeWords(notes, {"w", "o", "r", "d", "s"}));
             break;
@@ -145,6 +175,10 @@ protected:
             ASSERT_TRUE(blankScreen()) << "the screen saver blanked the screen";
             break;
         }
+        std::optional<StalledWindowManager> stalled;
+        if (e.before == Before::typingSlowWindowManager) {
+            ASSERT_TRUE(stalled.emplace().isStalled());
+        }
         p.opening.open(hub);
         ASSERT_TRUE(hub->overlay().isPresenting());
         ASSERT_TRUE(window());
@@ -152,6 +186,14 @@ protected:
         const std::optional<SessionStatus> before = status();
         const qsizetype recorded = hub->sessions().archive().sessions.size();
         PromptAnswers answers(window()->content());
+        if (stalled) {
+            breathe(1);
+            clickOnceMapped(stalled->pid(), xcb_window_t(window()->winId()), defaultSpot(p));
+            stalled.reset();
+            KeyboardWatch clicked;
+            waitUntil([&] { return clicked.mouseReleases > 0 || hub->overlay().route() != route; });
+            ASSERT_EQ(hub->overlay().route(), route) << "the click answered the prompt";
+        }
         if (e.before == Before::locker) {
             ASSERT_TRUE(managed(window())) << "up, under the grab";
             for (const char *key : {"s", "e", "c", "r", "e", "t", "Return"}) {
@@ -305,6 +347,11 @@ TEST_F(PromptInputTest, OnlyTheUsersDeliberateAnswerActs)
         {"a click on the default control 0.15 s after it is on view, the machine busy",
          Before::typing,
          {wait(0.15), act(K::busyClick)},
+         Answer::nothing},
+        {"a click on the default control 0.15 s after it is on view, the machine busy as the window manager, "
+         "a second late, puts it up",
+         Before::typingSlowWindowManager,
+         {},
          Answer::nothing},
         {"a click on bare background at 1.5 s, 0.3 s, Return answers",
          Before::typing,
