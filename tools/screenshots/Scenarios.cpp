@@ -415,6 +415,14 @@ QList<Scenario> scenarios()
                   QStringLiteral("card"), reading),
         withFocus({QStringLiteral("prompt"), QStringLiteral("wake-paused-listening-opaque"), screen},
                   QStringLiteral("card"), reading),
+        // The ring on a length, where Return chooses it: a length of its own, and the chosen one in
+        // the chosen mode's colour.
+        withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-listening-opaque"), screen},
+                  QStringLiteral("length"), QStringLiteral("preset/45")),
+        withFocus({QStringLiteral("prompt"), QStringLiteral("end-loopoff-listening-opaque"), screen},
+                  QStringLiteral("chosenlength"), QStringLiteral("preset/5")),
+        withFocus({QStringLiteral("prompt"), QStringLiteral("wake-paused-listening-translucent"), screen},
+                  QStringLiteral("length"), QStringLiteral("preset/25")),
         // The keys bring a card the grid scrolled away into sight.
         withFocus(
             {QStringLiteral("prompt"), QStringLiteral("wake-paused-sixmodes-listening-opaque"), smallScreen},

@@ -4,6 +4,7 @@
 #include "views/common/SymbolProvider.h"
 
 #include <QFontMetricsF>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -43,6 +44,17 @@ void ModeCardButton::setContent(const QString &name, const QString &detail, cons
     setAccessibleDescription(detail);
     setToolTip(name);
     update();
+}
+
+void ModeCardButton::keyPressEvent(QKeyEvent *event)
+{
+    // The ring on a card says Return chooses it: a window around it must not answer for it.
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        event->accept();
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void ModeCardButton::paintEvent(QPaintEvent *)

@@ -7,7 +7,8 @@
 namespace stillwick {
 
 // A mode as a card: its symbol, name and a detail line on the regular material, bordered in
-// the mode's colour and washed with it when chosen. Plain style: it draws itself.
+// the mode's colour and washed with it when chosen. Plain style: it draws itself. Return and
+// Enter press it, as Space does, as they do an auto-default push button.
 class ModeCardButton : public QAbstractButton {
     Q_OBJECT
 public:
@@ -23,6 +24,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     QString m_name;

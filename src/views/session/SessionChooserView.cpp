@@ -188,6 +188,7 @@ SessionChooserView::SessionChooserView(SessionChooserModel *model, QWidget *pare
         m_minusFive->setAccessibleName(QStringLiteral("-5"));
         m_minusFive->setIcon(SymbolProvider::icon(QStringLiteral("minus"), ColorRole::primary));
         Theme::styleButton(m_minusFive, ButtonStyle::bordered, ControlSize::large, ColorRole::secondary);
+        m_minusFive->setAutoDefault(true);
         connect(m_minusFive, &QPushButton::clicked, m_model, [this] { m_model->stepBy(-5); });
         custom->addWidget(m_minusFive);
     }
@@ -214,6 +215,7 @@ SessionChooserView::SessionChooserView(SessionChooserModel *model, QWidget *pare
         m_plusFive->setAccessibleName(QStringLiteral("+5"));
         m_plusFive->setIcon(SymbolProvider::icon(QStringLiteral("plus"), ColorRole::primary));
         Theme::styleButton(m_plusFive, ButtonStyle::bordered, ControlSize::large, ColorRole::secondary);
+        m_plusFive->setAutoDefault(true);
         connect(m_plusFive, &QPushButton::clicked, m_model, [this] { m_model->stepBy(5); });
         custom->addWidget(m_plusFive);
     }
@@ -372,6 +374,8 @@ void SessionChooserView::buildPresets(const SessionChooserModel::State &state)
         button->setFont(partFont(true));
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         button->setMinimumWidth(0);
+        if (m_overlay)
+            button->setAutoDefault(true);
         const qint64 minutes = preset.minutes;
         connect(button, &QPushButton::clicked, m_model, [this, minutes] { m_model->choosePreset(minutes); });
         m_presetLayout->addWidget(button, 1);

@@ -20,7 +20,10 @@ class ElidedButton;
 
 // The chooser on screen: the mode grid (chips, or cards in the overlay style), the preset row,
 // the custom row with its stepper and the Start button. It shows the model's state and hands
-// every click to the model; coming on screen counts as the chooser's appearance.
+// every click to the model; coming on screen counts as the chooser's appearance. In the overlay
+// style, on a prompt, Return and Enter press the card, length or step with the focus ring, as
+// Space does (auto-default): the prompt must not answer from its default control for them. Return
+// in the minutes field starts, in either style.
 class SessionChooserView : public QWidget {
 public:
     explicit SessionChooserView(SessionChooserModel *model, QWidget *parent = nullptr);

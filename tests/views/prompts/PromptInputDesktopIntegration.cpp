@@ -3,7 +3,8 @@
 // moments a user makes them, judged by the times the server stamped on them. A typist who breathes
 // then presses what they press in their own window, a click as the prompt appears or once it has
 // been read, a screen locker's password, the key that wakes a blank screen, a busy machine getting
-// late to a click: only the user's deliberate answer acts, by keyboard or mouse. The same holds for
+// late to a click: only the user's deliberate answer acts, by keyboard or mouse, and Return acts
+// where the ring is (on a length it chooses the length, and answers nothing). The same holds for
 // a focus link's question, and the app's other windows under a prompt take no key.
 #include "PlannerSignIn.h"
 #include "PromptsDesktopTestSupport.h"
@@ -16,6 +17,7 @@
 #include "views/planner/FocusLinkQuestion.h"
 
 #include <QMessageBox>
+#include <QSpinBox>
 #include <chrono>
 #include <csignal>
 #include <thread>
@@ -57,6 +59,8 @@ struct Act {
         hintHidden,
         // The ring is on the default control now.
         ringOnDefault,
+        // Shift+Tab, `seconds` apart, until the ring is on a length.
+        backTabToLength,
     };
     Kind kind;
     double seconds = 0;
@@ -76,8 +80,14 @@ Act act(Act::Kind kind)
 {
     return {kind};
 }
+Act backTabToLength(double secondsApart)
+{
+    return {Act::Kind::backTabToLength, secondsApart};
+}
 
-enum class Answer { nothing, byDefault, byNext };
+// What the prompt did: nothing, answered from its default control or from the control after it,
+// or chose the length the ring was on, and nothing more.
+enum class Answer { nothing, byDefault, byNext, lengthChosen };
 
 struct Example {
     const char *what;
@@ -194,6 +204,8 @@ protected:
             waitUntil([&] { return clicked.mouseReleases > 0 || hub->overlay().route() != route; });
             ASSERT_EQ(hub->overlay().route(), route) << "the click answered the prompt";
         }
+        // The length the ring went to.
+        QString length;
         if (e.before == Before::locker) {
             ASSERT_TRUE(managed(window())) << "up, under the grab";
             for (const char *key : {"s", "e", "c", "r", "e", "t", "Return"}) {
@@ -261,6 +273,24 @@ protected:
                 EXPECT_EQ(FocusRing::shown()->target()->objectName(),
                           QLatin1String(p.opening.defaultControl));
                 break;
+            case Act::Kind::backTabToLength: {
+                const auto ringOnLength = [] {
+                    const FocusRing *ring = FocusRing::shown();
+                    return ring && ring->target() &&
+                           ring->target()->objectName().startsWith(QLatin1String("preset/"));
+                };
+                // Back from the default control past Skip, Start, the steps and the minutes.
+                for (int key = 0; key < 8 && !ringOnLength(); ++key) {
+                    if (key > 0)
+                        breathe(a.seconds);
+                    KeyboardWatch moved;
+                    xdotool({QStringLiteral("key"), QStringLiteral("shift+Tab")});
+                    ASSERT_TRUE(waitUntil([&] { return moved.releases > 0; }));
+                }
+                ASSERT_TRUE(ringOnLength()) << "the ring on a length";
+                length = FocusRing::shown()->target()->objectName();
+                break;
+            }
             }
         }
         // What an answer would have set off has had its moment.
@@ -279,6 +309,18 @@ protected:
         case Answer::byNext:
             EXPECT_EQ(answers.pressed.value(0), QLatin1String(p.next));
             break;
+        case Answer::lengthChosen: {
+            EXPECT_EQ(answers.pressed, QStringList{length}) << "the length pressed, nothing else";
+            EXPECT_EQ(hub->overlay().route(), route) << "the prompt is still up";
+            EXPECT_EQ(status(), before) << "nothing starts, nothing resumes";
+            EXPECT_EQ(hub->sessions().archive().sessions.size(), recorded) << "nothing recorded";
+            ASSERT_EQ(windows().count(), 1) << "the prompt is still up";
+            const auto *minutes = find<QSpinBox>(window(), "minutesStepper");
+            ASSERT_TRUE(minutes);
+            EXPECT_EQ(QStringLiteral("preset/") + QString::number(minutes->value()), length)
+                << "the length chosen";
+            break;
+        }
         }
         putAway();
     }
@@ -389,6 +431,11 @@ TEST_F(PromptInputTest, OnlyTheUsersDeliberateAnswerActs)
          Before::blank,
          {wait(3), keys("shift"), wait(1.6), keys("Return"), act(K::hintShows)},
          Answer::nothing},
+        {"quiet, 1.5 s, Shift+Tab until the ring is on a length (1.5 s apart), 1.5 s, Return: the length "
+         "is chosen, nothing starts, nothing resumes",
+         Before::quiet,
+         {wait(1.5), backTabToLength(1.5), wait(1.5), keys("Return")},
+         Answer::lengthChosen},
     };
     for (const Prompt &p : prompts()) {
         for (const Example &e : examples)

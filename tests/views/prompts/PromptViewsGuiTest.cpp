@@ -1,6 +1,6 @@
 // The prompts' widgets offscreen: the surface lets the desktop through only where it should,
 // a touch of the end prompt's chooser hides its countdown at once, a long break title keeps all
-// its lines, Return and Enter answer every prompt from its default control and no other key does,
+// its lines, Return and Enter act on the control with the focus ring and no other key answers,
 // keys typed on as a prompt comes up answer nothing, and the focus ring stands apart from a
 // chosen card's border.
 #include "GuiTestSupport.h"
@@ -151,14 +151,27 @@ const FocusMode promptStretch = mode(QStringLiteral("Stretch"), 5, ModeKind::res
 
 // A prompt opened afresh on a hub of its own, its view shown and holding the keyboard.
 struct OpenPrompt {
-    // What followed an answer, by kind: the next prompt, and the current session's status.
+    // What followed an answer, by kind: the next prompt, the current session's status, mode and
+    // length, and what the prompt's chooser stands on.
     struct Outcome {
         std::optional<OverlayRoute::Case> route;
         std::optional<SessionStatus> status;
-        bool operator==(const Outcome &other) const
+        std::optional<QUuid> sessionMode;
+        double sessionSeconds = 0;
+        QUuid chosenMode;
+        int chosenMinutes = 0;
+
+        bool operator==(const Outcome &) const = default;
+        std::string describe() const
         {
-            return route.has_value() == other.route.has_value() && (!route || *route == *other.route) &&
-                   status == other.status;
+            QString text = QStringLiteral("prompt %1, session %2 %3 %4 s, chooser on %5 %6 min")
+                               .arg(route ? int(*route) : -1)
+                               .arg(status ? int(*status) : -1)
+                               .arg(sessionMode ? uuidText(*sessionMode) : QStringLiteral("-"))
+                               .arg(sessionSeconds)
+                               .arg(chosenMode.isNull() ? QStringLiteral("-") : uuidText(chosenMode))
+                               .arg(chosenMinutes);
+            return text.toStdString();
         }
     };
 
@@ -191,15 +204,33 @@ struct OpenPrompt {
         const std::optional<Session> &current = hub->sessions().currentSession();
         return current ? std::optional(current->status) : std::nullopt;
     }
+    SessionChooserModel *chooser() const
+    {
+        auto *shown = view ? dynamic_cast<SessionChooserView *>(
+                                 view->findChild<QWidget *>(QStringLiteral("sessionChooser")))
+                           : nullptr;
+        return shown ? shown->model() : nullptr;
+    }
     Outcome outcome() const
     {
-        const std::optional<OverlayRoute> &next = hub->overlay().route();
-        return Outcome{next ? std::optional(next->type) : std::nullopt, status()};
+        Outcome o;
+        if (const std::optional<OverlayRoute> &next = hub->overlay().route())
+            o.route = next->type;
+        o.status = status();
+        if (const std::optional<Session> &current = hub->sessions().currentSession()) {
+            o.sessionMode = current->modeID;
+            o.sessionSeconds = current->plannedDuration;
+        }
+        if (const SessionChooserModel *c = chooser()) {
+            o.chosenMode = c->selected().id;
+            o.chosenMinutes = c->minutes();
+        }
+        return o;
     }
     // Brings the keyboard onto the control with Tab.
     bool reach(const QString &control)
     {
-        auto *target = view ? view->findChild<QAbstractButton *>(control) : nullptr;
+        auto *target = view ? view->findChild<QWidget *>(control) : nullptr;
         return target && tabTo(target);
     }
 
@@ -212,16 +243,17 @@ struct OpenPrompt {
 
 } // namespace
 
-// Return and Enter (the keypad's) answer each prompt from its default control, from whichever of
-// its controls has the keyboard: the default one, and the cards, presets, steppers and links,
-// which take neither key themselves; a button that acts on its own answers them itself. Other
-// keys answer nothing, from any control.
-TEST(PromptKeys, ReturnAndEnterAnswerEveryPromptFromItsDefaultControl)
+// Return and Enter (the keypad's) act where the ring is, as Space does. On a card, a length, - or +
+// they do what a click there does, and answer nothing: nothing starts, nothing resumes, the prompt
+// stays. They press the default control and the buttons that act on their own, as a click does. In
+// the minutes field, a text field, they answer from the chooser's Start with its length. Other keys
+// answer nothing, from any control.
+TEST(PromptKeys, ReturnAndEnterActWhereTheRingIs)
 {
     useFixedLook();
     const FocusMode &work = promptWork;
     const FocusMode &stretch = promptStretch;
-    // What the keys choose with: Return there answers from the default control.
+    // What the keys choose with.
     const QStringList chooser{QStringLiteral("mode/") + uuidText(work.id),
                               QStringLiteral("mode/") + uuidText(stretch.id), QStringLiteral("preset/15"),
                               QStringLiteral("minusFiveButton"), QStringLiteral("plusFiveButton")};
@@ -230,30 +262,47 @@ TEST(PromptKeys, ReturnAndEnterAnswerEveryPromptFromItsDefaultControl)
         {QStringLiteral("wake, a session paused"), chooser},
         {QStringLiteral("wake, nothing paused"), chooser},
     };
-    // Buttons that act on their own: Return there presses them, as a click does.
+    // Buttons that act on their own.
     const QMap<QString, QStringList> actions{
         {QStringLiteral("session end"), {QStringLiteral("stopForNowButton")}},
         {QStringLiteral("wake, a session paused"),
-         {QStringLiteral("endItButton"), QStringLiteral("skipButton")}},
+         {QStringLiteral("endItButton"), QStringLiteral("skipButton"), QStringLiteral("startButton")}},
         {QStringLiteral("wake, nothing paused"), {QStringLiteral("skipButton")}},
         {QStringLiteral("break, paused"), {QStringLiteral("resumeButton")}},
     };
+    const QString minutesField = QStringLiteral("minutesStepper");
+    const QString start = QStringLiteral("startButton");
     using Outcome = OpenPrompt::Outcome;
-    // The prompt opened afresh, the keyboard still a moment, the control reached with Tab, then
-    // the key pressed on it, or (no key) a click on it.
-    const auto answer = [&](const PromptOpening &c, const QString &control, std::optional<Qt::Key> key,
-                            Qt::KeyboardModifiers modifiers) -> std::optional<Outcome> {
+    // The prompt opened afresh, its chooser on 25 minutes, the keyboard still a moment, the control
+    // reached with Tab, then the key pressed on it, or (no key) a click on it.
+    const auto answer =
+        [&](const PromptOpening &c, const QString &control,
+            std::optional<std::pair<Qt::Key, Qt::KeyboardModifiers>> key) -> std::optional<Outcome> {
         OpenPrompt p(c);
+        if (SessionChooserModel *chooserModel = p.chooser())
+            chooserModel->choosePreset(25);
         p.hub.advance(KeyGate::quietSeconds);
         if (!p.reach(control)) {
             ADD_FAILURE() << "not reached with Tab";
             return std::nullopt;
         }
+        const Outcome before = p.outcome();
+        auto *button = p.view->findChild<QAbstractButton *>(control);
+        const bool chosen = button && button->isChecked();
         if (key)
-            QTest::keyClick(QApplication::focusWidget(), *key, modifiers);
+            typeKey(key->first, key->second);
         else
-            p.view->findChild<QAbstractButton *>(control)->click();
-        EXPECT_TRUE(p.answered()) << "answered";
+            button->click();
+        if (choices.value(QLatin1String(c.what)).contains(control)) {
+            if (!chosen) {
+                EXPECT_NE(p.outcome().describe(), before.describe()) << "the choice changed";
+            }
+            EXPECT_FALSE(p.answered()) << "nothing answered";
+            EXPECT_EQ(p.status(), p.statusBefore) << "nothing starts, nothing resumes";
+            EXPECT_EQ(p.hub->sessions().archive().sessions.size(), p.sessionsBefore) << "nothing recorded";
+        } else {
+            EXPECT_TRUE(p.answered()) << "answered";
+        }
         return p.outcome();
     };
     // Keys that answer nothing: a letter, Escape, Tab and the arrows.
@@ -261,23 +310,31 @@ TEST(PromptKeys, ReturnAndEnterAnswerEveryPromptFromItsDefaultControl)
                               Qt::Key_Right, Qt::Key_Up,     Qt::Key_Down};
     for (const PromptOpening &c : promptOpenings(work, stretch)) {
         const QString what = QLatin1String(c.what);
-        for (const QString &control :
-             QStringList{QLatin1String(c.defaultControl)} + choices.value(what) + actions.value(what)) {
-            const bool acts = actions.value(what).contains(control);
-            for (const auto &[key, modifiers] :
+        const QString byDefault = QLatin1String(c.defaultControl);
+        QStringList controls = QStringList{byDefault} + choices.value(what) + actions.value(what);
+        if (!choices.value(what).isEmpty())
+            controls.append(minutesField);
+        for (const QString &control : std::as_const(controls)) {
+            for (const auto &key :
                  {std::pair(Qt::Key_Return, Qt::NoModifier), std::pair(Qt::Key_Enter, Qt::KeypadModifier)}) {
                 SCOPED_TRACE(::testing::Message() << c.what << ", " << control.toStdString()
-                                                  << (key == Qt::Key_Return ? ", Return" : ", Enter"));
-                const std::optional<Outcome> keyed = answer(c, control, key, modifiers);
+                                                  << (key.first == Qt::Key_Return ? ", Return" : ", Enter"));
+                const std::optional<Outcome> keyed = answer(c, control, key);
                 ASSERT_TRUE(keyed);
-                if (acts) {
-                    EXPECT_TRUE(keyed == answer(c, control, std::nullopt, {})) << "as a click on it";
-                    EXPECT_FALSE(keyed == answer(c, QLatin1String(c.defaultControl), std::nullopt, {}))
-                        << "not the default's answer";
-                } else {
-                    EXPECT_EQ(keyed->status, c.afterAnswer);
-                    EXPECT_TRUE(keyed == answer(c, QLatin1String(c.defaultControl), std::nullopt, {}))
-                        << "the default's answer";
+                if (control == minutesField) {
+                    const std::optional<Outcome> started = answer(c, start, std::nullopt);
+                    ASSERT_TRUE(started);
+                    EXPECT_EQ(keyed->describe(), started->describe()) << "as a click on the chooser's Start";
+                    EXPECT_EQ(keyed->sessionSeconds, 25 * 60);
+                    continue;
+                }
+                const std::optional<Outcome> clicked = answer(c, control, std::nullopt);
+                ASSERT_TRUE(clicked);
+                EXPECT_EQ(keyed->describe(), clicked->describe()) << "as a click on it";
+                if (actions.value(what).contains(control)) {
+                    const std::optional<Outcome> defaulted = answer(c, byDefault, std::nullopt);
+                    ASSERT_TRUE(defaulted);
+                    EXPECT_NE(keyed->describe(), defaulted->describe()) << "not the default's answer";
                 }
             }
             OpenPrompt p(c);
