@@ -2,8 +2,13 @@
 
 namespace stillwick {
 
-KeyboardActivity::Watch::Watch(KeyboardActivity *activity) : m_activity(activity)
+KeyboardActivity::Watch::Watch(KeyboardActivity *activity, bool keys) : m_activity(activity), m_keys(keys)
 {
+    if (!m_keys) {
+        if (m_activity->m_pressWatches++ == 0)
+            m_activity->pressWatchChanged();
+        return;
+    }
     if (m_activity->m_watches++ == 0) {
         m_activity->m_watchedSince = m_activity->displayTime();
         m_activity->m_lastInput.reset();
@@ -14,6 +19,11 @@ KeyboardActivity::Watch::Watch(KeyboardActivity *activity) : m_activity(activity
 
 KeyboardActivity::Watch::~Watch()
 {
+    if (m_activity && !m_keys) {
+        if (--m_activity->m_pressWatches == 0)
+            m_activity->pressWatchChanged();
+        return;
+    }
     if (m_activity && --m_activity->m_watches == 0) {
         m_activity->m_watchedSince.reset();
         m_activity->m_lastInput.reset();
@@ -24,7 +34,12 @@ KeyboardActivity::Watch::~Watch()
 
 std::unique_ptr<KeyboardActivity::Watch> KeyboardActivity::watch()
 {
-    return std::unique_ptr<Watch>(new Watch(this));
+    return std::unique_ptr<Watch>(new Watch(this, true));
+}
+
+std::unique_ptr<KeyboardActivity::Watch> KeyboardActivity::watchPresses()
+{
+    return std::unique_ptr<Watch>(new Watch(this, false));
 }
 
 void KeyboardActivity::reportKey(quint64 stamp, bool modifier)
@@ -40,11 +55,14 @@ void KeyboardActivity::reportKey(quint64 stamp, bool modifier)
 
 void KeyboardActivity::reportButton(quint64 stamp)
 {
-    if (!isWatched())
+    if (!arePressesWatched())
         return;
-    const qint64 time = timeOf(stamp);
-    m_lastInput = qMax(m_lastInput.value_or(time), time);
-    m_lastAnyInput = qMax(m_lastAnyInput.value_or(time), time);
+    // What came since the watch of keys and presses began, alone.
+    if (isWatched()) {
+        const qint64 time = timeOf(stamp);
+        m_lastInput = qMax(m_lastInput.value_or(time), time);
+        m_lastAnyInput = qMax(m_lastAnyInput.value_or(time), time);
+    }
     Q_EMIT buttonPressed(stamp);
 }
 

@@ -28,14 +28,22 @@ public:
 
     private:
         friend class KeyboardActivity;
-        explicit Watch(KeyboardActivity *activity);
+        Watch(KeyboardActivity *activity, bool keys);
         QPointer<KeyboardActivity> m_activity;
+        bool m_keys;
     };
 
     using QObject::QObject;
 
     [[nodiscard]] std::unique_ptr<Watch> watch();
     bool isWatched() const { return m_watches > 0; }
+    // Keeps the button presses reported, without the keys: a click that another program relays
+    // without its time (a tray host's) is known by the press before it.
+    [[nodiscard]] std::unique_ptr<Watch> watchPresses();
+    bool arePressesWatched() const { return m_watches > 0 || m_pressWatches > 0; }
+    // Reads what the display has reported so far: a press made before a call that came another way
+    // (a tray host's, over D-Bus) is reported by the time this returns.
+    virtual void readPending() {}
     // Whether keys and clicks that go to other applications are reported; when not, only the
     // input that reaches the app's own windows tells that someone types.
     virtual bool seesWholeDesktop() const = 0;
@@ -90,6 +98,8 @@ protected:
     // The first watch began, the last one ended.
     virtual void startWatching() = 0;
     virtual void stopWatching() = 0;
+    // The first watch of the presses alone began, or the last one ended.
+    virtual void pressWatchChanged() {}
     // Reports a key or button from the display, remembering when the last input came.
     void reportKey(quint64 stamp, bool modifier);
     void reportButton(quint64 stamp);
@@ -98,6 +108,7 @@ protected:
 
 private:
     int m_watches = 0;
+    int m_pressWatches = 0;
     std::optional<qint64> m_lastInput;
     std::optional<qint64> m_lastAnyInput;
     std::optional<qint64> m_watchedSince;

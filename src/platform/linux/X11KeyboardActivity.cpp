@@ -302,28 +302,43 @@ void X11KeyboardActivity::startWatching()
         return;
     // Read now and again on each change, never per key.
     d->readModifierMapping();
-    select(true);
+    select();
 }
 
 void X11KeyboardActivity::stopWatching()
 {
     if (seesWholeDesktop())
-        select(false);
+        select();
 }
 
-void X11KeyboardActivity::select(bool watching)
+void X11KeyboardActivity::pressWatchChanged()
+{
+    if (seesWholeDesktop() && !isWatched())
+        select();
+}
+
+void X11KeyboardActivity::readPending()
+{
+    if (!d->conn || d->lost || !d->selected)
+        return;
+    // Its reply comes after every event the server sent before it.
+    XcbReply<xcb_get_input_focus_reply_t> marker(
+        xcb_get_input_focus_reply(d->conn, xcb_get_input_focus(d->conn), nullptr));
+    readEvents();
+}
+
+void X11KeyboardActivity::select()
 {
     struct {
         xcb_input_event_mask_t head;
         uint32_t mask;
     } mask{{XCB_INPUT_DEVICE_ALL_MASTER, 1},
-           watching
-               ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS)
-               : 0u};
+           (isWatched() ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_KEY_PRESS) : 0u) |
+               (arePressesWatched() ? uint32_t(XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS) : 0u)};
     // Checked: once it returns, the server sends every key and click it sees from then on.
     XcbReply<xcb_generic_error_t> error(
         xcb_request_check(d->conn, xcb_input_xi_select_events_checked(d->conn, d->root, 1, &mask.head)));
-    d->selected = watching && !error;
+    d->selected = mask.mask != 0 && !error;
     if (error)
         qCWarning(lcPlatform, "the X server refused the raw key events (error %d)", int(error->error_code));
     // The round trip may have brought events that the socket will not announce again.
@@ -373,8 +388,8 @@ void X11KeyboardActivity::readEvents()
         const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
         if (generic->extension != d->xiOpcode)
             continue;
-        // Events sent before the selection ended may still come.
-        const bool reporting = d->selected && isWatched();
+        // Events sent before the selection ended may still come: only what is watched is reported.
+        const bool reporting = d->selected;
         if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
             const auto *raw = reinterpret_cast<const xcb_input_raw_key_press_event_t *>(event);
             heard(raw->time);

@@ -34,15 +34,18 @@ public:
     std::unique_ptr<ClockTimer> callAt(qint64 time, std::function<void()> fire) override;
     bool isKeyboardHeldElsewhere() const override;
     bool isScreenBlank() const override;
+    void readPending() override;
 
 protected:
     void startWatching() override;
     void stopWatching() override;
+    void pressWatchChanged() override;
 
 private:
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
     void readEvents();
-    void select(bool watching);
+    // Selects the raw events that are watched now.
+    void select();
     void setBlank(bool saverOn);
     // A key or a click stamped `stamp` came from the display.
     void heard(quint32 stamp);
