@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QtGlobal>
 #include <functional>
 #include <memory>
@@ -35,6 +36,18 @@ public:
     // Whether the window has the keyboard focus of the desktop now; false where the window system
     // does not say.
     bool hasFocus(quintptr window) const { return window && focusedWindow() == window; }
+
+    // The window manager handing the keyboard to an application window (0: to nobody).
+    struct FocusChange {
+        // The display's stamp of the change, as an input event's (KeyboardActivity::timeOf() reads
+        // it); none for where the focus was as the record began.
+        std::optional<quint64> stamp;
+        quintptr window = 0;
+    };
+    // The latest changes of the focus, oldest first, from where it was as the record began: what
+    // tells, however late the app reads it, where the keys went before and after a click. Empty where
+    // the window system does not say.
+    virtual QList<FocusChange> focusChanges() const { return {}; }
 
     // Held while a window's focus losses matter; they stop being reported once it goes.
     class FocusWatch {

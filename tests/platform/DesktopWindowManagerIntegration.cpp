@@ -1,17 +1,21 @@
 // The window system on a real X server with a window manager (Xvfb and openbox), on Qt's own
 // connection: each request names its atoms without asking the server for them again, so that
 // opening the tray's popover costs no round trip of interning; the focus is an application
-// window's, or nobody's while the window manager holds it on a window of its own.
+// window's, or nobody's while the window manager holds it on a window of its own; the record of
+// where the window manager handed the keyboard tells, after the fact, where it was at an input.
 #include "TestSupport.h"
 #include "XcbTestSupport.h"
 #include "platform/linux/DesktopWindowManager.h"
+#include "platform/linux/X11KeyboardActivity.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
 #include <functional>
 #include <gtest/gtest.h>
+#include <optional>
 #include <xcb/xcb.h>
 
 using namespace stillwick;
@@ -73,6 +77,69 @@ TEST(DesktopWindowManager, TheFocusIsAnApplicationWindowsOrNobodys)
     ASSERT_TRUE(waitUntil([&] { return inputFocus() != xcb_window_t(window.winId()); }));
     EXPECT_NE(inputFocus(), xcb_window_t(XCB_NONE)) << "on a window of openbox's own";
     EXPECT_EQ(windowManager.focusedWindow(), std::optional<quintptr>(0));
+}
+
+// A window that keeps the stamps of the keys it gets.
+class KeyStamps : public QWidget {
+public:
+    QList<quint64> presses;
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override { presses.append(event->timestamp()); }
+};
+
+// The user types a key, and another window then takes the keyboard: the window manager's record,
+// read after the fact, says which window had it at the key and that the other took it after, each
+// change stamped with the server's time. The presses alone are watched: a click is heard, the key
+// before it is not.
+TEST(DesktopWindowManager, ItsRecordTellsWhereTheKeyboardWasAtAnInputAndWhoTookItAfter)
+{
+    DesktopWindowManager windowManager;
+    X11KeyboardActivity keyboard;
+    const std::unique_ptr<KeyboardActivity::Watch> presses = keyboard.watchPresses();
+    int clicks = 0;
+    int keys = 0;
+    QObject::connect(&keyboard, &KeyboardActivity::buttonPressed, &keyboard, [&] { ++clicks; });
+    QObject::connect(&keyboard, &KeyboardActivity::keyPressed, &keyboard, [&] { ++keys; });
+    KeyStamps first;
+    QWidget second;
+    first.setGeometry(20, 40, 200, 100);
+    second.setGeometry(400, 40, 200, 100);
+    // Each up and with the keyboard in turn, as recorded: a change the app handles late is read as
+    // the window manager's word stands then.
+    for (QWidget *window : {static_cast<QWidget *>(&second), static_cast<QWidget *>(&first)}) {
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<WindowManager::FocusChange> changes = windowManager.focusChanges();
+            return QApplication::activeWindow() == window && changes.constLast().window == window->winId();
+        }));
+    }
+
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("a")}), 0);
+    ASSERT_TRUE(waitUntil([&] { return first.presses.size() == 1; }));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                {QStringLiteral("windowactivate"), QStringLiteral("--sync"),
+                                 QString::number(second.winId())}),
+              0);
+    ASSERT_TRUE(waitUntil([&] { return windowManager.focusChanges().constLast().window == second.winId(); }));
+    const qint64 typed = keyboard.timeOf(first.presses.constFirst());
+    std::optional<quintptr> atKey;
+    bool takenAfter = false;
+    for (const WindowManager::FocusChange &change : windowManager.focusChanges()) {
+        if (!change.stamp || keyboard.timeOf(*change.stamp) <= typed)
+            atKey = change.window;
+        else if (change.window == second.winId())
+            takenAfter = true;
+    }
+    EXPECT_EQ(atKey, std::optional<quintptr>(first.winId()));
+    EXPECT_TRUE(takenAfter);
+
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("1")}),
+              0);
+    // Reported in order: the key would have come before the click.
+    ASSERT_TRUE(waitUntil([&] { return clicks == 1; }));
+    EXPECT_EQ(keys, 0);
 }
 
 } // namespace

@@ -23,12 +23,16 @@ public:
         return std::make_unique<Watch>(*this, window, std::move(lost));
     }
 
+    QList<FocusChange> focusChanges() const override { return changes; }
+
     // The desktop's focus moves to `window` (0: none), as the window system would tell the
-    // watches of the window that had it.
-    void moveFocus(quintptr window)
+    // watches of the window that had it; with `stamp`, as the window manager records it then.
+    void moveFocus(quintptr window, std::optional<quint64> stamp = std::nullopt)
     {
         const quintptr from = focused;
         focused = window;
+        if (stamp)
+            changes.append({stamp, window});
         if (from == window)
             return;
         const QList<Watch *> watching = m_watches;
@@ -43,6 +47,8 @@ public:
     QList<quintptr> outOfTaskBar;
     QList<quintptr> activated;
     quintptr focused = 0;
+    // Empty: a window system that does not say.
+    QList<FocusChange> changes;
 
 private:
     struct Watch final : FocusWatch {

@@ -102,6 +102,63 @@ struct DesktopWindowManager::Atoms {
     xcb_atom_t clientList = XCB_NONE;
 };
 
+// Where the window manager handed the keyboard, as it says on the root's _NET_ACTIVE_WINDOW: each
+// change comes to Qt's connection, which hears the root's property changes, stamped with the
+// server's time. The window is read as each change is handled, so a change the app handles late
+// may name the window of a later one; the times are each change's own.
+class DesktopWindowManager::FocusRecord final : private QAbstractNativeEventFilter {
+public:
+    FocusRecord(xcb_connection_t *conn, xcb_window_t root, xcb_atom_t active)
+        : m_conn(conn), m_root(root), m_active(active)
+    {
+        m_changes.append({std::nullopt, read()});
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~FocusRecord() override
+    {
+        if (QCoreApplication::instance())
+            QCoreApplication::instance()->removeNativeEventFilter(this);
+    }
+    FocusRecord(const FocusRecord &) = delete;
+    FocusRecord &operator=(const FocusRecord &) = delete;
+
+    const QList<WindowManager::FocusChange> &changes() const { return m_changes; }
+
+private:
+    // Enough to reach back over the few seconds a busy app may be late to a click.
+    static constexpr qsizetype kept = 32;
+
+    quintptr read() const
+    {
+        XcbReply<xcb_get_property_reply_t> value(xcb_get_property_reply(
+            m_conn, xcb_get_property(m_conn, 0, m_root, m_active, XCB_ATOM_WINDOW, 0, 1), nullptr));
+        if (!value || value->format != 32 || xcb_get_property_value_length(value.get()) != 4)
+            return 0;
+        return *static_cast<const xcb_window_t *>(xcb_get_property_value(value.get()));
+    }
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        if (eventType != "xcb_generic_event_t")
+            return false;
+        const auto *event = static_cast<const xcb_generic_event_t *>(message);
+        if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
+            return false;
+        const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event);
+        if (notify->window != m_root || notify->atom != m_active)
+            return false;
+        m_changes.append({quint64(notify->time), read()});
+        if (m_changes.size() > kept)
+            m_changes.remove(0, m_changes.size() - kept);
+        return false;
+    }
+
+    xcb_connection_t *m_conn;
+    xcb_window_t m_root;
+    xcb_atom_t m_active;
+    QList<WindowManager::FocusChange> m_changes;
+};
+
 DesktopWindowManager::~DesktopWindowManager() = default;
 
 const DesktopWindowManager::Atoms &DesktopWindowManager::atoms() const
@@ -141,6 +198,13 @@ DesktopWindowManager::DesktopWindowManager()
         m_kind = Kind::wayland;
     else
         m_kind = Kind::other;
+    // From the start: a click is judged against the changes before it.
+    if (m_kind == Kind::x11 && QCoreApplication::instance()) {
+        xcb_connection_t *conn = connection();
+        const xcb_window_t root = rootWindow(conn);
+        if (root != XCB_NONE && atoms().active != XCB_NONE)
+            m_focusRecord = std::make_unique<FocusRecord>(conn, root, atoms().active);
+    }
 }
 
 bool DesktopWindowManager::isCompositing() const
@@ -257,6 +321,11 @@ std::optional<quintptr> DesktopWindowManager::focusedWindow() const
         at = tree ? tree->parent : xcb_window_t(XCB_NONE);
     }
     return 0;
+}
+
+QList<WindowManager::FocusChange> DesktopWindowManager::focusChanges() const
+{
+    return m_focusRecord ? m_focusRecord->changes() : QList<FocusChange>();
 }
 
 std::unique_ptr<WindowManager::FocusWatch> DesktopWindowManager::watchFocusLoss(quintptr window,

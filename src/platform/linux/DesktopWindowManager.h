@@ -11,9 +11,10 @@ namespace stillwick {
 // _NET_WM_CM_S<n> selection has an owner; every workspace is _NET_WM_DESKTOP 0xFFFFFFFF; out of the
 // task bar and the pager are _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER; activation is
 // an EWMH _NET_ACTIVE_WINDOW request; the focus is the server's input focus, in the window manager's
-// _NET_CLIENT_LIST or nobody's, and a focus loss its FocusOut events, grabs' included. Wayland always
-// composites and leaves workspaces, the task bar, activation and the focus to the compositor. Any other
-// platform (offscreen) has neither. Needs a QGuiApplication.
+// _NET_CLIENT_LIST or nobody's, a focus loss its FocusOut events, grabs' included, and the record of
+// the focus the window manager's _NET_ACTIVE_WINDOW, each change stamped with the server's time. Wayland
+// always composites and leaves workspaces, the task bar, activation and the focus to the compositor. Any
+// other platform (offscreen) has neither. Needs a QGuiApplication.
 class DesktopWindowManager final : public WindowManager {
 public:
     DesktopWindowManager();
@@ -25,6 +26,7 @@ public:
     void activate(quintptr window) override;
     std::optional<quintptr> focusedWindow() const override;
     std::unique_ptr<FocusWatch> watchFocusLoss(quintptr window, std::function<void()> lost) override;
+    QList<FocusChange> focusChanges() const override;
 
 private:
     enum class Kind { x11, wayland, other };
@@ -35,6 +37,8 @@ private:
 
     Kind m_kind;
     mutable std::unique_ptr<Atoms> m_atoms;
+    class FocusRecord;
+    std::unique_ptr<FocusRecord> m_focusRecord;
 };
 
 } // namespace stillwick
