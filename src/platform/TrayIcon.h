@@ -26,11 +26,15 @@ public:
     virtual void show() = 0;
     // Where the tray shows the item on screen; empty when the tray does not say.
     virtual QRect geometry() const = 0;
+    // Whether a click comes with the display's stamp of its press; a tray host that relays it (a
+    // status notifier host, over D-Bus) gives none.
+    virtual bool clicksCarryTime() const { return false; }
 
 Q_SIGNALS:
     // A click on the item, whatever its button, or the tray's own activation of it. `at` is
     // where the tray says it was, in the desktop's device pixels; (0, 0) when it does not say.
-    void activated(const QPoint &at);
+    // `time`: the display's stamp of its press (QInputEvent::timestamp()), 0 when none is known.
+    void activated(const QPoint &at, quint64 time = 0);
 };
 
 } // namespace stillwick

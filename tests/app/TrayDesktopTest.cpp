@@ -312,6 +312,8 @@ public:
     {
         return !m_id.isEmpty() && xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), m_id});
     }
+    // Its X window, as xdotool names it.
+    const QString &id() const { return m_id; }
     // What was typed into it so far.
     QString typed()
     {
@@ -417,6 +419,49 @@ private:
     bool m_ready = false;
 };
 
+// Counts the events of one kind a widget gets (its paints, its shows).
+class EventCounter : public QObject {
+public:
+    EventCounter(QWidget *widget, QEvent::Type type) : m_type(type) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == m_type)
+            ++count;
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QEvent::Type m_type;
+};
+
+// What the user does while the app, this very process, is stopped (busy, or swapped out) for
+// `seconds`: `acts`, run by a shell of their own once the app is stopped; the app goes on once both
+// the acts and the time are over. False when a part of it failed.
+bool actWhileTheAppIsStopped(double seconds, const QString &acts)
+{
+    static const QString stall = QStringLiteral(R"sh(
+pid=$1 micros=$2
+kill -STOP "$pid" || exit 1
+trap 'kill -CONT "$pid"' EXIT
+until [ "$(cut -d' ' -f3 "/proc/$pid/stat")" = T ]; do sleep 0.001; done
+start=${EPOCHREALTIME/./}
+eval "$3" || exit 1
+left=$((start + micros - ${EPOCHREALTIME/./}))
+if [ "$left" -gt 0 ]; then sleep "$(printf '%d.%06d' $((left / 1000000)) $((left % 1000000)))"; fi
+)sh");
+    QProcess shell;
+    shell.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    shell.start(QStringLiteral("/bin/bash"), {QStringLiteral("-c"), stall, QStringLiteral("stall"),
+                                              QString::number(QCoreApplication::applicationPid()),
+                                              QString::number(qRound64(seconds * 1e6)), acts});
+    // The wait itself is stopped with the app.
+    return shell.waitForFinished(30000) && shell.exitStatus() == QProcess::NormalExit &&
+           shell.exitCode() == 0;
+}
+
 // The stand-in user's folders, the clock at the hub's start, and the app over fake seams but the X
 // server's keyboard and mouse.
 class DesktopApp : public ::testing::Test {
@@ -520,6 +565,106 @@ protected:
         EXPECT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); })) << "opened again";
     }
 
+    // The panel of the status notifier host, a stand-in that takes no focus: the press of a click on
+    // the item lands there, and the host then relays the click.
+    StandInPanel &hostPanel()
+    {
+        if (!m_hostPanel)
+            m_hostPanel = std::make_unique<StandInPanel>();
+        return *m_hostPanel;
+    }
+    // Where the host shows its item, at the panel's end (the host says the click was at 1000, 700).
+    QPoint itemOnThePanel() { return hostPanel().place().topRight() + QPoint(-15, 15); }
+    // A press on the item, on the host's panel.
+    bool pressOnTheItem()
+    {
+        const QPoint at = itemOnThePanel();
+        return hostPanel().isShown() &&
+               xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()),
+                        QStringLiteral("click"), QStringLiteral("1")});
+    }
+    // A click on the item of a status notifier host, as the user's: the press on the host's panel, and
+    // the host's call that relays it, which carries no time.
+    bool clickItem(const QString &item)
+    {
+        return pressOnTheItem() &&
+               call(itemCall(item, "Activate", 1000, 700)).type() == QDBusMessage::ReplyMessage;
+    }
+    // The same as shell commands, for a user who acts while the app is stopped.
+    QString itemClickActs(const QString &item)
+    {
+        const QPoint at = itemOnThePanel();
+        return QStringLiteral("xdotool mousemove %1 %2 click 1 && dbus-send --session --type=method_call "
+                              "--dest=%3 /StatusNotifierItem org.kde.StatusNotifierItem.Activate int32:1000 "
+                              "int32:700")
+            .arg(at.x())
+            .arg(at.y())
+            .arg(item);
+    }
+
+    // The app is busy for 0.3 s as the user clicks the item (`clickActs`, shell commands), and 0.05 s
+    // after the click the user chooses another window, from a task bar or by a click into it, and types
+    // "se se" there. The popover the app opens once it gets to the click closes, having never taken
+    // the keyboard: the keys stay in that window and start no session.
+    void expectAWindowChosenAsTheAppWasBusyToKeepTheKeys(const QString &clickActs)
+    {
+        ASSERT_TRUE(closeTheMainWindow());
+        OtherWindow typedInto;
+        OtherWindow next(QStringLiteral("StillwickNext"));
+        ASSERT_FALSE(next.id().isEmpty());
+        PopoverWindow &popover = app->popover();
+        EventCounter shows(&popover, QEvent::Show);
+        QString typed;
+        for (const bool byClick : {true, false}) {
+            SCOPED_TRACE(byClick ? "clicked into" : "chosen from a task bar");
+            ASSERT_TRUE(typedInto.typeInto());
+            const int shown = shows.count;
+            const QString choose = byClick ? QStringLiteral("xdotool mousemove --window %1 20 20 click 1")
+                                           : QStringLiteral("xdotool windowactivate --sync %1");
+            ASSERT_TRUE(actWhileTheAppIsStopped(0.3, clickActs + QStringLiteral(" && sleep 0.05 && ") +
+                                                         choose.arg(next.id())));
+            // The app gets to the click: the popover opens, and is judged once on view.
+            ASSERT_TRUE(waitUntil([&] {
+                return shows.count > shown && (!popover.isVisible() || popoverHasTheKeyboard());
+            })) << "the popover opened at the click";
+            ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("se se")}));
+            typed += QStringLiteral("se se");
+            EXPECT_TRUE(waitUntil([&] { return next.typed() == typed; }))
+                << "typed into the window: " << next.typed().toStdString();
+            EXPECT_FALSE(app->hub().sessions().currentSession()) << "the keys reached the popover";
+            EXPECT_FALSE(popover.isVisible());
+            if (app->hub().sessions().currentSession())
+                app->hub().sessions().end(true);
+            popover.close();
+            ASSERT_TRUE(waitUntil([&] { return !popover.windowHandle(); }));
+        }
+        EXPECT_EQ(typedInto.typed(), QStringLiteral("aa"));
+    }
+
+    // The popover, opened with the keyboard, closes as the user switches to another window (from a task
+    // bar, or by a click into it); a click on the item 0.2 s later opens it again: the guard against the
+    // click that closed it is for that click alone.
+    void expectAClickAfterASwitchToOpenIt(const std::function<bool()> &clickItem)
+    {
+        OtherWindow other;
+        ASSERT_TRUE(other.typeInto());
+        PopoverWindow &popover = app->popover();
+        for (const bool byClick : {false, true}) {
+            SCOPED_TRACE(byClick ? "clicked into" : "chosen from a task bar");
+            ASSERT_TRUE(clickItem());
+            ASSERT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); }));
+            ASSERT_TRUE(byClick ? other.click() : other.activate());
+            ASSERT_TRUE(waitUntil([&] { return !popover.isVisible(); }));
+            // On the display's clock, which stamps the click, and the app's.
+            letDisplayTimePass(0.2);
+            fakes.clock.advance(0.2);
+            ASSERT_TRUE(clickItem());
+            EXPECT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); })) << "opened again";
+            popover.close();
+            ASSERT_TRUE(waitUntil([&] { return !popover.windowHandle(); }));
+        }
+    }
+
     // Launches the app and answers the bus name of the item it registers ("" when none does), once
     // the launch has settled.
     QString launchWithItem()
@@ -560,6 +705,9 @@ protected:
     X11KeyboardActivity desktopKeyboard;
     LogCapture log;
     std::unique_ptr<StillwickApp> app;
+
+private:
+    std::unique_ptr<StandInPanel> m_hostPanel;
 };
 
 TEST_F(DesktopApp, WithATrayTheItemRegistersAndItsPopoverRunsASession)
@@ -701,7 +849,7 @@ TEST_F(DesktopApp, WithATrayThePopoverOpensByThePointTheTrayGives)
 // the item, but holds no grab: a screen locker gets the keyboard and the pointer while it is open,
 // as it opens and through the session started from it. It closes on Escape, when another window
 // takes the focus or is clicked, and on a click on the item; the click that just closed it does not
-// open it again.
+// open it again, a click after another window took the focus does.
 TEST_F(DesktopApp, WithATrayThePopoverTakesTheKeyboardAndHoldsNoGrab)
 {
     const QString item = launchWithItem();
@@ -711,14 +859,12 @@ TEST_F(DesktopApp, WithATrayThePopoverTakesTheKeyboardAndHoldsNoGrab)
     PopoverWindow &popover = app->popover();
     const auto hasTheKeyboard = [this] { return popoverHasTheKeyboard(); };
     // A click on the item, by the point the tray gives: bottom right, away from the other window.
-    const auto clickItem = [&] { call(itemCall(item, "Activate", 1000, 700)); };
     const auto opensWithTheKeyboard = [&] {
-        clickItem();
-        return waitUntil([&] { return popover.isVisible(); }) && waitUntil(hasTheKeyboard);
+        return clickItem(item) && waitUntil([&] { return popover.isVisible(); }) && waitUntil(hasTheKeyboard);
     };
 
     ASSERT_TRUE(other.typeInto());
-    clickItem();
+    ASSERT_TRUE(clickItem(item));
     ASSERT_TRUE(waitUntil([&] { return popover.isVisible(); }));
     EXPECT_TRUE(locker.grabsKeyboard()) << "as it opens";
     EXPECT_TRUE(locker.grabsPointer()) << "as it opens";
@@ -746,19 +892,16 @@ TEST_F(DesktopApp, WithATrayThePopoverTakesTheKeyboardAndHoldsNoGrab)
     ASSERT_TRUE(opensWithTheKeyboard());
     ASSERT_TRUE(other.activate());
     EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); })) << "another window took the focus";
-    clickItem();
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(popover.isVisible()) << "the click on the item that took the focus away";
+    EXPECT_TRUE(opensWithTheKeyboard()) << "a click on the item after that";
 
-    fakes.clock.advance(1);
-    ASSERT_TRUE(opensWithTheKeyboard());
     ASSERT_TRUE(other.click());
     EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); })) << "a click on another window";
 
     fakes.clock.advance(1);
     ASSERT_TRUE(opensWithTheKeyboard());
-    clickItem();
+    ASSERT_TRUE(clickItem(item));
     EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); })) << "a click on the item";
+    EXPECT_FALSE(waitUntil([&] { return popover.isVisible(); }, 500)) << "opened again by that click";
     EXPECT_TRUE(log.problems().isEmpty()) << log.problems().join(QLatin1Char('\n')).toStdString();
 }
 
@@ -766,10 +909,8 @@ TEST_F(DesktopApp, WithATrayEachClickOpensThePopoverAndTheClosedMainWindowStaysC
 {
     const QString item = launchWithItem();
     ASSERT_FALSE(item.isEmpty()) << "the item registers";
-    expectEachClickToOpenThePopoverAlone([&] {
-        // By the point the tray gives: bottom right, away from the other window.
-        return call(itemCall(item, "Activate", 1000, 700)).type() == QDBusMessage::ReplyMessage;
-    });
+    // By the point the tray gives: bottom right, away from the other window.
+    expectEachClickToOpenThePopoverAlone([&] { return clickItem(item); });
 }
 
 // Another application's window takes the keyboard as the popover opens, before the app has heard
@@ -790,7 +931,7 @@ TEST_F(DesktopApp,
         if (opening % 2)
             popover.open(QRect(1000, 700, 1, 1));
         else
-            call(itemCall(item, "Activate", 1000, 700));
+            ASSERT_TRUE(clickItem(item)) << "opening " << opening;
         // xdotool holds the test, and its events, until the other window is the active one.
         ASSERT_TRUE(opening % 4 < 2 ? other.activate() : other.click()) << "opening " << opening;
         // However long the window manager took to hand the popover the focus, it has had it by now.
@@ -832,6 +973,52 @@ TEST_F(DesktopApp, WithATrayAWindowThatTookTheKeyboardAsThePopoverOpenedKeepsIt)
         << "typed into the window: " << next.typed().toStdString();
     EXPECT_FALSE(app->hub().sessions().currentSession()) << "the keys reached the popover";
     EXPECT_EQ(typedInto.typed(), QStringLiteral("a"));
+}
+
+// The app is busy for 0.3 s as the tray item is clicked, and the user chooses another window
+// meanwhile and types there: the popover, judged at the click's own time however late the app gets
+// to it, closes, and the keys stay in that window.
+TEST_F(DesktopApp, WithATrayAWindowChosenAsTheAppWasBusyWithTheClickKeepsTheKeys)
+{
+    const QString item = launchWithItem();
+    ASSERT_FALSE(item.isEmpty()) << "the item registers";
+    expectAWindowChosenAsTheAppWasBusyToKeepTheKeys(itemClickActs(item));
+}
+
+// A switch to another window closes the popover; a click on the item soon after opens it again.
+TEST_F(DesktopApp, WithATrayAClickAfterASwitchToAnotherWindowOpensThePopover)
+{
+    const QString item = launchWithItem();
+    ASSERT_FALSE(item.isEmpty()) << "the item registers";
+    expectAClickAfterASwitchToOpenIt([&] { return clickItem(item); });
+}
+
+// A host may relay a click on its item well after the press (busy itself, or at the release): the
+// click is judged at its press. The press of the click that opens the popover, seen after it opened,
+// does not close it; the press of a click on the item while it is open closes it, as any press
+// outside it does, and the host's call for it, 0.5 s later, does not open it again.
+TEST_F(DesktopApp, WithATrayAClickTheHostRelaysLateIsJudgedAtItsPress)
+{
+    const QString item = launchWithItem();
+    ASSERT_FALSE(item.isEmpty()) << "the item registers";
+    OtherWindow other;
+    ASSERT_TRUE(other.typeInto());
+    PopoverWindow &popover = app->popover();
+    const auto relayLate = [&] {
+        letDisplayTimePass(0.5);
+        fakes.clock.advance(0.5);
+        return call(itemCall(item, "Activate", 1000, 700)).type() == QDBusMessage::ReplyMessage;
+    };
+    ASSERT_TRUE(pressOnTheItem());
+    ASSERT_TRUE(relayLate());
+    EXPECT_TRUE(waitUntil([this] { return popoverHasTheKeyboard(); })) << "opened";
+    EXPECT_FALSE(waitUntil([&] { return !popover.isVisible(); }, 500)) << "closed by its own press";
+
+    ASSERT_TRUE(pressOnTheItem());
+    EXPECT_TRUE(waitUntil([&] { return !popover.isVisible(); })) << "closed by the press on the item";
+    ASSERT_TRUE(relayLate());
+    EXPECT_FALSE(waitUntil([&] { return popover.isVisible(); }, 500))
+        << "opened again by the click that closed it";
 }
 
 // The window manager stalls as the popover opens (busy, or stopped a moment): the popover waits for
@@ -968,21 +1155,6 @@ TEST_F(DesktopApp, WithATrayANoticesActionBringsTheMainWindowForward)
         << "and takes the focus";
 }
 
-// Counts the paints of a widget.
-class PaintCounter : public QObject {
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 // The icon Qt puts in an XEmbed tray (tint2) is a window of the app's own, repainted at every
 // new picture: only when the picture changes, as for a status notifier host.
 TEST_F(DesktopApp, WithAnXEmbedTrayTheItemIsRepaintedOnlyWhenItsPictureChanges)
@@ -993,20 +1165,20 @@ TEST_F(DesktopApp, WithAnXEmbedTrayTheItemIsRepaintedOnlyWhenItsPictureChanges)
     ASSERT_TRUE(app->tray().isShown());
     QWidget *trayWindow = xembedItemWindow();
     ASSERT_NE(trayWindow, nullptr) << "Qt's window in the tray";
-    PaintCounter counter(trayWindow);
+    EventCounter counter(trayWindow, QEvent::Paint);
     app->hub().startSession(app->hub().modes().mode(std::nullopt, ModeKind::focus), 25 * 60);
-    ASSERT_TRUE(waitUntil([&] { return counter.paints > 0; })) << "the session's first picture";
+    ASSERT_TRUE(waitUntil([&] { return counter.count > 0; })) << "the session's first picture";
 
-    const int started = counter.paints;
+    const int started = counter.count;
     for (int second = 0; second < 59; ++second) {
         fakes.clock.advance(1);
         QCoreApplication::processEvents();
     }
     // A repaint asked for would come within this.
-    EXPECT_FALSE(waitUntil([&] { return counter.paints > started; }, 1000))
-        << "25:00 to 24:01, the minutes standing at 25: " << counter.paints - started << " repaints";
+    EXPECT_FALSE(waitUntil([&] { return counter.count > started; }, 1000))
+        << "25:00 to 24:01, the minutes standing at 25: " << counter.count - started << " repaints";
     fakes.clock.advance(1);
-    EXPECT_TRUE(waitUntil([&] { return counter.paints > started; })) << "24:00: the minutes go to 24";
+    EXPECT_TRUE(waitUntil([&] { return counter.count > started; })) << "24:00: the minutes go to 24";
 }
 
 // In an XEmbed tray (tint2) the click on the item is the app's own: the popover opens with the
@@ -1039,11 +1211,8 @@ TEST_F(DesktopApp, WithATrayAPressOnAPanelThatTakesNoFocusClosesThePopover)
 {
     const QString item = launchWithItem();
     ASSERT_FALSE(item.isEmpty()) << "the item registers";
-    StandInPanel panel;
-    ASSERT_TRUE(panel.isShown());
-    expectAPressOnNothingToCloseIt(
-        [&] { return call(itemCall(item, "Activate", 1000, 700)).type() == QDBusMessage::ReplyMessage; },
-        panel.place().center());
+    ASSERT_TRUE(hostPanel().isShown());
+    expectAPressOnNothingToCloseIt([&] { return clickItem(item); }, hostPanel().place().center());
 }
 
 // A press on the tray's panel beside the item, a part that takes no focus, closes the popover.
@@ -1067,6 +1236,24 @@ TEST_F(DesktopApp, WithAnXEmbedTrayEachClickOpensThePopoverAndTheClosedMainWindo
     QWidget *trayWindow = launchIntoXEmbedTray();
     ASSERT_NE(trayWindow, nullptr) << "Qt's window in the tray";
     expectEachClickToOpenThePopoverAlone([&] { return clickXEmbedItem(*trayWindow); });
+}
+
+// The same in an XEmbed tray, whose click the app reads stamped with its time.
+TEST_F(DesktopApp, WithAnXEmbedTrayAWindowChosenAsTheAppWasBusyWithTheClickKeepsTheKeys)
+{
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "tint2's tray";
+    QWidget *trayWindow = launchIntoXEmbedTray();
+    ASSERT_NE(trayWindow, nullptr) << "Qt's window in the tray";
+    expectAWindowChosenAsTheAppWasBusyToKeepTheKeys(
+        QStringLiteral("xdotool mousemove --window %1 11 11 click 1").arg(trayWindow->winId()));
+}
+
+TEST_F(DesktopApp, WithAnXEmbedTrayAClickAfterASwitchToAnotherWindowOpensThePopover)
+{
+    ASSERT_TRUE(QSystemTrayIcon::isSystemTrayAvailable()) << "tint2's tray";
+    QWidget *trayWindow = launchIntoXEmbedTray();
+    ASSERT_NE(trayWindow, nullptr) << "Qt's window in the tray";
+    expectAClickAfterASwitchToOpenIt([&] { return clickXEmbedItem(*trayWindow); });
 }
 
 TEST_F(DesktopApp, WithALateTrayTheItemAppearsWhenItStartsAndAgainAfterItRestarts)

@@ -42,33 +42,72 @@ PopoverWindow::PopoverWindow(std::function<MenuBarContentView *()> buildContent,
 
 PopoverWindow::~PopoverWindow() = default;
 
-void PopoverWindow::toggle(const QRect &anchor)
+void PopoverWindow::knowClicksByTheirPresses()
 {
+    if (!m_clickPresses)
+        m_clickPresses = m_keyboard.watchPresses();
+}
+
+PopoverWindow::Click PopoverWindow::clickOf(quint64 stamp)
+{
+    const qint64 reached = m_clock.monotonicMs();
+    if (stamp != 0)
+        return {m_keyboard.timeOf(stamp), reached};
+    if (!m_clickPresses)
+        return {std::nullopt, reached};
+    // The host's call came after its press, which may not have been read yet: the app may have been
+    // busy, and the two come on different connections. Read, it may have closed the popover.
+    m_keyboard.readPending();
+    const std::optional<qint64> press = std::exchange(m_lastPress, std::nullopt);
+    if (press && m_keyboard.displayTime() - *press <= relayedClickReachMilliseconds)
+        return {press, reached};
+    return {std::nullopt, reached};
+}
+
+void PopoverWindow::toggle(const QRect &anchor, quint64 time)
+{
+    const Click click = clickOf(time);
     if (isVisible()) {
-        close();
+        closeAt(click.made.value_or(m_keyboard.displayTime()));
         return;
     }
-    if (m_closedAt && m_clock.monotonicMs() - *m_closedAt < reopenGuardMilliseconds) {
-        m_closedAt.reset();
+    if (closedBy(click))
         return;
-    }
-    open(anchor);
+    open(anchor, click);
+}
+
+bool PopoverWindow::closedBy(const Click &click) const
+{
+    if (!m_closed)
+        return false;
+    // Made while it was open: the click that closed it, or one that would have, however late it came.
+    if (click.made)
+        return *click.made > m_closed->openedBy && *click.made <= m_closed->at;
+    // Without its time, only the click that came with the closing itself.
+    return click.reached <= m_closed->monotonicAt;
 }
 
 void PopoverWindow::open(const QRect &anchor)
 {
+    open(anchor, {std::nullopt, m_clock.monotonicMs()});
+}
+
+void PopoverWindow::open(const QRect &anchor, const Click &click)
+{
     m_anchor = anchor;
-    m_closedAt.reset();
+    m_closed.reset();
     if (!m_content) {
         m_content = m_buildContent();
         layout()->addWidget(m_content);
     }
     fit();
-    // Where the keys were at the click, and the presses from then on: the user who clicks on, or a
-    // window that takes the keyboard, before the popover is on view has moved on from it.
-    m_focusAtClick = m_windowManager.focusedWindow();
-    m_openedAt = m_keyboard.displayTime();
-    m_pressWatch = m_keyboard.watch();
+    // When the click was made and where the keys were, and the presses from then on: the user who
+    // clicks on, or a window that takes the keyboard, before the popover is on view has moved on
+    // from it.
+    m_openedBy = click.made.value_or(m_keyboard.displayTime());
+    m_openingMadeKnown = click.made.has_value();
+    m_focusAtOpening = m_windowManager.focusedWindow();
+    m_pressWatch = m_keyboard.watchPresses();
     // Made afresh at each opening (a closed popover gives back its native window).
     m_windowManager.keepOutOfTaskBar(winId());
     windowHandle()->installEventFilter(this);
@@ -89,12 +128,8 @@ bool PopoverWindow::eventFilter(QObject *watched, QEvent *event)
 void PopoverWindow::cameOnView()
 {
     m_onView = true;
-    // Another window took the keyboard from the one that had it at the click: the user clicked on,
-    // or another program came forward. Taken back, what the user types there would land here. With
-    // none at the click (a window just closed), the window manager may still be handing it on.
-    const std::optional<quintptr> focus = m_windowManager.focusedWindow();
-    if (focus && m_focusAtClick && *m_focusAtClick != 0 && *focus != *m_focusAtClick && *focus != 0 &&
-        *focus != winId()) {
+    // Taken back, what the user types in the window the keys went to would land here.
+    if (raced()) {
         close();
         return;
     }
@@ -109,6 +144,35 @@ void PopoverWindow::cameOnView()
     // Nor may anyone say that it never got the focus: once the window manager has had time to hand
     // it over, it is asked once more. One look, not a poll: nothing runs while it stays open.
     m_focusDeadline = m_clock.callAfter(focusGraceSeconds, [this] { closeUnlessFocused(); });
+}
+
+bool PopoverWindow::raced() const
+{
+    const std::optional<quintptr> focus = m_windowManager.focusedWindow();
+    if (!focus || *focus == 0 || *focus == winId())
+        return false;
+    // Where the keys were at the click and whether the window with them now took them since, by the
+    // window manager's record of its changes, which holds those the app was too busy to hear at the
+    // time; else where they were as the app opened it.
+    std::optional<quintptr> atClick = m_focusAtOpening;
+    bool takenSince = false;
+    if (m_openingMadeKnown) {
+        std::optional<quintptr> recorded;
+        for (const WindowManager::FocusChange &change : m_windowManager.focusChanges()) {
+            if (!change.stamp || m_keyboard.timeOf(*change.stamp) <= m_openedBy)
+                recorded = change.window;
+            else if (change.window == *focus)
+                takenSince = true;
+        }
+        if (recorded)
+            atClick = recorded;
+    }
+    // With none at the click (a window just closed), the window manager may still be handing it on.
+    if (!atClick || *atClick == 0)
+        return false;
+    // Another window took it, or the one that had it took it back: the user clicked on, or another
+    // program came forward.
+    return *focus != *atClick || takenSince;
 }
 
 void PopoverWindow::fit()
@@ -141,19 +205,39 @@ bool PopoverWindow::event(QEvent *event)
 void PopoverWindow::closeUnlessFocused()
 {
     if (isVisible() && !isActiveWindow() && !m_windowManager.hasFocus(winId()))
-        close();
+        closeAt(focusLeftAt());
+}
+
+void PopoverWindow::closeAt(qint64 time)
+{
+    m_closingAt = time;
+    close();
+}
+
+qint64 PopoverWindow::focusLeftAt() const
+{
+    const QList<WindowManager::FocusChange> changes = m_windowManager.focusChanges();
+    if (!changes.isEmpty() && changes.constLast().stamp && changes.constLast().window != winId()) {
+        const qint64 left = m_keyboard.timeOf(*changes.constLast().stamp);
+        if (left > m_openedBy)
+            return left;
+    }
+    return m_keyboard.displayTime();
 }
 
 void PopoverWindow::pressed(quint64 stamp)
 {
+    const qint64 time = m_keyboard.timeOf(stamp);
+    if (m_clickPresses)
+        m_lastPress = time;
     // The click that opened it may be reported after it opened.
-    if (!m_pressWatch || !isVisible() || m_keyboard.timeOf(stamp) < m_openedAt)
+    if (!m_pressWatch || !isVisible() || time <= m_openedBy)
         return;
     // A click anywhere else, also one that moves no focus (a panel's empty part, the desktop),
     // closes it, as a menu. The pointer is read once the press is reported: a click leaves it
     // where it pressed.
     if (!isUnderPointer())
-        close();
+        closeAt(time);
 }
 
 bool PopoverWindow::isUnderPointer() const
@@ -189,9 +273,10 @@ void PopoverWindow::showEvent(QShowEvent *event)
 void PopoverWindow::hideEvent(QHideEvent *event)
 {
     QWidget::hideEvent(event);
-    m_closedAt = m_clock.monotonicMs();
+    m_closed = Closed{m_openedBy, std::exchange(m_closingAt, std::nullopt).value_or(m_keyboard.displayTime()),
+                      m_clock.monotonicMs()};
     m_onView = false;
-    m_focusAtClick.reset();
+    m_focusAtOpening.reset();
     m_focusDeadline.reset();
     m_focusWatch.reset();
     m_pressWatch.reset();

@@ -59,6 +59,8 @@ bool TrayItem::create()
     m_icon = std::move(made).value();
     m_icon->setObjectName(QStringLiteral("trayIcon"));
     connect(m_icon.get(), &TrayIcon::activated, this, &TrayItem::activate);
+    if (!m_icon->clicksCarryTime())
+        m_popover.knowClicksByTheirPresses();
     SessionManager &sessions = m_hub.sessions();
     connect(&sessions, &SessionManager::nowChanged, this, [this] { refresh(); });
     connect(&sessions, &SessionManager::currentSessionChanged, this, [this] { refresh(); });
@@ -109,7 +111,7 @@ bool TrayItem::pictureChanged(const MenuBarLabelState &drawn, const MenuBarLabel
     });
 }
 
-void TrayItem::activate(const QPoint &trayPoint)
+void TrayItem::activate(const QPoint &trayPoint, quint64 time)
 {
     QPoint point;
     if (!trayPoint.isNull()) {
@@ -118,7 +120,7 @@ void TrayItem::activate(const QPoint &trayPoint)
             screens.append({screen->geometry(), screen->devicePixelRatio()});
         point = PopoverPlacement::fromDevicePixels(trayPoint, screens);
     }
-    m_popover.toggle(PopoverPlacement::anchor(m_icon->geometry(), point, QCursor::pos()));
+    m_popover.toggle(PopoverPlacement::anchor(m_icon->geometry(), point, QCursor::pos()), time);
 }
 
 } // namespace stillwick

@@ -48,7 +48,7 @@ private:
     bool create();
     void refresh(bool force = false);
     bool pictureChanged(const MenuBarLabelState &drawn, const MenuBarLabelState &state) const;
-    void activate(const QPoint &trayPoint);
+    void activate(const QPoint &trayPoint, quint64 time);
 
     AppModel &m_hub;
     PopoverWindow &m_popover;

@@ -243,6 +243,152 @@ TEST_F(PopoverWindowTest, AWindowThatTookTheKeyboardBeforeItCameOnViewKeepsIt)
     }
 }
 
+// The app gets to the click late (busy, or swapped out): where the keyboard was at the click and
+// whether another window took it since are read from the window manager's record of its changes,
+// at the click's own time, not where the keys are as the app opens it. With nobody at the click (a
+// window had just closed) the keyboard is the popover's to ask for.
+TEST_F(PopoverWindowTest, AWindowThatTookTheKeyboardAfterTheClickKeepsItHoweverLateTheAppGetsToIt)
+{
+    const QRect anchor(600, 2, 22, 22);
+    FakeKeyboardActivity &desktop = hub.fakes.keyboard;
+    desktop.setStampsAreTimes(true);
+    const quintptr typedInto = 0x400001;
+    const quintptr another = 0x500001;
+    struct Change {
+        qint64 sinceClick;
+        quintptr window;
+    };
+    const struct {
+        const char *name;
+        QList<Change> changes;
+        bool opens;
+    } cases[] = {
+        {"another window took it after the click", {{-5000, typedInto}, {50, another}}, false},
+        {"it had it at the click", {{-5000, typedInto}, {-50, another}}, true},
+        {"it took it back after another had it", {{-5000, typedInto}, {30, another}, {60, typedInto}}, false},
+        {"nobody had it at the click", {{-5000, typedInto}, {-10, 0}, {40, another}}, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.fakes.clock.advance(1);
+        const qint64 click = desktop.displayTime();
+        windowManager.changes.clear();
+        for (const Change &change : c.changes)
+            windowManager.moveFocus(change.window, quint64(click + change.sinceClick));
+        windowManager.activated.clear();
+        // The app gets to the click 0.3 s after it was made.
+        hub.fakes.clock.advance(0.3);
+        popover->toggle(anchor, quint64(click));
+        settle();
+        EXPECT_EQ(popover->isVisible(), c.opens);
+        EXPECT_EQ(windowManager.activated.size(), c.opens ? 1 : 0) << "asked for the focus";
+        popover->close();
+        settle();
+    }
+}
+
+// A click on the item made while the popover was open, however late it reaches the app, is the
+// click that closed it (its press outside, or the focus it moved) and opens nothing; any click made
+// after it closed opens it, however soon.
+TEST_F(PopoverWindowTest, OnlyAClickMadeWhileItWasOpenLeavesItClosed)
+{
+    const QRect anchor(600, 2, 22, 22);
+    FakeKeyboardActivity &desktop = hub.fakes.keyboard;
+    desktop.setStampsAreTimes(true);
+    QWidget other;
+    other.show();
+    settle();
+    const struct {
+        const char *name;
+        // Closed by a press outside it, or else by another window taking the focus; then when the
+        // click on the item was made, from the closing, and how much later it reaches the app.
+        bool byPress;
+        qint64 clickFromClosing;
+        double late;
+        bool opens;
+    } cases[] = {
+        {"another window took the focus; a click 0.2 s later", false, 200, 0, true},
+        {"a press outside it; a click 0.05 s later", true, 50, 0, true},
+        {"the press of the click on the item, relayed 0.5 s later", true, 0, 0.5, false},
+        {"a click on the item whose press moved the focus, 0.5 s late", false, -5, 0.5, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hub.fakes.clock.advance(1);
+        ASSERT_TRUE(openWithTheKeyboard(anchor));
+        windowManager.moveFocus(popover->winId(), quint64(desktop.displayTime()));
+        hub.fakes.clock.advance(1);
+        const qint64 closing = desktop.displayTime();
+        if (c.byPress) {
+            QCursor::setPos(popover->geometry().bottomRight() + QPoint(50, 50));
+            desktop.click(quint64(closing));
+        } else {
+            windowManager.moveFocus(other.winId(), quint64(closing));
+            other.activateWindow();
+        }
+        settle();
+        ASSERT_FALSE(popover->isVisible());
+        hub.fakes.clock.advance(double(qMax<qint64>(c.clickFromClosing, 0)) / 1000.0 + c.late);
+        popover->toggle(anchor, quint64(closing + c.clickFromClosing));
+        EXPECT_EQ(popover->isVisible(), c.opens);
+        popover->close();
+        settle();
+        windowManager.changes.clear();
+    }
+}
+
+// A status notifier host relays a click without its time: the click is known by the press before
+// the call, when the call comes soon enough for the two to be one click. So the host's call for the
+// press that closed the popover opens nothing however late it comes, and a click made before a
+// window took the keyboard is judged at its press. A call long after any press (the item activated
+// from the keyboard) is judged as it comes.
+TEST_F(PopoverWindowTest, ARelayedClickIsKnownByItsPress)
+{
+    const QRect anchor(600, 2, 22, 22);
+    FakeKeyboardActivity &desktop = hub.fakes.keyboard;
+    desktop.setStampsAreTimes(true);
+    popover->knowClicksByTheirPresses();
+    EXPECT_TRUE(desktop.arePressesWatched()) << "closed too";
+    EXPECT_FALSE(desktop.isWatched()) << "the presses alone";
+    const quintptr typedInto = 0x400001;
+    const quintptr another = 0x500001;
+    windowManager.moveFocus(typedInto, quint64(desktop.displayTime()));
+    const auto pressOnTheItem = [&] {
+        QCursor::setPos(anchor.center());
+        desktop.click(quint64(desktop.displayTime()));
+    };
+
+    hub.fakes.clock.advance(1);
+    pressOnTheItem();
+    hub.fakes.clock.advance(0.5);
+    popover->toggle(anchor);
+    settle();
+    ASSERT_TRUE(popover->isVisible()) << "a click relayed 0.5 s after its press";
+    pressOnTheItem();
+    EXPECT_FALSE(popover->isVisible()) << "the press of the next click on the item";
+    hub.fakes.clock.advance(0.5);
+    popover->toggle(anchor);
+    EXPECT_FALSE(popover->isVisible()) << "that click, relayed 0.5 s later";
+    settle();
+
+    hub.fakes.clock.advance(1);
+    pressOnTheItem();
+    hub.fakes.clock.advance(0.05);
+    windowManager.moveFocus(another, quint64(desktop.displayTime()));
+    hub.fakes.clock.advance(0.25);
+    windowManager.activated.clear();
+    popover->toggle(anchor);
+    settle();
+    EXPECT_FALSE(popover->isVisible()) << "another window took the keyboard after the press";
+    EXPECT_TRUE(windowManager.activated.isEmpty());
+
+    hub.fakes.clock.advance(PopoverWindow::relayedClickReachMilliseconds / 1000.0 + 1);
+    popover->toggle(anchor);
+    settle();
+    EXPECT_TRUE(popover->isVisible())
+        << "no press for long: judged as it comes, with the keys where they are";
+}
+
 // A press anywhere outside it closes it, as a menu closes, also where it moves no focus (a panel's
 // empty part, the desktop), and before it came on view: the desktop's presses are watched only
 // while it is open. A press on it or on its own menu does not, nor does the click that opened it,
@@ -253,9 +399,10 @@ TEST_F(PopoverWindowTest, APressOutsideItClosesItAsAMenu)
     FakeKeyboardActivity &desktop = hub.fakes.keyboard;
     desktop.setStampsAreTimes(true);
     const auto now = [&] { return quint64(desktop.displayTime()); };
-    EXPECT_FALSE(desktop.isWatched()) << "closed";
+    EXPECT_FALSE(desktop.arePressesWatched()) << "closed";
     ASSERT_TRUE(openWithTheKeyboard(anchor));
-    EXPECT_TRUE(desktop.isWatched());
+    EXPECT_TRUE(desktop.arePressesWatched());
+    EXPECT_FALSE(desktop.isWatched()) << "nor the keys";
     const QPoint outside(100, 500);
     ASSERT_FALSE(popover->geometry().contains(outside));
 
@@ -278,7 +425,7 @@ TEST_F(PopoverWindowTest, APressOutsideItClosesItAsAMenu)
     QCursor::setPos(outside);
     desktop.click(now());
     EXPECT_FALSE(popover->isVisible()) << "a press outside it";
-    EXPECT_FALSE(desktop.isWatched()) << "closed";
+    EXPECT_FALSE(desktop.arePressesWatched()) << "closed";
     popover->toggle(anchor);
     EXPECT_FALSE(popover->isVisible()) << "the same press, on the item";
 
