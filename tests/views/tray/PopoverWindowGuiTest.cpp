@@ -1,7 +1,8 @@
 // The tray's popover window offscreen: a frameless tool window 288 wide placed by its anchor,
-// taking the focus, closed by the next tray click, by Escape and by another window taking the
-// focus, and not reopened by the click that just closed it. Where there is no
-// tray (offscreen), the tray item makes nothing; in a tray it follows the session.
+// taking the focus, closed by the next tray click, and not reopened by the click that just closed
+// it. What a window the user asked for takes, as the user, the window manager and the display move,
+// is one table, row by row: the popover, and a full-screen prompt over the app's other windows.
+// Where there is no tray (offscreen), the tray item makes nothing; in a tray it follows the session.
 #include "FormTestSupport.h"
 #include "GuiTestSupport.h"
 #include "HubTestSupport.h"
@@ -11,6 +12,7 @@
 #include "platform/fake/FakeWindowManager.h"
 #include "sessions/SessionManager.h"
 #include "views/common/FocusRing.h"
+#include "views/prompts/ScreenOverlayWindows.h"
 #include "views/tray/MenuBarContentView.h"
 #include "views/tray/MenuBarLabel.h"
 #include "views/tray/PopoverWindow.h"
@@ -23,13 +25,16 @@
 #include <QIcon>
 #include <QImage>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -134,332 +139,446 @@ TEST_F(PopoverWindowTest, TheGuardAgainstTheClosingClickIgnoresTheWallClocksStep
     }
 }
 
-// It closes when it loses the focus (the user clicked or chose another window) and on Escape,
-// wherever the keyboard is in it; the tray click that took the focus away does not open it again.
-// Its own menus (the planner link's "Change") keep it open, and so does Qt letting it go while the
-// desktop's focus is still on it (as while another client grabs the keyboard for a moment).
-TEST_F(PopoverWindowTest, ItClosesOnEscapeAndWhenAnotherWindowTakesTheFocus)
-{
-    const QRect anchor(600, 2, 22, 22);
-    ASSERT_TRUE(openWithTheKeyboard(anchor));
-    ASSERT_TRUE(tabTo(popover->findChild<QWidget *>(QStringLiteral("minutesStepper"))));
-    {
-        QMenu menu(popover->content());
-        menu.addAction(QStringLiteral("Other task"));
-        menu.popup(popover->mapToGlobal(QPoint(20, 20)));
-        settle();
-        ASSERT_TRUE(menu.isVisible());
-        EXPECT_TRUE(popover->isVisible()) << "its own menu";
-        menu.close();
-        settle();
-    }
-    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-    EXPECT_FALSE(popover->isVisible()) << "Escape";
+namespace {
 
+// What the user, the window manager and the display do, each at a moment in seconds into a case.
+enum class Do {
+    nothing,     // time passes, and the app handles what has come (the popover comes on view)
+    click,       // the app gets to a click on the tray item, made at `made` (now, unless said)
+    relayed,     // the app gets a status notifier host's call for a click on the item, without its time
+    focus,       // the window manager hands the keyboard to `on`, recording the change at its time
+    focusUntold, // the window system's focus is on `on`, no loss told to anybody (a grab's moment)
+    activates,   // Qt activates the app's window `on`
+    press,       // a mouse button goes down over `on` ("item", "popover", "menu", "outside") at `made`
+    menu,        // the popover's own menu opens, over it, or at `on` "outside" beyond it
+    menuCloses,  // and closes
+    tabTo,       // the keys move in the popover to the control `on`
+    escape,      // Escape where the keys are in the popover
+    promptUp,    // a full-screen prompt comes up
+    promptDown,  // and goes
+    type,        // "se" typed into the other window's field, as the display delivers it there
+    isOpen,      // the popover is open now
+    isClosed,    // or closed
+};
+
+struct Step {
+    double at;
+    Do what;
+    const char *on = "";
+    // When the user made it, when that was earlier than the app got to it.
+    double made = NAN;
+};
+
+struct Case {
+    std::string row;
+    QList<Step> steps;
+    // The popover at the end; how often the app asked the window manager for the keyboard; the
+    // app's window with the keys at the end ("" none); what reached the other window's field.
+    bool open;
+    int asked;
+    const char *keyboard;
+    QString typed = {};
+    // The tray host relays its clicks without their time: they are known by their presses.
+    bool byPresses = false;
+};
+
+// Two other programs' windows, as the window manager names them.
+constexpr quintptr editor = 0x400001;
+constexpr quintptr browser = 0x500001;
+
+// The tray item's popover, another of the app's windows with a field, and a prompt when up, over a
+// window manager of their own.
+struct Desk {
+    explicit Desk(ViewsHub &hub)
+        : popover(
+              [&hub] {
+                  auto *model = new SessionPanelModel(SessionPanelModel::Place::popover, *hub);
+                  auto *content = new MenuBarContentView(model);
+                  model->setParent(content);
+                  return content;
+              },
+              hub.fakes.clock, windowManager, hub.fakes.keyboard)
+    {
+        other.setObjectName(QStringLiteral("otherWindow"));
+        (new QVBoxLayout(&other))->addWidget(field);
+        other.show();
+    }
+
+    QWidget *window(const char *name)
+    {
+        const QByteArray n(name);
+        if (n == "popover")
+            return &popover;
+        if (n == "other")
+            return &other;
+        return prompt ? prompt->keyWindow() : nullptr;
+    }
+
+    quintptr id(const char *name)
+    {
+        const QByteArray n(name);
+        if (n == "editor")
+            return editor;
+        if (n == "browser")
+            return browser;
+        if (n == "nobody")
+            return 0;
+        return window(name)->winId();
+    }
+
+    QString keyboard() const
+    {
+        const QWidget *active = QApplication::activeWindow();
+        if (!active)
+            return {};
+        if (active == &popover)
+            return QStringLiteral("popover");
+        if (active == &other)
+            return QStringLiteral("other");
+        if (prompt && prompt->windows().contains(active))
+            return QStringLiteral("prompt");
+        return active->objectName();
+    }
+
+    FakeWindowManager windowManager;
+    PopoverWindow popover;
     QWidget other;
-    other.setObjectName(QStringLiteral("otherWindow"));
-    other.show();
+    QLineEdit *field = new QLineEdit;
+    std::unique_ptr<ScreenOverlayWindows> prompt;
+    std::unique_ptr<QMenu> menu;
+};
+
+void run(ViewsHub &hub, const Case &c)
+{
+    SCOPED_TRACE(c.row);
+    const QRect anchor(600, 2, 22, 22);
+    const QPoint outside(100, 500);
+    FakeKeyboardActivity &desktop = hub.fakes.keyboard;
+    desktop.setStampsAreTimes(true);
+    QApplication::setActiveWindow(nullptr);
+    const qint64 zero = desktop.displayTime() + 10'000;
+    const auto time = [&](double at) { return zero + qint64(std::lround(at * 1000)); };
+    Desk desk(hub);
     settle();
-    hub.fakes.clock.advance(1);
-    ASSERT_TRUE(openWithTheKeyboard(anchor));
-    windowManager.focused = popover->winId();
-    other.activateWindow();
+    if (c.byPresses)
+        desk.popover.knowClicksByTheirPresses();
+    double last = -10;
+    for (const Step &step : c.steps) {
+        ASSERT_GE(step.at, last) << "steps in their order";
+        last = step.at;
+        SCOPED_TRACE(QStringLiteral("at %1 s").arg(step.at).toStdString());
+        if (time(step.at) > desktop.displayTime())
+            hub.fakes.clock.advance(double(time(step.at) - desktop.displayTime()) / 1000);
+        const qint64 made = std::isnan(step.made) ? desktop.displayTime() : time(step.made);
+        // A click leaves the popover to come on view at what the app handles next.
+        bool handled = true;
+        switch (step.what) {
+        case Do::nothing:
+            break;
+        case Do::click:
+            desk.popover.toggle(anchor, quint64(made));
+            handled = false;
+            break;
+        case Do::relayed:
+            desk.popover.toggle(anchor);
+            handled = false;
+            break;
+        case Do::focus:
+            desk.windowManager.moveFocus(desk.id(step.on), quint64(made));
+            break;
+        case Do::focusUntold:
+            desk.windowManager.focused = desk.id(step.on);
+            break;
+        case Do::activates:
+            desk.window(step.on)->activateWindow();
+            break;
+        case Do::press: {
+            const QByteArray on(step.on);
+            const QPoint at = on == "item"      ? anchor.center()
+                              : on == "popover" ? desk.popover.geometry().center()
+                              : on == "menu"    ? desk.menu->geometry().center()
+                                                : outside;
+            ASSERT_TRUE(on == "popover" || !desk.popover.isVisible() ||
+                        !desk.popover.geometry().contains(at));
+            QCursor::setPos(at);
+            desktop.click(quint64(made));
+            break;
+        }
+        case Do::menu:
+            desk.menu = std::make_unique<QMenu>(desk.popover.content());
+            desk.menu->addAction(QStringLiteral("Other task"));
+            desk.menu->popup(QByteArray(step.on) == "outside" ? outside
+                                                              : desk.popover.mapToGlobal(QPoint(20, 20)));
+            settle();
+            ASSERT_TRUE(desk.menu->isVisible());
+            break;
+        case Do::menuCloses:
+            desk.menu.reset();
+            break;
+        case Do::tabTo:
+            ASSERT_TRUE(tabTo(desk.popover.findChild<QWidget *>(QString::fromLatin1(step.on))));
+            break;
+        case Do::escape:
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+            break;
+        case Do::promptUp:
+            desk.prompt = std::make_unique<ScreenOverlayWindows>(desk.windowManager);
+            desk.prompt->rebuild([] { return new QPushButton(QStringLiteral("Start")); });
+            break;
+        case Do::promptDown:
+            desk.prompt->tearDown();
+            break;
+        case Do::type:
+            QTest::keyClicks(desk.field, QStringLiteral("se"));
+            break;
+        case Do::isOpen:
+        case Do::isClosed:
+            EXPECT_EQ(desk.popover.isVisible(), step.what == Do::isOpen);
+            handled = false;
+            break;
+        }
+        if (handled)
+            settle();
+        // The desktop's presses are watched only while it is open, or to know a host's clicks by;
+        // its keys never.
+        EXPECT_EQ(desktop.arePressesWatched(), desk.popover.isVisible() || c.byPresses) << "the presses";
+        EXPECT_FALSE(desktop.isWatched()) << "the keys";
+    }
     settle();
-    EXPECT_TRUE(popover->isVisible()) << "the desktop's focus is still on it";
-    windowManager.focused = other.winId();
-    popover->activateWindow();
+    EXPECT_EQ(desk.popover.isVisible(), c.open) << "the popover";
+    EXPECT_EQ(desk.windowManager.activated.size(), c.asked) << "asked for the keyboard";
+    EXPECT_EQ(desk.keyboard(), QString::fromLatin1(c.keyboard)) << "the keys";
+    EXPECT_EQ(desk.field->text(), c.typed) << "typed into the other window";
+    desk.menu.reset();
+    desk.popover.close();
+    desk.prompt.reset();
     settle();
-    ASSERT_TRUE(popover->isActiveWindow());
-    other.activateWindow();
-    settle();
-    EXPECT_FALSE(popover->isVisible()) << "another window took the focus";
-    popover->toggle(anchor);
-    EXPECT_FALSE(popover->isVisible()) << "the tray click that took it";
     usePointer();
 }
 
-// Just on view, Qt lets it go while the desktop's focus is still on it (another client holds the
-// keyboard a moment), and says nothing when the focus then moves on: it stays up while the window
-// manager may still hand it the focus, and then closes unless the desktop's focus is on it.
-TEST_F(PopoverWindowTest, AnOpeningLeftWithoutTheFocusClosesOnceTheWindowManagerHadTimeToHandItOver)
-{
-    const QRect anchor(600, 2, 22, 22);
-    QWidget other;
-    other.show();
-    settle();
-    for (const bool desktopFocusOnIt : {false, true}) {
-        SCOPED_TRACE(desktopFocusOnIt ? "the desktop's focus on it" : "the focus elsewhere");
-        hub.fakes.clock.advance(1);
-        popover->toggle(anchor);
-        settle();
-        windowManager.focused = popover->winId();
-        other.activateWindow();
-        settle();
-        ASSERT_TRUE(popover->isVisible());
-        ASSERT_FALSE(popover->isActiveWindow());
-        windowManager.focused = desktopFocusOnIt ? popover->winId() : other.winId();
-        hub.fakes.clock.advance(PopoverWindow::focusGraceSeconds - 0.1);
-        EXPECT_TRUE(popover->isVisible()) << "the window manager may still hand it the focus";
-        hub.fakes.clock.advance(0.1);
-        EXPECT_EQ(popover->isVisible(), desktopFocusOnIt);
-        popover->close();
-        settle();
-    }
-}
+} // namespace
 
-// Another window took the keyboard between the click on the item and the popover coming on view:
-// the user clicked on, or another program came forward. The popover closes without asking for the
-// focus, which would take from that window what the user types there. Still where it was, or with
-// nobody, the keyboard is the popover's to ask for; so it is when nobody had it at the click (a
-// window had just closed) and the window manager handed it on by itself.
-TEST_F(PopoverWindowTest, AWindowThatTookTheKeyboardBeforeItCameOnViewKeepsIt)
+// A window the user asked for takes what the user aimed at it, and nothing after: the popover the
+// tray item opens takes the keyboard however late the window manager hands it over, leaves it to a
+// window that took it after the click, judged at the click's own time, and closes as a menu does; a
+// full-screen prompt keeps the keys from the app's windows under it.
+TEST_F(PopoverWindowTest, TakesOnlyWhatTheUserAimedAtItRowByRow)
 {
-    const QRect anchor(600, 2, 22, 22);
-    const quintptr typedInto = 0x400001;
-    const quintptr another = 0x500001;
-    const struct {
-        const char *name;
-        quintptr focusAtClick;
-        quintptr focusOnView;
-        bool opens;
-    } cases[] = {
-        {"another window took it", typedInto, another, false},
-        {"where it was", typedInto, typedInto, true},
-        {"with nobody", typedInto, 0, true},
-        {"handed on from nobody", 0, another, true},
+    const QList<Case> cases = {
+        // 22. The tray item clicked: the window manager hands the popover the keyboard.
+        {"22: opened by a click, it asks for the keyboard once on view and takes it",
+         {{0, Do::relayed}},
+         true,
+         1,
+         "popover"},
+        {"22: a window manager 2 s late to put it up: its time to hand over the keyboard counts from then",
+         {{0, Do::relayed}, {2, Do::nothing}},
+         true,
+         1,
+         "popover"},
+        {"22: just on view, Qt lets it go with the desktop's focus on it: it stays, the window manager's",
+         {{0, Do::relayed},
+          {0, Do::nothing},
+          {0, Do::focusUntold, "popover"},
+          {0, Do::activates, "other"},
+          {1.4, Do::isOpen},
+          {1.5, Do::nothing}},
+         true,
+         1,
+         "other"},
+        {"22: the keys where they were at the click, or with nobody: its to take",
+         {{0, Do::focus, "editor"}, {1, Do::relayed}, {1, Do::focus, "nobody"}},
+         true,
+         1,
+         "popover"},
+        {"22: where they were at the click, read late from the window manager's record",
+         {{-5, Do::focus, "editor"}, {-0.05, Do::focus, "browser"}, {0.3, Do::click, "", 0}},
+         true,
+         1,
+         "popover"},
+        {"22: nobody had them at the click (a window had just closed): handed on after, still its to take",
+         {{0, Do::focus, "nobody"}, {1, Do::relayed}, {1, Do::focus, "browser"}},
+         true,
+         1,
+         "popover"},
+        {"22: the same, read late from the record",
+         {{-5, Do::focus, "editor"},
+          {-0.01, Do::focus, "nobody"},
+          {0.04, Do::focus, "browser"},
+          {0.3, Do::click, "", 0}},
+         true,
+         1,
+         "popover"},
+        {"22: a host's call long after any press (the item activated from the keys): judged as it comes",
+         {{0, Do::focus, "editor"},
+          {1, Do::press, "item"},
+          {1.05, Do::focus, "browser"},
+          {1.3 + PopoverWindow::relayedClickReachMilliseconds / 1000.0 + 1, Do::relayed}},
+         true,
+         1,
+         "popover",
+         {},
+         true},
+        // 23. Another window takes the keyboard after the click.
+        {"23: another window took the keys before it came on view: it closes, never asking for them",
+         {{0, Do::focus, "editor"}, {1, Do::relayed}, {1, Do::focus, "browser"}},
+         false,
+         0,
+         ""},
+        {"23: another window took them 0.05 s after the click, the app getting to it 0.3 s late",
+         {{-5, Do::focus, "editor"}, {0.05, Do::focus, "browser"}, {0.3, Do::click, "", 0}},
+         false,
+         0,
+         ""},
+        {"23: the window that had them took them back after another had them",
+         {{-5, Do::focus, "editor"},
+          {0.03, Do::focus, "browser"},
+          {0.06, Do::focus, "editor"},
+          {0.3, Do::click, "", 0}},
+         false,
+         0,
+         ""},
+        {"23: a host's call judged at its press: a window took the keys 0.05 s after it",
+         {{0, Do::focus, "editor"}, {1, Do::press, "item"}, {1.05, Do::focus, "browser"}, {1.3, Do::relayed}},
+         false,
+         0,
+         "",
+         {},
+         true},
+        {"23: a press elsewhere before it came on view",
+         {{0, Do::relayed}, {0.01, Do::press, "outside"}},
+         false,
+         0,
+         ""},
+        // 24. It loses the keyboard.
+        {"24: its own menu keeps it open; Escape closes it, wherever the keys are in it",
+         {{0, Do::relayed},
+          {0, Do::tabTo, "minutesStepper"},
+          {0, Do::menu},
+          {0, Do::isOpen},
+          {0, Do::menuCloses},
+          {0, Do::escape}},
+         false,
+         1,
+         ""},
+        {"24: Qt letting it go with the desktop's focus on it (another client's grab a moment) keeps it",
+         {{0, Do::relayed}, {0, Do::nothing}, {0, Do::focusUntold, "popover"}, {0, Do::activates, "other"}},
+         true,
+         1,
+         "other"},
+        {"24: another window took the focus; the tray click that took it leaves it closed",
+         {{0, Do::relayed},
+          {0, Do::nothing},
+          {0, Do::focusUntold, "other"},
+          {0, Do::activates, "other"},
+          {0, Do::isClosed},
+          {0, Do::relayed}},
+         false,
+         1,
+         "other"},
+        {"24: just on view, let go by Qt, the desktop's focus elsewhere: closed once the window manager had "
+         "time",
+         {{0, Do::relayed},
+          {0, Do::nothing},
+          {0, Do::focusUntold, "popover"},
+          {0, Do::activates, "other"},
+          {0, Do::focusUntold, "other"},
+          {1.4, Do::isOpen},
+          {1.5, Do::nothing}},
+         false,
+         1,
+         "other"},
+        {"24: long after, Qt let it go under a grab and the window system says the focus moved on",
+         {{0, Do::relayed},
+          {0, Do::focus, "popover"},
+          {31.5, Do::activates, "other"},
+          {31.5, Do::isOpen},
+          {31.5, Do::focus, "other"}},
+         false,
+         1,
+         "other"},
+        {"24: another window took the focus; a click on the item 0.2 s later opens it",
+         {{0, Do::relayed},
+          {0, Do::focus, "popover"},
+          {1, Do::focus, "other"},
+          {1, Do::activates, "other"},
+          {1, Do::isClosed},
+          {1.2, Do::click}},
+         true,
+         2,
+         "popover"},
+        {"24: a click on the item whose press moved the focus, 0.5 s late, leaves it closed",
+         {{0, Do::relayed},
+          {0, Do::focus, "popover"},
+          {1, Do::focus, "other"},
+          {1, Do::activates, "other"},
+          {1, Do::isClosed},
+          {1.5, Do::click, "", 0.995}},
+         false,
+         1,
+         "other"},
+        // 25. A click outside it that moves no focus.
+        {"25: a press on it, on its own menu, or the opening click's press told late keeps it open",
+         {{0, Do::relayed},
+          {0, Do::nothing},
+          {0, Do::press, "item", -0.02},
+          {0, Do::isOpen},
+          {1, Do::press, "popover"},
+          {1, Do::isOpen},
+          {1, Do::menu, "outside"},
+          {1, Do::press, "menu"},
+          {1, Do::isOpen},
+          {1, Do::menuCloses}},
+         true,
+         1,
+         "popover"},
+        {"25: a press outside closes it, as a menu; that press's click on the item leaves it closed",
+         {{0, Do::relayed}, {0, Do::nothing}, {1, Do::press, "outside"}, {1, Do::isClosed}, {1, Do::relayed}},
+         false,
+         1,
+         ""},
+        {"25: a click on the item 0.05 s after a press outside opens it",
+         {{0, Do::relayed},
+          {0, Do::focus, "popover"},
+          {1, Do::press, "outside"},
+          {1, Do::isClosed},
+          {1.05, Do::click}},
+         true,
+         2,
+         "popover"},
+        {"25: the press of a click on the item closes it; the click, 0.5 s late, leaves it closed",
+         {{0, Do::relayed}, {0, Do::focus, "popover"}, {1, Do::press, "item"}, {1.5, Do::click, "", 1}},
+         false,
+         1,
+         ""},
+        {"25: a host's call 0.5 s after its press opens it; the next press closes it, its call leaves it so",
+         {{1, Do::press, "item"},
+          {1.5, Do::relayed},
+          {1.5, Do::nothing},
+          {1.5, Do::isOpen},
+          {1.5, Do::press, "item"},
+          {1.5, Do::isClosed},
+          {2, Do::relayed}},
+         false,
+         1,
+         "",
+         {},
+         true},
+        // 26. A full-screen prompt up, another of the app's windows activated.
+        {"26: the prompt takes the keyboard back, and the keys typed meanwhile reach nothing",
+         {{0, Do::promptUp}, {1, Do::activates, "other"}, {1, Do::type}},
+         false,
+         2,
+         "prompt"},
+        {"26: with the prompt gone, the other window takes the keys",
+         {{0, Do::promptUp}, {1, Do::promptDown}, {1, Do::activates, "other"}, {1, Do::type}},
+         false,
+         1,
+         "other",
+         QStringLiteral("se")},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        hub.fakes.clock.advance(1);
-        windowManager.moveFocus(c.focusAtClick);
-        windowManager.activated.clear();
-        popover->toggle(anchor);
-        windowManager.moveFocus(c.focusOnView);
-        settle();
-        EXPECT_EQ(popover->isVisible(), c.opens);
-        EXPECT_EQ(windowManager.activated.size(), c.opens ? 1 : 0) << "asked for the focus";
-        popover->close();
-        settle();
-    }
-}
-
-// The app gets to the click late (busy, or swapped out): where the keyboard was at the click and
-// whether another window took it since are read from the window manager's record of its changes,
-// at the click's own time, not where the keys are as the app opens it. With nobody at the click (a
-// window had just closed) the keyboard is the popover's to ask for.
-TEST_F(PopoverWindowTest, AWindowThatTookTheKeyboardAfterTheClickKeepsItHoweverLateTheAppGetsToIt)
-{
-    const QRect anchor(600, 2, 22, 22);
-    FakeKeyboardActivity &desktop = hub.fakes.keyboard;
-    desktop.setStampsAreTimes(true);
-    const quintptr typedInto = 0x400001;
-    const quintptr another = 0x500001;
-    struct Change {
-        qint64 sinceClick;
-        quintptr window;
-    };
-    const struct {
-        const char *name;
-        QList<Change> changes;
-        bool opens;
-    } cases[] = {
-        {"another window took it after the click", {{-5000, typedInto}, {50, another}}, false},
-        {"it had it at the click", {{-5000, typedInto}, {-50, another}}, true},
-        {"it took it back after another had it", {{-5000, typedInto}, {30, another}, {60, typedInto}}, false},
-        {"nobody had it at the click", {{-5000, typedInto}, {-10, 0}, {40, another}}, true},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        hub.fakes.clock.advance(1);
-        const qint64 click = desktop.displayTime();
-        windowManager.changes.clear();
-        for (const Change &change : c.changes)
-            windowManager.moveFocus(change.window, quint64(click + change.sinceClick));
-        windowManager.activated.clear();
-        // The app gets to the click 0.3 s after it was made.
-        hub.fakes.clock.advance(0.3);
-        popover->toggle(anchor, quint64(click));
-        settle();
-        EXPECT_EQ(popover->isVisible(), c.opens);
-        EXPECT_EQ(windowManager.activated.size(), c.opens ? 1 : 0) << "asked for the focus";
-        popover->close();
-        settle();
-    }
-}
-
-// A click on the item made while the popover was open, however late it reaches the app, is the
-// click that closed it (its press outside, or the focus it moved) and opens nothing; any click made
-// after it closed opens it, however soon.
-TEST_F(PopoverWindowTest, OnlyAClickMadeWhileItWasOpenLeavesItClosed)
-{
-    const QRect anchor(600, 2, 22, 22);
-    FakeKeyboardActivity &desktop = hub.fakes.keyboard;
-    desktop.setStampsAreTimes(true);
-    QWidget other;
-    other.show();
-    settle();
-    const struct {
-        const char *name;
-        // Closed by a press outside it, or else by another window taking the focus; then when the
-        // click on the item was made, from the closing, and how much later it reaches the app.
-        bool byPress;
-        qint64 clickFromClosing;
-        double late;
-        bool opens;
-    } cases[] = {
-        {"another window took the focus; a click 0.2 s later", false, 200, 0, true},
-        {"a press outside it; a click 0.05 s later", true, 50, 0, true},
-        {"the press of the click on the item, relayed 0.5 s later", true, 0, 0.5, false},
-        {"a click on the item whose press moved the focus, 0.5 s late", false, -5, 0.5, false},
-    };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        hub.fakes.clock.advance(1);
-        ASSERT_TRUE(openWithTheKeyboard(anchor));
-        windowManager.moveFocus(popover->winId(), quint64(desktop.displayTime()));
-        hub.fakes.clock.advance(1);
-        const qint64 closing = desktop.displayTime();
-        if (c.byPress) {
-            QCursor::setPos(popover->geometry().bottomRight() + QPoint(50, 50));
-            desktop.click(quint64(closing));
-        } else {
-            windowManager.moveFocus(other.winId(), quint64(closing));
-            other.activateWindow();
-        }
-        settle();
-        ASSERT_FALSE(popover->isVisible());
-        hub.fakes.clock.advance(double(qMax<qint64>(c.clickFromClosing, 0)) / 1000.0 + c.late);
-        popover->toggle(anchor, quint64(closing + c.clickFromClosing));
-        EXPECT_EQ(popover->isVisible(), c.opens);
-        popover->close();
-        settle();
-        windowManager.changes.clear();
-    }
-}
-
-// A status notifier host relays a click without its time: the click is known by the press before
-// the call, when the call comes soon enough for the two to be one click. So the host's call for the
-// press that closed the popover opens nothing however late it comes, and a click made before a
-// window took the keyboard is judged at its press. A call long after any press (the item activated
-// from the keyboard) is judged as it comes.
-TEST_F(PopoverWindowTest, ARelayedClickIsKnownByItsPress)
-{
-    const QRect anchor(600, 2, 22, 22);
-    FakeKeyboardActivity &desktop = hub.fakes.keyboard;
-    desktop.setStampsAreTimes(true);
-    popover->knowClicksByTheirPresses();
-    EXPECT_TRUE(desktop.arePressesWatched()) << "closed too";
-    EXPECT_FALSE(desktop.isWatched()) << "the presses alone";
-    const quintptr typedInto = 0x400001;
-    const quintptr another = 0x500001;
-    windowManager.moveFocus(typedInto, quint64(desktop.displayTime()));
-    const auto pressOnTheItem = [&] {
-        QCursor::setPos(anchor.center());
-        desktop.click(quint64(desktop.displayTime()));
-    };
-
-    hub.fakes.clock.advance(1);
-    pressOnTheItem();
-    hub.fakes.clock.advance(0.5);
-    popover->toggle(anchor);
-    settle();
-    ASSERT_TRUE(popover->isVisible()) << "a click relayed 0.5 s after its press";
-    pressOnTheItem();
-    EXPECT_FALSE(popover->isVisible()) << "the press of the next click on the item";
-    hub.fakes.clock.advance(0.5);
-    popover->toggle(anchor);
-    EXPECT_FALSE(popover->isVisible()) << "that click, relayed 0.5 s later";
-    settle();
-
-    hub.fakes.clock.advance(1);
-    pressOnTheItem();
-    hub.fakes.clock.advance(0.05);
-    windowManager.moveFocus(another, quint64(desktop.displayTime()));
-    hub.fakes.clock.advance(0.25);
-    windowManager.activated.clear();
-    popover->toggle(anchor);
-    settle();
-    EXPECT_FALSE(popover->isVisible()) << "another window took the keyboard after the press";
-    EXPECT_TRUE(windowManager.activated.isEmpty());
-
-    hub.fakes.clock.advance(PopoverWindow::relayedClickReachMilliseconds / 1000.0 + 1);
-    popover->toggle(anchor);
-    settle();
-    EXPECT_TRUE(popover->isVisible())
-        << "no press for long: judged as it comes, with the keys where they are";
-}
-
-// A press anywhere outside it closes it, as a menu closes, also where it moves no focus (a panel's
-// empty part, the desktop), and before it came on view: the desktop's presses are watched only
-// while it is open. A press on it or on its own menu does not, nor does the click that opened it,
-// reported after it came on view.
-TEST_F(PopoverWindowTest, APressOutsideItClosesItAsAMenu)
-{
-    const QRect anchor(600, 2, 22, 22);
-    FakeKeyboardActivity &desktop = hub.fakes.keyboard;
-    desktop.setStampsAreTimes(true);
-    const auto now = [&] { return quint64(desktop.displayTime()); };
-    EXPECT_FALSE(desktop.arePressesWatched()) << "closed";
-    ASSERT_TRUE(openWithTheKeyboard(anchor));
-    EXPECT_TRUE(desktop.arePressesWatched());
-    EXPECT_FALSE(desktop.isWatched()) << "nor the keys";
-    const QPoint outside(100, 500);
-    ASSERT_FALSE(popover->geometry().contains(outside));
-
-    QCursor::setPos(anchor.center());
-    desktop.click(now() - 20);
-    EXPECT_TRUE(popover->isVisible()) << "the click on the item that opened it";
-    hub.fakes.clock.advance(1);
-    QCursor::setPos(popover->geometry().center());
-    desktop.click(now());
-    EXPECT_TRUE(popover->isVisible()) << "a press on it";
-    {
-        QMenu menu(popover->content());
-        menu.addAction(QStringLiteral("Other task"));
-        menu.popup(outside);
-        settle();
-        QCursor::setPos(menu.geometry().center());
-        desktop.click(now());
-        EXPECT_TRUE(popover->isVisible()) << "a press on its own menu";
-    }
-    QCursor::setPos(outside);
-    desktop.click(now());
-    EXPECT_FALSE(popover->isVisible()) << "a press outside it";
-    EXPECT_FALSE(desktop.arePressesWatched()) << "closed";
-    popover->toggle(anchor);
-    EXPECT_FALSE(popover->isVisible()) << "the same press, on the item";
-
-    // The user clicked on elsewhere before it came on view: it does not ask for the focus.
-    hub.fakes.clock.advance(1);
-    windowManager.activated.clear();
-    popover->toggle(anchor);
-    desktop.click(now());
-    settle();
-    EXPECT_FALSE(popover->isVisible()) << "a press elsewhere as it opened";
-    EXPECT_TRUE(windowManager.activated.isEmpty());
-}
-
-// Long after its opening, Qt lets it go as another client grabs the keyboard, the desktop's focus
-// staying on it, and says nothing when the focus then moves on under the grab: the window system's
-// own word on the loss closes it.
-TEST_F(PopoverWindowTest, ItClosesWhenTheWindowSystemSaysItLostTheFocusThoughQtSaidNothing)
-{
-    const QRect anchor(600, 2, 22, 22);
-    QWidget other;
-    other.show();
-    settle();
-    hub.fakes.clock.advance(1);
-    popover->toggle(anchor);
-    settle();
-    windowManager.moveFocus(popover->winId());
-    hub.fakes.clock.advance(PopoverWindow::focusGraceSeconds + 30);
-    other.activateWindow();
-    settle();
-    ASSERT_FALSE(popover->isActiveWindow());
-    ASSERT_TRUE(popover->isVisible()) << "the desktop's focus is still on it";
-    windowManager.moveFocus(other.winId());
-    settle();
-    EXPECT_FALSE(popover->isVisible()) << "up without the focus";
+    for (const Case &c : cases)
+        run(hub, c);
 }
 
 TEST_F(PopoverWindowTest, ItsContentIsBuiltAtTheFirstOpeningWithTheSessionAlreadyRunning)
