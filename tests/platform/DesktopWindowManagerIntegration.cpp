@@ -65,7 +65,10 @@ TEST(DesktopWindowManager, TheFocusIsAnApplicationWindowsOrNobodys)
     window.resize(200, 100);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    // Qt may count it active before the window manager has moved the server's focus there.
+    ASSERT_TRUE(waitUntil([&] {
+        return QApplication::activeWindow() == &window && inputFocus() == xcb_window_t(window.winId());
+    }));
     EXPECT_EQ(windowManager.focusedWindow(), std::optional<quintptr>(window.winId()));
 
     const QRect screen = window.screen()->geometry();
