@@ -1,5 +1,7 @@
 #include "KeyboardActivity.h"
 
+#include <utility>
+
 namespace stillwick {
 
 KeyboardActivity::Watch::Watch(KeyboardActivity *activity, bool keys) : m_activity(activity), m_keys(keys)
@@ -68,10 +70,24 @@ void KeyboardActivity::reportButton(quint64 stamp)
 
 void KeyboardActivity::reportDelivered(quint64 stamp)
 {
-    if (!isWatched())
-        return;
-    const qint64 time = timeOf(stamp);
-    m_lastAnyInput = qMax(m_lastAnyInput.value_or(time), time);
+    if (isWatched()) {
+        const qint64 time = timeOf(stamp);
+        m_lastAnyInput = qMax(m_lastAnyInput.value_or(time), time);
+    }
+    m_display.delivered();
+    tellDisplay();
+}
+
+void KeyboardActivity::tellDisplay()
+{
+    if (const bool held = m_display.isHeldElsewhere(); std::exchange(m_toldHeld, held) != held) {
+        if (held)
+            Q_EMIT keyboardTaken();
+        else
+            Q_EMIT keyboardReturned();
+    }
+    if (const bool blank = m_display.isBlank(); std::exchange(m_toldBlank, blank) != blank)
+        Q_EMIT screenBlankChanged(blank);
 }
 
 } // namespace stillwick

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Clock.h"
+#include "platform/DisplayState.h"
 
 #include <QObject>
 #include <QPointer>
@@ -74,9 +75,9 @@ public:
 
     // Whether another client holds the keyboard (a screen locker's grab) while one of the app's
     // windows has the focus: what it covers is out of the user's sight.
-    virtual bool isKeyboardHeldElsewhere() const = 0;
+    bool isKeyboardHeldElsewhere() const { return m_display.isHeldElsewhere(); }
     // Whether the screen is blanked: the screen saver is on, or the display powered down.
-    virtual bool isScreenBlank() const = 0;
+    bool isScreenBlank() const { return m_display.isBlank(); }
 
 Q_SIGNALS:
     // A key went down, stamped `time` by the display (what QKeyEvent::timestamp() reads for a key
@@ -103,8 +104,13 @@ protected:
     // Reports a key or button from the display, remembering when the last input came.
     void reportKey(quint64 stamp, bool modifier);
     void reportButton(quint64 stamp);
-    // A key or click the display delivered to one of the app's windows, stamped `stamp`.
+    // A key or click the display delivered to one of the app's windows, stamped `stamp`: nobody else
+    // holds the keyboard, and the screen shows.
     void reportDelivered(quint64 stamp);
+    // What the display says of the app's windows, as the backend reads it; tellDisplay() signals
+    // what changed since it last did.
+    DisplayState &display() { return m_display; }
+    void tellDisplay();
 
 private:
     int m_watches = 0;
@@ -112,6 +118,9 @@ private:
     std::optional<qint64> m_lastInput;
     std::optional<qint64> m_lastAnyInput;
     std::optional<qint64> m_watchedSince;
+    DisplayState m_display;
+    bool m_toldHeld = false;
+    bool m_toldBlank = false;
 };
 
 } // namespace stillwick

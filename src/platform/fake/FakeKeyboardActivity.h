@@ -33,8 +33,6 @@ public:
     {
         return m_clock.callAfter(double(qMax<qint64>(0, time - displayTime())) / 1000.0, std::move(fire));
     }
-    bool isKeyboardHeldElsewhere() const override { return m_heldElsewhere; }
-    bool isScreenBlank() const override { return m_blank; }
 
     // As a display without the means to report other applications' input.
     void setSeesWholeDesktop(bool sees) { m_wholeDesktop = sees; }
@@ -62,21 +60,41 @@ public:
     // Another client grabs the keyboard (a screen locker), and lets it go again.
     void grab()
     {
-        m_heldElsewhere = true;
-        if (isWatched())
-            Q_EMIT keyboardTaken();
+        focusOut(DisplayState::FocusMode::grab);
+        settle();
     }
-    void grabEnds()
+    void grabEnds() { focusIn(DisplayState::FocusMode::ungrab); }
+    // The focus events of the app's windows, as the display sends them; settle() once those at hand
+    // are read.
+    void focusOut(DisplayState::FocusMode mode, bool synthetic = false)
     {
-        m_heldElsewhere = false;
-        if (isWatched())
-            Q_EMIT keyboardReturned();
+        display().focusOut(mode, synthetic);
+        tellDisplay();
     }
+    void focusIn(DisplayState::FocusMode mode, bool synthetic = false)
+    {
+        display().focusIn(mode, synthetic);
+        tellDisplay();
+    }
+    void settle()
+    {
+        display().settle();
+        tellDisplay();
+    }
+    // The display delivers a key or a click, stamped `time`, to one of the app's windows; the
+    // window's own event of it follows.
+    void deliver(quint64 time) { reportDelivered(time); }
     // The screen saver blanks the screen, or takes the blank away.
     void setScreenBlank(bool blank)
     {
-        if (std::exchange(m_blank, blank) != blank)
-            Q_EMIT screenBlankChanged(blank);
+        display().screenSaver(blank);
+        tellDisplay();
+    }
+    // The display's power management powers it down, or up.
+    void setPoweredDown(bool down)
+    {
+        display().poweredDown(down);
+        tellDisplay();
     }
 
 protected:
@@ -89,8 +107,6 @@ private:
     bool m_wholeDesktop = true;
     bool m_idleTime = true;
     bool m_stampsAreTimes = false;
-    bool m_heldElsewhere = false;
-    bool m_blank = false;
 };
 
 } // namespace stillwick

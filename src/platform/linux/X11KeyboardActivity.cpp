@@ -1,5 +1,6 @@
 #include "X11KeyboardActivity.h"
 
+#include "platform/DisplayState.h"
 #include "platform/linux/Logging.h"
 #include "platform/linux/XcbReply.h"
 
@@ -12,7 +13,9 @@
 #include <bitset>
 #include <chrono>
 #include <cstdlib>
+#include <deque>
 #include <limits>
+#include <qguiapplication_platform.h>
 #include <utility>
 #include <xcb/dpms.h>
 #include <xcb/screensaver.h>
@@ -77,7 +80,11 @@ private:
 struct X11KeyboardActivity::Private {
     xcb_connection_t *conn = nullptr;
     xcb_window_t root = XCB_NONE;
+    // A window of its own whose property changes come back stamped with the server's clock.
+    xcb_window_t clockWindow = XCB_NONE;
     uint8_t xiOpcode = 0;
+    // XInput's opcode on Qt's own connection, whose events tell what the display delivered.
+    std::optional<uint8_t> qtXiOpcode;
     uint8_t screenSaverEvent = 0;
     bool rawInput = false;
     bool idleTime = false;
@@ -85,19 +92,13 @@ struct X11KeyboardActivity::Private {
     bool selected = false;
     bool lost = false;
     QSocketNotifier *notifier = nullptr;
-    // The display's clock is the monotonic clock moved by this much.
+    // The display's clock is the monotonic clock moved by this much, once read.
     qint64 offset = 0;
+    bool clockRead = false;
     // The keycodes the server maps to a modifier (Shift, Lock, Control, Mod1 to Mod5).
     std::bitset<256> modifiers;
-    bool saverOn = false;
-    bool poweredDown = false;
-    // Another client holds the keyboard from the app's focused window.
-    bool heldElsewhere = false;
-    // The app's own grab (a menu, a popup) holds the keyboard, or has just ended.
-    bool ownGrab = false;
-    bool ownUngrab = false;
-    // The app's window lost the focus to a grab, whose owner is told by what follows.
-    bool grabPending = false;
+    // Events that came while a reply was awaited, read before any newer.
+    std::deque<XcbReply<xcb_generic_event_t>> kept;
 
     ~Private()
     {
@@ -120,29 +121,34 @@ struct X11KeyboardActivity::Private {
         }
     }
 
-    // Reads the server's clock: a property changed on a window of our own comes back stamped
-    // with it.
-    void readServerTime()
+    // Reads the server's clock off the server: a property changed on the window of our own comes
+    // back stamped with it. Taken as of the moment the answer came, the reckoning lags by the time
+    // the answer took, never leads, however busy the server was. The events that come before it
+    // are kept for readEvents().
+    std::optional<qint64> readClock()
     {
-        const xcb_window_t window = xcb_generate_id(conn);
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
-        xcb_create_window(conn, XCB_COPY_FROM_PARENT, window, root, -1, -1, 1, 1, 0,
-                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
-        xcb_change_property(conn, XCB_PROP_MODE_APPEND, window, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0,
+        if (clockWindow == XCB_NONE) {
+            clockWindow = xcb_generate_id(conn);
+            const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+            xcb_create_window(conn, XCB_COPY_FROM_PARENT, clockWindow, root, -1, -1, 1, 1, 0,
+                              XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, XCB_CW_EVENT_MASK, &mask);
+        }
+        xcb_change_property(conn, XCB_PROP_MODE_APPEND, clockWindow, XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 8, 0,
                             nullptr);
         xcb_flush(conn);
-        const qint64 asked = monotonicMs();
         while (XcbReply<xcb_generic_event_t> event{xcb_wait_for_event(conn)}) {
-            if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY)
-                continue;
             const auto *notify = reinterpret_cast<const xcb_property_notify_event_t *>(event.get());
-            if (notify->window != window)
+            if ((event->response_type & ~0x80) != XCB_PROPERTY_NOTIFY || notify->window != clockWindow) {
+                kept.push_back(std::move(event));
                 continue;
-            offset = widen(notify->time, asked) - asked;
-            break;
+            }
+            const qint64 received = monotonicMs();
+            const qint64 time = widen(notify->time, received + offset);
+            offset = clockRead ? std::max(offset, time - received) : time - received;
+            clockRead = true;
+            return time;
         }
-        xcb_destroy_window(conn, window);
-        xcb_flush(conn);
+        return std::nullopt;
     }
 
     qint64 now() const { return monotonicMs() + offset; }
@@ -160,18 +166,19 @@ struct X11KeyboardActivity::Private {
         if (!dpms)
             return false;
         XcbReply<xcb_dpms_info_reply_t> info(xcb_dpms_info_reply(conn, xcb_dpms_info(conn), nullptr));
-        return info && info->state && info->power_level != XCB_DPMS_DPMS_MODE_ON;
+        return info && isPoweredDown(info->state, info->power_level);
     }
 };
 
-X11KeyboardActivity::X11KeyboardActivity(QObject *parent, const QByteArray &display)
+X11KeyboardActivity::X11KeyboardActivity(QObject *parent, const QByteArray &displayName)
     : KeyboardActivity(parent), d(new Private)
 {
-    // Qt's own connection tells when another client takes the keyboard from the app's windows.
+    // Qt's own connection tells when another client takes the keyboard from the app's windows,
+    // and what the display delivers to them.
     if (QGuiApplication::platformName() == QLatin1String("xcb"))
         QCoreApplication::instance()->installNativeEventFilter(this);
 
-    const QByteArray name = display.isEmpty() ? qgetenv("DISPLAY") : display;
+    const QByteArray name = displayName.isEmpty() ? qgetenv("DISPLAY") : displayName;
     QString missing;
     if (name.isEmpty()) {
         missing = QStringLiteral("there is no X display");
@@ -199,7 +206,7 @@ X11KeyboardActivity::X11KeyboardActivity(QObject *parent, const QByteArray &disp
         unseen();
         return;
     }
-    d->readServerTime();
+    d->readClock();
     const xcb_query_extension_reply_t *screenSaver = xcb_get_extension_data(d->conn, &xcb_screensaver_id);
     d->idleTime = screenSaver && screenSaver->present;
     if (d->idleTime) {
@@ -208,8 +215,8 @@ X11KeyboardActivity::X11KeyboardActivity(QObject *parent, const QByteArray &disp
         xcb_screensaver_select_input(d->conn, d->root, XCB_SCREENSAVER_EVENT_NOTIFY_MASK);
         XcbReply<xcb_screensaver_query_info_reply_t> info(
             xcb_screensaver_query_info_reply(d->conn, xcb_screensaver_query_info(d->conn, d->root), nullptr));
-        d->saverOn =
-            info && (info->state == XCB_SCREENSAVER_STATE_ON || info->state == XCB_SCREENSAVER_STATE_CYCLE);
+        display().screenSaver(
+            info && (info->state == XCB_SCREENSAVER_STATE_ON || info->state == XCB_SCREENSAVER_STATE_CYCLE));
     } else {
         qCWarning(lcPlatform,
                   "the X server does not say how long its input has been still (no MIT-SCREEN-SAVER): "
@@ -217,7 +224,8 @@ X11KeyboardActivity::X11KeyboardActivity(QObject *parent, const QByteArray &disp
     }
     const xcb_query_extension_reply_t *dpms = xcb_get_extension_data(d->conn, &xcb_dpms_id);
     d->dpms = dpms && dpms->present;
-    d->poweredDown = d->readPoweredDown();
+    display().poweredDown(d->readPoweredDown());
+    tellDisplay();
 
     const xcb_query_extension_reply_t *extension = xcb_get_extension_data(d->conn, &xcb_input_id);
     // XInput 2's events travel as generic events: a server without them answers the version
@@ -286,14 +294,14 @@ std::unique_ptr<ClockTimer> X11KeyboardActivity::callAt(qint64 time, std::functi
     return std::make_unique<TimerHandle>(time - d->now(), std::move(fire));
 }
 
-bool X11KeyboardActivity::isKeyboardHeldElsewhere() const
+qint64 X11KeyboardActivity::readDisplayTime()
 {
-    return d->heldElsewhere;
-}
-
-bool X11KeyboardActivity::isScreenBlank() const
-{
-    return d->saverOn || d->poweredDown;
+    if (!d->conn || d->lost)
+        return displayTime();
+    const std::optional<qint64> time = d->readClock();
+    if (!d->kept.empty())
+        QMetaObject::invokeMethod(this, &X11KeyboardActivity::readEvents, Qt::QueuedConnection);
+    return time.value_or(displayTime());
 }
 
 void X11KeyboardActivity::startWatching()
@@ -345,63 +353,29 @@ void X11KeyboardActivity::select()
     QMetaObject::invokeMethod(this, &X11KeyboardActivity::readEvents, Qt::QueuedConnection);
 }
 
-void X11KeyboardActivity::setBlank(bool saverOn)
-{
-    const bool was = isScreenBlank();
-    d->saverOn = saverOn;
-    // A display powered down by DPMS may stay down after the saver ends, on a server that keeps
-    // the two apart.
-    d->poweredDown = d->readPoweredDown();
-    if (isScreenBlank() != was)
-        Q_EMIT screenBlankChanged(isScreenBlank());
-}
-
 void X11KeyboardActivity::heard(quint32 stamp)
 {
     d->follow(stamp);
     // Input wakes a display DPMS powered down, which says so only when asked.
-    if (d->poweredDown)
-        setBlank(d->saverOn);
+    if (isScreenBlank())
+        display().poweredDown(d->readPoweredDown());
 }
 
 void X11KeyboardActivity::readEvents()
 {
     if (!d->conn || d->lost)
         return;
-    while (xcb_generic_event_t *event = xcb_poll_for_event(d->conn)) {
-        XcbReply<xcb_generic_event_t> owned(event);
-        const uint8_t type = event->response_type & ~0x80;
-        if (type == XCB_MAPPING_NOTIFY) {
-            if (d->selected)
-                d->readModifierMapping();
-            continue;
-        }
-        if (d->idleTime && type == d->screenSaverEvent + XCB_SCREENSAVER_NOTIFY) {
-            const auto *notify = reinterpret_cast<const xcb_screensaver_notify_event_t *>(event);
-            d->follow(notify->time);
-            setBlank(notify->state == XCB_SCREENSAVER_STATE_ON ||
-                     notify->state == XCB_SCREENSAVER_STATE_CYCLE);
-            continue;
-        }
-        if (type != XCB_GE_GENERIC)
-            continue;
-        const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
-        if (generic->extension != d->xiOpcode)
-            continue;
-        // Events sent before the selection ended may still come: only what is watched is reported.
-        const bool reporting = d->selected;
-        if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
-            const auto *raw = reinterpret_cast<const xcb_input_raw_key_press_event_t *>(event);
-            heard(raw->time);
-            if (reporting)
-                reportKey(raw->time, raw->detail < d->modifiers.size() && d->modifiers.test(raw->detail));
-        } else if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
-            const auto *raw = reinterpret_cast<const xcb_input_raw_button_press_event_t *>(event);
-            heard(raw->time);
-            if (reporting && (raw->detail < firstWheelButton || raw->detail > lastWheelButton))
-                reportButton(raw->time);
-        }
+    const bool wasBlank = isScreenBlank();
+    drain();
+    // The screen saver says the screen woke before the server reports the key that woke it: that
+    // key is read first, so that it counts as input before the window came back on view. The reply
+    // comes after every event sent before it.
+    if (wasBlank && !isScreenBlank() && !xcb_connection_has_error(d->conn)) {
+        XcbReply<xcb_get_input_focus_reply_t> marker(
+            xcb_get_input_focus_reply(d->conn, xcb_get_input_focus(d->conn), nullptr));
+        drain();
     }
+    tellDisplay();
     if (xcb_connection_has_error(d->conn)) {
         d->lost = true;
         d->notifier->setEnabled(false);
@@ -409,13 +383,71 @@ void X11KeyboardActivity::readEvents()
     }
 }
 
-void X11KeyboardActivity::decideTaken()
+void X11KeyboardActivity::drain()
 {
-    if (!std::exchange(d->grabPending, false) || d->ownGrab || d->heldElsewhere)
+    for (;;) {
+        XcbReply<xcb_generic_event_t> event;
+        if (!d->kept.empty()) {
+            event = std::move(d->kept.front());
+            d->kept.pop_front();
+        } else if (xcb_generic_event_t *polled = xcb_poll_for_event(d->conn)) {
+            event.reset(polled);
+        } else {
+            return;
+        }
+        handle(event.get());
+    }
+}
+
+void X11KeyboardActivity::handle(const void *message)
+{
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    const uint8_t type = event->response_type & ~0x80;
+    if (type == XCB_MAPPING_NOTIFY) {
+        if (d->selected)
+            d->readModifierMapping();
         return;
-    d->heldElsewhere = true;
-    if (isWatched())
-        Q_EMIT keyboardTaken();
+    }
+    if (d->idleTime && type == d->screenSaverEvent + XCB_SCREENSAVER_NOTIFY) {
+        const auto *notify = reinterpret_cast<const xcb_screensaver_notify_event_t *>(event);
+        d->follow(notify->time);
+        display().screenSaver(notify->state == XCB_SCREENSAVER_STATE_ON ||
+                              notify->state == XCB_SCREENSAVER_STATE_CYCLE);
+        // A display powered down by DPMS may stay down after the saver ends, on a server that keeps
+        // the two apart.
+        display().poweredDown(d->readPoweredDown());
+        return;
+    }
+    if (type != XCB_GE_GENERIC)
+        return;
+    const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
+    if (generic->extension != d->xiOpcode)
+        return;
+    // Events sent before the selection ended may still come: only what is watched is reported.
+    const bool reporting = d->selected;
+    if (generic->event_type == XCB_INPUT_RAW_KEY_PRESS) {
+        const auto *raw = reinterpret_cast<const xcb_input_raw_key_press_event_t *>(event);
+        heard(raw->time);
+        if (reporting)
+            reportKey(raw->time, raw->detail < d->modifiers.size() && d->modifiers.test(raw->detail));
+    } else if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS) {
+        const auto *raw = reinterpret_cast<const xcb_input_raw_button_press_event_t *>(event);
+        heard(raw->time);
+        if (reporting && (raw->detail < firstWheelButton || raw->detail > lastWheelButton))
+            reportButton(raw->time);
+    }
+}
+
+void X11KeyboardActivity::settle()
+{
+    display().settle();
+    tellDisplay();
+}
+
+void X11KeyboardActivity::delivered(quint32 stamp)
+{
+    d->follow(stamp);
+    reportDelivered(stamp);
 }
 
 bool X11KeyboardActivity::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
@@ -423,56 +455,82 @@ bool X11KeyboardActivity::nativeEventFilter(const QByteArray &eventType, void *m
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    // One another client sent (SendEvent) proves nothing of the display.
+    const bool synthetic = event->response_type & 0x80;
     const uint8_t type = event->response_type & ~0x80;
+    if (type == XCB_KEY_PRESS || type == XCB_BUTTON_PRESS) {
+        // Key and button events have the same layout.
+        const auto *press = reinterpret_cast<const xcb_key_press_event_t *>(event);
+        const bool wheel =
+            type == XCB_BUTTON_PRESS && press->detail >= firstWheelButton && press->detail <= lastWheelButton;
+        if (!synthetic && !wheel && isAppWindow(press->event))
+            delivered(press->time);
+        return false;
+    }
+    if (type == XCB_GE_GENERIC) {
+        deliveredThroughXInput(event);
+        return false;
+    }
     if (type != XCB_FOCUS_IN && type != XCB_FOCUS_OUT)
         return false;
     // Focus in and focus out have the same layout.
     const auto *focus = reinterpret_cast<const xcb_focus_in_event_t *>(event);
     if (focus->detail == XCB_NOTIFY_DETAIL_POINTER || !isAppWindow(focus->event))
         return false;
-    // A grab's window gets the focus as the grab begins and loses it as it ends: a grab made by
-    // another client does that with its own windows, so one seen on the app's windows is the
-    // app's own (a menu, a popup). The app's window losing the focus to a grab is told apart once
-    // the events at hand are read: the app's own popup takes it at once.
-    if (type == XCB_FOCUS_OUT) {
-        if (focus->mode == XCB_NOTIFY_MODE_UNGRAB) {
-            // The app's own grab ends; the focus it gives back follows at once, if to the app.
-            d->ownGrab = false;
-            d->ownUngrab = true;
-            QMetaObject::invokeMethod(
-                this, [this] { d->ownUngrab = false; }, Qt::QueuedConnection);
-        } else if (focus->mode == XCB_NOTIFY_MODE_GRAB && !d->ownGrab) {
-            d->grabPending = true;
-            QMetaObject::invokeMethod(this, &X11KeyboardActivity::decideTaken, Qt::QueuedConnection);
-        }
-        return false;
-    }
+    DisplayState::FocusMode mode = DisplayState::FocusMode::normal;
     switch (focus->mode) {
     case XCB_NOTIFY_MODE_GRAB:
-        d->ownGrab = true;
-        d->grabPending = false;
+        mode = DisplayState::FocusMode::grab;
+        break;
+    case XCB_NOTIFY_MODE_UNGRAB:
+        mode = DisplayState::FocusMode::ungrab;
         break;
     case XCB_NOTIFY_MODE_WHILE_GRABBED:
-        // The window manager gave it the focus under a grab: another client's, unless the app's.
-        if (!d->ownGrab && !d->heldElsewhere) {
-            d->heldElsewhere = true;
-            if (isWatched())
-                Q_EMIT keyboardTaken();
-        }
+        mode = DisplayState::FocusMode::whileGrabbed;
         break;
-    case XCB_NOTIFY_MODE_UNGRAB: {
-        const bool own = std::exchange(d->ownUngrab, false) || std::exchange(d->ownGrab, false);
-        if (own && !d->heldElsewhere)
-            break;
-        d->heldElsewhere = false;
-        if (isWatched())
-            Q_EMIT keyboardReturned();
-        break;
-    }
     default:
         break;
     }
+    if (type == XCB_FOCUS_OUT) {
+        display().focusOut(mode, synthetic);
+        // Who took the focus is told once the events at hand are read: the app's own popup takes it
+        // at once.
+        if (display().isSettling())
+            QMetaObject::invokeMethod(this, &X11KeyboardActivity::settle, Qt::QueuedConnection);
+    } else {
+        display().focusIn(mode, synthetic);
+    }
+    tellDisplay();
     return false;
+}
+
+void X11KeyboardActivity::deliveredThroughXInput(const void *message)
+{
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if (!d->qtXiOpcode) {
+        auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+        const xcb_query_extension_reply_t *extension =
+            x11 ? xcb_get_extension_data(x11->connection(), &xcb_input_id) : nullptr;
+        d->qtXiOpcode = extension && extension->present ? extension->major_opcode : 0;
+    }
+    const auto *generic = reinterpret_cast<const xcb_ge_generic_event_t *>(event);
+    if (*d->qtXiOpcode == 0 || generic->extension != *d->qtXiOpcode)
+        return;
+    // Key, button and touch events share the device event's layout.
+    const auto *device = reinterpret_cast<const xcb_input_button_press_event_t *>(event);
+    switch (generic->event_type) {
+    case XCB_INPUT_BUTTON_PRESS:
+        if (device->detail >= firstWheelButton && device->detail <= lastWheelButton)
+            return;
+        break;
+    case XCB_INPUT_KEY_PRESS:
+    case XCB_INPUT_TOUCH_BEGIN:
+        break;
+    default:
+        return;
+    }
+    if (isAppWindow(device->event))
+        delivered(device->time);
 }
 
 } // namespace stillwick

@@ -144,6 +144,14 @@ enum class Do {
     pointer,   // the pointer moves
     focus,     // the named control takes the focus, as the app puts it there
     upAway,    // the mouse button held down comes up over another of the app's windows
+    // A window manager's key binding (Alt+F4, a desktop switch) grabs the keyboard and moves the
+    // focus under its grab: the grab's end goes to another client's window, never to the app's.
+    bindingGrab,
+    focusIn,      // the display hands the window the keyboard with no grab in force
+    deliverKey,   // under a hold whose end the app never saw, the display delivers a key to the window
+    deliverClick, // or a click, on the named control or bare background
+    forgedGrab,   // another client sends the window a focus out to a grab of its own making
+    batchGrab,    // a grab begins and ends while the app is busy: both read in one batch
 };
 
 struct Step {
@@ -369,6 +377,37 @@ void run(const Case &c)
             break;
         case Do::upAway:
             desktop.mouse(&w.other, QPoint(6, 6), QEvent::MouseButtonRelease, made);
+            break;
+        case Do::bindingGrab:
+            keyboard.focusOut(DisplayState::FocusMode::grab);
+            keyboard.settle();
+            break;
+        case Do::focusIn:
+            keyboard.focusIn(DisplayState::FocusMode::normal);
+            break;
+        case Do::deliverKey:
+            keyboard.press(quint64(made), isModifierKey(step.key));
+            keyboard.deliver(quint64(made));
+            desktop.key(keysWindow(), QEvent::KeyPress, step.key, step.modifiers, false, made);
+            desktop.key(keysWindow(), QEvent::KeyRelease, step.key, step.modifiers, false, made + 20);
+            break;
+        case Do::deliverClick: {
+            QWidget *on = control(step.target);
+            const QPoint at = on ? on->mapTo(&w.guarded, on->rect().center()) : QPoint(6, 6);
+            keyboard.click(quint64(made));
+            keyboard.deliver(quint64(made));
+            desktop.mouse(&w.guarded, at, QEvent::MouseButtonPress, made);
+            desktop.mouse(&w.guarded, at, QEvent::MouseButtonRelease, made + 30);
+            break;
+        }
+        case Do::forgedGrab:
+            keyboard.focusOut(DisplayState::FocusMode::grab, true);
+            keyboard.settle();
+            break;
+        case Do::batchGrab:
+            keyboard.focusOut(DisplayState::FocusMode::grab);
+            keyboard.focusIn(DisplayState::FocusMode::ungrab);
+            keyboard.settle();
             break;
         }
     }
@@ -899,6 +938,68 @@ TEST(KeyGate, HoldsAWindowThatCameUpByItselfToThePolicyRowByRow)
         {"21: with neither, the window counts as quiet",
          {.wholeDesktop = false, .idleTime = false},
          {{-0.5, Do::elsewhere, Qt::Key_A}, {1.2, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Return")},
+         {QStringLiteral("start")},
+         "start",
+         false},
+        // 27. Held off view, then handed the keyboard or delivered input: on view again.
+        {"27: a key binding's grab whose end went elsewhere, then the keyboard handed back: Return 1.5 s "
+         "later answers",
+         {},
+         {{-1, Do::bindingGrab}, {0.5, Do::focusIn}, {2, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Return")},
+         {QStringLiteral("start")},
+         "start",
+         false},
+        {"27: the keyboard handed back just after typing elsewhere: Return 1.5 s later is a typist's",
+         {},
+         {{-1, Do::bindingGrab},
+          {1.5, Do::elsewhere, Qt::Key_A},
+          {2, Do::focusIn},
+          {3.5, Do::key, Qt::Key_Return}},
+         none,
+         none,
+         "",
+         true},
+        {"27: a key the display delivers ends the hold: it was typing, and Tab, 1.5 s, Return answers",
+         {},
+         {{-1, Do::bindingGrab},
+          {1, Do::deliverKey, Qt::Key_Return},
+          {2.5, Do::key, Qt::Key_Tab},
+          {4, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Return")},
+         {QStringLiteral("start")},
+         "start",
+         false},
+        {"27: a click the display delivers ends the hold and presses nothing; one after the first moment "
+         "does",
+         {},
+         {{-1, Do::bindingGrab},
+          {1, Do::deliverClick, Qt::Key_unknown, {}, "stop"},
+          {1.5, Do::click, Qt::Key_unknown, {}, "stop"},
+          {2, Do::click, Qt::Key_unknown, {}, "stop"}},
+         none,
+         {QStringLiteral("stop")},
+         "",
+         false,
+         "stop"},
+        {"27: a key delivered to a blank screen's window whose waking the display never said",
+         {.blank = true},
+         {{3, Do::deliverKey, Qt::Key_Space}, {4.5, Do::key, Qt::Key_Tab}, {6, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Return")},
+         {QStringLiteral("start")},
+         "start",
+         false},
+        {"27: a focus out to a grab that another client forged holds nothing",
+         {},
+         {{0.5, Do::forgedGrab}, {1.5, Do::key, Qt::Key_Return}},
+         {QStringLiteral("Return")},
+         {QStringLiteral("start")},
+         "start",
+         false},
+        {"27: a grab begun and ended in one batch holds nothing",
+         {},
+         {{0.5, Do::batchGrab}, {1.5, Do::key, Qt::Key_Return}},
          {QStringLiteral("Return")},
          {QStringLiteral("start")},
          "start",
