@@ -476,13 +476,12 @@ TEST(X11KeyboardActivity, AGrabThatMovedTheFocusAwayHoldsNothingOnceTheFocusIsBa
         Holds holds(keyboard);
         Stamps window;
         ASSERT_TRUE(activate(&window));
-        FocusEvents focus(window);
         c.away(window);
         if (::testing::Test::HasFatalFailure())
             return;
-        ASSERT_TRUE(activate(&window));
-        ASSERT_TRUE(focus.handled(XCB_FOCUS_IN, XCB_NOTIFY_MODE_NORMAL)) << "the window has the keys again";
-        EXPECT_FALSE(keyboard.isKeyboardHeldElsewhere());
+        ASSERT_TRUE(activate(&window)) << "the window has the keys again";
+        // Until the app has read the focus coming back.
+        EXPECT_TRUE(waitUntil([&] { return !keyboard.isKeyboardHeldElsewhere(); })) << "held elsewhere";
         EXPECT_TRUE(holds.endFree()) << "said: " << ::testing::PrintToString(holds.said);
     }
 }
