@@ -13,8 +13,10 @@
 #include <QProcess>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <optional>
 #include <xcb/xcb.h>
 
@@ -65,7 +67,22 @@ TEST(DesktopWindowManager, TheFocusIsAnApplicationWindowsOrNobodys)
     window.resize(200, 100);
     window.show();
     window.activateWindow();
-    ASSERT_TRUE(waitUntil([&] { return QApplication::activeWindow() == &window; }));
+    // Qt may count it active before the window manager has moved the server's focus there, and the
+    // server may give it the focus before the window manager lists it among the application windows.
+    const auto listed = [&] {
+        std::unique_ptr<xcb_get_property_reply_t, Free> clients(xcb_get_property_reply(
+            connection(),
+            xcb_get_property(connection(), 0, root(), atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024),
+            nullptr));
+        const auto *windows =
+            clients ? static_cast<const xcb_window_t *>(xcb_get_property_value(clients.get())) : nullptr;
+        const int count = clients ? xcb_get_property_value_length(clients.get()) / 4 : 0;
+        return std::find(windows, windows + count, xcb_window_t(window.winId())) != windows + count;
+    };
+    ASSERT_TRUE(waitUntil([&] {
+        return QApplication::activeWindow() == &window && inputFocus() == xcb_window_t(window.winId()) &&
+               listed();
+    }));
     EXPECT_EQ(windowManager.focusedWindow(), std::optional<quintptr>(window.winId()));
 
     const QRect screen = window.screen()->geometry();

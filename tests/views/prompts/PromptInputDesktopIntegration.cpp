@@ -5,7 +5,11 @@
 // been read, a screen locker's password, the key that wakes a blank screen, a busy machine getting
 // late to a click: only the user's deliberate answer acts, by keyboard or mouse, and Return acts
 // where the ring is (on a length it chooses the length, and answers nothing). The same holds for
-// a focus link's question, and the app's other windows under a prompt take no key.
+// a focus link's question, and the app's other windows under a prompt take no key. A window
+// manager's key that moved the keys on while its grab held them (Alt+F4, Ctrl+Alt+Right) leaves
+// no later prompt deaf.
+#include "FocusEvents.h"
+#include "HeldKeys.h"
 #include "PlannerSignIn.h"
 #include "PromptsDesktopTestSupport.h"
 #include "ScreenLocker.h"
@@ -40,6 +44,16 @@ enum class Before {
     // Typing; the window manager, stalled, puts the prompt up a second after the app shows it, while
     // the app is busy for a second, and the user clicks on its default control 0.15 s after it is up.
     typingSlowWindowManager,
+    // The main window had the keys, and the user closed it with openbox's Alt+F4 (to the tray); the
+    // window manager moved the keys on while its grab held them. Then nothing for three seconds.
+    closedByWindowManager,
+    // The same with openbox's Ctrl+Alt+Right, which goes to the next desktop, an empty one.
+    nextDesktopByWindowManager,
+    // Closed with Alt+F4, then typing words into their own window until the prompt is up.
+    closedByWindowManagerTyping,
+    // On the next desktop with Ctrl+Alt+Right, then typing words there, where no window has the keys,
+    // until the prompt is up.
+    nextDesktopByWindowManagerTyping,
 };
 
 // One thing the user does once the prompt is on view.
@@ -156,6 +170,26 @@ protected:
         std::this_thread::sleep_for(std::chrono::seconds(1));
     }
 
+    // The main window has the keys, and the user presses openbox's `binding` on it, as a person
+    // does: the window manager acts while its grab holds the keyboard, and the keys go on to a window
+    // of its own, which is nobody's.
+    void windowManagerKey(MainWindowController &mainWindows, const char *binding)
+    {
+        mainWindows.show();
+        MainWindow *main = mainWindows.window();
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(
+            waitUntil([&] { return QApplication::activeWindow() == main && inputFocus() == main->winId(); }));
+        FocusEvents left(*main);
+        ASSERT_TRUE(holdKeys(binding));
+        ASSERT_TRUE(left.handled(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_GRAB)) << "the grab took the keys from it";
+        ASSERT_TRUE(left.handled(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_WHILE_GRABBED)) << "moved on under the grab";
+        ASSERT_TRUE(waitUntil([&] {
+            return mainWindows.window() ? !QApplication::activeWindow() && inputFocus() != main->winId()
+                                        : !QApplication::activeWindow();
+        })) << "the keys left the app";
+    }
+
     QPoint defaultSpot(const Prompt &p)
     {
         QWidget *control = find<QWidget>(window(), p.opening.defaultControl);
@@ -167,9 +201,50 @@ protected:
         SCOPED_TRACE(::testing::Message() << p.opening.what << ": " << e.what);
         QPlainTextEdit notes;
         std::unique_ptr<ScreenLocker> locker;
+        std::optional<MainWindowController> mainWindows;
+        // Back on the first desktop, however the row ends.
+        struct BackToFirstDesktop {
+            ~BackToFirstDesktop()
+            {
+                if (moved)
+                    QProcess::execute(QStringLiteral("xdotool"),
+                                      {QStringLiteral("set_desktop"), QStringLiteral("0")});
+            }
+            bool moved = false;
+        } desktop;
         switch (e.before) {
         case Before::quiet:
             ASSERT_TRUE(desktopStill(3));
+            break;
+        case Before::closedByWindowManager:
+        case Before::closedByWindowManagerTyping:
+            windowManagerKey(mainWindows.emplace(*hub), "alt+F4");
+            if (HasFatalFailure())
+                return;
+            ASSERT_FALSE(mainWindows->window()) << "closed to the tray";
+            if (e.before == Before::closedByWindowManager) {
+                ASSERT_TRUE(desktopStill(3));
+            } else {
+                ASSERT_TRUE(takesTheKeyboard(notes));
+                ASSERT_TRUE(typeWords(notes, {"w", "o", "r", "d", "s"}));
+            }
+            break;
+        case Before::nextDesktopByWindowManager:
+        case Before::nextDesktopByWindowManagerTyping:
+            desktop.moved = true;
+            windowManagerKey(mainWindows.emplace(*hub), "ctrl+alt+Right");
+            if (HasFatalFailure())
+                return;
+            ASSERT_EQ(property(root(), "_NET_CURRENT_DESKTOP"), QList<uint32_t>{1}) << "on the next desktop";
+            if (e.before == Before::nextDesktopByWindowManager) {
+                ASSERT_TRUE(desktopStill(3));
+            } else {
+                // No prompt watches the keys yet: the display's idle time alone tells of them.
+                for (const char *key : {"w", "o", "r", "d", "s"}) {
+                    xdotool({QStringLiteral("key"), QString::fromLatin1(key)});
+                    breathe(0.3);
+                }
+            }
             break;
         case Before::typing:
         case Before::typingSlowWindowManager:
@@ -322,6 +397,18 @@ protected:
             break;
         }
         }
+        if (mainWindows) {
+            EXPECT_FALSE(keyboard.isKeyboardHeldElsewhere())
+                << "the keyboard reads as held by another client";
+            // Left so, it would hold every later row's prompt too: a grab ended on the prompt frees it.
+            if (keyboard.isKeyboardHeldElsewhere() && hub->overlay().route() == route) {
+                FocusEvents focus(*window());
+                ScreenLocker grab;
+                EXPECT_TRUE(grab.lock() && focus.handled(XCB_FOCUS_OUT, XCB_NOTIFY_MODE_GRAB));
+                grab.unlock();
+                EXPECT_TRUE(waitUntil([&] { return !keyboard.isKeyboardHeldElsewhere(); })) << "freed";
+            }
+        }
         putAway();
     }
 };
@@ -436,6 +523,25 @@ TEST_F(PromptInputTest, OnlyTheUsersDeliberateAnswerActs)
          Before::quiet,
          {wait(1.5), backTabToLength(1.5), wait(1.5), keys("Return")},
          Answer::lengthChosen},
+        {"the main window closed with the window manager's Alt+F4, quiet, 1.5 s, Return answers from the "
+         "default control",
+         Before::closedByWindowManager,
+         {wait(1.5), keys("Return")},
+         Answer::byDefault},
+        {"the window manager's Ctrl+Alt+Right to the next desktop, quiet, 1.5 s, Return answers from the "
+         "default control",
+         Before::nextDesktopByWindowManager,
+         {wait(1.5), keys("Return")},
+         Answer::byDefault},
+        {"the main window closed with Alt+F4, typing on: a breath, Tab, 1.5 s, Return answers",
+         Before::closedByWindowManagerTyping,
+         {wait(1.5), keys("Tab"), wait(1.5), keys("Return")},
+         Answer::byDefault},
+        {"Ctrl+Alt+Right to the next desktop, typing on there: a click on the default control after the "
+         "first moment answers",
+         Before::nextDesktopByWindowManagerTyping,
+         {wait(1.5), act(K::clickDefault)},
+         Answer::byDefault},
     };
     for (const Prompt &p : prompts()) {
         for (const Example &e : examples)
