@@ -1,8 +1,9 @@
 // The window system on a real X server with a window manager (Xvfb and openbox), on Qt's own
 // connection: each request names its atoms without asking the server for them again, so that
 // opening the tray's popover costs no round trip of interning; the focus is an application
-// window's, or nobody's while the window manager holds it on a window of its own; the record of
-// where the window manager handed the keyboard tells, after the fact, where it was at an input.
+// window's, listed by the window manager yet or not, or nobody's while the window manager holds it
+// on a window of its own; the record of where the window manager handed the keyboard tells, after
+// the fact, where it was at an input.
 #include "TestSupport.h"
 #include "XcbTestSupport.h"
 #include "platform/linux/DesktopWindowManager.h"
@@ -11,9 +12,9 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QWidget>
-#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -34,6 +35,26 @@ unsigned requestsOf(const std::function<void()> &call)
     xcb_discard_reply(connection(), before);
     xcb_discard_reply(connection(), after);
     return after - before - 1;
+}
+
+// The application windows as the window manager lists them on the root, and that list rewritten.
+QList<xcb_window_t> clientList()
+{
+    std::unique_ptr<xcb_get_property_reply_t, Free> reply(xcb_get_property_reply(
+        connection(),
+        xcb_get_property(connection(), 0, root(), atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
+        nullptr));
+    if (!reply || reply->format != 32)
+        return {};
+    const auto *windows = static_cast<const xcb_window_t *>(xcb_get_property_value(reply.get()));
+    return QList<xcb_window_t>(windows, windows + xcb_get_property_value_length(reply.get()) / 4);
+}
+
+void setClientList(const QList<xcb_window_t> &windows)
+{
+    xcb_change_property(connection(), XCB_PROP_MODE_REPLACE, root(), atom("_NET_CLIENT_LIST"),
+                        XCB_ATOM_WINDOW, 32, uint32_t(windows.size()), windows.constData());
+    xcb_flush(connection());
 }
 
 TEST(DesktopWindowManager, AskedAgainItSendsOnlyTheRequestItselfAndInternsNoAtom)
@@ -67,22 +88,9 @@ TEST(DesktopWindowManager, TheFocusIsAnApplicationWindowsOrNobodys)
     window.resize(200, 100);
     window.show();
     window.activateWindow();
-    // Qt may count it active before the window manager has moved the server's focus there, and the
-    // server may give it the focus before the window manager lists it among the application windows.
-    const auto listed = [&] {
-        std::unique_ptr<xcb_get_property_reply_t, Free> clients(xcb_get_property_reply(
-            connection(),
-            xcb_get_property(connection(), 0, root(), atom("_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 1024),
-            nullptr));
-        const auto *windows =
-            clients ? static_cast<const xcb_window_t *>(xcb_get_property_value(clients.get())) : nullptr;
-        const int count = clients ? xcb_get_property_value_length(clients.get()) / 4 : 0;
-        return std::find(windows, windows + count, xcb_window_t(window.winId())) != windows + count;
-    };
-    ASSERT_TRUE(waitUntil([&] {
-        return QApplication::activeWindow() == &window && inputFocus() == xcb_window_t(window.winId()) &&
-               listed();
-    }));
+    // The server's focus, which focusedWindow() reads. Qt counts the window active as soon as its own
+    // request for the keyboard comes back to it, before the window manager has acted on it.
+    ASSERT_TRUE(waitUntil([&] { return inputFocus() == xcb_window_t(window.winId()); }));
     EXPECT_EQ(windowManager.focusedWindow(), std::optional<quintptr>(window.winId()));
 
     const QRect screen = window.screen()->geometry();
@@ -94,6 +102,29 @@ TEST(DesktopWindowManager, TheFocusIsAnApplicationWindowsOrNobodys)
     ASSERT_TRUE(waitUntil([&] { return inputFocus() != xcb_window_t(window.winId()); }));
     EXPECT_NE(inputFocus(), xcb_window_t(XCB_NONE)) << "on a window of openbox's own";
     EXPECT_EQ(windowManager.focusedWindow(), std::optional<quintptr>(0));
+}
+
+// openbox hands a window it maps the keyboard a moment before it lists the window in
+// _NET_CLIENT_LIST, and a loaded machine may read the focus in between. That moment, set up by hand
+// once openbox is done with the window (it rewrites the list only as windows come and go): the
+// window has the keys and is marked as its client, but is not listed.
+TEST(DesktopWindowManager, AWindowHandedTheKeyboardBeforeItIsListedIsTheApplications)
+{
+    DesktopWindowManager windowManager;
+    QWidget window;
+    window.resize(200, 100);
+    window.show();
+    window.activateWindow();
+    const auto id = xcb_window_t(window.winId());
+    ASSERT_TRUE(waitUntil([&] { return inputFocus() == id && clientList().contains(id); }));
+    const QList<xcb_window_t> listed = clientList();
+    QList<xcb_window_t> notYet = listed;
+    notYet.removeAll(id);
+    setClientList(notYet);
+    const auto listedAgain = qScopeGuard([&] { setClientList(listed); });
+    ASSERT_EQ(clientList(), notYet);
+    ASSERT_EQ(inputFocus(), id);
+    EXPECT_EQ(windowManager.focusedWindow(), std::optional<quintptr>(id));
 }
 
 // A window that keeps the stamps of the keys it gets.

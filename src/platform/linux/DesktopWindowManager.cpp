@@ -14,6 +14,7 @@
 #include <optional>
 #include <utility>
 #include <xcb/xcb.h>
+#include <xcb/xcb_icccm.h>
 
 namespace stillwick {
 namespace {
@@ -50,6 +51,14 @@ xcb_window_t rootWindow(xcb_connection_t *conn)
     for (int i = screenNumber(); it.rem > 0 && i > 0; --i)
         xcb_screen_next(&it);
     return it.rem > 0 ? it.data->root : XCB_NONE;
+}
+
+// Whether a window's WM_STATE says the window manager manages it: Normal or Iconic, not Withdrawn.
+bool isClientState(const xcb_get_property_reply_t *state)
+{
+    if (!state || state->format != 32 || xcb_get_property_value_length(state) < 4)
+        return false;
+    return *static_cast<const uint32_t *>(xcb_get_property_value(state)) != XCB_ICCCM_WM_STATE_WITHDRAWN;
 }
 
 // Reads the FocusOut events Qt's connection receives for the window, which Qt already asks for on
@@ -100,6 +109,7 @@ struct DesktopWindowManager::Atoms {
     xcb_atom_t skipPager = XCB_NONE;
     xcb_atom_t active = XCB_NONE;
     xcb_atom_t clientList = XCB_NONE;
+    xcb_atom_t wmState = XCB_NONE;
 };
 
 // Where the window manager handed the keyboard, as it says on the root's _NET_ACTIVE_WINDOW: each
@@ -177,6 +187,7 @@ const DesktopWindowManager::Atoms &DesktopWindowManager::atoms() const
         {"_NET_WM_STATE_SKIP_PAGER", &atoms->skipPager},
         {"_NET_ACTIVE_WINDOW", &atoms->active},
         {"_NET_CLIENT_LIST", &atoms->clientList},
+        {"WM_STATE", &atoms->wmState},
     };
     QList<xcb_intern_atom_cookie_t> cookies;
     for (const auto &named : wanted)
@@ -313,11 +324,24 @@ std::optional<quintptr> DesktopWindowManager::focusedWindow() const
         return quintptr(focus->focus);
     const auto *listed = static_cast<const xcb_window_t *>(xcb_get_property_value(clients.get()));
     const QList<xcb_window_t> windows(listed, listed + xcb_get_property_value_length(clients.get()) / 4);
+    const xcb_atom_t wmState = atoms().wmState;
     // The focus may be on a window inside the application's.
     for (xcb_window_t at = focus->focus; at != XCB_NONE && at != root;) {
         if (windows.contains(at))
             return quintptr(at);
-        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn, xcb_query_tree(conn, at), nullptr));
+        // A window the window manager has just handed the keyboard as it maps it is in its list only
+        // a moment later; it marks the window as its client (ICCCM's WM_STATE) before either. Both
+        // asked at once: one round trip for each window up the tree.
+        const std::optional<xcb_get_property_cookie_t> state =
+            wmState == XCB_NONE
+                ? std::nullopt
+                : std::optional(xcb_get_property(conn, 0, at, wmState, XCB_GET_PROPERTY_TYPE_ANY, 0, 1));
+        const xcb_query_tree_cookie_t parent = xcb_query_tree(conn, at);
+        XcbReply<xcb_get_property_reply_t> managed(state ? xcb_get_property_reply(conn, *state, nullptr)
+                                                         : nullptr);
+        XcbReply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(conn, parent, nullptr));
+        if (isClientState(managed.get()))
+            return quintptr(at);
         at = tree ? tree->parent : xcb_window_t(XCB_NONE);
     }
     return 0;

@@ -10,11 +10,12 @@ namespace stillwick {
 // requests reach the server in order with Qt's. On X11: a compositor runs while the screen's
 // _NET_WM_CM_S<n> selection has an owner; every workspace is _NET_WM_DESKTOP 0xFFFFFFFF; out of the
 // task bar and the pager are _NET_WM_STATE_SKIP_TASKBAR and _NET_WM_STATE_SKIP_PAGER; activation is
-// an EWMH _NET_ACTIVE_WINDOW request; the focus is the server's input focus, in the window manager's
-// _NET_CLIENT_LIST or nobody's, a focus loss its FocusOut events, grabs' included, and the record of
-// the focus the window manager's _NET_ACTIVE_WINDOW, each change stamped with the server's time. Wayland
-// always composites and leaves workspaces, the task bar, activation and the focus to the compositor. Any
-// other platform (offscreen) has neither. Needs a QGuiApplication.
+// an EWMH _NET_ACTIVE_WINDOW request; the focus is the server's input focus, on a window the window
+// manager manages (in its _NET_CLIENT_LIST, or marked with ICCCM's WM_STATE) or nobody's, a focus loss its
+// FocusOut events, grabs' included, and the record of the focus the window manager's _NET_ACTIVE_WINDOW, each
+// change stamped with the server's time. Wayland always composites and leaves workspaces, the task bar,
+// activation and the focus to the compositor. Any other platform (offscreen) has neither. Needs a
+// QGuiApplication.
 class DesktopWindowManager final : public WindowManager {
 public:
     DesktopWindowManager();

@@ -139,6 +139,9 @@ protected:
         case QEvent::MouseButtonPress:
         case QEvent::MouseButtonDblClick:
         case QEvent::TouchBegin:
+            // The key before it may still be winding up in this pass of the event loop: a focus
+            // move from now on is the pointer's.
+            m_inKeyEvent = false;
             if (m_keyboard) {
                 m_keyboard = false;
                 place();

@@ -10,13 +10,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <gtest/gtest.h>
+#include <qpa/qwindowsysteminterface.h>
 
 using namespace stillwick;
 using namespace stillwick::test;
@@ -152,4 +155,42 @@ TEST(FocusRing, KeepsInsideTheWindowAndFollowsItsControl)
     settle();
     ASSERT_NE(FocusRing::shown(), nullptr);
     EXPECT_EQ(FocusRing::shown()->geometry().top(), start->geometry().top() - 4);
+}
+
+// A key typed into a field, then a click on Add, whose click puts the keys back in the field: the
+// window system reports both at once, as on a busy desktop, and the app handles them in one pass
+// of its event loop. The focus the click gave is the pointer's, and shows no ring.
+TEST(FocusRing, AFocusMoveAClickMakesRightAfterAKeyShowsNoRing)
+{
+    useFixedLook();
+    QWidget window;
+    auto *row = new QHBoxLayout(&window);
+    auto *field = new QLineEdit;
+    auto *add = new QPushButton(QStringLiteral("Add"));
+    row->addWidget(field);
+    row->addWidget(add);
+    QObject::connect(add, &QPushButton::clicked, field, [field] { field->setFocus(); });
+    window.show();
+    QApplication::setActiveWindow(&window);
+    field->setFocus();
+    settle();
+    ASSERT_EQ(FocusRing::shown(), nullptr);
+
+    QWindow *handle = window.windowHandle();
+    const QPointF at = add->mapTo(&window, add->rect().center());
+    const QPointF global = window.mapToGlobal(at);
+    using Queued = QWindowSystemInterface::AsynchronousDelivery;
+    for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+        QWindowSystemInterface::handleKeyEvent<Queued>(handle, type, Qt::Key_A, Qt::NoModifier,
+                                                       QStringLiteral("a"));
+    QWindowSystemInterface::handleMouseEvent<Queued>(handle, at, global, Qt::LeftButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonPress);
+    QWindowSystemInterface::handleMouseEvent<Queued>(handle, at, global, Qt::NoButton, Qt::LeftButton,
+                                                     QEvent::MouseButtonRelease);
+    QWindowSystemInterface::flushWindowSystemEvents();
+    EXPECT_EQ(field->text(), QStringLiteral("a"));
+    ASSERT_EQ(QApplication::focusWidget(), field) << "the click put the keys back";
+    EXPECT_EQ(FocusRing::shown(), nullptr);
+    settle();
+    EXPECT_EQ(FocusRing::shown(), nullptr) << "nor once the event loop went round";
 }

@@ -21,12 +21,14 @@
 #include <QAbstractButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProcess>
 #include <QWindow>
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 #include <xcb/xcb.h>
 
 namespace stillwick::test {
@@ -193,17 +195,38 @@ protected:
         return keyed ? keyed->content()->findChild<KeyGate *>() : nullptr;
     }
 
+    // Waits until the prompt that has the keyboard is past its first moments as its gate sees them:
+    // on view, with the keys, and still since it came up or was last typed at. A prompt the app saw
+    // come up only now rightly holds keys back, however long ago the window manager put it up; the
+    // hub's clock runs on alongside.
+    bool promptSettled()
+    {
+        QDeadlineTimer deadline(10000);
+        for (;;) {
+            const KeyGate *keys = keyGate();
+            const std::optional<KeyGate::State> state = keys ? std::optional(keys->state()) : std::nullopt;
+            if (state == KeyGate::State::needsMove || state == KeyGate::State::listening ||
+                state == KeyGate::State::aimed)
+                return true;
+            if (deadline.hasExpired())
+                return false;
+            breathe(0.05);
+        }
+    }
+
     // Presses a key meant for the prompt, as a user who reads it first: once the keyboard has been
-    // still a moment there, and, on a prompt that has seen typing, after a move that shows the
-    // ring and a look at where it is. True once `through` (what the key does when it gets through).
-    // The window manager may take the keys away and give them back as windows come and go, and the
-    // prompt then waits anew: the key is pressed again.
+    // still a moment there and the prompt is settled, and, on a prompt that has seen typing, after a
+    // move that shows the ring and a look at where it is. True once `through` (what the key does
+    // when it gets through). The window manager may take the keys away and give them back as windows
+    // come and go, and the prompt then waits anew: the key is pressed again.
     bool pressOnPrompt(const char *key, const std::function<bool()> &through)
     {
         for (int attempt = 0; attempt < 3; ++attempt) {
             breathe(KeyGate::quietSeconds + 0.1);
-            KeyGate *keys = keyGate();
-            if (keys && keys->state() == KeyGate::State::needsMove) {
+            if (!promptSettled())
+                return false;
+            KeyboardWatch handedOver;
+            if (keyGate()->state() == KeyGate::State::needsMove) {
                 KeyboardWatch moved;
                 xdotool({QStringLiteral("key"), QStringLiteral("Tab")});
                 if (!waitUntil([&] { return moved.releases > 0; }))
@@ -217,7 +240,7 @@ protected:
                 return false;
             if (through())
                 return true;
-            if (watch.activated.isEmpty())
+            if (handedOver.activated.isEmpty())
                 return false;
         }
         return false;
