@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QProcess>
 #include <QWidget>
+#include <QWindow>
 #include <chrono>
 #include <cstdlib>
 #include <functional>
@@ -509,4 +510,36 @@ TEST(X11KeyboardActivity, AServerBusyAtTheStartLeavesTheClockBehindNotAhead)
     const qint64 later = keyboard.timeOf(display.displayClock());
     EXPECT_LE(read, later) << "read ahead of the display's clock by " << read - later << " ms";
     EXPECT_GE(read, before - tickMs) << "read behind the display's clock by " << before - read << " ms";
+}
+
+// The grab's end went to another client's window, and the keys stay there: a click the display
+// delivers to one of the app's windows (one that takes no focus, so that nothing else tells) shows
+// that nobody holds the keyboard.
+TEST(X11KeyboardActivity, AClickTheDisplayDeliversEndsAHoldWhoseEndWentElsewhere)
+{
+    X11KeyboardActivity keyboard;
+    const std::unique_ptr<KeyboardActivity::Watch> watch = keyboard.watch();
+    Holds holds(keyboard);
+    Stamps window;
+    ASSERT_TRUE(activate(&window));
+    QWidget board(nullptr,
+                  Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::WindowDoesNotAcceptFocus);
+    board.setAttribute(Qt::WA_ShowWithoutActivating);
+    board.setGeometry(400, 300, 100, 100);
+    board.show();
+    ASSERT_TRUE(waitUntil([&] { return board.windowHandle() && board.windowHandle()->isExposed(); }));
+
+    OtherClient other;
+    ASSERT_TRUE(other.grabAndMoveTheFocus());
+    ASSERT_TRUE(waitUntil([&] { return keyboard.isKeyboardHeldElsewhere(); }))
+        << "the focus lost to the grab";
+
+    ASSERT_EQ(QProcess::execute(QStringLiteral("xdotool"),
+                                {QStringLiteral("mousemove"), QStringLiteral("--sync"), QStringLiteral("450"),
+                                 QStringLiteral("350"), QStringLiteral("click"), QStringLiteral("1")}),
+              0);
+    EXPECT_TRUE(waitUntil([&] { return !keyboard.isKeyboardHeldElsewhere(); })) << "held elsewhere";
+    EXPECT_TRUE(holds.endFree()) << "said: " << ::testing::PrintToString(holds.said);
+    EXPECT_NE(inputFocus(), xcb_window_t(window.winId())) << "the keys never came back to tell it";
+    EXPECT_NE(inputFocus(), xcb_window_t(board.winId()));
 }
