@@ -689,7 +689,10 @@ TEST_F(OverlayDesktopTest, LinksThatComeWhileALinksQuestionIsUpLeaveTheKeysOnIt)
         ASSERT_EQ(mainWindows.linkQuestion()->box(), question.data()) << "one question, for the newest link";
         ASSERT_TRUE(windowManagerCaughtUp(question));
         EXPECT_EQ(property(root(), "_NET_ACTIVE_WINDOW"), questionID) << "the window manager keeps it active";
-        EXPECT_EQ(QApplication::activeWindow(), question.data());
+        // The focus events of the window manager's last moves may still be on their way to the app.
+        EXPECT_TRUE(waitUntil([&] { return QApplication::activeWindow() == question.data(); }))
+            << "the app has it active";
+        EXPECT_EQ(property(root(), "_NET_ACTIVE_WINDOW"), questionID) << "and it stays so";
         QCoreApplication::processEvents();
         const QString pictures = QCoreApplication::applicationDirPath() + QStringLiteral("/pictures");
         QDir().mkpath(pictures);
