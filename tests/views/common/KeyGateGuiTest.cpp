@@ -292,8 +292,11 @@ void run(const Case &c)
             break;
         case Do::key:
         case Do::keyFirst:
-            if (step.what == Do::key)
+        case Do::deliverKey:
+            if (step.what != Do::keyFirst)
                 keyboard.press(quint64(made), isModifierKey(step.key));
+            if (step.what == Do::deliverKey)
+                keyboard.deliver(quint64(made));
             desktop.key(keysWindow(), QEvent::KeyPress, step.key, step.modifiers, false, made);
             desktop.key(keysWindow(), QEvent::KeyRelease, step.key, step.modifiers, false, made + 20);
             if (step.what == Do::keyFirst)
@@ -332,12 +335,15 @@ void run(const Case &c)
             EXPECT_FALSE(QApplication::activePopupWidget()) << "no menu opened";
             break;
         case Do::click:
+        case Do::deliverClick:
         case Do::mouseDown:
         case Do::mouseUp: {
             QWidget *on = control(step.target);
             const QPoint at = on ? on->mapTo(&w.guarded, on->rect().center()) : QPoint(6, 6);
             if (step.what != Do::mouseUp) {
                 keyboard.click(quint64(made));
+                if (step.what == Do::deliverClick)
+                    keyboard.deliver(quint64(made));
                 desktop.mouse(&w.guarded, at, QEvent::MouseButtonPress, made);
             }
             if (step.what != Do::mouseDown)
@@ -385,21 +391,6 @@ void run(const Case &c)
         case Do::focusIn:
             keyboard.focusIn(DisplayState::FocusMode::normal);
             break;
-        case Do::deliverKey:
-            keyboard.press(quint64(made), isModifierKey(step.key));
-            keyboard.deliver(quint64(made));
-            desktop.key(keysWindow(), QEvent::KeyPress, step.key, step.modifiers, false, made);
-            desktop.key(keysWindow(), QEvent::KeyRelease, step.key, step.modifiers, false, made + 20);
-            break;
-        case Do::deliverClick: {
-            QWidget *on = control(step.target);
-            const QPoint at = on ? on->mapTo(&w.guarded, on->rect().center()) : QPoint(6, 6);
-            keyboard.click(quint64(made));
-            keyboard.deliver(quint64(made));
-            desktop.mouse(&w.guarded, at, QEvent::MouseButtonPress, made);
-            desktop.mouse(&w.guarded, at, QEvent::MouseButtonRelease, made + 30);
-            break;
-        }
         case Do::forgedGrab:
             keyboard.focusOut(DisplayState::FocusMode::grab, true);
             keyboard.settle();
